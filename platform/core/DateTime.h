@@ -52,7 +52,8 @@ public:
 
     // Local → UTC through the process zone (TZ); Unspecified counts as Local here and as UTC in
     // ToLocal. A wall-clock time that a daylight-saving change skips or repeats is read with the
-    // offset in force before the change (skipped) or as standard time (repeated).
+    // offset in force before the change (skipped) or as standard time (repeated). A Local value
+    // does not remember which of a repeated hour it was: keep UTC values and convert only to show.
     DateTime ToUtc() const;
     DateTime ToLocal() const;
 

@@ -41,7 +41,8 @@ bool IsServerPathAtOrBelow(std::string_view path, std::string_view folder) {
     const std::string p = FoldCase(path);
     const std::string f = FoldCase(folder);
     if (!StartsWith(p, f))
-        return false;
+        // "$/a" is the folder "$/a/" itself.
+        return !f.empty() && f.back() == '/' && p.size() + 1 == f.size() && StartsWith(f, p);
     return p.size() == f.size() || (!f.empty() && f.back() == '/') || p[f.size()] == '/';
 }
 
