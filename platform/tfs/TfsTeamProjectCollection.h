@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/tfs/Identity.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vantrel::tfs {
+
+namespace detail {
+class Store;
+}
+class VersionControlServer;
+
+// How `Create` makes a collection.
+struct CollectionOptions {
+    std::string Name;                   // empty = the folder's name
+    bool SupportsCheckinDates = true;   // false: CheckinDate and ResetCheckinDates are refused
+    int ServerVersion = 1;              // 0 = the older server level (WebServiceLevel 1), 1 = level 2
+    std::string AuthenticatedUser = "VANTREL\\migrator"; // created as an identity
+    std::string DefaultDomain = "VANTREL";
+};
+
+// A team project collection: a folder holding the store, addressed by a file:/// URI.
+class TfsTeamProjectCollection {
+public:
+    // Creates the collection folder (which must be absent or empty) with changeset 1 = "$/".
+    static std::shared_ptr<TfsTeamProjectCollection> Create(const std::string& folder,
+                                                            const CollectionOptions& options = {});
+    // Opens by "file:///abs/folder" (a query part after '?' is ignored) or by a plain absolute folder
+    // path. CollectionNotFoundException names the URI when no collection is there.
+    static std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& uri);
+    // Opens by a server name through a server list (name → URI, names compared ignoring case); a
+    // text that is itself a URI opens directly. An unknown name raises CollectionNotFoundException.
+    static std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& nameOrUri,
+                                                          const std::map<std::string, std::string>& serverList);
+
+    ~TfsTeamProjectCollection();
+    TfsTeamProjectCollection(const TfsTeamProjectCollection&) = delete;
+    TfsTeamProjectCollection& operator=(const TfsTeamProjectCollection&) = delete;
+
+    // "file:///abs/folder", with the marker "?tfs2010" for collections of server version 1.
+    std::string Uri() const;
+    std::string Name() const;
+    const std::string& Folder() const;
+
+    VersionControlServer& GetVersionControlServer();
+    IdentityManagementService& GetIdentityManagementService();
+    // The identity this connection acts as (default: the collection's authenticated user).
+    const TeamFoundationIdentity& AuthorizedIdentity() const;
+    // Acts as another identity from now on (tests and fixtures); IdentityNotFoundException if unknown.
+    void Impersonate(const std::string& accountName);
+    void EnsureAuthenticated() const {}
+
+    // The URI marker text that tells a collection of server version 1.
+    static constexpr const char* ServerVersionMarker = "tfs2010";
+    static std::string FolderToUri(const std::string& folder);
+    static std::string UriToFolder(const std::string& uri);
+
+private:
+    explicit TfsTeamProjectCollection(std::shared_ptr<detail::Store> store);
+
+    std::shared_ptr<detail::Store> m_store;
+    std::unique_ptr<VersionControlServer> m_server;
+    std::unique_ptr<IdentityManagementService> m_identities;
+    TeamFoundationIdentity m_authorized;
+};
+
+} // namespace vantrel::tfs
