@@ -1,0 +1,161 @@
+#include "platform/core/Files.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/detail/FileDescriptor.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace vantrel::core {
+
+using detail::FileDescriptor;
+using detail::WithErrno;
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RandomSuffix() {
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        value = static_cast<std::uint64_t>(getpid()) ^ static_cast<std::uint64_t>(time(nullptr));
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Error(WithErrno("Cannot write " + path, errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The temporary file is removed unless the rename made it the real one.
+class TemporaryFileName {
+public:
+    explicit TemporaryFileName(std::string path) : m_path(std::move(path)) {}
+    ~TemporaryFileName() {
+        if (!m_path.empty()) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    TemporaryFileName(const TemporaryFileName&) = delete;
+    TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+    const std::string& Path() const { return m_path; }
+    void Keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+} // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    if (path.empty() || path.back() == '/') {
+        throw PathError("Cannot write a file without a name: '" + path + "'");
+    }
+    const std::string folder = FolderOf(path);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+
+    FileDescriptor file;
+    std::string temporaryPath;
+    for (int attempt = 0; !file.IsOpen(); ++attempt) {
+        // Hidden and in the same folder, so the rename stays on one file system.
+        temporaryPath = folder + "/." + name + ".tmp-" + RandomSuffix();
+        file = FileDescriptor(
+            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file.IsOpen() && (errno != EEXIST || attempt >= 100)) {
+            throw Error(WithErrno("Cannot create a temporary file for " + path, errno));
+        }
+    }
+    TemporaryFileName temporary(temporaryPath);
+
+    // An explicit chmod, because open's mode is cut by the umask.
+    if (::fchmod(file.Get(), mode) != 0) {
+        throw Error(WithErrno("Cannot set the mode of " + path, errno));
+    }
+    WriteAll(file.Get(), bytes, path);
+    if (::fsync(file.Get()) != 0) {
+        throw Error(WithErrno("Cannot flush " + path, errno));
+    }
+    if (::close(file.Release()) != 0) {
+        throw Error(WithErrno("Cannot close " + path, errno));
+    }
+    if (::rename(temporary.Path().c_str(), path.c_str()) != 0) {
+        throw Error(WithErrno("Cannot replace " + path, errno));
+    }
+    temporary.Keep();
+
+    // The rename is durable only once the folder's entry is on disk.
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.IsOpen() || ::fsync(directory.Get()) != 0) {
+        throw Error(WithErrno("Cannot flush the folder of " + path, errno));
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        throw Error(WithErrno("Cannot open " + path, errno));
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Error(WithErrno("Cannot read " + path, errno));
+        }
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void CreateDirectories(const std::string& path, mode_t mode) {
+    if (path.empty()) {
+        throw PathError("Cannot create a folder with an empty path");
+    }
+    for (std::size_t end = 0; end != std::string::npos;) {
+        end = path.find('/', end + 1);
+        const std::string prefix = path.substr(0, end);
+        if (prefix.empty() || prefix.back() == '/') {
+            continue;
+        }
+        if (::mkdir(prefix.c_str(), mode) == 0) {
+            continue;
+        }
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        throw Error(WithErrno("Cannot create the folder " + prefix, error == EEXIST ? ENOTDIR : error));
+    }
+}
+
+} // namespace vantrel::core
