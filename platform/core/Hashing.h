@@ -27,7 +27,8 @@ std::string ToHex(const std::uint8_t* bytes, std::size_t length);
 
 // Builds a stable identifier from several fields: the UTF-8 fields are joined with a NUL byte, so
 // ("ab", "c") and ("a", "bc") differ; numbers are written in decimal and times in their ISO form,
-// so the result is the same on every machine, locale and zone.
+// so the result is the same on every machine, locale and zone. Fields are text and carry no NUL
+// of their own; one that did could collide with two fields.
 class FieldHasher {
 public:
     FieldHasher& Add(std::string_view field);

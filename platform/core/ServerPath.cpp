@@ -2,6 +2,7 @@
 
 #include "platform/core/Text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vantrel::core {
@@ -11,26 +12,41 @@ namespace {
 // One pass with the separator ranked below every other byte is the same order as comparing
 // segment by segment: where the two first differ, the side holding the separator ends a segment
 // that is a prefix of the other side's segment.
-int CompareWithSeparatorLowest(std::string_view a, std::string_view b, char separator) {
+// lowerAscii folds A-Z on the fly; only valid when both sides are ASCII, where it equals full folding.
+int CompareWithSeparatorLowest(std::string_view a, std::string_view b, char separator, bool lowerAscii) {
+    const auto at = [lowerAscii](std::string_view s, std::size_t i) {
+        const char c = s[i];
+        return lowerAscii && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i])
+        const char x = at(a, i);
+        const char y = at(b, i);
+        if (x == y)
             continue;
-        if (a[i] == separator)
+        if (x == separator)
             return -1;
-        if (b[i] == separator)
+        if (y == separator)
             return 1;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
 
 int ComparePathsBySegment(std::string_view a, std::string_view b, char separator, bool ignoreCase) {
     if (!ignoreCase)
-        return CompareWithSeparatorLowest(a, b, separator);
-    return CompareWithSeparatorLowest(FoldCase(a), FoldCase(b), separator);
+        return CompareWithSeparatorLowest(a, b, separator, false);
+    // Path lists are sorted often and are mostly ASCII: skip building folded copies then. A
+    // separator outside A-Z keeps the two paths' orders the same.
+    if (IsAscii(a) && IsAscii(b) && !(separator >= 'A' && separator <= 'Z'))
+        return CompareWithSeparatorLowest(a, b, separator, true);
+    return CompareWithSeparatorLowest(FoldCase(a), FoldCase(b), separator, false);
 }
 
 bool ServerPathEquals(std::string_view a, std::string_view b) {
