@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::core {
+
+enum class TraceLevel { Error = 1, Warning = 2, Info = 3, Verbose = 4 };
+
+// "ERROR", "WARNING", "INFO", "VERBOSE".
+std::string_view TraceLevelName(TraceLevel level);
+
+// Receives finished trace lines (time, thread, level and redacted text; no line break).
+// The tracer never calls one sink from two threads at once.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void Write(TraceLevel level, const std::string& line) = 0;
+};
+
+// Appends lines to `folder`/`fileName` (created 0600). `fileName` must be a plain name.
+class FileTraceSink : public TraceSink {
+public:
+    FileTraceSink(std::string folder, std::string fileName);
+    ~FileTraceSink() override;
+    FileTraceSink(const FileTraceSink&) = delete;
+    FileTraceSink& operator=(const FileTraceSink&) = delete;
+
+    void Write(TraceLevel level, const std::string& line) override;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+class StderrTraceSink : public TraceSink {
+public:
+    void Write(TraceLevel level, const std::string& line) override;
+};
+
+// Keeps every line in memory, for tests.
+class MemoryTraceSink : public TraceSink {
+public:
+    void Write(TraceLevel level, const std::string& line) override;
+    std::vector<std::string> Lines() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// The process-wide tracer. Each line reads "2024-01-02T10:00:00.000Z [1234] INFO text" and has
+// passed RedactSecrets and the registered secret values before any sink sees it.
+class Tracer {
+public:
+    static Tracer& Instance();
+
+    void AddSink(std::shared_ptr<TraceSink> sink);
+    // Returns once no write to the sink is in flight; after that the sink receives nothing more.
+    void RemoveSink(const std::shared_ptr<TraceSink>& sink);
+
+    // Lines above this level are dropped; the default is Info.
+    void SetLevel(TraceLevel level);
+    TraceLevel Level() const;
+    bool IsEnabled(TraceLevel level) const;
+
+    // Every later line has each occurrence of `value` replaced; empty values are ignored.
+    void RegisterSecret(std::string value);
+    void UnregisterSecret(const std::string& value);
+
+    void Write(TraceLevel level, std::string_view text);
+
+    // The text as a sink would see it, without time, thread or level.
+    std::string Redact(std::string_view text) const;
+
+private:
+    Tracer() = default;
+    std::string RedactLocked(std::string_view text) const;
+
+    mutable std::mutex m_mutex; // guards the sinks, the secrets, and serialises writes
+    std::vector<std::shared_ptr<TraceSink>> m_sinks;
+    std::vector<std::string> m_secrets;
+    std::atomic<TraceLevel> m_level{TraceLevel::Info};
+};
+
+void TraceError(std::string_view text);
+void TraceWarning(std::string_view text);
+void TraceInfo(std::string_view text);
+void TraceVerbose(std::string_view text);
+
+} // namespace vantrel::core
