@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <utility>
 
 namespace vantrel::core {
@@ -70,18 +71,20 @@ void SqliteDatabase::Execute(std::string_view sql) {
     while (*rest != '\0') {
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        CheckSqlite(sqlite3_prepare_v2(m_db, rest, -1, &statement, &tail), m_db,
-                    "Preparing '" + std::string(rest) + "' on '" + m_path + "'");
+        const int prepared = sqlite3_prepare_v2(m_db, rest, -1, &statement, &tail);
+        if (prepared != SQLITE_OK)
+            CheckSqlite(prepared, m_db, "Preparing '" + std::string(rest) + "' on '" + m_path + "'");
         if (statement == nullptr) { // only whitespace or a comment was left
             rest = tail;
             continue;
         }
+        // Finalised only after the check, so the connection still holds the step's message.
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
-        const std::string current(rest, tail - rest);
-        sqlite3_finalize(statement);
-        CheckSqlite(rc, m_db, "Running '" + current + "' on '" + m_path + "'");
+        if (rc != SQLITE_DONE)
+            CheckSqlite(rc, m_db, "Running '" + std::string(rest, tail - rest) + "' on '" + m_path + "'");
         rest = tail;
     }
 }
@@ -90,8 +93,10 @@ SqliteStatement SqliteDatabase::Prepare(std::string_view sql) {
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     std::string text(sql);
-    CheckSqlite(sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), &statement, &tail), m_db,
-                "Preparing '" + text + "' on '" + m_path + "'");
+    const int prepared =
+        sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), &statement, &tail);
+    if (prepared != SQLITE_OK)
+        CheckSqlite(prepared, m_db, "Preparing '" + text + "' on '" + m_path + "'");
     if (statement == nullptr)
         throw SqliteError(SQLITE_MISUSE, "Preparing '" + text + "' on '" + m_path + "' failed: no statement");
     return SqliteStatement(m_db, statement, std::move(text));
@@ -129,7 +134,9 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 }
 
 void SqliteStatement::CheckBind(int rc, int index) {
-    CheckSqlite(rc, m_db, "Binding parameter " + std::to_string(index) + " of '" + m_sql + "'");
+    // The message is built only on failure: binds run in the tightest loops.
+    if (rc != SQLITE_OK)
+        CheckSqlite(rc, m_db, "Binding parameter " + std::to_string(index) + " of '" + m_sql + "'");
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {

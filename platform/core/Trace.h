@@ -63,6 +63,7 @@ public:
 
     void AddSink(std::shared_ptr<TraceSink> sink);
     // Returns once no write to the sink is in flight; after that the sink receives nothing more.
+    // Not to be called from inside a sink's Write.
     void RemoveSink(const std::shared_ptr<TraceSink>& sink);
 
     // Lines above this level are dropped; the default is Info.
