@@ -1,0 +1,474 @@
+#include "platform/svn/SvnClient.h"
+
+#include "platform/svn/SvnUrl.h"
+#include "platform/svn/detail/Check.h"
+#include "platform/svn/detail/ClientContext.h"
+#include "platform/svn/detail/Conversions.h"
+#include "platform/svn/detail/LogReceiver.h"
+
+#include <svn_dirent_uri.h>
+#include <svn_hash.h>
+#include <svn_path.h>
+#include <svn_props.h>
+
+#include <apr_strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vantrel::svn {
+
+using detail::CallbackFailure;
+using detail::CopyString;
+using detail::Pool;
+
+namespace {
+
+// Runs a libsvn call's error through the one check, after any failure that a credential
+// callback stored (which is the real cause of the error libsvn reports).
+void Finish(detail::ClientContext& context, CallbackFailure& failure, svn_error_t* error,
+            const std::string& what) {
+    if (std::exception_ptr exception = context.TakeCallbackException()) {
+        svn_error_clear(error);
+        std::rethrow_exception(exception);
+    }
+    failure.Check(error, what);
+}
+
+void Finish(detail::ClientContext& context, svn_error_t* error, const std::string& what) {
+    CallbackFailure failure;
+    Finish(context, failure, error, what);
+}
+
+std::string At(const std::string& url, const Revision& revision) {
+    return url + "@" + revision.ToString();
+}
+
+// ------------------------------------------------------------------ list
+
+struct ListBaton {
+    const SvnClient::ListReceiver* Receiver;
+    std::string Url;
+    CallbackFailure Failure;
+    Pool* IterationPool;
+};
+
+svn_error_t* ListCallback(void* baton, const char* path, const svn_dirent_t* dirent, const svn_lock_t*,
+                          const char* absPath, const char*, const char*, apr_pool_t*) {
+    auto* state = static_cast<ListBaton*>(baton);
+    try {
+        state->IterationPool->Clear();
+        ListEntry entry;
+        entry.Path = path;
+        std::string base = absPath ? absPath : "/";
+        entry.RepositoryPath = entry.Path.empty() ? base : (base == "/" ? "/" : base + "/") + entry.Path;
+        entry.Name = entry.RepositoryPath.substr(entry.RepositoryPath.find_last_of('/') + 1);
+        entry.Url = entry.Path.empty()
+                        ? state->Url
+                        : svn_path_url_add_component2(state->Url.c_str(), path, state->IterationPool->Get());
+        if (dirent) {
+            entry.Kind = detail::FromSvnNodeKind(dirent->kind);
+            entry.Size = dirent->kind == svn_node_file ? dirent->size : -1;
+            entry.CreatedRevision = dirent->created_rev;
+            entry.Time = detail::FromAprTime(dirent->time);
+            entry.LastAuthor = CopyString(dirent->last_author);
+            entry.HasProperties = dirent->has_props;
+        }
+        if (!(*state->Receiver)(std::move(entry)))
+            return state->Failure.Stop();
+        return SVN_NO_ERROR;
+    } catch (...) {
+        return state->Failure.Capture();
+    }
+}
+
+// ------------------------------------------------------------------ info
+
+struct InfoBaton {
+    std::vector<InfoEntry>* Entries;
+    CallbackFailure Failure;
+};
+
+svn_error_t* InfoCallback(void* baton, const char* url, const svn_client_info2_t* info, apr_pool_t* scratch) {
+    auto* state = static_cast<InfoBaton*>(baton);
+    try {
+        InfoEntry entry;
+        entry.Url = info->URL ? info->URL : url;
+        entry.RepositoryRoot = CopyString(info->repos_root_URL);
+        entry.RepositoryUuid = CopyString(info->repos_UUID);
+        if (const char* relative = svn_uri_skip_ancestor(info->repos_root_URL, entry.Url.c_str(), scratch))
+            entry.RepositoryPath = "/" + std::string(relative);
+        entry.Revision = info->rev;
+        entry.Kind = detail::FromSvnNodeKind(info->kind);
+        entry.Size = info->size == SVN_INVALID_FILESIZE ? -1 : info->size;
+        entry.LastChangedRevision = info->last_changed_rev;
+        entry.LastChangedDate = detail::FromAprTime(info->last_changed_date);
+        entry.LastChangedAuthor = CopyString(info->last_changed_author);
+        state->Entries->push_back(std::move(entry));
+        return SVN_NO_ERROR;
+    } catch (...) {
+        return state->Failure.Capture();
+    }
+}
+
+// ------------------------------------------------------------------ diff summary
+
+struct SummaryBaton {
+    std::vector<DiffSummaryEntry>* Entries;
+    std::string FromUrl, ToUrl;
+    CallbackFailure Failure;
+};
+
+DiffKind FromSummaryKind(svn_client_diff_summarize_kind_t kind) {
+    switch (kind) {
+    case svn_client_diff_summarize_kind_added:
+        return DiffKind::Added;
+    case svn_client_diff_summarize_kind_modified:
+        return DiffKind::Modified;
+    case svn_client_diff_summarize_kind_deleted:
+        return DiffKind::Deleted;
+    case svn_client_diff_summarize_kind_normal:
+        break;
+    }
+    return DiffKind::Normal;
+}
+
+svn_error_t* SummaryCallback(const svn_client_diff_summarize_t* diff, void* baton, apr_pool_t* scratch) {
+    auto* state = static_cast<SummaryBaton*>(baton);
+    try {
+        DiffSummaryEntry entry;
+        entry.Path = CopyString(diff->path);
+        entry.Change = FromSummaryKind(diff->summarize_kind);
+        entry.Kind = detail::FromSvnNodeKind(diff->node_kind);
+        entry.PropertiesChanged = diff->prop_changed;
+        auto below = [&](const std::string& base) {
+            return entry.Path.empty()
+                       ? base
+                       : std::string(svn_path_url_add_component2(base.c_str(), diff->path, scratch));
+        };
+        entry.FromUrl = below(state->FromUrl);
+        entry.ToUrl = below(state->ToUrl);
+        state->Entries->push_back(std::move(entry));
+        return SVN_NO_ERROR;
+    } catch (...) {
+        return state->Failure.Capture();
+    }
+}
+
+// ------------------------------------------------------------------ cat
+
+struct SinkBaton {
+    const SvnClient::ContentSink* Sink;
+    std::exception_ptr Exception;
+};
+
+svn_error_t* SinkWrite(void* baton, const char* data, apr_size_t* length) {
+    auto* state = static_cast<SinkBaton*>(baton);
+    try {
+        (*state->Sink)(std::string_view(data, *length));
+        return SVN_NO_ERROR;
+    } catch (...) {
+        state->Exception = std::current_exception();
+        return svn_error_create(SVN_ERR_CEASE_INVOCATION, nullptr, "stopped by a failing sink");
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+} // namespace
+
+// ====================================================================== SvnClient
+
+SvnClient::SvnClient(SvnClientOptions options)
+    : m_context(std::make_unique<detail::ClientContext>(std::move(options))) {}
+
+SvnClient::~SvnClient() = default;
+
+RepositoryIdentity SvnClient::GetRepositoryIdentity(const std::string& url) {
+    std::string canonical = CanonicalUrl(url);
+    try {
+        detail::RaSession& session = m_context->SessionFor(canonical);
+        return {session.RootUrl(), session.Uuid()};
+    } catch (...) {
+        if (std::exception_ptr exception = m_context->TakeCallbackException())
+            std::rethrow_exception(exception);
+        throw;
+    }
+}
+
+RevisionNumber SvnClient::GetHeadRevision(const std::string& url) {
+    std::string canonical = CanonicalUrl(url);
+    try {
+        detail::RaSession& session = m_context->SessionFor(canonical);
+        svn_revnum_t head = SVN_INVALID_REVNUM;
+        Pool scratch;
+        Finish(*m_context, svn_ra_get_latest_revnum(session.Get(), &head, scratch),
+               "reading the head revision of " + canonical);
+        return head;
+    } catch (const SvnException&) {
+        if (std::exception_ptr exception = m_context->TakeCallbackException())
+            std::rethrow_exception(exception);
+        throw;
+    }
+}
+
+NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
+    std::string canonical = CanonicalUrl(url);
+    try {
+        detail::RaSession& session = m_context->SessionFor(canonical);
+        svn_node_kind_t kind = svn_node_none;
+        Pool scratch;
+        Finish(*m_context, svn_ra_check_path(session.Get(), "", detail::ToRevnum(revision), &kind, scratch),
+               "checking " + At(canonical, revision));
+        return detail::FromSvnNodeKind(kind);
+    } catch (const SvnNotFoundException&) {
+        // The URL lies outside every repository path the server knows: it does not exist.
+        return NodeKind::None;
+    } catch (const SvnException&) {
+        if (std::exception_ptr exception = m_context->TakeCallbackException())
+            std::rethrow_exception(exception);
+        throw;
+    }
+}
+
+void SvnClient::Log(const std::string& url, const LogOptions& options, const LogReceiver& receiver) {
+    std::string canonical = CanonicalUrl(url);
+    Pool pool;
+    apr_array_header_t* targets = apr_array_make(pool, 1, sizeof(const char*));
+    APR_ARRAY_PUSH(targets, const char*) = apr_pstrdup(pool, canonical.c_str());
+
+    apr_array_header_t* ranges = apr_array_make(pool, 1, sizeof(svn_opt_revision_range_t*));
+    if (options.Ranges.empty()) {
+        auto* range =
+            static_cast<svn_opt_revision_range_t*>(apr_pcalloc(pool, sizeof(svn_opt_revision_range_t)));
+        range->start = detail::ToOptRevision(
+            options.Peg.GetKind() == Revision::Kind::Unspecified ? Revision::Head() : options.Peg);
+        range->end = detail::ToOptRevision(Revision::Number(0));
+        APR_ARRAY_PUSH(ranges, svn_opt_revision_range_t*) = range;
+    }
+    for (const RevisionRange& r : options.Ranges) {
+        auto* range =
+            static_cast<svn_opt_revision_range_t*>(apr_pcalloc(pool, sizeof(svn_opt_revision_range_t)));
+        range->start = detail::ToOptRevision(r.Start);
+        range->end = detail::ToOptRevision(r.End);
+        APR_ARRAY_PUSH(ranges, svn_opt_revision_range_t*) = range;
+    }
+    apr_array_header_t* revprops = nullptr; // all
+    if (!options.AllRevisionProperties) {
+        revprops =
+            apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()), sizeof(const char*));
+        for (const std::string& name : options.RevisionProperties)
+            APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
+    }
+    svn_opt_revision_t peg = detail::ToOptRevision(options.Peg);
+
+    detail::LogBaton baton(receiver);
+    svn_error_t* error = svn_client_log5(targets, &peg, ranges, options.Limit, options.ChangedPaths,
+                                         options.StrictNodeHistory, options.IncludeMergedRevisions, revprops,
+                                         detail::LogCallback, &baton, m_context->Get(), pool);
+    Finish(*m_context, baton.Failure, error, "reading the log of " + At(canonical, options.Peg));
+}
+
+std::vector<LogEntry> SvnClient::GetLog(const std::string& url, const LogOptions& options) {
+    std::vector<LogEntry> entries;
+    Log(url, options, [&](LogEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
+}
+
+std::optional<std::string> SvnClient::GetRevisionProperty(const std::string& url, RevisionNumber revision,
+                                                          const std::string& name) {
+    std::string canonical = CanonicalUrl(url);
+    Pool pool;
+    svn_string_t* value = nullptr;
+    svn_revnum_t set = SVN_INVALID_REVNUM;
+    svn_opt_revision_t rev = detail::ToOptRevision(Revision::Number(revision));
+    Finish(
+        *m_context,
+        svn_client_revprop_get(name.c_str(), &value, canonical.c_str(), &rev, &set, m_context->Get(), pool),
+        "reading the revision property " + name + " of revision " + std::to_string(revision) + " of " +
+            canonical);
+    if (value == nullptr)
+        return std::nullopt;
+    return CopyString(value);
+}
+
+void SvnClient::List(const std::string& url, Revision revision, const ListOptions& options,
+                     const ListReceiver& receiver) {
+    std::string canonical = CanonicalUrl(url);
+    Pool pool;
+    Pool iteration(pool.Get());
+    svn_opt_revision_t rev = detail::ToOptRevision(revision);
+    apr_uint32_t fields = options.AllFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
+    ListBaton baton{&receiver, canonical, {}, &iteration};
+    svn_error_t* error =
+        svn_client_list4(canonical.c_str(), &rev, &rev, nullptr, detail::ToSvnDepth(options.ListDepth),
+                         fields, FALSE, FALSE, ListCallback, &baton, m_context->Get(), pool);
+    Finish(*m_context, baton.Failure, error, "listing " + At(canonical, revision));
+}
+
+std::vector<ListEntry> SvnClient::GetList(const std::string& url, Revision revision,
+                                          const ListOptions& options) {
+    std::vector<ListEntry> entries;
+    List(url, revision, options, [&](ListEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
+}
+
+InfoEntry SvnClient::GetInfo(const std::string& url, Revision revision) {
+    std::vector<InfoEntry> entries = GetInfo(url, revision, Depth::Empty);
+    if (entries.empty())
+        throw SvnNotFoundException("No information about " + At(url, revision), SvnErrorCategory::NotFound,
+                                   {});
+    return std::move(entries.front());
+}
+
+std::vector<InfoEntry> SvnClient::GetInfo(const std::string& url, Revision revision, Depth depth) {
+    std::string canonical = CanonicalUrl(url);
+    Pool pool;
+    svn_opt_revision_t rev = detail::ToOptRevision(revision);
+    std::vector<InfoEntry> entries;
+    InfoBaton baton{&entries, {}};
+    svn_error_t* error =
+        svn_client_info4(canonical.c_str(), &rev, &rev, detail::ToSvnDepth(depth), FALSE, FALSE, FALSE,
+                         nullptr, InfoCallback, &baton, m_context->Get(), pool);
+    Finish(*m_context, baton.Failure, error, "reading information about " + At(canonical, revision));
+    return entries;
+}
+
+std::vector<DiffSummaryEntry> SvnClient::GetDiffSummary(const std::string& url1, Revision revision1,
+                                                        const std::string& url2, Revision revision2,
+                                                        const DiffSummaryOptions& options) {
+    std::string from = CanonicalUrl(url1);
+    std::string to = CanonicalUrl(url2);
+    Pool pool;
+    svn_opt_revision_t rev1 = detail::ToOptRevision(revision1);
+    svn_opt_revision_t rev2 = detail::ToOptRevision(revision2);
+    std::vector<DiffSummaryEntry> entries;
+    SummaryBaton baton{&entries, from, to, {}};
+    svn_error_t* error = svn_client_diff_summarize2(
+        from.c_str(), &rev1, to.c_str(), &rev2, detail::ToSvnDepth(options.SummaryDepth),
+        options.IgnoreAncestry, nullptr, SummaryCallback, &baton, m_context->Get(), pool);
+    Finish(*m_context, baton.Failure, error,
+           "comparing " + At(from, revision1) + " with " + At(to, revision2));
+    std::sort(entries.begin(), entries.end(), [](const DiffSummaryEntry& a, const DiffSummaryEntry& b) {
+        return detail::RepositoryPathLess(a.Path, b.Path);
+    });
+    return entries;
+}
+
+std::vector<PropertyValue> SvnClient::GetProperty(const std::string& url, Revision revision,
+                                                  const std::string& name, Depth depth) {
+    std::string canonical = CanonicalUrl(url);
+    std::string root = m_context->KnownRootOf(canonical);
+    if (root.empty())
+        root = GetRepositoryIdentity(canonical).RootUrl;
+    Pool pool;
+    Pool iteration(pool.Get());
+    svn_opt_revision_t rev = detail::ToOptRevision(revision);
+    apr_hash_t* props = nullptr;
+    svn_revnum_t actual = SVN_INVALID_REVNUM;
+    Finish(*m_context,
+           svn_client_propget5(&props, nullptr, name.c_str(), canonical.c_str(), &rev, &rev, &actual,
+                               detail::ToSvnDepth(depth), nullptr, m_context->Get(), pool, pool),
+           "reading the property " + name + " of " + At(canonical, revision));
+    std::vector<PropertyValue> values;
+    for (apr_hash_index_t* hi = apr_hash_first(pool, props); hi; hi = apr_hash_next(hi)) {
+        iteration.Clear();
+        const char* key = static_cast<const char*>(apr_hash_this_key(hi));
+        const auto* value = static_cast<const svn_string_t*>(apr_hash_this_val(hi));
+        PropertyValue entry;
+        entry.Url = key;
+        const char* relative = svn_uri_skip_ancestor(root.c_str(), key, iteration);
+        entry.RepositoryPath = relative ? "/" + std::string(relative) : std::string(key);
+        entry.Value = CopyString(value);
+        values.push_back(std::move(entry));
+    }
+    std::sort(values.begin(), values.end(), [](const PropertyValue& a, const PropertyValue& b) {
+        return detail::RepositoryPathLess(a.RepositoryPath, b.RepositoryPath);
+    });
+    return values;
+}
+
+std::map<std::string, std::string> SvnClient::Cat(const std::string& url, Revision revision,
+                                                  const ContentSink& sink, const CatOptions& options) {
+    std::string canonical = CanonicalUrl(url);
+    Pool pool;
+    SinkBaton baton{&sink, nullptr};
+    // Our own stream: libsvn never converts a local file name through the process locale.
+    svn_stream_t* stream = svn_stream_create(&baton, pool);
+    svn_stream_set_write(stream, SinkWrite);
+    svn_opt_revision_t rev = detail::ToOptRevision(revision);
+    apr_hash_t* props = nullptr;
+    svn_error_t* error = svn_client_cat3(&props, stream, canonical.c_str(), &rev, &rev,
+                                         !options.IgnoreKeywordSubstitution, m_context->Get(), pool, pool);
+    if (baton.Exception) {
+        svn_error_clear(error);
+        std::rethrow_exception(baton.Exception);
+    }
+    Finish(*m_context, error, "reading the contents of " + At(canonical, revision));
+    std::map<std::string, std::string> properties;
+    if (props)
+        for (apr_hash_index_t* hi = apr_hash_first(pool, props); hi; hi = apr_hash_next(hi))
+            properties.emplace(static_cast<const char*>(apr_hash_this_key(hi)),
+                               CopyString(static_cast<const svn_string_t*>(apr_hash_this_val(hi))));
+    return properties;
+}
+
+std::string SvnClient::CatToString(const std::string& url, Revision revision, const CatOptions& options) {
+    std::string contents;
+    Cat(
+        url, revision, [&](std::string_view data) { contents.append(data); }, options);
+    return contents;
+}
+
+void SvnClient::CatToFile(const std::string& url, Revision revision, const std::string& localPath,
+                          const CatOptions& options) {
+    FileDescriptor file(
+        ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (file.Get() < 0)
+        throw core::Error("Cannot create '" + localPath + "': " + ErrnoText(errno));
+    Cat(
+        url, revision,
+        [&](std::string_view data) {
+            while (!data.empty()) {
+                ssize_t written = ::write(file.Get(), data.data(), data.size());
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written < 0)
+                    throw core::Error("Cannot write '" + localPath + "': " + ErrnoText(errno));
+                data.remove_prefix(static_cast<std::size_t>(written));
+            }
+        },
+        options);
+    if (::close(file.Release()) != 0)
+        throw core::Error("Cannot write '" + localPath + "': " + ErrnoText(errno));
+}
+
+} // namespace vantrel::svn

@@ -1,0 +1,158 @@
+#include "platform/svn/detail/ClientContext.h"
+
+#include "platform/core/Trace.h"
+#include "platform/core/UserPrompt.h"
+
+#include <svn_auth.h>
+#include <svn_hash.h>
+
+#include <apr_strings.h>
+
+#include <exception>
+
+namespace vantrel::svn::detail {
+
+namespace {
+
+// One iteration of libsvn over a realm: first_credentials, then next_credentials per refusal.
+struct Iteration {
+    int Attempt = 0;
+    bool UserNameOnly = false;
+};
+
+std::optional<core::Credentials> Ask(ClientContext& context, const char* realm, apr_hash_t* parameters,
+                                     const Iteration& iteration) {
+    const auto& source = context.Options().Credentials;
+    if (!source)
+        return std::nullopt;
+    SvnCredentialRequest request;
+    request.Realm = realm ? realm : "";
+    if (const char* user =
+            static_cast<const char*>(svn_hash_gets(parameters, SVN_AUTH_PARAM_DEFAULT_USERNAME)))
+        request.User = user;
+    request.Attempt = iteration.Attempt;
+    request.UserNameOnly = iteration.UserNameOnly;
+    try {
+        return source->Answer(request);
+    } catch (...) {
+        // No exception may cross libsvn's C frames; the operation rethrows it.
+        context.SetCallbackException(std::current_exception());
+        return std::nullopt;
+    }
+}
+
+void* MakeCredentials(const core::Credentials& answer, bool userNameOnly, apr_pool_t* pool) {
+    if (userNameOnly) {
+        auto* credentials =
+            static_cast<svn_auth_cred_username_t*>(apr_pcalloc(pool, sizeof(svn_auth_cred_username_t)));
+        credentials->username = apr_pstrdup(pool, answer.User.c_str());
+        credentials->may_save = FALSE;
+        return credentials;
+    }
+    auto* credentials =
+        static_cast<svn_auth_cred_simple_t*>(apr_pcalloc(pool, sizeof(svn_auth_cred_simple_t)));
+    credentials->username = apr_pstrdup(pool, answer.User.c_str());
+    credentials->password = apr_pstrdup(pool, answer.Password.c_str());
+    credentials->may_save = FALSE;
+    return credentials;
+}
+
+template <bool UserNameOnly>
+svn_error_t* FirstCredentials(void** credentials, void** iterBaton, void* providerBaton,
+                              apr_hash_t* parameters, const char* realm, apr_pool_t* pool) {
+    auto* context = static_cast<ClientContext*>(providerBaton);
+    auto* iteration = static_cast<Iteration*>(apr_pcalloc(pool, sizeof(Iteration)));
+    iteration->Attempt = 0;
+    iteration->UserNameOnly = UserNameOnly;
+    *iterBaton = iteration;
+    std::optional<core::Credentials> answer = Ask(*context, realm, parameters, *iteration);
+    *credentials = answer ? MakeCredentials(*answer, UserNameOnly, pool) : nullptr;
+    return SVN_NO_ERROR;
+}
+
+template <bool UserNameOnly>
+svn_error_t* NextCredentials(void** credentials, void* iterBaton, void* providerBaton, apr_hash_t* parameters,
+                             const char* realm, apr_pool_t* pool) {
+    auto* context = static_cast<ClientContext*>(providerBaton);
+    auto* iteration = static_cast<Iteration*>(iterBaton);
+    ++iteration->Attempt;
+    std::optional<core::Credentials> answer = Ask(*context, realm, parameters, *iteration);
+    *credentials = answer ? MakeCredentials(*answer, UserNameOnly, pool) : nullptr;
+    return SVN_NO_ERROR;
+}
+
+const svn_auth_provider_t SimpleProvider = {SVN_AUTH_CRED_SIMPLE, FirstCredentials<false>,
+                                            NextCredentials<false>, nullptr};
+const svn_auth_provider_t UserNameProvider = {SVN_AUTH_CRED_USERNAME, FirstCredentials<true>,
+                                              NextCredentials<true>, nullptr};
+
+std::string DescribeFailures(apr_uint32_t failures) {
+    std::string text;
+    auto add = [&](apr_uint32_t bit, const char* what) {
+        if (failures & bit)
+            text += std::string(text.empty() ? "" : ", ") + what;
+    };
+    add(SVN_AUTH_SSL_NOTYETVALID, "not yet valid");
+    add(SVN_AUTH_SSL_EXPIRED, "expired");
+    add(SVN_AUTH_SSL_CNMISMATCH, "issued for another host name");
+    add(SVN_AUTH_SSL_UNKNOWNCA, "issued by an unknown authority");
+    add(SVN_AUTH_SSL_OTHER, "otherwise invalid");
+    return text.empty() ? "not trusted" : text;
+}
+
+svn_error_t* TrustPrompt(svn_auth_cred_ssl_server_trust_t** credentials, void* baton, const char* realm,
+                         apr_uint32_t failures, const svn_auth_ssl_server_cert_info_t* info, svn_boolean_t,
+                         apr_pool_t* pool) {
+    auto* context = static_cast<ClientContext*>(baton);
+    *credentials = nullptr;
+    try {
+        std::string text = "The certificate of " + std::string(realm ? realm : "the server") + " is " +
+                           DescribeFailures(failures) +
+                           ".\nHost name: " + (info && info->hostname ? info->hostname : "") +
+                           "\nFingerprint: " + (info && info->fingerprint ? info->fingerprint : "") +
+                           "\nValid from " + (info && info->valid_from ? info->valid_from : "") + " until " +
+                           (info && info->valid_until ? info->valid_until : "") +
+                           "\nIssuer: " + (info && info->issuer_dname ? info->issuer_dname : "") +
+                           "\n\nTrust this certificate for this run?";
+        core::TraceWarning("Subversion server certificate question: " + text);
+        auto prompt = core::UserPrompt::Current();
+        if (prompt && prompt->AskYesNo("Subversion server certificate", text) == core::PromptAnswer::Yes) {
+            *credentials = static_cast<svn_auth_cred_ssl_server_trust_t*>(
+                apr_pcalloc(pool, sizeof(svn_auth_cred_ssl_server_trust_t)));
+            (*credentials)->may_save = FALSE;
+            (*credentials)->accepted_failures = failures;
+        }
+    } catch (...) {
+        context->SetCallbackException(std::current_exception());
+        *credentials = nullptr;
+    }
+    return SVN_NO_ERROR;
+}
+
+} // namespace
+
+svn_auth_baton_t* OpenAuthentication(ClientContext& context, apr_pool_t* pool) {
+    apr_array_header_t* providers = apr_array_make(pool, 3, sizeof(svn_auth_provider_object_t*));
+    auto add = [&](const svn_auth_provider_t* vtable) {
+        auto* object =
+            static_cast<svn_auth_provider_object_t*>(apr_pcalloc(pool, sizeof(svn_auth_provider_object_t)));
+        object->vtable = vtable;
+        object->provider_baton = &context;
+        APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = object;
+    };
+    add(&SimpleProvider);
+    add(&UserNameProvider);
+    svn_auth_provider_object_t* trust = nullptr;
+    svn_auth_get_ssl_server_trust_prompt_provider(&trust, TrustPrompt, &context, pool);
+    APR_ARRAY_PUSH(providers, svn_auth_provider_object_t*) = trust;
+
+    svn_auth_baton_t* baton = nullptr;
+    svn_auth_open(&baton, providers, pool);
+    svn_auth_set_parameter(baton, SVN_AUTH_PARAM_NON_INTERACTIVE, "");
+    svn_auth_set_parameter(baton, SVN_AUTH_PARAM_NO_AUTH_CACHE, "");
+    svn_auth_set_parameter(baton, SVN_AUTH_PARAM_DONT_STORE_PASSWORDS, "");
+    svn_auth_set_parameter(baton, SVN_AUTH_PARAM_CONFIG_DIR, nullptr);
+    return baton;
+}
+
+} // namespace vantrel::svn::detail

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/svn/SvnClientOptions.h"
+#include "platform/svn/detail/Pool.h"
+
+#include <svn_client.h>
+#include <svn_ra.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrel::svn::detail {
+
+// A repository-access session with the pool it lives in. Serves one thread at a time.
+class RaSession {
+public:
+    RaSession(svn_client_ctx_t* context, const std::string& url);
+    RaSession(const RaSession&) = delete;
+    RaSession& operator=(const RaSession&) = delete;
+
+    svn_ra_session_t* Get() const { return m_session; }
+    const std::string& RootUrl() const { return m_rootUrl; }
+    const std::string& Uuid() const { return m_uuid; }
+    const std::string& Url() const { return m_url; }
+    bool Covers(const std::string& canonicalUrl) const; // at or below the root
+    void Reparent(const std::string& canonicalUrl);
+
+private:
+    Pool m_pool;
+    svn_ra_session_t* m_session = nullptr;
+    std::string m_rootUrl, m_uuid, m_url;
+};
+
+// A client context with its auth baton, configuration and cancel callback, all in one pool.
+// Credentials are answered from memory through the options' source; nothing is cached, stored
+// or asked on a terminal.
+class ClientContext {
+public:
+    explicit ClientContext(SvnClientOptions options);
+    ClientContext(const ClientContext&) = delete;
+    ClientContext& operator=(const ClientContext&) = delete;
+
+    svn_client_ctx_t* Get() const { return m_context; }
+    apr_pool_t* GetPool() const { return m_pool.Get(); }
+    const SvnClientOptions& Options() const { return m_options; }
+    bool IsCancelled() const;
+
+    // The kept session for small reads, reparented to url (opened anew for another repository).
+    RaSession& SessionFor(const std::string& canonicalUrl);
+    void DropSession() { m_session.reset(); }
+    // A root already seen that holds url, else empty.
+    std::string KnownRootOf(const std::string& canonicalUrl) const;
+    void RememberRoot(const std::string& rootUrl);
+
+    // A failure inside a credential callback, rethrown by the operation in place of libsvn's error.
+    void SetCallbackException(std::exception_ptr exception) { m_callbackException = exception; }
+    std::exception_ptr TakeCallbackException() { return std::exchange(m_callbackException, nullptr); }
+
+private:
+    Pool m_pool;
+    SvnClientOptions m_options;
+    svn_client_ctx_t* m_context = nullptr;
+    std::unique_ptr<RaSession> m_session;
+    std::vector<std::string> m_knownRoots;
+    std::exception_ptr m_callbackException;
+};
+
+// Builds the auth baton of a context: simple and user-name providers over the source, a
+// server-trust provider that asks the installed UserPrompt (a headless host rejects).
+svn_auth_baton_t* OpenAuthentication(ClientContext& context, apr_pool_t* pool);
+
+bool IsAtOrBelowUrl(const std::string& url, const std::string& root);
+
+} // namespace vantrel::svn::detail

@@ -1,0 +1,47 @@
+#include "platform/svn/detail/Library.h"
+
+#include "platform/core/Error.h"
+
+#include <apr_general.h>
+#include <svn_dso.h>
+#include <svn_error.h>
+#include <svn_pools.h>
+#include <svn_ra.h>
+
+#include <mutex>
+#include <string>
+
+namespace vantrel::svn::detail {
+
+namespace {
+
+std::string Describe(svn_error_t* error) {
+    char buffer[512];
+    std::string text = svn_err_best_message(error, buffer, sizeof buffer);
+    svn_error_clear(error);
+    return text;
+}
+
+void Initialize() {
+    if (apr_status_t status = apr_initialize(); status != APR_SUCCESS)
+        throw core::Error("Cannot initialise the Apache Portable Runtime (status " + std::to_string(status) +
+                          ")");
+    // A malfunction inside libsvn becomes an SVN_ERR_ASSERTION_FAIL error we can report,
+    // never an abort() of the whole migration.
+    svn_error_set_malfunction_handler(svn_error_raise_on_malfunction);
+    if (svn_error_t* error = svn_dso_initialize2())
+        throw core::Error("Cannot initialise Subversion's module loader: " + Describe(error));
+    // Lives as long as the process: the repository-access layer keeps its modules in it.
+    apr_pool_t* pool = svn_pool_create(nullptr);
+    if (svn_error_t* error = svn_ra_initialize(pool))
+        throw core::Error("Cannot initialise Subversion's repository access: " + Describe(error));
+}
+
+} // namespace
+
+void EnsureLibraryInitialized() {
+    static std::once_flag once;
+    std::call_once(once, Initialize);
+}
+
+} // namespace vantrel::svn::detail
