@@ -1,6 +1,7 @@
 #include "platform/core/Process.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/detail/ChildProcess.h"
 #include "platform/core/detail/FileDescriptor.h"
 #include "platform/core/detail/ProcessStart.h"
 
@@ -16,7 +17,9 @@
 
 namespace vantrel::core {
 
+using detail::Child;
 using detail::FileDescriptor;
+using detail::SigpipeBlock;
 using detail::WithErrno;
 
 namespace {
@@ -47,89 +50,6 @@ void SetNonBlocking(int fd) {
         throw ProcessError(WithErrno("Cannot configure a pipe", errno));
     }
 }
-
-// A write to a pipe whose reader has gone raises SIGPIPE, which would end this whole process.
-// It is blocked on this thread while the child runs; one raised meanwhile is taken back.
-class SigpipeBlock {
-public:
-    SigpipeBlock() {
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-        sigset_t block;
-        sigemptyset(&block);
-        sigaddset(&block, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &block, &m_saved);
-    }
-    ~SigpipeBlock() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
-            sigset_t only;
-            sigemptyset(&only);
-            sigaddset(&only, SIGPIPE);
-            const timespec zero{0, 0};
-            sigtimedwait(&only, nullptr, &zero);
-        }
-        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-
-private:
-    sigset_t m_saved;
-    bool m_wasPending = false;
-};
-
-// The running child: signals it (or its group) and makes sure it is reaped even when a callback
-// throws, so no zombie or stray process group outlives the call.
-class Child {
-public:
-    Child(pid_t pid, bool group) : m_pid(pid), m_group(group) {}
-    ~Child() {
-        if (!m_reaped) {
-            Signal(SIGKILL);
-            int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    void Signal(int signal) {
-        if (m_group) {
-            // The group outlives its leader while processes it started still run.
-            ::kill(-m_pid, signal);
-        } else if (!m_reaped) {
-            ::kill(m_pid, signal);
-        }
-    }
-    // True once the child has ended; its status is kept.
-    bool TryReap() {
-        if (m_reaped) {
-            return true;
-        }
-        int status = 0;
-        pid_t got;
-        do {
-            got = ::waitpid(m_pid, &status, WNOHANG);
-        } while (got < 0 && errno == EINTR);
-        if (got == m_pid || (got < 0 && errno == ECHILD)) {
-            m_reaped = true;
-            m_status = status;
-        }
-        return m_reaped;
-    }
-    bool Reaped() const { return m_reaped; }
-    int Status() const { return m_status; }
-
-private:
-    pid_t m_pid;
-    bool m_group;
-    bool m_reaped = false;
-    int m_status = 0;
-};
 
 struct OutputStream {
     FileDescriptor Fd;
