@@ -55,12 +55,16 @@ struct ListBaton {
     std::string Url;
     CallbackFailure Failure;
     Pool* IterationPool;
+    svn_cancel_func_t Cancel;
+    void* CancelBaton;
 };
 
 svn_error_t* ListCallback(void* baton, const char* path, const svn_dirent_t* dirent, const svn_lock_t*,
                           const char* absPath, const char*, const char*, apr_pool_t*) {
     auto* state = static_cast<ListBaton*>(baton);
     try {
+        if (state->Cancel)
+            SVN_ERR(state->Cancel(state->CancelBaton));
         state->IterationPool->Clear();
         ListEntry entry;
         entry.Path = path;
@@ -284,7 +288,7 @@ void SvnClient::Log(const std::string& url, const LogOptions& options, const Log
     }
     svn_opt_revision_t peg = detail::ToOptRevision(options.Peg);
 
-    detail::LogBaton baton(receiver);
+    detail::LogBaton baton(receiver, m_context->Get()->cancel_func, m_context->Get()->cancel_baton);
     svn_error_t* error = svn_client_log5(targets, &peg, ranges, options.Limit, options.ChangedPaths,
                                          options.StrictNodeHistory, options.IncludeMergedRevisions, revprops,
                                          detail::LogCallback, &baton, m_context->Get(), pool);
@@ -324,7 +328,8 @@ void SvnClient::List(const std::string& url, Revision revision, const ListOption
     Pool iteration(pool.Get());
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     apr_uint32_t fields = options.AllFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
-    ListBaton baton{&receiver, canonical, {}, &iteration};
+    ListBaton baton{&receiver, canonical, {}, &iteration, m_context->Get()->cancel_func,
+                    m_context->Get()->cancel_baton};
     svn_error_t* error =
         svn_client_list4(canonical.c_str(), &rev, &rev, nullptr, detail::ToSvnDepth(options.ListDepth),
                          fields, FALSE, FALSE, ListCallback, &baton, m_context->Get(), pool);

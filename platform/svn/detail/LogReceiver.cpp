@@ -56,6 +56,8 @@ svn_error_t* LogCallback(void* baton, svn_log_entry_t* entry, apr_pool_t* pool) 
         // The end of a run of merged revisions carries no revision; it is not an entry.
         if (!SVN_IS_VALID_REVNUM(entry->revision))
             return SVN_NO_ERROR;
+        if (state->Cancel)
+            SVN_ERR(state->Cancel(state->CancelBaton));
         if (!state->Receiver(CopyLogEntry(entry, pool)))
             return state->Failure.Stop();
         return SVN_NO_ERROR;

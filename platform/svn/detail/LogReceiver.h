@@ -9,8 +9,12 @@ namespace vantrel::svn::detail {
 
 // Copies each log entry out of libsvn's per-entry pool into a LogEntry and hands it on.
 struct LogBaton {
-    explicit LogBaton(const SvnClient::LogReceiver& receiver) : Receiver(receiver) {}
+    LogBaton(const SvnClient::LogReceiver& receiver, svn_cancel_func_t cancel, void* cancelBaton)
+        : Receiver(receiver), Cancel(cancel), CancelBaton(cancelBaton) {}
     const SvnClient::LogReceiver& Receiver;
+    // Checked before each entry too, so a stop takes effect between entries on every transport.
+    svn_cancel_func_t Cancel;
+    void* CancelBaton;
     CallbackFailure Failure;
 };
 

@@ -1,0 +1,139 @@
+#include "SvnTestSupport.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/Process.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vantrel::svn::test {
+
+namespace {
+
+std::string Program(const char* name) {
+    auto path = core::FindExecutable(name);
+    if (!path)
+        throw core::Error(std::string(name) + " is not installed (scripts/install-deps)");
+    return *path;
+}
+
+void Run(std::vector<std::string> arguments, std::optional<std::string> input = std::nullopt) {
+    core::ProcessOptions options;
+    options.Arguments = std::move(arguments);
+    options.StdinText = std::move(input);
+    options.Environment["LC_ALL"] = "C";
+    core::ProcessResult result = core::RunProcess(options);
+    if (!result.Succeeded())
+        throw core::Error(options.Arguments[0] + " failed: " + result.Combined);
+}
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw core::Error("Cannot find a free port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool CanConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+std::string FixturePath(const std::string& name) {
+    if (!name.empty() && name.front() == '/')
+        return name;
+    return std::string(VANTREL_TEST_DIR) + "/fixtures/" + name;
+}
+
+void CreateRepositoryFromDump(const std::string& path, const std::string& dumpFile) {
+    Run({Program("svnadmin"), "create", path});
+    Run({Program("svnadmin"), "load", "--quiet", path}, core::ReadFile(dumpFile));
+}
+
+TestRepository::TestRepository(const std::string& fixture) : m_path(m_folder.Path() + "/repo") {
+    CreateRepositoryFromDump(m_path, FixturePath(fixture));
+}
+
+void TestRepository::WriteServerConfiguration(const std::string& passwd, const std::string& authz) const {
+    core::WriteFileAtomically(m_path + "/conf/svnserve.conf",
+                              "[general]\nanon-access = none\nauth-access = read\npassword-db = passwd\n"
+                              "authz-db = authz\nrealm = Vantrel test\n");
+    core::WriteFileAtomically(m_path + "/conf/passwd", "[users]\n" + passwd, 0600);
+    core::WriteFileAtomically(m_path + "/conf/authz", authz);
+}
+
+SvnServer::SvnServer(const TestRepository& repository) {
+    // Another test may take the port between our probe and svnserve's bind: try a few.
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (TryStart(repository, FreePort()))
+            return;
+    throw core::Error("svnserve did not start");
+}
+
+bool SvnServer::TryStart(const TestRepository& repository, int port) {
+    std::vector<std::string> arguments{Program("svnserve"),  "-d",        "--foreground",
+                                       "--listen-host",      "127.0.0.1", "--listen-port",
+                                       std::to_string(port), "-r",        repository.Folder()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw core::Error("Cannot start svnserve");
+    for (int wait = 0; wait < 200; ++wait) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return false; // it exited: the port was taken
+        if (CanConnect(port)) {
+            m_pid = pid;
+            m_port = port;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+}
+
+SvnServer::~SvnServer() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string SvnServer::Url() const {
+    return "svn://127.0.0.1:" + std::to_string(m_port) + "/repo";
+}
+
+} // namespace vantrel::svn::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/core/Files.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace vantrel::svn::test {
+
+// A repository built from a dump file beside the tests, in its own temporary folder.
+class TestRepository {
+public:
+    // fixture: a file name under tests/fixtures, or an absolute path.
+    explicit TestRepository(const std::string& fixture);
+    const std::string& Path() const { return m_path; }
+    std::string FileUrl() const { return "file://" + m_path; }
+    const std::string& Folder() const { return m_folder.Path(); }
+    // Serves the repository with user name/password pairs and read rules; see SvnServer.
+    void WriteServerConfiguration(const std::string& passwd, const std::string& authz) const;
+
+private:
+    core::TemporaryFolder m_folder;
+    std::string m_path;
+};
+
+// svnserve on 127.0.0.1 on a free port, serving one repository; stopped on destruction.
+class SvnServer {
+public:
+    explicit SvnServer(const TestRepository& repository);
+    ~SvnServer();
+    SvnServer(const SvnServer&) = delete;
+    SvnServer& operator=(const SvnServer&) = delete;
+    std::string Url() const; // svn://127.0.0.1:<port>/repo
+
+private:
+    bool TryStart(const TestRepository& repository, int port);
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// Loads a dump file into a new repository at path (svnadmin create + load).
+void CreateRepositoryFromDump(const std::string& path, const std::string& dumpFile);
+
+std::string FixturePath(const std::string& name);
+
+} // namespace vantrel::svn::test
