@@ -225,11 +225,14 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     }
 
     // Every way out of the loop has reaped the child.
-    const int status = child.Status();
-    if (WIFEXITED(status)) {
-        result.ExitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.Signal = WTERMSIG(status);
+    // An end nobody can tell stays a failure (ExitCode -1), never a success.
+    if (child.StatusKnown()) {
+        const int status = child.Status();
+        if (WIFEXITED(status)) {
+            result.ExitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.Signal = WTERMSIG(status);
+        }
     }
     return result;
 }

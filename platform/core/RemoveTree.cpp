@@ -59,42 +59,56 @@ struct Level {
     struct stat Identity {};
 };
 
-// The first entry of the folder that is not "." or ".." (and not `keep`), or an empty name.
-std::string FirstEntry(int directory, const char* keep, const std::string& where, bool& isFolder) {
+// Removes every entry of the folder that is not a folder (nor `keep`) in one pass, and returns
+// the name of a sub-folder still to empty, or an empty name when none is left. One pass per
+// sub-folder keeps a wide folder linear rather than one listing per file.
+std::string RemoveFilesFindFolder(int directory, const char* keep, const std::string& where) {
     FileDescriptor copy(::dup(directory));
     DIR* stream = copy.IsOpen() ? ::fdopendir(copy.Get()) : nullptr;
     if (stream == nullptr) {
         throw Error(WithErrno("Cannot list the folder " + where, errno));
     }
     copy.Release();
+    // The duplicate shares the listing position with earlier passes; start from the top.
     ::rewinddir(stream);
-    std::string found;
+    std::string folder;
+    int failure = 0;
+    std::string failedName;
     errno = 0;
     while (dirent* entry = ::readdir(stream)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
             (keep != nullptr && std::strcmp(name, keep) == 0)) {
+            errno = 0;
             continue;
         }
         struct stat info {};
         if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;
+            if (errno != ENOENT) {
+                failure = errno;
+                failedName = name;
+                break;
             }
-            const int error = errno;
-            ::closedir(stream);
-            throw Error(WithErrno("Cannot read " + where + "/" + name, error));
+        } else if (S_ISDIR(info.st_mode)) {
+            if (folder.empty()) {
+                folder = name;
+            }
+        } else if (::unlinkat(directory, name, 0) != 0 && errno != ENOENT) {
+            failure = errno;
+            failedName = name;
+            break;
         }
-        found = name;
-        isFolder = S_ISDIR(info.st_mode);
-        break;
+        errno = 0;
     }
-    const int error = errno;
+    if (failure == 0 && errno != 0) {
+        failure = errno;
+    }
     ::closedir(stream);
-    if (found.empty() && error != 0) {
-        throw Error(WithErrno("Cannot list the folder " + where, error));
+    if (failure != 0) {
+        throw Error(
+            WithErrno("Cannot remove " + where + (failedName.empty() ? "" : "/" + failedName), failure));
     }
-    return found;
+    return folder;
 }
 
 // Empties the folder open as `top`. Walks down and back up holding one descriptor at a time, so
@@ -115,16 +129,9 @@ void EmptyFolder(FileDescriptor top, const std::string& topPath, const char* kee
     std::string where = topPath;
 
     while (true) {
-        bool isFolder = false;
         const std::string name =
-            FirstEntry(current.Get(), levels.size() == 1 ? keep : nullptr, where, isFolder);
+            RemoveFilesFindFolder(current.Get(), levels.size() == 1 ? keep : nullptr, where);
         if (!name.empty()) {
-            if (!isFolder) {
-                if (::unlinkat(current.Get(), name.c_str(), 0) != 0 && errno != ENOENT) {
-                    throw Error(WithErrno("Cannot remove " + where + "/" + name, errno));
-                }
-                continue;
-            }
             FileDescriptor child = OpenChildFolder(current.Get(), name.c_str(), where + "/" + name);
             Level level{name, {}};
             ::fstat(child.Get(), &level.Identity);

@@ -57,9 +57,12 @@ bool Child::TryReap() {
     do {
         got = ::waitpid(m_pid, &status, WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got == m_pid || (got < 0 && errno == ECHILD)) {
+    if (got == m_pid) {
         m_reaped = true;
+        m_statusKnown = true;
         m_status = status;
+    } else if (got < 0 && errno == ECHILD) {
+        m_reaped = true;
     }
     return m_reaped;
 }

@@ -32,12 +32,15 @@ public:
     // True once the child has ended; its wait status is kept.
     bool TryReap();
     bool Reaped() const { return m_reaped; }
+    // False when someone else reaped the child (SIGCHLD ignored by the host): its end is unknown.
+    bool StatusKnown() const { return m_statusKnown; }
     int Status() const { return m_status; }
 
 private:
     pid_t m_pid;
     bool m_group;
     bool m_reaped = false;
+    bool m_statusKnown = false;
     int m_status = 0;
 };
 

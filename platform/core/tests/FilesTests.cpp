@@ -378,6 +378,26 @@ TEST(RemoveTreeGuardedTest, RemovesATreeDeeperThanPathMax) {
     EXPECT_FALSE(fs::exists(root));
 }
 
+TEST(RemoveTreeGuardedTest, RemovesWideFoldersWithFilesAndFoldersMixed) {
+    TemporaryFolder tree;
+    const std::string root = tree.Path() + "/wide";
+    CreateDirectories(root);
+    MarkFolderAsOurs(root);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = root + "/entry" + std::to_string(i);
+        if (i % 7 == 0) {
+            CreateDirectories(name + "/inner");
+            WriteFileAtomically(name + "/inner/file", "x");
+        } else if (i % 11 == 0) {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        } else {
+            WriteFileAtomically(name, "x");
+        }
+    }
+    RemoveTreeGuarded(root);
+    EXPECT_FALSE(fs::exists(root));
+}
+
 TEST(RemoveTreeGuardedTest, ContentsGoTheMarkedFolderStays) {
     TemporaryFolder folder;
     CreateDirectories(folder.Path() + "/a/b");

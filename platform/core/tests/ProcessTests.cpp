@@ -348,6 +348,16 @@ TEST(RunProcessTest, ChildLeadsItsOwnSessionWithCleanSignals) {
         << result.Stdout;
 }
 
+TEST(RunProcessTest, AnEndNobodyCanTellIsNeverASuccess) {
+    // With SIGCHLD ignored the kernel reaps the child itself and its exit status is lost.
+    auto saved = ::signal(SIGCHLD, SIG_IGN);
+    const ProcessResult result = RunProcess(Shell("echo ran; exit 0"));
+    ::signal(SIGCHLD, saved);
+    EXPECT_EQ(result.Stdout, "ran\n");
+    EXPECT_EQ(result.ExitCode, -1);
+    EXPECT_FALSE(result.Succeeded());
+}
+
 // ---- executable search --------------------------------------------------------------------
 
 class FindExecutableTest : public ::testing::Test {
