@@ -1,0 +1,269 @@
+#include "platform/toolkit/BatchingContext.h"
+
+#include "platform/tfs/Exceptions.h"
+#include "platform/tfs/VersionControlPath.h"
+#include "platform/tfs/VersionSpec.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsUtil.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace vantrel::toolkit {
+
+namespace {
+
+// A file a get wrote is read-only; the download must be able to replace it.
+void MakeWritable(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+        ::chmod(path.c_str(), info.st_mode | S_IWUSR);
+    }
+}
+
+} // namespace
+
+BatchingContext::BatchingContext(tfs::Workspace& workspace, int batchSize)
+    : m_workspace(workspace), m_batchSize(batchSize > 0 ? batchSize : 1) {}
+
+BatchingContext::~BatchingContext() {
+    // Subscribers' connections go first, while the events still exist.
+    m_connections.clear();
+}
+
+std::string BatchingContext::ToServerPath(const std::string& path) const {
+    if (tfs::VersionControlPath::IsServerPath(path)) {
+        return tfs::VersionControlPath::Normalize(path);
+    }
+    return m_workspace.GetServerItemForLocalItem(path);
+}
+
+void BatchingContext::Add(BatchedItem item) {
+    if (!item.MigrationAction) {
+        item.MigrationAction = m_currentAction;
+    }
+    m_items.push_back(std::move(item));
+}
+
+void BatchingContext::PendAdd(const std::string& path, std::shared_ptr<IMigrationItem> item, bool isDirectory) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Add;
+    batched.Target = ToServerPath(path);
+    batched.IsDirectory = isDirectory || (item && item->IsDirectory());
+    batched.Item = std::move(item);
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendEdit(const std::string& path, std::shared_ptr<IMigrationItem> item) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Edit;
+    batched.Target = ToServerPath(path);
+    batched.Item = std::move(item);
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendDelete(const std::string& path, tfs::RecursionType recursion) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Delete;
+    batched.Target = ToServerPath(path);
+    batched.Recursion = recursion;
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendRename(const std::string& oldPath, const std::string& newPath) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Rename;
+    batched.Source = ToServerPath(oldPath);
+    batched.Target = ToServerPath(newPath);
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendBranch(const std::string& sourcePath, const std::string& targetPath, int changeset,
+                                 bool isDirectory, bool recursive, std::shared_ptr<IMigrationItem> item) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Branch;
+    batched.Source = ToServerPath(sourcePath);
+    batched.Target = ToServerPath(targetPath);
+    batched.Version = changeset;
+    batched.IsDirectory = isDirectory;
+    batched.Recursion = recursive ? tfs::RecursionType::Full : tfs::RecursionType::None;
+    // A folder branch brings its content from the server; only a file has something to write.
+    if (!isDirectory) {
+        batched.Item = std::move(item);
+    }
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendMerge(const std::string& sourcePath, const std::string& targetPath,
+                                tfs::RecursionType recursion, int versionFrom, int versionTo,
+                                std::shared_ptr<IMigrationItem> item) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Merge;
+    batched.Source = ToServerPath(sourcePath);
+    batched.Target = ToServerPath(targetPath);
+    batched.Recursion = recursion;
+    batched.Version = versionFrom;
+    batched.VersionTo = versionTo;
+    if (item && !item->IsDirectory()) {
+        batched.Item = std::move(item);
+    }
+    Add(std::move(batched));
+}
+
+void BatchingContext::PendUndelete(const std::string& deletedPath, int deletionId, const std::string& targetPath,
+                                   std::shared_ptr<IMigrationItem> item) {
+    BatchedItem batched;
+    batched.Action = ChangeAction::Undelete;
+    batched.Source = ToServerPath(deletedPath);
+    batched.Target = targetPath.empty() ? batched.Source : ToServerPath(targetPath);
+    batched.Version = deletionId;
+    if (item && !item->IsDirectory()) {
+        batched.Item = std::move(item);
+    }
+    Add(std::move(batched));
+}
+
+void BatchingContext::DownloadItem(std::shared_ptr<IMigrationItem> item, const std::string& targetPath) {
+    if (!item) {
+        return;
+    }
+    std::vector<BatchedItem> one(1);
+    one[0].Action = ChangeAction::Edit;
+    one[0].Target = ToServerPath(targetPath);
+    one[0].IsDirectory = item->IsDirectory();
+    one[0].Item = std::move(item);
+    one[0].MigrationAction = m_currentAction;
+    one[0].LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, one[0].Target);
+    Download(one);
+}
+
+void BatchingContext::Flush() {
+    std::vector<BatchedItem> items = std::move(m_items);
+    m_items.clear();
+    for (std::size_t start = 0; start < items.size(); start += static_cast<std::size_t>(m_batchSize)) {
+        if (m_abortCheck) {
+            m_abortCheck();
+        }
+        const std::size_t end = std::min(items.size(), start + static_cast<std::size_t>(m_batchSize));
+        std::vector<BatchedItem> downloads;
+        for (std::size_t i = start; i < end; ++i) {
+            BatchedItem& item = items[i];
+            try {
+                PendItem(item);
+            } catch (const MigrationAbortedException&) {
+                throw;
+            } catch (...) {
+                ReportItemFailure(item, std::current_exception());
+                continue;
+            }
+            if (item.NeedsDownload()) {
+                downloads.push_back(item);
+            }
+        }
+        if (!downloads.empty()) {
+            Download(downloads);
+        }
+    }
+}
+
+void BatchingContext::PendItem(BatchedItem& item) {
+    if (item.Action != ChangeAction::Delete) {
+        item.LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, item.Target);
+    }
+    switch (item.Action) {
+    case ChangeAction::Add:
+        // The workspace adds what is on disk: the folder, or a file that the download fills.
+        if (item.IsDirectory) {
+            std::filesystem::create_directories(item.LocalPath);
+        } else {
+            TfsUtil::EnsurePathToFileExists(item.LocalPath);
+            if (!std::filesystem::exists(item.LocalPath)) {
+                std::ofstream(item.LocalPath, std::ios::binary).flush();
+            }
+        }
+        m_workspace.PendAdd(item.Target, false);
+        break;
+    case ChangeAction::Edit:
+        m_workspace.PendEdit(item.Target, tfs::RecursionType::None);
+        break;
+    case ChangeAction::Delete:
+        m_workspace.PendDelete(item.Target, item.Recursion);
+        break;
+    case ChangeAction::Rename:
+        m_workspace.PendRename(item.Source, item.Target);
+        break;
+    case ChangeAction::Branch:
+        m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version));
+        break;
+    case ChangeAction::Merge:
+        m_workspace.PendMerge(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
+                              tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion);
+        break;
+    case ChangeAction::Undelete:
+        m_workspace.PendUndelete(item.Source, item.Version,
+                                 tfs::VersionControlPath::Equals(item.Source, item.Target) ? std::string()
+                                                                                           : item.Target);
+        break;
+    default:
+        throw VersionControlMigrationException("The change of '" + item.Target + "' has action code " +
+                                                   std::to_string(static_cast<int>(item.Action)) +
+                                                   ", which cannot be pended in a workspace.",
+                                               false);
+    }
+}
+
+void BatchingContext::Download(std::vector<BatchedItem>& items) {
+    for (auto& item : items) {
+        if (item.LocalPath.empty()) {
+            item.LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, item.Target);
+        }
+        if (!item.IsDirectory) {
+            TfsUtil::EnsurePathToFileExists(item.LocalPath);
+            MakeWritable(item.LocalPath);
+        }
+    }
+    if (OnDownloadItems.HasSubscribers()) {
+        std::vector<std::string> paths;
+        paths.reserve(items.size());
+        for (const auto& item : items) {
+            paths.push_back(item.LocalPath);
+        }
+        OnDownloadItems.Raise(items, paths);
+        return;
+    }
+    for (auto& item : items) {
+        try {
+            item.Item->Download(item.LocalPath);
+        } catch (const MigrationAbortedException&) {
+            throw;
+        } catch (...) {
+            ReportItemFailure(item, std::current_exception());
+        }
+    }
+}
+
+std::vector<tfs::PendingChange> BatchingContext::GetPendingChanges() {
+    OnGetPendingChangesStart.Raise();
+    struct Stop {
+        BatchingContext* Context;
+        ~Stop() {
+            try {
+                Context->OnGetPendingChangesStop.Raise();
+            } catch (...) {
+            }
+        }
+    } stop{this};
+    return m_workspace.GetPendingChanges();
+}
+
+void BatchingContext::ReportItemFailure(const BatchedItem& item, std::exception_ptr failure) {
+    auto& event = item.Action == ChangeAction::Merge ? MergeError : SingleItemError;
+    if (!event.HasSubscribers()) {
+        std::rethrow_exception(failure);
+    }
+    event.Raise(*this, BatchedItemEventArgs::FromFailure(item, failure));
+}
+
+} // namespace vantrel::toolkit

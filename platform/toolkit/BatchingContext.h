@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/tfs/PendingChange.h"
+#include "platform/tfs/Workspace.h"
+#include "platform/toolkit/BatchedItem.h"
+#include "platform/toolkit/Signal.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::toolkit {
+
+// Collects the changes of one change group and pends them in a workspace when flushed, in
+// batches of BatchSize: every change of a batch is pended, then the contents of the batch are
+// downloaded into the workspace (through OnDownloadItems when someone listens, else by each
+// item's own Download). A change that fails to pend goes to SingleItemError (a merge to
+// MergeError); with nobody listening the failure is thrown, so it is never lost.
+//
+// Paths given to the Pend calls are server paths ("$/...") or local paths under a working
+// folder of the workspace; the batch keeps server paths.
+class BatchingContext {
+public:
+    BatchingContext(tfs::Workspace& workspace, int batchSize);
+    virtual ~BatchingContext();
+    BatchingContext(const BatchingContext&) = delete;
+    BatchingContext& operator=(const BatchingContext&) = delete;
+
+    tfs::Workspace& Workspace() const { return m_workspace; }
+    int BatchSize() const { return m_batchSize; }
+
+    // --- collecting ---
+    void PendAdd(const std::string& path, std::shared_ptr<IMigrationItem> item, bool isDirectory = false);
+    void PendEdit(const std::string& path, std::shared_ptr<IMigrationItem> item);
+    void PendDelete(const std::string& path, tfs::RecursionType recursion = tfs::RecursionType::Full);
+    void PendRename(const std::string& oldPath, const std::string& newPath);
+    void PendBranch(const std::string& sourcePath, const std::string& targetPath, int changeset,
+                    bool isDirectory, bool recursive, std::shared_ptr<IMigrationItem> item);
+    void PendMerge(const std::string& sourcePath, const std::string& targetPath, tfs::RecursionType recursion,
+                   int versionFrom, int versionTo, std::shared_ptr<IMigrationItem> item);
+    // Brings back the item deleted at `deletionId` from `deletedPath`, at `targetPath` (the same
+    // path when empty).
+    void PendUndelete(const std::string& deletedPath, int deletionId, const std::string& targetPath,
+                      std::shared_ptr<IMigrationItem> item);
+    // Adds a prepared item (its paths as server paths).
+    void Add(BatchedItem item);
+    // The action whose changes are being collected: every item collected from now on names it.
+    void SetCurrentAction(std::shared_ptr<IMigrationAction> action) { m_currentAction = std::move(action); }
+
+    // Downloads the item into the workspace path of `targetPath` at once (not batched), through
+    // OnDownloadItems when someone listens.
+    void DownloadItem(std::shared_ptr<IMigrationItem> item, const std::string& targetPath);
+
+    // The changes collected since the last Flush.
+    const std::vector<BatchedItem>& Items() const { return m_items; }
+    std::size_t Count() const { return m_items.size(); }
+
+    // Pends and downloads everything collected (see the class comment) and empties the list.
+    virtual void Flush();
+
+    // The workspace's pending changes, between OnGetPendingChangesStart and Stop.
+    std::vector<tfs::PendingChange> GetPendingChanges();
+
+    // Called before every batch; throws to stop (the session's abort check).
+    void SetAbortCheck(std::function<void()> check) { m_abortCheck = std::move(check); }
+
+    // Keeps a subscriber's connection to one of this context's events for the context's life.
+    void Hold(SignalConnection connection) { m_connections.push_back(std::move(connection)); }
+
+    // --- events ---
+    // The items of a batch to download and, index for index, their workspace paths.
+    Signal<const std::vector<BatchedItem>&, const std::vector<std::string>&> OnDownloadItems;
+    Signal<> OnGetPendingChangesStart;
+    Signal<> OnGetPendingChangesStop;
+    Signal<BatchingContext&, const BatchedItemEventArgs&> SingleItemError;
+    Signal<BatchingContext&, const BatchedItemEventArgs&> MergeError;
+
+protected:
+    // Pends one change in the workspace; throws what the workspace throws.
+    virtual void PendItem(BatchedItem& item);
+    // Writes the contents of the items into their workspace paths.
+    virtual void Download(std::vector<BatchedItem>& items);
+    void ReportItemFailure(const BatchedItem& item, std::exception_ptr failure);
+    std::string ToServerPath(const std::string& path) const;
+
+private:
+    tfs::Workspace& m_workspace;
+    int m_batchSize;
+    std::vector<BatchedItem> m_items;
+    std::shared_ptr<IMigrationAction> m_currentAction;
+    std::function<void()> m_abortCheck;
+    std::vector<SignalConnection> m_connections;
+};
+
+} // namespace vantrel::toolkit

@@ -1,0 +1,55 @@
+#include "platform/toolkit/BatchingContext2010.h"
+
+#include "platform/tfs/VersionControlPath.h"
+
+#include <vector>
+
+namespace vantrel::toolkit {
+
+namespace {
+
+// True when `branch` is a recursive folder branch whose pend already brings `item` along: the
+// item is a branch of the matching path below the folder's source, from the same changeset.
+bool IsCoveredBy(const BatchedItem& item, const BatchedItem& branch) {
+    using tfs::VersionControlPath;
+    if (&item == &branch || branch.Action != ChangeAction::Branch || !branch.IsDirectory ||
+        branch.Recursion != tfs::RecursionType::Full || item.Action != ChangeAction::Branch ||
+        item.Version != branch.Version || VersionControlPath::Equals(item.Target, branch.Target) ||
+        !VersionControlPath::IsSubItem(item.Target, branch.Target) ||
+        !VersionControlPath::IsSubItem(item.Source, branch.Source)) {
+        return false;
+    }
+    const auto targetTail = item.Target.substr(branch.Target.size());
+    const auto sourceTail = item.Source.substr(branch.Source.size());
+    return VersionControlPath::Equals("$" + targetTail, "$" + sourceTail);
+}
+
+} // namespace
+
+void BatchingContext2010::Flush() {
+    // Items whose content differs from the branched version (a file item) are kept: they still
+    // need their download.
+    std::vector<BatchedItem> kept;
+    const auto& items = Items();
+    kept.reserve(items.size());
+    for (const auto& item : items) {
+        bool covered = false;
+        if (!item.Item) {
+            for (const auto& other : items) {
+                if (IsCoveredBy(item, other)) {
+                    covered = true;
+                    break;
+                }
+            }
+        }
+        if (!covered) {
+            kept.push_back(item);
+        }
+    }
+    if (kept.size() != items.size()) {
+        ReplaceItems(std::move(kept));
+    }
+    BatchingContext::Flush();
+}
+
+} // namespace vantrel::toolkit

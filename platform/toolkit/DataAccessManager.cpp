@@ -1,0 +1,491 @@
+#include "platform/toolkit/DataAccessManager.h"
+
+#include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/TraceManager.h"
+#include "platform/toolkit/detail/Statements.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <set>
+
+namespace vantrel::toolkit {
+
+namespace {
+
+std::mutex g_currentLock;
+std::shared_ptr<DataAccessManager> g_current;
+
+std::string DescribeValue(const SqlValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return "";
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return std::to_string(*number);
+    }
+    if (const auto* real = std::get_if<double>(&value)) {
+        return std::to_string(*real);
+    }
+    return std::get<std::string>(value);
+}
+
+} // namespace
+
+// One connection of one thread, with its prepared statements.
+struct DataAccessManager::Connection {
+    explicit Connection(const std::string& path) : Db(path, true) {}
+
+    core::SqliteDatabase Db;
+    std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> Cache;
+    std::set<std::string, std::less<>> InUse;
+    int Depth = 0;
+    bool RollbackOnly = false;
+    std::chrono::steady_clock::time_point Deadline{};
+    bool HasDeadline = false;
+};
+
+// --- parameters and rows ---------------------------------------------------------------
+
+SqlParameter SqlParameter::Text(std::string name, std::string_view value) {
+    return SqlParameter{std::move(name), SqlType::NVarChar, std::string(value)};
+}
+SqlParameter SqlParameter::Int(std::string name, std::int64_t value) {
+    return SqlParameter{std::move(name), SqlType::Int, value};
+}
+SqlParameter SqlParameter::Bit(std::string name, bool value) {
+    return SqlParameter{std::move(name), SqlType::Bit, std::int64_t{value ? 1 : 0}};
+}
+SqlParameter SqlParameter::Null(std::string name, SqlType type) {
+    return SqlParameter{std::move(name), type, std::monostate{}};
+}
+
+std::size_t SqlRow::IndexOf(std::string_view column) const {
+    for (std::size_t i = 0; m_columns && i < m_columns->size(); ++i) {
+        if ((*m_columns)[i] == column) {
+            return i;
+        }
+    }
+    throw MigrationDatabaseException("The result has no column named '" + std::string(column) + "'.", 0);
+}
+
+const SqlValue& SqlRow::operator[](std::string_view column) const {
+    return m_values.at(IndexOf(column));
+}
+
+std::int64_t SqlRow::Int64(std::size_t index) const {
+    const SqlValue& value = m_values.at(index);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return *number;
+    }
+    if (const auto* real = std::get_if<double>(&value)) {
+        return static_cast<std::int64_t>(*real);
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        try {
+            std::size_t used = 0;
+            long long number = std::stoll(*text, &used);
+            if (used == text->size()) {
+                return number;
+            }
+        } catch (const std::exception&) {
+        }
+        throw MigrationDatabaseException(
+            "The value '" + *text + "' read from the migration database is not a number.", 0);
+    }
+    return 0;
+}
+
+std::string SqlRow::Text(std::size_t index) const {
+    return DescribeValue(m_values.at(index));
+}
+std::int64_t SqlRow::Int64(std::string_view column) const {
+    return Int64(IndexOf(column));
+}
+std::string SqlRow::Text(std::string_view column) const {
+    return Text(IndexOf(column));
+}
+
+// --- the manager -----------------------------------------------------------------------
+
+DataAccessManager::DataAccessManager(DatabaseSettings settings) : m_settings(std::move(settings)) {
+    if (m_settings.Provider.empty()) {
+        m_settings.Provider = "sqlite";
+    }
+    if (m_settings.Provider != "sqlite") {
+        throw MigrationException("The migration database provider '" + m_settings.Provider +
+                                 "' is not available in this build; use the provider \"sqlite\".");
+    }
+    if (m_settings.FilePath.empty()) {
+        throw MigrationException("The migration database has no file: set the configuration's database "
+                                 "connection string to \"Data Source=<file>\" or give the database a name.");
+    }
+}
+
+DataAccessManager::~DataAccessManager() = default;
+
+std::shared_ptr<DataAccessManager> DataAccessManager::Current() {
+    std::lock_guard guard(g_currentLock);
+    return g_current;
+}
+
+void DataAccessManager::SetCurrent(std::shared_ptr<DataAccessManager> manager) {
+    std::lock_guard guard(g_currentLock);
+    g_current = std::move(manager);
+}
+
+void DataAccessManager::Fail(std::string_view statement, const std::exception& failure) {
+    int code = 0;
+    if (const auto* sqlite = dynamic_cast<const core::SqliteError*>(&failure)) {
+        code = sqlite->Code();
+    }
+    if (dynamic_cast<const MigrationDatabaseException*>(&failure)) {
+        throw;
+    }
+    throw MigrationDatabaseException("The migration database '" + m_settings.FilePath + "' failed in '" +
+                                         std::string(statement) + "': " + failure.what(),
+                                     code, std::current_exception());
+}
+
+DataAccessManager::Connection& DataAccessManager::ThisThread() {
+    std::lock_guard guard(m_lock);
+    auto& slot = m_connections[std::this_thread::get_id()];
+    if (!slot) {
+        try {
+            slot = std::make_unique<Connection>(m_settings.FilePath);
+        } catch (const std::exception& e) {
+            m_connections.erase(std::this_thread::get_id());
+            throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
+                                                 "' cannot be opened: " + e.what() +
+                                                 ". Check the path and the rights on its folder.",
+                                             0, std::current_exception());
+        }
+        Connection* connection = slot.get();
+        // A statement past the command time-out is interrupted rather than left to run.
+        sqlite3_progress_handler(
+            connection->Db.Handle(), 1000,
+            [](void* context) -> int {
+                auto* c = static_cast<Connection*>(context);
+                return c->HasDeadline && std::chrono::steady_clock::now() > c->Deadline ? 1 : 0;
+            },
+            connection);
+    }
+    return *slot;
+}
+
+core::SqliteDatabase& DataAccessManager::GetSqlConnection() {
+    return ThisThread().Db;
+}
+
+bool DataAccessManager::DoesDbExist() const {
+    struct stat info {};
+    if (::stat(m_settings.FilePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    try {
+        core::SqliteDatabase db(m_settings.FilePath, false);
+        auto query =
+            db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'SchemaInfo'");
+        return query.Step() && query.ColumnInt64(0) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int DataAccessManager::SchemaVersion() {
+    auto& db = GetSqlConnection();
+    try {
+        auto exists =
+            db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'SchemaInfo'");
+        if (!exists.Step() || exists.ColumnInt64(0) == 0) {
+            return 0;
+        }
+        auto version = db.Prepare("SELECT MAX(Version) FROM SchemaInfo");
+        return version.Step() && !version.ColumnIsNull(0) ? version.ColumnInt(0) : 0;
+    } catch (const std::exception& e) {
+        Fail("reading the schema version", e);
+    }
+}
+
+void DataAccessManager::CreateSchema(bool dropExisting) {
+    Connection& connection = ThisThread();
+    try {
+        Transaction transaction(*this);
+        if (dropExisting) {
+            for (auto table : detail::SchemaTables()) {
+                connection.Db.Execute("DROP TABLE IF EXISTS " + std::string(table));
+            }
+            connection.Cache.clear();
+        }
+        const int existing = SchemaVersion();
+        if (existing > CurrentSchemaVersion) {
+            throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
+                                                 "' was written by a newer version of this system (schema " +
+                                                 std::to_string(existing) + ", this program knows " +
+                                                 std::to_string(CurrentSchemaVersion) +
+                                                 "); use that version or another database.",
+                                             0);
+        }
+        for (auto ddl : detail::SchemaStatements()) {
+            connection.Db.Execute(ddl);
+        }
+        if (existing == 0) {
+            connection.Db.Execute("INSERT INTO SchemaInfo (Version) VALUES (" +
+                                  std::to_string(CurrentSchemaVersion) + ")");
+        }
+        transaction.Commit();
+    } catch (const MigrationDatabaseException&) {
+        throw;
+    } catch (const std::exception& e) {
+        Fail("creating the schema", e);
+    }
+}
+
+core::SqliteStatement& DataAccessManager::Prepared(Connection& connection, std::string_view statement) {
+    auto found = connection.Cache.find(statement);
+    if (found == connection.Cache.end()) {
+        std::string_view sql = detail::StatementSql(statement);
+        auto prepared = std::make_unique<core::SqliteStatement>(connection.Db.Prepare(sql));
+        found = connection.Cache.emplace(std::string(statement), std::move(prepared)).first;
+    }
+    return *found->second;
+}
+
+void DataAccessManager::Bind(core::SqliteStatement& prepared, std::string_view statement,
+                             const std::vector<SqlParameter>& parameters) {
+    sqlite3_stmt* handle = prepared.Handle();
+    for (const auto& parameter : parameters) {
+        const std::string marker = ":" + parameter.Name;
+        int index = sqlite3_bind_parameter_index(handle, marker.c_str());
+        if (index == 0) {
+            throw MigrationDatabaseException("The statement '" + std::string(statement) +
+                                                 "' has no parameter '" + parameter.Name + "'.",
+                                             0);
+        }
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, std::monostate>) {
+                    prepared.Bind(index, nullptr);
+                } else {
+                    prepared.Bind(index, value);
+                }
+            },
+            parameter.Value);
+    }
+    // A parameter left out would silently read as NULL: refuse it.
+    const int count = sqlite3_bind_parameter_count(handle);
+    for (int i = 1; i <= count; ++i) {
+        std::string_view name = sqlite3_bind_parameter_name(handle, i);
+        name.remove_prefix(1);
+        bool given = false;
+        for (const auto& parameter : parameters) {
+            given = given || parameter.Name == name;
+        }
+        if (!given) {
+            throw MigrationDatabaseException("The statement '" + std::string(statement) +
+                                                 "' was run without its "
+                                                 "parameter '" +
+                                                 std::string(name) + "'.",
+                                             0);
+        }
+    }
+}
+
+void DataAccessManager::ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
+                                   const std::function<bool(const SqlRow&)>& row) {
+    Connection& connection = ThisThread();
+    // A callback that runs the same statement again gets a statement of its own.
+    std::unique_ptr<core::SqliteStatement> own;
+    core::SqliteStatement* prepared = nullptr;
+    const bool busy = connection.InUse.count(statement) > 0;
+    try {
+        if (busy) {
+            own = std::make_unique<core::SqliteStatement>(
+                connection.Db.Prepare(detail::StatementSql(statement)));
+            prepared = own.get();
+        } else {
+            prepared = &Prepared(connection, statement);
+            connection.InUse.emplace(statement);
+        }
+    } catch (const std::exception& e) {
+        Fail(statement, e);
+    }
+    struct Release {
+        Connection& C;
+        core::SqliteStatement* P;
+        std::string_view Name;
+        bool Owned;
+        ~Release() {
+            P->Reset();
+            C.HasDeadline = false;
+            if (!Owned) {
+                auto it = C.InUse.find(Name);
+                if (it != C.InUse.end()) {
+                    C.InUse.erase(it);
+                }
+            }
+        }
+    } release{connection, prepared, statement, busy};
+    try {
+        Bind(*prepared, statement, parameters);
+        if (m_commandTimeout.count() > 0) {
+            connection.Deadline = std::chrono::steady_clock::now() + m_commandTimeout;
+            connection.HasDeadline = true;
+        }
+        sqlite3_stmt* handle = prepared->Handle();
+        auto columns = std::make_shared<std::vector<std::string>>();
+        const int count = sqlite3_column_count(handle);
+        for (int i = 0; i < count; ++i) {
+            const char* name = sqlite3_column_name(handle, i);
+            columns->emplace_back(name ? name : "");
+        }
+        while (prepared->Step()) {
+            std::vector<SqlValue> values;
+            values.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                switch (sqlite3_column_type(handle, i)) {
+                case SQLITE_NULL:
+                    values.emplace_back(std::monostate{});
+                    break;
+                case SQLITE_INTEGER:
+                    values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(handle, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(handle, i));
+                    break;
+                default:
+                    values.emplace_back(prepared->ColumnText(i));
+                    break;
+                }
+            }
+            if (!row(SqlRow(columns, std::move(values)))) {
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        Fail(statement, e);
+    }
+}
+
+SqlResult DataAccessManager::ExecuteReader(std::string_view statement,
+                                           const std::vector<SqlParameter>& parameters) {
+    SqlResult result;
+    ForEachRow(statement, parameters, [&](const SqlRow& row) {
+        result.Rows.push_back(row);
+        return true;
+    });
+    if (!result.Rows.empty()) {
+        result.Columns = result.Rows.front().Columns();
+    } else {
+        // Column names are known without rows too: read them from the prepared statement.
+        try {
+            auto& prepared = Prepared(ThisThread(), statement);
+            const int count = sqlite3_column_count(prepared.Handle());
+            for (int i = 0; i < count; ++i) {
+                const char* name = sqlite3_column_name(prepared.Handle(), i);
+                result.Columns.emplace_back(name ? name : "");
+            }
+        } catch (const std::exception& e) {
+            Fail(statement, e);
+        }
+    }
+    return result;
+}
+
+std::optional<SqlValue> DataAccessManager::ExecuteScalar(std::string_view statement,
+                                                         const std::vector<SqlParameter>& parameters) {
+    std::optional<SqlValue> value;
+    ForEachRow(statement, parameters, [&](const SqlRow& row) {
+        if (row.Size() > 0) {
+            value = row[0];
+        }
+        return false;
+    });
+    return value;
+}
+
+int DataAccessManager::ExecuteNonQuery(std::string_view statement,
+                                       const std::vector<SqlParameter>& parameters) {
+    ForEachRow(statement, parameters, [](const SqlRow&) { return true; });
+    return sqlite3_changes(ThisThread().Db.Handle());
+}
+
+// --- transactions ----------------------------------------------------------------------
+
+DataAccessManager::Transaction::Transaction(DataAccessManager& manager)
+    : m_connection(&manager.ThisThread()) {
+    if (m_connection->Depth == 0) {
+        m_connection->Db.Execute("BEGIN IMMEDIATE");
+        m_connection->RollbackOnly = false;
+    }
+    ++m_connection->Depth;
+}
+
+void DataAccessManager::Transaction::Commit() {
+    if (m_done) {
+        return;
+    }
+    if (m_connection->Depth == 1) {
+        if (m_connection->RollbackOnly) {
+            m_done = true;
+            m_connection->Depth = 0;
+            m_connection->Db.Execute("ROLLBACK");
+            throw MigrationDatabaseException(
+                "A step inside this transaction failed, so nothing of it was stored.", 0);
+        }
+        m_connection->Db.Execute("COMMIT");
+    }
+    --m_connection->Depth;
+    m_done = true;
+}
+
+DataAccessManager::Transaction::~Transaction() {
+    if (m_done) {
+        return;
+    }
+    --m_connection->Depth;
+    if (m_connection->Depth == 0) {
+        try {
+            m_connection->Db.Execute("ROLLBACK");
+        } catch (const std::exception& e) {
+            TraceManager::TraceError(std::string("rolling back the migration database failed: ") + e.what());
+        }
+    } else {
+        m_connection->RollbackOnly = true;
+    }
+}
+
+// --- session reset ---------------------------------------------------------------------
+
+int DataAccessManager::ResetSession(const std::string& sessionId, const std::string& markName,
+                                    const std::string& secondMarkName) {
+    Transaction transaction(*this);
+    // The last processed group names the last migrated source change.
+    std::string lastMigrated;
+    bool haveLast = false;
+    ForEachRow(Statements::ResetLastProcessedGroup, {SqlParameter::Text("SessionId", sessionId)},
+               [&](const SqlRow& row) {
+                   lastMigrated = row.Text(0);
+                   haveLast = true;
+                   return false;
+               });
+    int removed =
+        ExecuteNonQuery(Statements::ResetRemoveUnfinished, {SqlParameter::Text("SessionId", sessionId)});
+    for (const std::string* mark : {&markName, &secondMarkName}) {
+        if (mark->empty()) {
+            continue;
+        }
+        if (haveLast) {
+            ExecuteNonQuery(Statements::SetHighWaterMark,
+                            {SqlParameter::Text("SessionId", sessionId), SqlParameter::Text("Name", *mark),
+                             SqlParameter::Text("Value", lastMigrated)});
+        } else {
+            ExecuteNonQuery(Statements::DeleteHighWaterMark,
+                            {SqlParameter::Text("SessionId", sessionId), SqlParameter::Text("Name", *mark)});
+        }
+    }
+    transaction.Commit();
+    return removed;
+}
+
+} // namespace vantrel::toolkit

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "platform/core/Sqlite.h"
+#include "platform/toolkit/MigrationException.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace vantrel::toolkit {
+
+// A failure of the migration database: names the statement (or step) and keeps the
+// database's own message and code.
+class MigrationDatabaseException : public MigrationException {
+public:
+    MigrationDatabaseException(const std::string& message, int code, std::exception_ptr inner = nullptr)
+        : MigrationException(message, std::move(inner)), m_code(code) {}
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// The three parameter types the statements take (the names of the server types they stand for).
+enum class SqlType { NVarChar, Int, Bit };
+
+// A value read from or bound to a statement.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+struct SqlParameter {
+    std::string Name; // as in the statement, without the ':'
+    SqlType Type = SqlType::NVarChar;
+    SqlValue Value;
+
+    static SqlParameter Text(std::string name, std::string_view value);
+    static SqlParameter Int(std::string name, std::int64_t value);
+    static SqlParameter Bit(std::string name, bool value);
+    static SqlParameter Null(std::string name, SqlType type);
+};
+
+// One row of a result, by column index or name.
+class SqlRow {
+public:
+    SqlRow(std::shared_ptr<const std::vector<std::string>> columns, std::vector<SqlValue> values)
+        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+
+    std::size_t Size() const { return m_values.size(); }
+    const SqlValue& operator[](std::size_t index) const { return m_values.at(index); }
+    const SqlValue& operator[](std::string_view column) const;
+    bool IsNull(std::size_t index) const {
+        return std::holds_alternative<std::monostate>(m_values.at(index));
+    }
+    // Integers read as such; text that holds a whole number also reads as one; null reads as 0.
+    std::int64_t Int64(std::size_t index) const;
+    int Int(std::size_t index) const { return static_cast<int>(Int64(index)); }
+    // Any value as text (null as "").
+    std::string Text(std::size_t index) const;
+    std::int64_t Int64(std::string_view column) const;
+    std::string Text(std::string_view column) const;
+
+    const std::vector<std::string>& Columns() const {
+        static const std::vector<std::string> none;
+        return m_columns ? *m_columns : none;
+    }
+
+private:
+    std::size_t IndexOf(std::string_view column) const;
+    std::shared_ptr<const std::vector<std::string>> m_columns;
+    std::vector<SqlValue> m_values;
+};
+
+// A whole result, read to the end.
+struct SqlResult {
+    std::vector<std::string> Columns;
+    std::vector<SqlRow> Rows;
+};
+
+// Where the migration database is: the configuration's database element, resolved.
+struct DatabaseSettings {
+    std::string Provider = "sqlite"; // "sqlite" (built in); "postgresql" is reserved
+    std::string Server;              // server name as the file gives it (not used by sqlite)
+    std::string Name;                // database name
+    std::string ConnectionString;    // as the file gives it
+    std::string FilePath;            // sqlite: the database file, absolute
+};
+
+// The migration database. Every query is a named, parameterised statement of this layer
+// (see MigrationStatements.h); no SQL is ever built from outside text. Each thread gets its
+// own connection, opened on first use and closed with the manager.
+class DataAccessManager {
+    struct Connection;
+
+public:
+    explicit DataAccessManager(DatabaseSettings settings);
+    virtual ~DataAccessManager();
+    DataAccessManager(const DataAccessManager&) = delete;
+    DataAccessManager& operator=(const DataAccessManager&) = delete;
+
+    // The process's migration database, set up from the loaded configuration (or by a tool).
+    static std::shared_ptr<DataAccessManager> Current();
+    static void SetCurrent(std::shared_ptr<DataAccessManager> manager);
+
+    virtual std::string ConnectionString() const { return m_settings.ConnectionString; }
+    virtual std::string DatabaseName() const { return m_settings.Name; }
+    const DatabaseSettings& Settings() const { return m_settings; }
+
+    // Whether the database exists and carries this system's schema.
+    bool DoesDbExist() const;
+    // Creates the tables, indexes and schema version when missing; safe to call every run.
+    // With `dropExisting`, every table of the schema is dropped first (all data is lost).
+    // A database written by a newer schema version is refused.
+    void CreateSchema(bool dropExisting = false);
+    int SchemaVersion();
+    static constexpr int CurrentSchemaVersion = 1;
+
+    // This thread's connection.
+    core::SqliteDatabase& GetSqlConnection();
+
+    // Runs a named statement; returns the number of rows it changed.
+    int ExecuteNonQuery(std::string_view statement, const std::vector<SqlParameter>& parameters = {});
+    SqlResult ExecuteReader(std::string_view statement, const std::vector<SqlParameter>& parameters = {});
+    // Streams the rows of a named statement; return false from `row` to stop early.
+    void ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
+                    const std::function<bool(const SqlRow&)>& row);
+    // The first column of the first row, or nullopt without a row.
+    std::optional<SqlValue> ExecuteScalar(std::string_view statement,
+                                          const std::vector<SqlParameter>& parameters = {});
+
+    // A statement that runs longer than this is interrupted and fails (0 = no limit).
+    std::chrono::seconds CommandTimeout() const { return m_commandTimeout; }
+    void SetCommandTimeout(std::chrono::seconds timeout) { m_commandTimeout = timeout; }
+
+    // A transaction on this thread's connection. Transactions nest: only the outermost one
+    // begins and commits; an inner one that is not committed makes the outer one roll back.
+    class Transaction {
+    public:
+        explicit Transaction(DataAccessManager& manager);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void Commit();
+
+    private:
+        Connection* m_connection;
+        bool m_done = false;
+    };
+
+    // Removes every unfinished change group of a session (with its actions) and sets the two
+    // named high-water marks (empty names are skipped) back to the name of the session's last
+    // processed group, so that the next analysis starts after the last migrated change.
+    // Returns the number of change groups removed. One transaction.
+    int ResetSession(const std::string& sessionId, const std::string& markName,
+                     const std::string& secondMarkName);
+
+private:
+    Connection& ThisThread();
+    core::SqliteStatement& Prepared(Connection& connection, std::string_view statement);
+    void Bind(core::SqliteStatement& prepared, std::string_view statement,
+              const std::vector<SqlParameter>& parameters);
+    [[noreturn]] void Fail(std::string_view statement, const std::exception& failure);
+
+    DatabaseSettings m_settings;
+    std::chrono::seconds m_commandTimeout{0};
+    std::mutex m_lock;
+    std::map<std::thread::id, std::unique_ptr<Connection>> m_connections;
+};
+
+} // namespace vantrel::toolkit

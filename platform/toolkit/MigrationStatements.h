@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string_view>
+
+// Names of the statements of the migration database (DataAccessManager). The SQL of each is
+// in detail/Statements.cpp and documented in docs/database.md. Parameters are named; a
+// statement run without one of its parameters fails.
+namespace vantrel::toolkit::Statements {
+
+// Change groups and actions (the change-group manager).
+inline constexpr std::string_view InsertChangeGroup = "ChangeGroup.Insert";
+inline constexpr std::string_view UpdateChangeGroup = "ChangeGroup.Update";
+inline constexpr std::string_view DeleteActionsOfGroup = "ChangeGroup.DeleteActions";
+inline constexpr std::string_view InsertAction = "Action.Insert";
+inline constexpr std::string_view PromoteAnalysis = "ChangeGroup.PromoteAnalysis";
+inline constexpr std::string_view DiscardAnalysis = "ChangeGroup.DiscardAnalysis";
+inline constexpr std::string_view NextPendingGroup = "ChangeGroup.NextPending";
+inline constexpr std::string_view ChangeGroupById = "ChangeGroup.ById";
+inline constexpr std::string_view ActionsOfGroup = "Action.ByGroup";
+inline constexpr std::string_view SetChangeGroupStatus = "ChangeGroup.SetStatus";
+inline constexpr std::string_view SetActionState = "Action.SetState";
+
+// Session reports: (Status, GroupCount) per status; (Action, ActionCount) over the session's
+// unprocessed groups; the first change group id; and the clean-up when nothing is left.
+inline constexpr std::string_view GroupStatusCounts = "Report.GroupStatusCounts";
+inline constexpr std::string_view PendingActionCounts = "Report.PendingActionCounts";
+inline constexpr std::string_view FirstChangeGroupId = "Report.FirstChangeGroupId";
+inline constexpr std::string_view NothingToMigrateCleanup = "Report.NothingToMigrateCleanup";
+
+// High-water marks and session variables.
+inline constexpr std::string_view GetHighWaterMark = "HighWaterMark.Get";
+inline constexpr std::string_view SetHighWaterMark = "HighWaterMark.Set";
+inline constexpr std::string_view GetSessionVariable = "SessionVariable.Get";
+inline constexpr std::string_view SetSessionVariable = "SessionVariable.Set";
+inline constexpr std::string_view DeleteHighWaterMark = "HighWaterMark.Delete";
+
+// Session reset (DataAccessManager::ResetSession).
+inline constexpr std::string_view ResetLastProcessedGroup = "Reset.LastProcessedGroup";
+inline constexpr std::string_view ResetRemoveUnfinished = "Reset.RemoveUnfinished";
+
+// Conversion history.
+inline constexpr std::string_view InsertConversionHistory = "ConversionHistory.Insert";
+inline constexpr std::string_view PreloadConversionHistory = "ConversionHistory.Preload";
+inline constexpr std::string_view LookupConversionHistory = "ConversionHistory.Lookup";
+inline constexpr std::string_view ChangesetOfProcessedGroup = "ConversionHistory.ChangesetOfProcessedGroup";
+inline constexpr std::string_view FirstConvertedChangeset = "ConversionHistory.FirstChangeset";
+inline constexpr std::string_view ExistsInConversionHistory = "ConversionHistory.Exists";
+inline constexpr std::string_view MigratedSourceChangeIds = "ConversionHistory.MigratedIds";
+
+// The migration actions tool.
+inline constexpr std::string_view ToolChangeGroupFields = "Tool.ChangeGroupFields";
+inline constexpr std::string_view ToolActionsOfGroup = "Tool.ActionsOfGroup";
+inline constexpr std::string_view ToolStartingGroup = "Tool.StartingGroup";
+inline constexpr std::string_view ToolFirstGroup = "Tool.FirstGroup";
+inline constexpr std::string_view ToolNextGroup = "Tool.NextGroup";
+inline constexpr std::string_view ToolPreviousGroup = "Tool.PreviousGroup";
+inline constexpr std::string_view ToolSearchNextGroup = "Tool.SearchNextGroup";
+inline constexpr std::string_view ToolSetActionState = "Tool.SetActionState";
+inline constexpr std::string_view ToolExportActions = "Tool.ExportActions";
+
+// The session data maintenance tool (see docs/database.md for what each does).
+inline constexpr std::string_view MaintenancePrepare = "Maintenance.Prepare";
+inline constexpr std::string_view MaintenanceNumber = "Maintenance.Number";
+inline constexpr std::string_view MaintenanceBatchRange = "Maintenance.BatchRange";
+inline constexpr std::string_view MaintenanceBatchGroups = "Maintenance.BatchGroups";
+inline constexpr std::string_view MaintenanceBatchActions = "Maintenance.BatchActions";
+inline constexpr std::string_view MaintenanceFollowUpRelease = "Maintenance.FollowUpRelease";
+inline constexpr std::string_view MaintenanceFollowUpTidy = "Maintenance.FollowUpTidy";
+inline constexpr std::string_view MaintenanceResetFailed = "Maintenance.ResetFailed";
+inline constexpr std::string_view MaintenanceCleanupActions = "Maintenance.CleanupActions";
+inline constexpr std::string_view MaintenanceCleanupGroups = "Maintenance.CleanupGroups";
+inline constexpr std::string_view MaintenanceCleanupOrphans = "Maintenance.CleanupOrphans";
+inline constexpr std::string_view MaintenanceCheckOrder = "Maintenance.CheckOrder";
+inline constexpr std::string_view MaintenanceCheckOrphans = "Maintenance.CheckOrphans";
+
+} // namespace vantrel::toolkit::Statements

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/toolkit/ChangeGroupingMananger.h"
+#include "platform/toolkit/IMigrationItem.h"
+
+#include <memory>
+
+namespace vantrel::toolkit {
+
+class DataAccessManager;
+
+// The change-group manager over the migration database. Items are stored as the text their
+// serialiser writes: the source item by the source serialiser, the target item by the target
+// serialiser, and the target source item by whichever of the two CanSerialize it (target
+// first); the side is stored so that reading back uses the same one.
+//
+// Opening a manager discards the session's unpromoted Analysis groups of its direction: they
+// are left by a run that stopped before promoting them, and the analysis makes them again
+// because the high-water mark did not move.
+class SqlChangeGroupingMananger : public ChangeGroupingMananger {
+public:
+    SqlChangeGroupingMananger(std::shared_ptr<IMigrationItemSerializer> sourceSerializer,
+                              std::shared_ptr<IMigrationItemSerializer> targetSerializer,
+                              VersionControlSession* session, MigrationDirection direction);
+    // For tools and tests without a session object.
+    SqlChangeGroupingMananger(std::shared_ptr<IMigrationItemSerializer> sourceSerializer,
+                              std::shared_ptr<IMigrationItemSerializer> targetSerializer,
+                              std::string sessionId, MigrationDirection direction);
+
+    void Save(ChangeGrouping& group) override;
+    int PromoteAnalysisToPending() override;
+    int SaveAndPromote(const std::vector<std::shared_ptr<ChangeGrouping>>& groups,
+                       const std::optional<std::string>& markValue) override;
+
+    std::shared_ptr<ChangeGrouping> NextPending() override;
+    std::shared_ptr<ChangeGrouping> Load(std::int64_t changeGroupId) override;
+    void MarkInProgress(ChangeGrouping& group) override;
+    void MarkProcessed(ChangeGrouping& group, int changeset) override;
+    void MarkSkipped(ChangeGrouping& group) override;
+    void MarkFailed(ChangeGrouping& group) override;
+    void UpdateActionState(IMigrationAction& action, ActionState state) override;
+
+    const std::string& EffectiveSessionId() const { return m_sessionId; }
+
+private:
+    void DiscardUnpromoted();
+    void Write(ChangeGrouping& group);
+    void SetStatus(ChangeGrouping& group, ChangeStatus status, int changeset);
+    int Promote(const HeldMark& held);
+    std::shared_ptr<DataAccessManager> Database() const;
+
+    std::shared_ptr<IMigrationItemSerializer> m_sourceSerializer;
+    std::shared_ptr<IMigrationItemSerializer> m_targetSerializer;
+    std::string m_sessionId;
+};
+
+} // namespace vantrel::toolkit

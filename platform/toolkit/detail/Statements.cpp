@@ -1,0 +1,295 @@
+#include "platform/toolkit/detail/Statements.h"
+
+#include "platform/toolkit/DataAccessManager.h"
+#include "platform/toolkit/MigrationStatements.h"
+
+#include <string>
+#include <utility>
+
+// The SQL here stays within what SQLite and PostgreSQL both accept: named parameters (the
+// PostgreSQL layer maps them to $n), INSERT ... RETURNING, ON CONFLICT ... DO UPDATE, window
+// functions, CASE, COALESCE; no AUTOINCREMENT keyword and no SQLite-only functions in queries.
+// Times are stored as ISO-8601 UTC text with milliseconds, which sorts as time does.
+
+namespace vantrel::toolkit::detail {
+
+namespace {
+
+namespace S = vantrel::toolkit::Statements;
+
+// Change-group statuses used below: 0 Analysis, 1 Pending, 2 InProgress, 3 Complete,
+// 4 Skipped, 5 Failed. "Unfinished" is 0, 1, 2 and 5.
+const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> table = {
+        {S::InsertChangeGroup,
+         "INSERT INTO ChangeGroups (SessionId, Direction, Name, Owner, Comment, ChangeTimeUtc, Status, "
+         "ChangesetId) "
+         "VALUES (:SessionId, :Direction, :Name, :Owner, :Comment, :ChangeTimeUtc, :Status, :ChangesetId) "
+         "RETURNING ChangeGroupId"},
+        {S::UpdateChangeGroup,
+         "UPDATE ChangeGroups SET Name = :Name, Owner = :Owner, Comment = :Comment, ChangeTimeUtc = "
+         ":ChangeTimeUtc, "
+         "Status = :Status, ChangesetId = :ChangesetId WHERE ChangeGroupId = :ChangeGroupId"},
+        {S::DeleteActionsOfGroup, "DELETE FROM MigrationActions WHERE ChangeGroupId = :ChangeGroupId"},
+        {S::InsertAction,
+         "INSERT INTO MigrationActions (ChangeGroupId, OrderIndex, Action, SourceItem, TargetSourceItem, "
+         "TargetSourceItemSide, TargetTargetItem, Version, MergeVersionTo, Label, Recursive, ItemType, "
+         "State) "
+         "VALUES (:ChangeGroupId, :OrderIndex, :Action, :SourceItem, :TargetSourceItem, "
+         ":TargetSourceItemSide, "
+         ":TargetTargetItem, :Version, :MergeVersionTo, :Label, :Recursive, :ItemType, :State) RETURNING "
+         "ActionId"},
+        {S::PromoteAnalysis, "UPDATE ChangeGroups SET Status = 1 WHERE SessionId = :SessionId AND Direction "
+                             "= :Direction AND Status = 0"},
+        {S::DiscardAnalysis,
+         "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = :Direction AND Status = 0"},
+        {S::NextPendingGroup,
+         "SELECT ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = :Direction "
+         "AND Status IN (1, 2, 5) ORDER BY ChangeGroupId LIMIT 1"},
+        {S::ChangeGroupById, "SELECT ChangeGroupId, SessionId, Direction, Name, Owner, Comment, "
+                             "ChangeTimeUtc, Status, ChangesetId "
+                             "FROM ChangeGroups WHERE ChangeGroupId = :ChangeGroupId"},
+        {S::ActionsOfGroup,
+         "SELECT ActionId, OrderIndex, Action, SourceItem, TargetSourceItem, TargetSourceItemSide, "
+         "TargetTargetItem, "
+         "Version, MergeVersionTo, Label, Recursive, ItemType, State FROM MigrationActions "
+         "WHERE ChangeGroupId = :ChangeGroupId ORDER BY OrderIndex, ActionId"},
+        {S::SetChangeGroupStatus, "UPDATE ChangeGroups SET Status = :Status, ChangesetId = :ChangesetId "
+                                  "WHERE ChangeGroupId = :ChangeGroupId"},
+        {S::SetActionState, "UPDATE MigrationActions SET State = :State WHERE ActionId = :ActionId"},
+
+        {S::GroupStatusCounts,
+         "SELECT Status, COUNT(*) AS GroupCount FROM ChangeGroups WHERE SessionId = :SessionId "
+         "GROUP BY Status ORDER BY Status"},
+        {S::PendingActionCounts,
+         "SELECT a.Action, COUNT(*) AS ActionCount FROM MigrationActions a "
+         "JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId "
+         "WHERE g.SessionId = :SessionId AND g.Status IN (1, 2, 5) GROUP BY a.Action ORDER BY a.Action"},
+        {S::FirstChangeGroupId, "SELECT MIN(ChangeGroupId) AS ChangeGroupId FROM ChangeGroups WHERE "
+                                "SessionId = :SessionId AND Direction = 1"},
+        // Nothing left to migrate: drop analysis groups that were never promoted (a stopped run's
+        // leftovers), which the next analysis makes again.
+        {S::NothingToMigrateCleanup, "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Status = 0"},
+
+        {S::GetHighWaterMark,
+         "SELECT Value FROM HighWaterMarks WHERE SessionId = :SessionId AND Name = :Name"},
+        {S::SetHighWaterMark,
+         "INSERT INTO HighWaterMarks (SessionId, Name, Value) VALUES (:SessionId, :Name, :Value) "
+         "ON CONFLICT (SessionId, Name) DO UPDATE SET Value = excluded.Value"},
+        {S::DeleteHighWaterMark, "DELETE FROM HighWaterMarks WHERE SessionId = :SessionId AND Name = :Name"},
+        {S::ResetLastProcessedGroup,
+         "SELECT Name FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = 1 AND Status = 3 "
+         "ORDER BY ChangeGroupId DESC LIMIT 1"},
+        {S::ResetRemoveUnfinished,
+         "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Status IN (0, 1, 2, 5)"},
+        {S::GetSessionVariable,
+         "SELECT Value FROM SessionVariables WHERE SessionId = :SessionId AND Name = :Name"},
+        {S::SetSessionVariable,
+         "INSERT INTO SessionVariables (SessionId, Name, Value) VALUES (:SessionId, :Name, :Value) "
+         "ON CONFLICT (SessionId, Name) DO UPDATE SET Value = excluded.Value"},
+
+        {S::InsertConversionHistory,
+         "INSERT INTO ConversionHistory (SessionId, ChangeGroupId, SourceChangeId, TfsChangeset, UtcWhen, "
+         "SourceSystem, Comment, Direction) VALUES (:SessionId, :ChangeGroupId, :SourceChangeId, "
+         ":TfsChangeset, "
+         ":UtcWhen, :SourceSystem, :Comment, :Direction)"},
+        {S::PreloadConversionHistory,
+         "SELECT SourceChangeId, TfsChangeset FROM ConversionHistory WHERE SessionId = :SessionId "
+         "AND (CASE WHEN Direction = 1 THEN 1 ELSE 0 END) = :Forward ORDER BY ConversionId"},
+        // Forward: by source change id; backward: by TFS changeset. The latest row wins.
+        {S::LookupConversionHistory,
+         "SELECT TfsChangeset, SourceChangeId FROM ConversionHistory WHERE SessionId = :SessionId "
+         "AND (CASE WHEN Direction = 1 THEN 1 ELSE 0 END) = :Forward "
+         "AND ((:Forward = 1 AND SourceChangeId = :SourceChangeId) OR (:Forward = 0 AND TfsChangeset = "
+         ":TfsChangeset)) "
+         "ORDER BY ConversionId DESC LIMIT 1"},
+        // A processed group of that name whose history row is missing still knows its changeset.
+        {S::ChangesetOfProcessedGroup,
+         "SELECT ChangesetId FROM ChangeGroups WHERE SessionId = :SessionId "
+         "AND (CASE WHEN Direction = 1 THEN 1 ELSE 0 END) = :Forward AND Name = :SourceChangeId "
+         "AND Status = 3 AND ChangesetId > 0 ORDER BY ChangeGroupId DESC LIMIT 1"},
+        {S::FirstConvertedChangeset,
+         "SELECT MIN(TfsChangeset) AS TfsChangeset FROM ConversionHistory WHERE SessionId = :SessionId "
+         "AND (CASE WHEN Direction = 1 THEN 1 ELSE 0 END) = :Forward AND TfsChangeset > 0"},
+        {S::ExistsInConversionHistory, "SELECT 1 FROM ConversionHistory WHERE SessionId = :SessionId "
+                                       "AND (CASE WHEN Direction = 1 THEN 1 ELSE 0 END) = :Forward AND "
+                                       "SourceChangeId = :SourceChangeId LIMIT 1"},
+        {S::MigratedSourceChangeIds,
+         "SELECT SourceChangeId FROM ConversionHistory WHERE SessionId = :SessionId AND Direction = 1 "
+         "ORDER BY ConversionId"},
+
+        {S::ToolChangeGroupFields,
+         "SELECT Name, Comment, Owner, ChangeTimeUtc FROM ChangeGroups WHERE ChangeGroupId = :ChangeGroupId"},
+        {S::ToolActionsOfGroup,
+         "SELECT ActionId, Action, State, SourceItem, TargetTargetItem FROM MigrationActions "
+         "WHERE ChangeGroupId = :ChangeGroupId ORDER BY OrderIndex, ActionId"},
+        {S::ToolStartingGroup,
+         "SELECT MIN(ChangeGroupId) AS ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId "
+         "AND Status IN (1, 2, 5)"},
+        {S::ToolFirstGroup, "SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId"},
+        {S::ToolNextGroup, "SELECT ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId AND "
+                           "ChangeGroupId > :ChangeGroupId "
+                           "ORDER BY ChangeGroupId LIMIT 1"},
+        {S::ToolPreviousGroup, "SELECT ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId AND "
+                               "ChangeGroupId < :ChangeGroupId "
+                               "ORDER BY ChangeGroupId DESC LIMIT 1"},
+        // :Pattern is a LIKE pattern the caller builds with LikeContains (wildcards escaped with '\').
+        {S::ToolSearchNextGroup, "SELECT ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId AND "
+                                 "ChangeGroupId > :ChangeGroupId "
+                                 "AND (Name LIKE :Pattern ESCAPE '\\' OR Comment LIKE :Pattern ESCAPE '\\' "
+                                 "OR Owner LIKE :Pattern ESCAPE '\\') "
+                                 "ORDER BY ChangeGroupId LIMIT 1"},
+        // An action the migration completed (state 1) is never changed by hand.
+        {S::ToolSetActionState,
+         "UPDATE MigrationActions SET State = :State WHERE ActionId = :ActionId AND State <> 1"},
+        {S::ToolExportActions,
+         "SELECT ActionId, OrderIndex, Action, State, ItemType, Recursive, Version, MergeVersionTo, Label, "
+         "SourceItem, TargetSourceItem, TargetTargetItem FROM MigrationActions WHERE ChangeGroupId = "
+         ":ChangeGroupId "
+         "ORDER BY OrderIndex, ActionId"},
+
+        // Maintenance of one session's unfinished groups. :Choice selects the change:
+        // 0 owner := value, 1 comment := value, 2 comment := value || comment,
+        // 3 label of label actions := value, 4 label of label actions := value || label.
+        {S::MaintenancePrepare, "DELETE FROM MaintenanceBatches"},
+        {S::MaintenanceNumber,
+         "INSERT INTO MaintenanceBatches (SessionId, Kind, ItemId, BatchNumber) "
+         "SELECT :SessionId, CASE WHEN :Choice >= 3 THEN 1 ELSE 0 END, Id, (ROW_NUMBER() OVER (ORDER BY Id) "
+         "- 1) / "
+         ":BatchSize FROM (SELECT g.ChangeGroupId AS Id FROM ChangeGroups g WHERE g.SessionId = :SessionId "
+         "AND g.Status IN (0, 1, 2, 5) AND :Choice < 3 UNION ALL SELECT a.ActionId FROM MigrationActions a "
+         "JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId WHERE g.SessionId = :SessionId "
+         "AND g.Status IN (0, 1, 2, 5) AND a.Action = 8 AND :Choice >= 3) AS Items"},
+        {S::MaintenanceBatchRange,
+         "SELECT COALESCE(MAX(BatchNumber), 0), COALESCE(MIN(BatchNumber), 0) FROM MaintenanceBatches "
+         "WHERE Kind = :Kind"},
+        {S::MaintenanceBatchGroups,
+         "UPDATE ChangeGroups SET "
+         "Owner = CASE WHEN :Choice = 0 THEN :Value ELSE Owner END, "
+         "Comment = CASE WHEN :Choice = 1 THEN :Value WHEN :Choice = 2 THEN :Value || Comment ELSE Comment "
+         "END "
+         "WHERE :BatchSize > 0 AND ChangeGroupId IN (SELECT ItemId FROM MaintenanceBatches WHERE Kind = 0 "
+         "AND SessionId = :SessionId AND BatchNumber = :Batch)"},
+        {S::MaintenanceBatchActions,
+         "UPDATE MigrationActions SET "
+         "Label = CASE WHEN :Choice = 3 THEN :Value WHEN :Choice = 4 THEN :Value || Label ELSE Label END "
+         "WHERE ActionId IN (SELECT ItemId FROM MaintenanceBatches WHERE Kind = 1 AND SessionId = :SessionId "
+         "AND BatchNumber = :Batch)"},
+        // After all labels were given one name (choice 3), a group may label one item twice:
+        // each pass removes one duplicate per (group, label, item) until none is left.
+        {S::MaintenanceFollowUpRelease,
+         "DELETE FROM MigrationActions WHERE :Choice = 3 AND ActionId IN (SELECT MAX(a.ActionId) FROM "
+         "MigrationActions a JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId WHERE g.SessionId = "
+         ":SessionId "
+         "AND g.Status IN (0, 1, 2, 5) AND a.Action = 8 GROUP BY a.ChangeGroupId, a.Label, "
+         "a.TargetTargetItem "
+         "HAVING COUNT(*) > 1)"},
+        // Closes gaps in action order left by removed actions, one step per pass.
+        {S::MaintenanceFollowUpTidy,
+         "UPDATE MigrationActions SET OrderIndex = OrderIndex - 1 WHERE :Choice >= 0 AND OrderIndex > 0 "
+         "AND ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups WHERE SessionId = :SessionId "
+         "AND Status IN (0, 1, 2, 5)) AND NOT EXISTS (SELECT 1 FROM MigrationActions p "
+         "WHERE p.ChangeGroupId = MigrationActions.ChangeGroupId AND p.OrderIndex = "
+         "MigrationActions.OrderIndex - 1)"},
+        // A stopped or failed run's groups are offered to the migration again.
+        {S::MaintenanceResetFailed,
+         "UPDATE ChangeGroups SET Status = 1 WHERE SessionId = :SessionId AND Status IN (2, 5)"},
+        // Clean-up of finished work (:Choice 0 keeps skipped groups, any other value includes them).
+        {S::MaintenanceCleanupActions,
+         "DELETE FROM MigrationActions WHERE ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups "
+         "WHERE SessionId = :SessionId AND (Status = 3 OR (Status = 4 AND :Choice <> 0)))"},
+        {S::MaintenanceCleanupGroups,
+         "DELETE FROM ChangeGroups WHERE ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups g "
+         "WHERE g.SessionId = :SessionId AND (g.Status = 3 OR (g.Status = 4 AND :Choice <> 0)) "
+         "AND NOT EXISTS (SELECT 1 FROM MigrationActions a WHERE a.ChangeGroupId = g.ChangeGroupId) "
+         "ORDER BY g.ChangeGroupId LIMIT 1000)"},
+        {S::MaintenanceCleanupOrphans,
+         "DELETE FROM MaintenanceBatches WHERE SessionId = :SessionId AND :Choice >= 0 AND ItemId IN "
+         "(SELECT ItemId FROM MaintenanceBatches WHERE SessionId = :SessionId LIMIT 1000)"},
+        // Checks record what they find; a check that affects no row passed.
+        {S::MaintenanceCheckOrder,
+         "INSERT INTO MaintenanceFindings (SessionId, Kind, ItemId) SELECT :SessionId, :Flag, "
+         "g.ChangeGroupId "
+         "FROM ChangeGroups g WHERE g.SessionId = :SessionId AND g.Status IN (1, 2, 5) AND g.ChangeGroupId < "
+         "(SELECT COALESCE(MAX(p.ChangeGroupId), 0) FROM ChangeGroups p WHERE p.SessionId = :SessionId "
+         "AND p.Direction = g.Direction AND p.Status = 3)"},
+        {S::MaintenanceCheckOrphans,
+         "INSERT INTO MaintenanceFindings (SessionId, Kind, ItemId) SELECT :SessionId, :Flag + 1, "
+         "g.ChangeGroupId "
+         "FROM ChangeGroups g WHERE g.SessionId = :SessionId AND g.Status = 3 AND NOT EXISTS (SELECT 1 FROM "
+         "ConversionHistory h WHERE h.SessionId = g.SessionId AND h.SourceChangeId = g.Name)"},
+    };
+    return table;
+}
+
+} // namespace
+
+std::string_view StatementSql(std::string_view name) {
+    for (const auto& [key, sql] : Table()) {
+        if (key == name) {
+            return sql;
+        }
+    }
+    throw MigrationDatabaseException(
+        "The migration database has no statement named '" + std::string(name) + "'.", 0);
+}
+
+std::vector<std::string_view> StatementNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : Table()) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+const std::vector<std::string_view>& SchemaStatements() {
+    static const std::vector<std::string_view> statements = {
+        "CREATE TABLE IF NOT EXISTS SchemaInfo (Version INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS ChangeGroups ("
+        "ChangeGroupId INTEGER PRIMARY KEY, SessionId TEXT NOT NULL, Direction INTEGER NOT NULL, "
+        "Name TEXT NOT NULL, Owner TEXT NOT NULL DEFAULT '', Comment TEXT NOT NULL DEFAULT '', "
+        "ChangeTimeUtc TEXT NOT NULL, Status INTEGER NOT NULL, ChangesetId INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX IF NOT EXISTS ChangeGroupsBySession ON ChangeGroups (SessionId, Direction, Status, "
+        "ChangeGroupId)",
+        "CREATE INDEX IF NOT EXISTS ChangeGroupsByName ON ChangeGroups (SessionId, Name)",
+        "CREATE TABLE IF NOT EXISTS MigrationActions ("
+        "ActionId INTEGER PRIMARY KEY, "
+        "ChangeGroupId INTEGER NOT NULL REFERENCES ChangeGroups (ChangeGroupId) ON DELETE CASCADE, "
+        "OrderIndex INTEGER NOT NULL, Action INTEGER NOT NULL, SourceItem TEXT, TargetSourceItem TEXT, "
+        "TargetSourceItemSide INTEGER NOT NULL DEFAULT 0, TargetTargetItem TEXT, Version TEXT NOT NULL "
+        "DEFAULT '', "
+        "MergeVersionTo TEXT NOT NULL DEFAULT '', Label TEXT NOT NULL DEFAULT '', Recursive INTEGER NOT NULL "
+        "DEFAULT 0, "
+        "ItemType INTEGER NOT NULL DEFAULT 0, State INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX IF NOT EXISTS MigrationActionsByGroup ON MigrationActions (ChangeGroupId, OrderIndex)",
+        "CREATE TABLE IF NOT EXISTS HighWaterMarks (SessionId TEXT NOT NULL, Name TEXT NOT NULL, "
+        "Value TEXT NOT NULL, PRIMARY KEY (SessionId, Name))",
+        "CREATE TABLE IF NOT EXISTS SessionVariables (SessionId TEXT NOT NULL, Name TEXT NOT NULL, "
+        "Value TEXT NOT NULL, PRIMARY KEY (SessionId, Name))",
+        "CREATE TABLE IF NOT EXISTS ConversionHistory ("
+        "ConversionId INTEGER PRIMARY KEY, SessionId TEXT NOT NULL, ChangeGroupId INTEGER NOT NULL DEFAULT "
+        "0, "
+        "SourceChangeId TEXT NOT NULL, TfsChangeset INTEGER NOT NULL, UtcWhen TEXT NOT NULL, "
+        "SourceSystem INTEGER NOT NULL DEFAULT 1, Comment TEXT NOT NULL DEFAULT '', Direction INTEGER NOT "
+        "NULL)",
+        "CREATE INDEX IF NOT EXISTS ConversionHistoryBySource ON ConversionHistory (SessionId, Direction, "
+        "SourceChangeId)",
+        "CREATE INDEX IF NOT EXISTS ConversionHistoryByChangeset ON ConversionHistory (SessionId, Direction, "
+        "TfsChangeset)",
+        "CREATE TABLE IF NOT EXISTS MaintenanceBatches (SessionId TEXT NOT NULL, Kind INTEGER NOT NULL, "
+        "ItemId INTEGER NOT NULL, BatchNumber INTEGER NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS MaintenanceBatchesByBatch ON MaintenanceBatches (Kind, BatchNumber)",
+        "CREATE TABLE IF NOT EXISTS MaintenanceFindings (SessionId TEXT NOT NULL, Kind INTEGER NOT NULL, "
+        "ItemId INTEGER NOT NULL)",
+    };
+    return statements;
+}
+
+const std::vector<std::string_view>& SchemaTables() {
+    static const std::vector<std::string_view> tables = {
+        "MaintenanceFindings", "MaintenanceBatches", "ConversionHistory", "SessionVariables",
+        "HighWaterMarks",      "MigrationActions",   "ChangeGroups",      "SchemaInfo"};
+    return tables;
+}
+
+} // namespace vantrel::toolkit::detail

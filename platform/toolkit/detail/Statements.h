@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace vantrel::toolkit::detail {
+
+// The SQL of a named statement; an unknown name throws MigrationDatabaseException.
+std::string_view StatementSql(std::string_view name);
+
+// Every named statement, for tests that prepare them all.
+std::vector<std::string_view> StatementNames();
+
+// Schema DDL, one statement per entry, each safe to run again (IF NOT EXISTS).
+const std::vector<std::string_view>& SchemaStatements();
+// Tables of the schema, dependants first, for a drop.
+const std::vector<std::string_view>& SchemaTables();
+
+} // namespace vantrel::toolkit::detail
