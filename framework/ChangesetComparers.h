@@ -15,8 +15,7 @@ public:
     static const ChangesetPrimaryComparer Instance;
 
     int Compare(const ChangesetBase* a, const ChangesetBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };
@@ -27,8 +26,7 @@ public:
     static const ChangesetSecondaryComparer Instance;
 
     int Compare(const ChangesetBase* a, const ChangesetBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };
@@ -39,8 +37,7 @@ public:
     static const ChangesetTertiaryComparer Instance;
 
     int Compare(const ChangesetBase* a, const ChangesetBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };

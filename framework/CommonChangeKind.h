@@ -30,10 +30,16 @@ constexpr CommonChangeKind operator&(CommonChangeKind a, CommonChangeKind b) {
 constexpr CommonChangeKind operator~(CommonChangeKind a) {
     return static_cast<CommonChangeKind>(~static_cast<std::int32_t>(a));
 }
-constexpr CommonChangeKind& operator|=(CommonChangeKind& a, CommonChangeKind b) { return a = a | b; }
-constexpr CommonChangeKind& operator&=(CommonChangeKind& a, CommonChangeKind b) { return a = a & b; }
+constexpr CommonChangeKind& operator|=(CommonChangeKind& a, CommonChangeKind b) {
+    return a = a | b;
+}
+constexpr CommonChangeKind& operator&=(CommonChangeKind& a, CommonChangeKind b) {
+    return a = a & b;
+}
 
-constexpr std::int32_t ToInt(CommonChangeKind kind) { return static_cast<std::int32_t>(kind); }
+constexpr std::int32_t ToInt(CommonChangeKind kind) {
+    return static_cast<std::int32_t>(kind);
+}
 
 // True when the two share at least one bit.
 constexpr bool HasAnyKind(CommonChangeKind value, CommonChangeKind kinds) {

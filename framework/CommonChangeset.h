@@ -21,8 +21,7 @@ namespace vantrel::framework {
 // item types (class SVNChangeset : public CommonChangeset<SVNChangeset, SVNHistoryItem>).
 // A changeset owns its items. It may carry a dependency graph between its items that orders them
 // into groups migrated one after another.
-template <class TChangeset, class TItem>
-class CommonChangeset : public ChangesetBase {
+template <class TChangeset, class TItem> class CommonChangeset : public ChangesetBase {
 public:
     using ItemPtr = std::shared_ptr<TItem>;
     using FileList = std::vector<ItemPtr>;
@@ -195,8 +194,9 @@ public:
                 for (const ItemPtr& file : blocked) {
                     names += (names.empty() ? "" : ", ") + Describe(file);
                 }
-                throw toolkit::MigrationException("The files " + names + " of the change " + ChangesetIdentifier() +
-                                                  " wait for each other in a cycle, so they cannot be ordered.");
+                throw toolkit::MigrationException(
+                    "The files " + names + " of the change " + ChangesetIdentifier() +
+                    " wait for each other in a cycle, so they cannot be ordered.");
             }
             groups.push_back(std::move(group));
             pending = std::move(blocked);
@@ -250,7 +250,8 @@ private:
 
     static bool Contains(const DependencyMap& map, const ItemPtr& key, const ItemPtr& item) {
         auto found = map.find(key);
-        return found != map.end() && std::find(found->second.begin(), found->second.end(), item) != found->second.end();
+        return found != map.end() &&
+               std::find(found->second.begin(), found->second.end(), item) != found->second.end();
     }
 
     static void RemoveFrom(DependencyMap& map, const ItemPtr& key, const ItemPtr& item) {
@@ -273,9 +274,9 @@ private:
                    int level) {
         for (const ItemPtr& prerequisite : PrerequisitesOf(file)) {
             if (prerequisite->ChangeKind() == CommonChangeKind::None) {
-                throw toolkit::MigrationException("The file " + Describe(file) + " of the change " +
-                                                  ChangesetIdentifier() + " waits for " + Describe(prerequisite) +
-                                                  ", which has no change of its own.");
+                throw toolkit::MigrationException(
+                    "The file " + Describe(file) + " of the change " + ChangesetIdentifier() + " waits for " +
+                    Describe(prerequisite) + ", which has no change of its own.");
             }
             auto placed = levels.find(prerequisite);
             if (placed == levels.end() || placed->second == level) {
@@ -287,36 +288,44 @@ private:
 
     // A rename inside a folder moved by a rename of an earlier group refers to the folder's new
     // place. The folder's old name must end on a segment boundary of the item's old name, so that
-    // "/a" -> "/b" does not touch "/ab/x".
-    void AdjustRenameSource(const ItemPtr& file, const std::map<ItemPtr, int, HistoryItemPrimaryComparer>& levels,
-                            int level) {
+    // "/a" -> "/b" does not touch "/ab/x". The innermost such folder applies first; the result is
+    // looked at again, so a later rename of the folder's new place ("/b" -> "/c") applies too.
+    void AdjustRenameSource(const ItemPtr& file,
+                            const std::map<ItemPtr, int, HistoryItemPrimaryComparer>& levels, int level) {
         const ItemPtr& previous = file->PreviousRevision();
         if (!previous) {
             return;
         }
-        const std::string& oldName = previous->Name();
         const char separator = PathSeparator();
-        ItemPtr best;
-        std::size_t bestLength = 0;
-        for (const ItemPtr& other : m_files) {
-            if (other == file || other->ItemType() != CommonItemType::Folder ||
-                !other->HasChangeKind(CommonChangeKind::Rename) || !other->PreviousRevision()) {
-                continue;
+        std::set<ItemPtr, HistoryItemPrimaryComparer> used;
+        for (;;) {
+            const std::string& oldName = previous->Name();
+            ItemPtr best;
+            std::size_t bestLength = 0;
+            for (const ItemPtr& other : m_files) {
+                if (other == file || other->ItemType() != CommonItemType::Folder ||
+                    !other->HasChangeKind(CommonChangeKind::Rename) || !other->PreviousRevision() ||
+                    used.contains(other)) {
+                    continue;
+                }
+                auto placed = levels.find(other);
+                if (placed == levels.end() || placed->second >= level) {
+                    continue;
+                }
+                const std::string_view folderOld =
+                    WithoutTrailing(other->PreviousRevision()->Name(), separator);
+                const bool below = oldName == folderOld ||
+                                   (oldName.size() > folderOld.size() && oldName.starts_with(folderOld) &&
+                                    oldName[folderOld.size()] == separator);
+                if (below && (!best || folderOld.size() > bestLength)) {
+                    best = other;
+                    bestLength = folderOld.size();
+                }
             }
-            auto placed = levels.find(other);
-            if (placed == levels.end() || placed->second >= level) {
-                continue;
+            if (!best) {
+                return;
             }
-            const std::string_view folderOld = WithoutTrailing(other->PreviousRevision()->Name(), separator);
-            const bool below = oldName == folderOld || (oldName.size() > folderOld.size() &&
-                                                        oldName.starts_with(folderOld) &&
-                                                        oldName[folderOld.size()] == separator);
-            if (below && (!best || folderOld.size() > bestLength)) {
-                best = other;
-                bestLength = folderOld.size();
-            }
-        }
-        if (best) {
+            used.insert(best);
             std::string renamed(WithoutTrailing(best->Name(), separator));
             renamed += oldName.substr(bestLength);
             previous->SetName(std::move(renamed));

@@ -14,8 +14,7 @@ namespace vantrel::framework {
 // without owning them (weak_ptr), so a changeset and its items never keep each other alive. Whoever
 // holds the history keeps every changeset that an item names alive for as long as it reads the
 // item. A previous revision is owned by the item.
-template <class TItem, class TChangeset>
-class CommonHistoryItem : public HistoryItemBase {
+template <class TItem, class TChangeset> class CommonHistoryItem : public HistoryItemBase {
 public:
     using ItemPtr = std::shared_ptr<TItem>;
     using ChangesetPtr = std::shared_ptr<TChangeset>;

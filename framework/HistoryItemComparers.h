@@ -16,8 +16,7 @@ public:
     static const HistoryItemPrimaryComparer Instance;
 
     int Compare(const HistoryItemBase* a, const HistoryItemBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };
@@ -30,8 +29,7 @@ public:
     static const HistoryItemSecondaryComparer Instance;
 
     int Compare(const HistoryItemBase* a, const HistoryItemBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };
@@ -45,8 +43,7 @@ public:
     static const HistoryItemTertiaryComparer Instance;
 
     int Compare(const HistoryItemBase* a, const HistoryItemBase* b) const;
-    template <class P>
-    bool operator()(const P& a, const P& b) const {
+    template <class P> bool operator()(const P& a, const P& b) const {
         return Compare(std::to_address(a), std::to_address(b)) < 0;
     }
 };

@@ -35,11 +35,13 @@ public:
 
     // The paths below `folder`: first its direct children, then each deeper level; within a level
     // the shorter paths first.
-    std::vector<std::string> GetSubItems(std::string_view folder, const std::vector<std::string>& paths) const;
+    std::vector<std::string> GetSubItems(std::string_view folder,
+                                         const std::vector<std::string>& paths) const;
     // The same over paths already grouped by depth (the number of separators), each group in the
     // order to keep.
-    std::vector<std::string> GetSubItems(std::string_view folder,
-                                         const std::map<std::size_t, std::vector<std::string>>& pathsByDepth) const;
+    std::vector<std::string>
+    GetSubItems(std::string_view folder,
+                const std::map<std::size_t, std::vector<std::string>>& pathsByDepth) const;
 
     // The TFS limits, counted in UTF-16 code units.
     static constexpr std::size_t MaxFolderPathLength = 247;

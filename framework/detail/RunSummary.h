@@ -1,0 +1,36 @@
+#pragma once
+
+#include "framework/SessionMessageLog.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace vantrel::framework::detail {
+
+// The summary file of a session's message log: one document whose root holds a run element per
+// run. Loading it adds this run's element; a file that does not load (or has another root) is set
+// aside under a unique name, and when even that fails the new summary goes to a new name, so the
+// only copy of earlier runs is never overwritten.
+class RunSummary {
+public:
+    RunSummary(std::string path, const SessionLogRun& run);
+
+    // Records the run's end time.
+    void SetEnd();
+    // Writes the document atomically (0600: it holds the session's settings).
+    void Save() const;
+
+    const std::string& Path() const { return m_path; }
+
+    static constexpr const char* RootName = "sessionSummary";
+
+private:
+    void Load();
+
+    std::string m_path;
+    pugi::xml_document m_document;
+    pugi::xml_node m_run;
+};
+
+} // namespace vantrel::framework::detail
