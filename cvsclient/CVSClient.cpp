@@ -286,6 +286,8 @@ bool CVSClient::UpdateFile(const std::string& module, const std::string& path, c
         line.Options.emplace_back("-C"); // a sandbox copy changed by an earlier rewrite is replaced
     if (!mode.empty())
         line.Options.push_back("-k" + mode);
+    else if (!relative.empty())
+        line.Options.emplace_back("-A"); // drops a sticky -k of an earlier fetch: the file's own mode holds
     if (!revision.empty()) {
         line.Options.emplace_back("-r");
         line.Options.push_back(revision);

@@ -1,0 +1,199 @@
+#include "CvsFixture.h"
+
+#include "platform/core/Error.h"
+#include "platform/core/Process.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantrel::cvs::testing {
+
+std::string CvsProgram() {
+    static const std::string path = core::FindExecutable("cvs").value_or("/usr/bin/cvs");
+    return path;
+}
+
+std::string Run(const std::vector<std::string>& arguments, const std::string& folder,
+                std::map<std::string, std::string> environment) {
+    core::ProcessOptions options;
+    options.Arguments = arguments;
+    environment.emplace("LC_ALL", "C");
+    options.Environment = std::move(environment);
+    options.RemoveEnvironment = {"CVSROOT", "CVS_RSH", "CVSREAD"};
+    options.WorkingDirectory = folder;
+    options.Timeout = std::chrono::seconds(60);
+    core::ProcessResult result = core::RunProcess(options);
+    if (!result.Succeeded()) {
+        std::string line;
+        for (const auto& a : arguments)
+            line += a + " ";
+        throw std::runtime_error("fixture step failed: " + line + "\n" + result.Combined);
+    }
+    return result.Stdout;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out)
+            throw std::runtime_error("cannot write " + path);
+    }
+    ::chmod(path.c_str(), mode);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool ProcessIsGone(int pid) {
+    if (::kill(pid, 0) != 0)
+        return true;
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TestRepository::TestRepository() : m_folder({}, "vantrel-cvs-test-") {
+    // The pserver runs as "nobody", which must reach the repository through this folder.
+    ::chmod(m_folder.Path().c_str(), 0755);
+    m_root = m_folder.Path() + "/repo";
+    Run({CvsProgram(), "-d", m_root, "init"}, m_folder.Path());
+    core::CreateDirectories(m_folder.Path() + "/scratch");
+}
+
+void TestRepository::Import(const std::string& module, const std::map<std::string, std::string>& files) {
+    std::string import = m_folder.Path() + "/import-" + module;
+    core::CreateDirectories(import);
+    for (const auto& [name, bytes] : files) {
+        auto slash = name.find_last_of('/');
+        if (slash != std::string::npos)
+            core::CreateDirectories(import + "/" + name.substr(0, slash));
+        WriteFile(import + "/" + name, bytes);
+    }
+    Run({CvsProgram(), "-d", m_root, "-q", "import", "-m", "initial import", module, "vendor", "start"},
+        import);
+    Run({CvsProgram(), "-d", m_root, "-q", "checkout", module}, m_folder.Path() + "/scratch");
+}
+
+std::string TestRepository::Cvs(const std::string& module, const std::vector<std::string>& arguments) {
+    std::vector<std::string> line{CvsProgram(), "-d", m_root, "-q"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return Run(line, m_folder.Path() + "/scratch/" + module);
+}
+
+void TestRepository::Commit(const std::string& module, const std::string& name, const std::string& bytes,
+                            const std::string& comment, bool add) {
+    WriteFile(m_folder.Path() + "/scratch/" + module + "/" + name, bytes);
+    if (add)
+        Cvs(module, {"add", "--", name});
+    Cvs(module, {"commit", "-m", comment, "--", name});
+}
+
+void TestRepository::Tag(const std::string& module, const std::string& tag, bool branch) {
+    if (branch)
+        Cvs(module, {"tag", "-b", tag});
+    else
+        Cvs(module, {"tag", tag});
+}
+
+PserverListener::PserverListener(const TestRepository& repository, const std::string& user,
+                                 const std::string& password)
+    : m_repository(repository.Root()) {
+    crypt_data data{};
+    const char* hash = ::crypt_r(password.c_str(), "$1$vantrel$", &data);
+    if (!hash || *hash == '*')
+        throw std::runtime_error("crypt() cannot hash the test password");
+    WriteFile(m_repository + "/CVSROOT/passwd", user + ":" + hash + ":nobody\n");
+    Run({"/bin/chmod", "-R", "a+rwX", m_repository}, "/");
+
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(m_listener, 8) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    if (::pipe2(m_stop, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    m_thread = std::thread([this] { Serve(); });
+}
+
+PserverListener::~PserverListener() {
+    char byte = 1;
+    (void)!::write(m_stop[1], &byte, 1);
+    m_thread.join();
+    for (int pid : m_children) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(m_listener);
+    ::close(m_stop[0]);
+    ::close(m_stop[1]);
+}
+
+std::string PserverListener::RootFor(const std::string& user) const {
+    return ":pserver:" + user + "@127.0.0.1:" + std::to_string(m_port) + m_repository;
+}
+
+void PserverListener::Serve() {
+    for (;;) {
+        pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            return;
+        int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, connection, 0);
+        posix_spawn_file_actions_adddup2(&actions, connection, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string allow = "--allow-root=" + m_repository;
+        std::string program = CvsProgram();
+        char* argv[] = {program.data(), const_cast<char*>("-f"), allow.data(), const_cast<char*>("pserver"),
+                        nullptr};
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0)
+            m_children.push_back(pid);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(connection);
+    }
+}
+
+ScriptFolder::ScriptFolder() : m_folder({}, "vantrel-cvs-scripts-") {}
+
+std::string ScriptFolder::Add(const std::string& name, const std::string& body) {
+    std::string path = m_folder.Path() + "/" + name;
+    WriteFile(path, "#!/bin/sh\n" + body, 0755);
+    return path;
+}
+
+} // namespace vantrel::cvs::testing
