@@ -96,6 +96,20 @@ TEST_F(FakeCvsTest, AbortStopsTheCommandAndItsChildren) {
     EXPECT_TRUE(BecomesGone(ReadPid("child.pid")));
 }
 
+TEST_F(FakeCvsTest, LogWithErrorsIsKeptForTheCallerButAStoppedLogIsNot) {
+    std::string logPath = m_work.Path() + "/mod.log";
+    auto partial = MakeClient("echo 'Working file: a.txt'\necho 'cvs log: bad ,v file' >&2\nexit 1\n");
+    EXPECT_FALSE(partial->LogToFile("mod", logPath, "UTF-8", "UTF-8"));
+    EXPECT_EQ(ReadFile(logPath), "Working file: a.txt\n");
+    EXPECT_NE(partial->StderrText().find("bad ,v file"), std::string::npos);
+
+    auto silent = MakeClient("echo 'Working file: a.txt'\nexec sleep 300\n");
+    silent->SetInactivityTimeout(std::chrono::seconds(1));
+    EXPECT_FALSE(silent->LogToFile("mod", logPath, "UTF-8", "UTF-8"));
+    EXPECT_TRUE(silent->TimedOut());
+    EXPECT_FALSE(testing::Exists(logPath));
+}
+
 TEST_F(FakeCvsTest, MegabytesOnBothStreamsAreReadToTheEnd) {
     auto owner = MakeClient("head -c 3000000 /dev/zero | tr '\\0' o &\n"
                             "head -c 2000000 /dev/zero | tr '\\0' e >&2\n"
