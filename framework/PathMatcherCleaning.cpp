@@ -4,6 +4,7 @@
 #include "framework/SessionMessageLog.h"
 #include "framework/detail/MessagePattern.h"
 #include "framework/detail/PathRepairs.h"
+#include "framework/detail/XmlText.h"
 #include "platform/core/Text.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
@@ -93,8 +94,9 @@ void Report(SessionMessageLog* log, MessageType type, std::string_view context, 
             bool toConsoleAndTrace) {
     const bool fresh = log ? log->AddMessageOnce(type, Phase::Analysis, context, message) : true;
     if (fresh && toConsoleAndTrace) {
-        WriteConsoleLine(message);
-        toolkit::TraceManager::TraceInformation(message);
+        const std::string visible = detail::VisibleText(message);
+        WriteConsoleLine(visible);
+        toolkit::TraceManager::TraceInformation(visible);
     }
 }
 

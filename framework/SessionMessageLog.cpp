@@ -51,8 +51,8 @@ std::string Element(std::string_view time, std::string_view type, std::string_vi
     node.append_child("time").text().set(std::string(time).c_str());
     node.append_child("type").text().set(std::string(type).c_str());
     node.append_child("phase").text().set(std::string(phase).c_str());
-    node.append_child("context").text().set(detail::XmlSafeText(core::RedactSecrets(context)).c_str());
-    node.append_child("text").text().set(detail::XmlSafeText(core::RedactSecrets(message)).c_str());
+    node.append_child("context").text().set(core::RedactSecrets(detail::XmlSafeText(context)).c_str());
+    node.append_child("text").text().set(core::RedactSecrets(detail::XmlSafeText(message)).c_str());
     std::ostringstream text;
     document.save(text, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     return text.str();
@@ -170,7 +170,7 @@ void SessionMessageLog::AddMessage(MessageType type, Phase phase, std::string_vi
     std::lock_guard guard(m_lock);
     if (m_closed) {
         toolkit::TraceManager::TraceWarning("A message for the closed session message log " + m_basePath +
-                                            " was dropped: " + std::string(message));
+                                            " was dropped: " + detail::VisibleText(message));
         return;
     }
     WriteMessage(type, phase, context, message);
@@ -184,7 +184,7 @@ bool SessionMessageLog::AddMessageOnce(MessageType type, Phase phase, std::strin
     }
     if (m_closed) {
         toolkit::TraceManager::TraceWarning("A message for the closed session message log " + m_basePath +
-                                            " was dropped: " + std::string(message));
+                                            " was dropped: " + detail::VisibleText(message));
         return false;
     }
     WriteMessage(type, phase, context, message);

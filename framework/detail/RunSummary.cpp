@@ -25,7 +25,7 @@ std::string SettingValue(const SessionLogSetting& setting) {
     if (core::ToLowerAscii(setting.Name).find("password") != std::string::npos) {
         return setting.Value.empty() ? std::string() : std::string("(hidden)");
     }
-    return XmlSafeText(core::RedactSecrets(setting.Value));
+    return core::RedactSecrets(XmlSafeText(setting.Value));
 }
 
 std::string Now() {

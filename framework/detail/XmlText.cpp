@@ -14,9 +14,7 @@ bool IsXmlCharacter(UChar32 c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-} // namespace
-
-std::string XmlSafeText(std::string_view text) {
+std::string Escape(std::string_view text, bool (*keep)(UChar32)) {
     std::string result;
     result.reserve(text.size());
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -32,7 +30,7 @@ std::string XmlSafeText(std::string_view text) {
                 std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(bytes[k]));
                 result += escape;
             }
-        } else if (!IsXmlCharacter(c)) {
+        } else if (!keep(c)) {
             std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
             result += escape;
         } else {
@@ -41,6 +39,16 @@ std::string XmlSafeText(std::string_view text) {
         }
     }
     return result;
+}
+
+} // namespace
+
+std::string XmlSafeText(std::string_view text) {
+    return Escape(text, IsXmlCharacter);
+}
+
+std::string VisibleText(std::string_view text) {
+    return Escape(text, [](UChar32 c) { return IsXmlCharacter(c) && !(c >= 0x7F && c <= 0x9F); });
 }
 
 } // namespace vantrel::framework::detail

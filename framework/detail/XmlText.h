@@ -11,4 +11,8 @@ namespace vantrel::framework::detail {
 // the file stays well-formed.
 std::string XmlSafeText(std::string_view text);
 
+// As XmlSafeText, and DEL and the C1 controls (U+007F to U+009F) escaped too: for the console and
+// the trace, where such characters from a source comment could drive a terminal.
+std::string VisibleText(std::string_view text);
+
 } // namespace vantrel::framework::detail
