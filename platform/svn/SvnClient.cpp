@@ -28,20 +28,15 @@ using detail::Pool;
 
 namespace {
 
-// Runs a libsvn call's error through the one check, after any failure that a credential
-// callback stored (which is the real cause of the error libsvn reports).
+// Runs a libsvn call's error through the context's one check, after a failure or stop request
+// of our own callback.
 void Finish(detail::ClientContext& context, CallbackFailure& failure, svn_error_t* error,
             const std::string& what) {
-    if (std::exception_ptr exception = context.TakeCallbackException()) {
-        svn_error_clear(error);
-        std::rethrow_exception(exception);
-    }
-    failure.Check(error, what);
+    context.Check(failure.Filter(error), what);
 }
 
 void Finish(detail::ClientContext& context, svn_error_t* error, const std::string& what) {
-    CallbackFailure failure;
-    Finish(context, failure, error, what);
+    context.Check(error, what);
 }
 
 std::string At(const std::string& url, const Revision& revision) {
@@ -212,34 +207,25 @@ SvnClient::~SvnClient() = default;
 
 RepositoryIdentity SvnClient::GetRepositoryIdentity(const std::string& url) {
     std::string canonical = CanonicalUrl(url);
-    try {
-        detail::RaSession& session = m_context->SessionFor(canonical);
-        return {session.RootUrl(), session.Uuid()};
-    } catch (...) {
-        if (std::exception_ptr exception = m_context->TakeCallbackException())
-            std::rethrow_exception(exception);
-        throw;
-    }
+    m_context->BeginRequest();
+    detail::RaSession& session = m_context->SessionFor(canonical);
+    return {session.RootUrl(), session.Uuid()};
 }
 
 RevisionNumber SvnClient::GetHeadRevision(const std::string& url) {
     std::string canonical = CanonicalUrl(url);
-    try {
-        detail::RaSession& session = m_context->SessionFor(canonical);
-        svn_revnum_t head = SVN_INVALID_REVNUM;
-        Pool scratch;
-        Finish(*m_context, svn_ra_get_latest_revnum(session.Get(), &head, scratch),
-               "reading the head revision of " + canonical);
-        return head;
-    } catch (const SvnException&) {
-        if (std::exception_ptr exception = m_context->TakeCallbackException())
-            std::rethrow_exception(exception);
-        throw;
-    }
+    m_context->BeginRequest();
+    detail::RaSession& session = m_context->SessionFor(canonical);
+    svn_revnum_t head = SVN_INVALID_REVNUM;
+    Pool scratch;
+    Finish(*m_context, svn_ra_get_latest_revnum(session.Get(), &head, scratch),
+           "reading the head revision of " + canonical);
+    return head;
 }
 
 NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     try {
         detail::RaSession& session = m_context->SessionFor(canonical);
         svn_node_kind_t kind = svn_node_none;
@@ -250,15 +236,12 @@ NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
     } catch (const SvnNotFoundException&) {
         // The URL lies outside every repository path the server knows: it does not exist.
         return NodeKind::None;
-    } catch (const SvnException&) {
-        if (std::exception_ptr exception = m_context->TakeCallbackException())
-            std::rethrow_exception(exception);
-        throw;
     }
 }
 
 void SvnClient::Log(const std::string& url, const LogOptions& options, const LogReceiver& receiver) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     Pool pool;
     apr_array_header_t* targets = apr_array_make(pool, 1, sizeof(const char*));
     APR_ARRAY_PUSH(targets, const char*) = apr_pstrdup(pool, canonical.c_str());
@@ -307,6 +290,7 @@ std::vector<LogEntry> SvnClient::GetLog(const std::string& url, const LogOptions
 std::optional<std::string> SvnClient::GetRevisionProperty(const std::string& url, RevisionNumber revision,
                                                           const std::string& name) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     Pool pool;
     svn_string_t* value = nullptr;
     svn_revnum_t set = SVN_INVALID_REVNUM;
@@ -324,12 +308,13 @@ std::optional<std::string> SvnClient::GetRevisionProperty(const std::string& url
 void SvnClient::List(const std::string& url, Revision revision, const ListOptions& options,
                      const ListReceiver& receiver) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     Pool pool;
     Pool iteration(pool.Get());
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     apr_uint32_t fields = options.AllFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
-    ListBaton baton{&receiver, canonical, {}, &iteration, m_context->Get()->cancel_func,
-                    m_context->Get()->cancel_baton};
+    ListBaton baton{
+        &receiver, canonical, {}, &iteration, m_context->Get()->cancel_func, m_context->Get()->cancel_baton};
     svn_error_t* error =
         svn_client_list4(canonical.c_str(), &rev, &rev, nullptr, detail::ToSvnDepth(options.ListDepth),
                          fields, FALSE, FALSE, ListCallback, &baton, m_context->Get(), pool);
@@ -356,6 +341,7 @@ InfoEntry SvnClient::GetInfo(const std::string& url, Revision revision) {
 
 std::vector<InfoEntry> SvnClient::GetInfo(const std::string& url, Revision revision, Depth depth) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     Pool pool;
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     std::vector<InfoEntry> entries;
@@ -372,6 +358,7 @@ std::vector<DiffSummaryEntry> SvnClient::GetDiffSummary(const std::string& url1,
                                                         const DiffSummaryOptions& options) {
     std::string from = CanonicalUrl(url1);
     std::string to = CanonicalUrl(url2);
+    m_context->BeginRequest();
     Pool pool;
     svn_opt_revision_t rev1 = detail::ToOptRevision(revision1);
     svn_opt_revision_t rev2 = detail::ToOptRevision(revision2);
@@ -394,6 +381,7 @@ std::vector<PropertyValue> SvnClient::GetProperty(const std::string& url, Revisi
     std::string root = m_context->KnownRootOf(canonical);
     if (root.empty())
         root = GetRepositoryIdentity(canonical).RootUrl;
+    m_context->BeginRequest();
     Pool pool;
     Pool iteration(pool.Get());
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
@@ -424,6 +412,7 @@ std::vector<PropertyValue> SvnClient::GetProperty(const std::string& url, Revisi
 std::map<std::string, std::string> SvnClient::Cat(const std::string& url, Revision revision,
                                                   const ContentSink& sink, const CatOptions& options) {
     std::string canonical = CanonicalUrl(url);
+    m_context->BeginRequest();
     Pool pool;
     SinkBaton baton{&sink, nullptr};
     // Our own stream: libsvn never converts a local file name through the process locale.

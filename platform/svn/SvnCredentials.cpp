@@ -52,6 +52,13 @@ std::optional<core::Credentials> ConfiguredCredentialSource::Answer(const SvnCre
     return m_current;
 }
 
+void ConfiguredCredentialSource::Refused(const std::string&) {
+    std::lock_guard lock(m_lock);
+    if (m_lastWasCurrent)
+        m_currentRefused = true;
+    m_lastWasCurrent = false;
+}
+
 RepeatingCredentialSource::RepeatingCredentialSource(std::string user, std::string password, int maxAnswers)
     : m_maxAnswers(maxAnswers) {
     SetCredentials(std::move(user), std::move(password));

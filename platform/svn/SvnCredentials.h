@@ -24,6 +24,8 @@ class SvnCredentialSource {
 public:
     virtual ~SvnCredentialSource() = default;
     virtual std::optional<core::Credentials> Answer(const SvnCredentialRequest& request) = 0;
+    // The server refused the last answer for the realm (it may not ask again on that connection).
+    virtual void Refused(const std::string& realm) {}
 };
 
 // The converter's rule: the configured user and password are given once; once refused they are
@@ -35,6 +37,7 @@ public:
     // storedPassword may be protected ("vp1:..."); one that does not decrypt throws SecretError here.
     ConfiguredCredentialSource(std::string user, const std::string& storedPassword, int maxPromptAnswers = 1);
     std::optional<core::Credentials> Answer(const SvnCredentialRequest& request) override;
+    void Refused(const std::string& realm) override;
 
 private:
     std::mutex m_lock;

@@ -73,10 +73,12 @@ bool SvnException::HasCode(int code) const {
 // The whole chain is searched, as the outermost code is often a generic wrapper ("unable to
 // connect", "error running context") around the cause that matters. Order decides when a
 // chain holds several: a stop request beats everything, then credentials, then what is missing.
-SvnErrorCategory ClassifyErrorCodes(const std::vector<int>& codes) {
+SvnErrorCategory ClassifyErrorCodes(const std::vector<int>& codes, bool credentialsRefused) {
     if (Any(codes, [](int c) { return c == SVN_ERR_CANCELLED; }))
         return SvnErrorCategory::Cancelled;
     if (Any(codes, [](int c) { return InCategory(c, SVN_ERR_AUTHN_CATEGORY_START); }))
+        return SvnErrorCategory::Authentication;
+    if (credentialsRefused && Any(codes, [](int c) { return c == SVN_ERR_RA_NOT_AUTHORIZED; }))
         return SvnErrorCategory::Authentication;
     if (Any(codes, IsAuthorization))
         return SvnErrorCategory::Authorization;

@@ -65,7 +65,10 @@ VANTREL_SVN_EXCEPTION(SvnArgumentException)
 #undef VANTREL_SVN_EXCEPTION
 
 // The category of a chain of libsvn codes (outermost first): the one rule the facade uses.
-SvnErrorCategory ClassifyErrorCodes(const std::vector<int>& codes);
+// credentialsRefused: the request gave credentials that the server never accepted, or had none
+// left to give. svnserve reports both a refused password and a denied path as "not authorized"
+// (170001), so that code alone cannot tell authentication from authorisation.
+SvnErrorCategory ClassifyErrorCodes(const std::vector<int>& codes, bool credentialsRefused = false);
 
 // Throws the exception type of the category.
 [[noreturn]] void ThrowSvnException(const std::string& message, SvnErrorCategory category,

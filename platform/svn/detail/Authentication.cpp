@@ -57,6 +57,18 @@ void* MakeCredentials(const core::Credentials& answer, bool userNameOnly, apr_po
     return credentials;
 }
 
+void Answer(ClientContext& context, const char* realm, apr_hash_t* parameters, const Iteration& iteration,
+            void** credentials, apr_pool_t* pool) {
+    std::optional<core::Credentials> answer = Ask(context, realm, parameters, iteration);
+    *credentials = answer ? MakeCredentials(*answer, iteration.UserNameOnly, pool) : nullptr;
+    if (iteration.UserNameOnly)
+        return;
+    if (answer)
+        context.NoteAnswered(realm ? realm : "");
+    else
+        context.NoteExhausted(realm ? realm : "");
+}
+
 template <bool UserNameOnly>
 svn_error_t* FirstCredentials(void** credentials, void** iterBaton, void* providerBaton,
                               apr_hash_t* parameters, const char* realm, apr_pool_t* pool) {
@@ -65,8 +77,7 @@ svn_error_t* FirstCredentials(void** credentials, void** iterBaton, void* provid
     iteration->Attempt = 0;
     iteration->UserNameOnly = UserNameOnly;
     *iterBaton = iteration;
-    std::optional<core::Credentials> answer = Ask(*context, realm, parameters, *iteration);
-    *credentials = answer ? MakeCredentials(*answer, UserNameOnly, pool) : nullptr;
+    Answer(*context, realm, parameters, *iteration, credentials, pool);
     return SVN_NO_ERROR;
 }
 
@@ -76,13 +87,20 @@ svn_error_t* NextCredentials(void** credentials, void* iterBaton, void* provider
     auto* context = static_cast<ClientContext*>(providerBaton);
     auto* iteration = static_cast<Iteration*>(iterBaton);
     ++iteration->Attempt;
-    std::optional<core::Credentials> answer = Ask(*context, realm, parameters, *iteration);
-    *credentials = answer ? MakeCredentials(*answer, UserNameOnly, pool) : nullptr;
+    Answer(*context, realm, parameters, *iteration, credentials, pool);
+    return SVN_NO_ERROR;
+}
+
+// Called by libsvn once the server accepted the credentials; nothing is stored anywhere.
+svn_error_t* SaveCredentials(svn_boolean_t* saved, void*, void* providerBaton, apr_hash_t*, const char*,
+                             apr_pool_t*) {
+    static_cast<ClientContext*>(providerBaton)->NoteAccepted();
+    *saved = TRUE;
     return SVN_NO_ERROR;
 }
 
 const svn_auth_provider_t SimpleProvider = {SVN_AUTH_CRED_SIMPLE, FirstCredentials<false>,
-                                            NextCredentials<false>, nullptr};
+                                            NextCredentials<false>, SaveCredentials};
 const svn_auth_provider_t UserNameProvider = {SVN_AUTH_CRED_USERNAME, FirstCredentials<true>,
                                               NextCredentials<true>, nullptr};
 
@@ -149,7 +167,10 @@ svn_auth_baton_t* OpenAuthentication(ClientContext& context, apr_pool_t* pool) {
     svn_auth_baton_t* baton = nullptr;
     svn_auth_open(&baton, providers, pool);
     svn_auth_set_parameter(baton, SVN_AUTH_PARAM_NON_INTERACTIVE, "");
-    svn_auth_set_parameter(baton, SVN_AUTH_PARAM_NO_AUTH_CACHE, "");
+    // SVN_AUTH_PARAM_NO_AUTH_CACHE stays unset on purpose: with it libsvn skips the providers'
+    // save step, which is how ours learns that the server accepted an answer. Our providers
+    // are the only ones and store nothing, and every request first makes libsvn forget what
+    // it holds in memory (ClientContext::BeginRequest).
     svn_auth_set_parameter(baton, SVN_AUTH_PARAM_DONT_STORE_PASSWORDS, "");
     svn_auth_set_parameter(baton, SVN_AUTH_PARAM_CONFIG_DIR, nullptr);
     return baton;

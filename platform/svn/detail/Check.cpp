@@ -21,7 +21,7 @@ std::vector<SvnErrorLink> ChainOf(const svn_error_t* error) {
     return chain;
 }
 
-void Check(svn_error_t* error, const std::string& what) {
+void Check(svn_error_t* error, const std::string& what, bool credentialsRefused) {
     if (error == nullptr)
         return;
     std::vector<SvnErrorLink> chain = ChainOf(error);
@@ -32,7 +32,7 @@ void Check(svn_error_t* error, const std::string& what) {
         codes.push_back(link.Code);
         message += (codes.size() == 1 ? ": E" : "; E") + std::to_string(link.Code) + ": " + link.Message;
     }
-    ThrowSvnException(message, ClassifyErrorCodes(codes), std::move(chain));
+    ThrowSvnException(message, ClassifyErrorCodes(codes, credentialsRefused), std::move(chain));
 }
 
 svn_error_t* CallbackFailure::Capture() {
@@ -45,16 +45,20 @@ svn_error_t* CallbackFailure::Stop() {
     return svn_error_create(SVN_ERR_CEASE_INVOCATION, nullptr, "stopped by the receiver");
 }
 
-void CallbackFailure::Check(svn_error_t* error, const std::string& what) {
+svn_error_t* CallbackFailure::Filter(svn_error_t* error) {
     if (m_exception) {
         svn_error_clear(error);
         std::rethrow_exception(std::exchange(m_exception, nullptr));
     }
     if (m_stopped && error != nullptr && svn_error_find_cause(error, SVN_ERR_CEASE_INVOCATION) != nullptr) {
         svn_error_clear(error);
-        return;
+        return SVN_NO_ERROR;
     }
-    detail::Check(error, what);
+    return error;
+}
+
+void CallbackFailure::Check(svn_error_t* error, const std::string& what) {
+    detail::Check(Filter(error), what);
 }
 
 } // namespace vantrel::svn::detail

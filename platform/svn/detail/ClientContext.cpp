@@ -26,13 +26,12 @@ apr_hash_t* MakeConfiguration(const SvnClientOptions& options, apr_pool_t* pool)
     svn_config_t* servers = nullptr;
     Check(svn_config_create2(&config, FALSE, FALSE, pool), "creating the Subversion configuration");
     Check(svn_config_create2(&servers, FALSE, FALSE, pool), "creating the Subversion configuration");
+    // No password store; "store-auth-creds" keeps its default because libsvn turns a "no" into
+    // the parameter that skips the providers' save step, which is how ours hear of success.
     svn_config_set(config, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_PASSWORD_STORES, "");
-    svn_config_set_bool(config, SVN_CONFIG_SECTION_AUTH, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, FALSE);
     svn_config_set(config, SVN_CONFIG_SECTION_TUNNELS, "ssh", options.SshTunnel.c_str());
     svn_config_set(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_HTTP_TIMEOUT,
                    std::to_string(options.HttpTimeout.count()).c_str());
-    svn_config_set_bool(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_PASSWORDS, FALSE);
-    svn_config_set_bool(servers, SVN_CONFIG_SECTION_GLOBAL, SVN_CONFIG_OPTION_STORE_AUTH_CREDS, FALSE);
     apr_hash_t* hash = apr_hash_make(pool);
     svn_hash_sets(hash, SVN_CONFIG_CATEGORY_CONFIG, config);
     svn_hash_sets(hash, SVN_CONFIG_CATEGORY_SERVERS, servers);
@@ -47,14 +46,15 @@ bool IsAtOrBelowUrl(const std::string& url, const std::string& root) {
     return url.size() == root.size() || root.ends_with('/') || url[root.size()] == '/';
 }
 
-RaSession::RaSession(svn_client_ctx_t* context, const std::string& url) : m_url(url) {
+RaSession::RaSession(ClientContext& context, const std::string& url) : m_url(url) {
     Pool scratch(m_pool.Get());
-    Check(svn_client_open_ra_session2(&m_session, url.c_str(), nullptr, context, m_pool, scratch),
-          "opening a session to " + url);
+    context.Check(
+        svn_client_open_ra_session2(&m_session, url.c_str(), nullptr, context.Get(), m_pool, scratch),
+        "opening a session to " + url);
     const char* root = nullptr;
     const char* uuid = nullptr;
-    Check(svn_ra_get_repos_root2(m_session, &root, scratch), "reading the repository root of " + url);
-    Check(svn_ra_get_uuid2(m_session, &uuid, scratch), "reading the repository UUID of " + url);
+    context.Check(svn_ra_get_repos_root2(m_session, &root, scratch), "reading the repository root of " + url);
+    context.Check(svn_ra_get_uuid2(m_session, &uuid, scratch), "reading the repository UUID of " + url);
     m_rootUrl = root;
     m_uuid = uuid;
 }
@@ -95,9 +95,49 @@ RaSession& ClientContext::SessionFor(const std::string& canonicalUrl) {
         }
     }
     m_session.reset();
-    m_session = std::make_unique<RaSession>(m_context, canonicalUrl);
+    m_session = std::make_unique<RaSession>(*this, canonicalUrl);
     RememberRoot(m_session->RootUrl());
     return *m_session;
+}
+
+void ClientContext::BeginRequest() {
+    m_answered = m_accepted = m_exhausted = false;
+    m_realm.clear();
+    Pool scratch(m_pool.Get());
+    svn_error_clear(svn_auth_forget_credentials(m_context->auth_baton, nullptr, nullptr, scratch));
+}
+
+void ClientContext::NoteAnswered(const std::string& realm) {
+    m_answered = true;
+    m_accepted = false;
+    m_realm = realm;
+}
+
+void ClientContext::NoteExhausted(const std::string& realm) {
+    m_exhausted = true;
+    m_realm = realm;
+}
+
+void ClientContext::NoteAccepted() {
+    m_accepted = true;
+}
+
+void ClientContext::Check(svn_error_t* error, const std::string& what) {
+    if (std::exception_ptr exception = std::exchange(m_callbackException, nullptr)) {
+        svn_error_clear(error);
+        std::rethrow_exception(exception);
+    }
+    if (error == nullptr)
+        return;
+    bool refused = m_answered && !m_accepted;
+    if (refused && m_options.Credentials)
+        m_options.Credentials->Refused(m_realm);
+    if (refused || m_exhausted) {
+        // Never let libsvn offer a refused password again on its own.
+        Pool scratch(m_pool.Get());
+        svn_error_clear(svn_auth_forget_credentials(m_context->auth_baton, nullptr, nullptr, scratch));
+    }
+    detail::Check(error, what, refused || m_exhausted);
 }
 
 std::string ClientContext::KnownRootOf(const std::string& canonicalUrl) const {

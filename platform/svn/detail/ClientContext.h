@@ -15,9 +15,11 @@
 namespace vantrel::svn::detail {
 
 // A repository-access session with the pool it lives in. Serves one thread at a time.
+class ClientContext;
+
 class RaSession {
 public:
-    RaSession(svn_client_ctx_t* context, const std::string& url);
+    RaSession(ClientContext& context, const std::string& url);
     RaSession(const RaSession&) = delete;
     RaSession& operator=(const RaSession&) = delete;
 
@@ -57,7 +59,19 @@ public:
 
     // A failure inside a credential callback, rethrown by the operation in place of libsvn's error.
     void SetCallbackException(std::exception_ptr exception) { m_callbackException = exception; }
-    std::exception_ptr TakeCallbackException() { return std::exchange(m_callbackException, nullptr); }
+
+    // Called at the start of every request: libsvn forgets the credentials it holds in memory,
+    // so every connection asks the source, and nothing the source withdrew is ever resent.
+    void BeginRequest();
+    // What the auth providers saw during the request.
+    void NoteAnswered(const std::string& realm);
+    void NoteExhausted(const std::string& realm);
+    void NoteAccepted();
+
+    // The context's check of a request's error: a failure stored by a callback comes first;
+    // credentials given and never accepted are reported to the source as refused, and the
+    // request fails as an authentication error.
+    void Check(svn_error_t* error, const std::string& what);
 
 private:
     Pool m_pool;
@@ -66,6 +80,8 @@ private:
     std::unique_ptr<RaSession> m_session;
     std::vector<std::string> m_knownRoots;
     std::exception_ptr m_callbackException;
+    bool m_answered = false, m_accepted = false, m_exhausted = false;
+    std::string m_realm;
 };
 
 // Builds the auth baton of a context: simple and user-name providers over the source, a
