@@ -32,7 +32,8 @@ std::optional<std::int64_t> ReadNumber(const toolkit::SqlValue& value) {
 
 } // namespace
 
-ConversionHistory::ConversionHistory(std::shared_ptr<toolkit::DataAccessManager> database, std::string sessionId)
+ConversionHistory::ConversionHistory(std::shared_ptr<toolkit::DataAccessManager> database,
+                                     std::string sessionId)
     : m_database(std::move(database)), m_sessionId(std::move(sessionId)) {}
 
 std::shared_ptr<toolkit::DataAccessManager> ConversionHistory::Database() const {
@@ -42,28 +43,30 @@ std::shared_ptr<toolkit::DataAccessManager> ConversionHistory::Database() const 
     auto current = toolkit::DataAccessManager::Current();
     if (!current) {
         throw toolkit::MigrationException("No migration database is open to read the conversion history of "
-                                          "session '" + m_sessionId + "' from.");
+                                          "session '" +
+                                          m_sessionId + "' from.");
     }
     return current;
 }
 
 void ConversionHistory::Preload(toolkit::MigrationDirection direction) {
     const bool forward = direction == toolkit::MigrationDirection::SourceToTfs;
-    Database()->ForEachRow(S::PreloadConversionHistory,
-                           {SqlParameter::Text("SessionId", m_sessionId), SqlParameter::Bit("Forward", forward)},
-                           [&](const toolkit::SqlRow& row) {
-                               const std::string changeset = std::to_string(row.Int64(1));
-                               if (changeset == NoChangeset) {
-                                   return true;
-                               }
-                               const std::string sourceId = row.Text(0);
-                               if (forward) {
-                                   m_cache.Store(sourceId, changeset);
-                               } else {
-                                   m_cache.Store(changeset, sourceId);
-                               }
-                               return true;
-                           });
+    Database()->ForEachRow(
+        S::PreloadConversionHistory,
+        {SqlParameter::Text("SessionId", m_sessionId), SqlParameter::Bit("Forward", forward)},
+        [&](const toolkit::SqlRow& row) {
+            const std::string changeset = std::to_string(row.Int64(1));
+            if (changeset == NoChangeset) {
+                return true;
+            }
+            const std::string sourceId = row.Text(0);
+            if (forward) {
+                m_cache.Store(sourceId, changeset);
+            } else {
+                m_cache.Store(changeset, sourceId);
+            }
+            return true;
+        });
 }
 
 std::string ConversionHistory::QueryRecorded(const std::string& first, const std::string& sourceChangeId) {
@@ -81,10 +84,12 @@ std::string ConversionHistory::QueryRecorded(const std::string& first, const std
     return std::to_string(*changeset);
 }
 
-std::string ConversionHistory::QueryProcessedGroup(const std::string& first, const std::string& sourceChangeId) {
-    auto value = Database()->ExecuteScalar(S::ChangesetOfProcessedGroup,
-                                           {SqlParameter::Text("SessionId", first), SqlParameter::Bit("Forward", true),
-                                            SqlParameter::Text("SourceChangeId", sourceChangeId)});
+std::string ConversionHistory::QueryProcessedGroup(const std::string& first,
+                                                   const std::string& sourceChangeId) {
+    auto value =
+        Database()->ExecuteScalar(S::ChangesetOfProcessedGroup,
+                                  {SqlParameter::Text("SessionId", first), SqlParameter::Bit("Forward", true),
+                                   SqlParameter::Text("SourceChangeId", sourceChangeId)});
     if (!value) {
         return std::string(NoGroupChangeset);
     }
@@ -96,8 +101,9 @@ std::string ConversionHistory::QueryProcessedGroup(const std::string& first, con
 }
 
 std::string ConversionHistory::BeforeFirstChangeset(const std::string& first) {
-    auto value = Database()->ExecuteScalar(S::FirstConvertedChangeset, {SqlParameter::Text("SessionId", first),
-                                                                         SqlParameter::Bit("Forward", true)});
+    auto value =
+        Database()->ExecuteScalar(S::FirstConvertedChangeset, {SqlParameter::Text("SessionId", first),
+                                                               SqlParameter::Bit("Forward", true)});
     // A session that converted nothing yet has no first changeset: that is "not found", not a
     // malformed number.
     const auto changeset = value ? ReadNumber(*value) : std::nullopt;
