@@ -3,8 +3,6 @@
 #include "cvsclient/detail/AskpassChannel.h"
 #include "cvsclient/detail/ChildEnvironment.h"
 #include "cvsclient/detail/Command.h"
-#include "cvsclient/detail/Entries.h"
-#include "cvsclient/detail/KeywordModes.h"
 #include "cvsclient/detail/Operands.h"
 #include "cvsclient/detail/PassFile.h"
 #include "cvsclient/detail/RunSettings.h"
@@ -17,7 +15,6 @@
 #include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 
-#include <climits>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,16 +28,6 @@ namespace {
 
 const char* const NotFoundMessage =
     "The CVS program \"cvs\" was not found in any absolute folder of PATH; install cvs (Debian package cvs)";
-
-// What cvs 1.12 prints when a pserver refuses us or has no password to send.
-bool IsAuthenticationFailure(const std::string& errorText) {
-    std::string lower = core::ToLowerAscii(errorText);
-    for (const char* marker : {"authorization failed", "used empty password", "try \"cvs login\"",
-                               "password file", "no such user", "login incorrect"})
-        if (lower.find(marker) != std::string::npos)
-            return true;
-    return false;
-}
 
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
@@ -153,82 +140,6 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     return !m_timedOut && result.ExitCode == 0 && result.Signal == 0;
 }
 
-bool CVSClient::Login() {
-    const CvsRoot& root = Root();
-    if (!root.NeedsLogin()) {
-        ResetTexts();
-        m_exitCode = 0;
-        return true;
-    }
-    if (root.EmbeddedPassword())
-        return AskAndLogIn(root.EmbeddedPassword());
-    // `version` talks to the server, so it tells whether the password file already lets us in.
-    RunSettings probe;
-    probe.Folder = RunFolder();
-    probe.Timeout = m_commandTimeout;
-    if (Run(CommandLine{Command::Version, {}, {}, true}, probe))
-        return true;
-    if (!IsAuthenticationFailure(m_stderr))
-        return false;
-    return AskAndLogIn(std::nullopt);
-}
-
-bool CVSClient::AskAndLogIn(const std::optional<std::string>& knownPassword) {
-    const CvsRoot& root = Root();
-    std::string password;
-    if (knownPassword) {
-        password = *knownPassword;
-    } else {
-        core::CredentialRequest request;
-        request.Title = "CVS log-in";
-        request.Message = "Password for " + root.ToString();
-        request.Target = root.ToString();
-        request.User = root.User();
-        std::optional<core::Credentials> answer = Prompt()->AskCredentials(request);
-        if (!answer) {
-            ResetTexts();
-            m_stderr = "The log-in to " + root.ToString() + " was cancelled: no password was given\n";
-            core::TraceWarning(core::Trim(m_stderr));
-            return false;
-        }
-        password = answer->Password;
-        core::Tracer::Instance().RegisterSecret(password);
-    }
-    if (password.find_first_of("\r\n") != std::string::npos) {
-        ResetTexts();
-        m_stderr =
-            "The password for " + root.ToString() + " holds a line break, which cvs login cannot take\n";
-        return false;
-    }
-    RunSettings settings;
-    settings.Folder = RunFolder();
-    settings.Timeout = m_commandTimeout;
-    // Without a terminal, cvs login reads the password from its standard input.
-    settings.Stdin = password + "\n";
-    bool ok = Run(CommandLine{Command::Login, {}, {}, false}, settings);
-    detail::PreparePassFile(m_passFile.empty() ? detail::DefaultPassFile() : m_passFile);
-    return ok;
-}
-
-std::optional<std::string> CVSClient::AnswerSshQuestion(const std::string& question) {
-    std::string lower = core::ToLowerAscii(question);
-    auto prompt = Prompt();
-    if (lower.find("yes/no") != std::string::npos) {
-        core::PromptAnswer answer = prompt->AskYesNo("CVS over ssh", question);
-        return std::string(answer == core::PromptAnswer::Yes ? "yes" : "no");
-    }
-    core::CredentialRequest request;
-    request.Title = "CVS log-in over ssh";
-    request.Message = question;
-    request.Target = Root().ToString();
-    request.User = Root().User();
-    std::optional<core::Credentials> answer = prompt->AskCredentials(request);
-    if (!answer)
-        return std::nullopt;
-    core::Tracer::Instance().RegisterSecret(answer->Password);
-    return answer->Password;
-}
-
 bool CVSClient::GetVersion(std::string& version) {
     version.clear();
     RunSettings settings;
@@ -246,87 +157,6 @@ bool CVSClient::CheckoutModule(const std::string& module) {
     settings.Folder = RunFolder();
     settings.Inactivity = m_inactivityTimeout;
     return Run(CommandLine{Command::Checkout, {}, {module}, true}, settings);
-}
-
-bool CVSClient::UpdateFile(const std::string& module, const std::string& path, const std::string& revision) {
-    return UpdateFile(module, path, revision, false);
-}
-
-bool CVSClient::UpdateFile(const std::string& module, const std::string& path, const std::string& revision,
-                           bool extraOption) {
-    bool timedOut = false;
-    return UpdateFile(module, path, revision, extraOption, "", INT_MAX, timedOut);
-}
-
-bool CVSClient::UpdateFile(const std::string& module, const std::string& path, const std::string& revision,
-                           bool extraOption, const std::string& keywordMode, int timeoutSeconds,
-                           bool& timedOut) {
-    timedOut = false;
-    std::string mode = keywordMode;
-    if (auto fallback = m_modeFallbacks.find(keywordMode); fallback != m_modeFallbacks.end())
-        mode = fallback->second;
-    std::string relative = !path.empty() && path.front() == '/' ? path.substr(1) : path;
-    std::string folder = SandboxFolder(module);
-    if (!relative.empty())
-        detail::CheckRepositoryPath(relative, "file path");
-    if (!revision.empty())
-        detail::CheckRevision(revision);
-    bool binary = false;
-    if (m_binaryExtensions && !relative.empty() &&
-        m_binaryExtensions->count(core::ToLowerAscii(detail::FileExtension(relative)))) {
-        mode = std::string(detail::BinaryMode);
-        binary = true;
-    }
-    detail::CheckKeywordMode(mode);
-
-    CommandLine line{Command::Update, {}, {}, true};
-    if (extraOption)
-        line.Options.emplace_back("-d");
-    if (!relative.empty())
-        line.Options.emplace_back("-C"); // a sandbox copy changed by an earlier rewrite is replaced
-    if (!mode.empty())
-        line.Options.push_back("-k" + mode);
-    else if (!relative.empty())
-        line.Options.emplace_back("-A"); // drops a sticky -k of an earlier fetch: the file's own mode holds
-    if (!revision.empty()) {
-        line.Options.emplace_back("-r");
-        line.Options.push_back(revision);
-    }
-    if (!relative.empty())
-        line.Operands.push_back(relative);
-
-    RunSettings settings;
-    settings.Folder = folder;
-    if (timeoutSeconds > 0 && timeoutSeconds < INT_MAX)
-        settings.Timeout = std::chrono::seconds(timeoutSeconds);
-    else
-        settings.Inactivity = m_inactivityTimeout;
-    bool ok = Run(line, settings);
-    timedOut = m_timedOut;
-    if (!ok) {
-        if (!binary && !mode.empty() && !detail::IsFinalMode(mode) &&
-            m_stderr.find(detail::ModeRejectedText) != std::string::npos) {
-            m_modeFallbacks[mode] = detail::FallbackMode(mode);
-            core::TraceInfo("cvs rejected the keyword mode -k" + mode + "; using -k" + m_modeFallbacks[mode] +
-                            " from now on");
-            return UpdateFile(module, path, revision, extraOption, mode, timeoutSeconds, timedOut);
-        }
-        return false;
-    }
-    if (relative.empty())
-        return true;
-
-    // cvs reports success for a revision it does not have (it removes the file instead), so the
-    // fetch counts only when the file is there and the sandbox records that revision.
-    std::string local = folder + "/" + relative;
-    std::string problem = detail::CheckFetchedFile(local, revision);
-    if (!problem.empty()) {
-        m_stderr += problem + "\n";
-        m_combined += problem + "\n";
-        core::TraceWarning(problem);
-        return false;
-    }
-    return true;
 }
 
 } // namespace vantrel::cvs
