@@ -41,6 +41,8 @@ inline constexpr const char* CollectionNotFound = "CollectionNotFound";
 inline constexpr const char* ClientNotCompatible = "ClientNotCompatible";
 inline constexpr const char* ServerNotCompatible = "ServerNotCompatible";
 inline constexpr const char* VersionConflict = "VersionConflict";
+inline constexpr const char* NoChangesToMerge = "NoChangesToMerge";
+inline constexpr const char* CheckinTokenExists = "CheckinTokenExists";
 } // namespace FailureCodes
 
 // Base of every failure of the version-control client. Code() is one of FailureCodes; ServerItem()

@@ -1,0 +1,118 @@
+#include "platform/tfs/detail/ItemQueries.h"
+
+#include "platform/core/ServerPath.h"
+#include "platform/tfs/Exceptions.h"
+
+#include <algorithm>
+
+namespace vantrel::tfs::detail {
+
+namespace {
+
+std::string Select(const char* where) {
+    return std::string("SELECT ") + Store::ItemColumns + " FROM " + Store::ItemFrom + " WHERE " + where;
+}
+
+void SortByPath(std::vector<Item>& items) {
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return core::ComparePathsBySegment(a.ServerItem, b.ServerItem, '/', true) < 0;
+    });
+}
+
+} // namespace
+
+std::optional<Item> ItemQueries::AtPath(Store& store, const std::string& path, int changeset, int deletionId) {
+    static const auto live = Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ? AND v.deletion_id = 0");
+    static const auto deleted =
+        Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ? AND v.deletion_id = ?");
+    Cursor q(store.Sql(deletionId == 0 ? live : deleted));
+    q->Bind(1, Store::Key(path)).Bind(2, changeset).Bind(3, changeset);
+    if (deletionId != 0)
+        q->Bind(4, deletionId);
+    if (!q->Step())
+        return std::nullopt;
+    return store.ReadItem(*q);
+}
+
+std::optional<Item> ItemQueries::ById(Store& store, int itemId, int changeset) {
+    static const auto sql = Select("v.item_id = ? AND v.version_from <= ? AND v.version_to > ?");
+    Cursor q(store.Sql(sql));
+    q->Bind(1, itemId).Bind(2, changeset).Bind(3, changeset);
+    if (!q->Step())
+        return std::nullopt;
+    return store.ReadItem(*q);
+}
+
+std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, int changeset, bool live, bool deleted,
+                                     bool includeSelf) {
+    std::vector<Item> items;
+    auto key = Store::Key(folder);
+    auto add = [&](core::SqliteStatement& s) {
+        auto item = store.ReadItem(s);
+        if ((item.DeletionId == 0 && live) || (item.DeletionId != 0 && deleted))
+            items.push_back(std::move(item));
+    };
+    if (includeSelf) {
+        static const auto self = Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ?");
+        Cursor q(store.Sql(self));
+        q->Bind(1, key).Bind(2, changeset).Bind(3, changeset);
+        while (q->Step())
+            add(*q);
+    }
+    if (key == "$/") {
+        static const auto all = Select("v.path_key > '$/' AND v.version_from <= ? AND v.version_to > ?");
+        Cursor q(store.Sql(all));
+        q->Bind(1, changeset).Bind(2, changeset);
+        while (q->Step())
+            add(*q);
+    } else {
+        static const auto below =
+            Select("v.path_key >= ? AND v.path_key < ? AND v.version_from <= ? AND v.version_to > ?");
+        Cursor q(store.Sql(below));
+        q->Bind(1, Store::BelowLow(key)).Bind(2, Store::BelowHigh(key)).Bind(3, changeset).Bind(4, changeset);
+        while (q->Step())
+            add(*q);
+    }
+    SortByPath(items);
+    return items;
+}
+
+int ItemQueries::LabelId(Store& store, const VersionSpec& label) {
+    auto nameKey = Store::Key(label.LabelName());
+    if (label.LabelScope().empty()) {
+        Cursor q(store.Sql("SELECT id FROM labels WHERE name_key = ? ORDER BY scope_key LIMIT 1"));
+        q->Bind(1, nameKey);
+        if (q->Step())
+            return q->ColumnInt(0);
+    } else {
+        Cursor q(store.Sql("SELECT id FROM labels WHERE name_key = ? AND scope_key = ?"));
+        q->Bind(1, nameKey).Bind(2, Store::Key(label.LabelScope()));
+        if (q->Step())
+            return q->ColumnInt(0);
+    }
+    throw LabelNotFoundException("The label " + label.LabelName() +
+                                 (label.LabelScope().empty() ? "" : "@" + label.LabelScope()) + " does not exist.");
+}
+
+std::vector<Item> ItemQueries::InLabel(Store& store, const VersionSpec& label, const std::string& path,
+                                       bool recursive) {
+    int id = LabelId(store, label);
+    static const auto sql = std::string("SELECT ") + Store::ItemColumns + " FROM label_items li JOIN versions v ON " +
+                            "v.item_id = li.item_id AND v.version_from <= li.changeset_id AND " +
+                            "v.version_to > li.changeset_id JOIN changesets c ON c.id = v.version_from " +
+                            "WHERE li.label_id = ?";
+    std::vector<Item> items;
+    Cursor q(store.Sql(sql));
+    q->Bind(1, id);
+    while (q->Step()) {
+        auto item = store.ReadItem(*q);
+        bool match = recursive ? core::IsServerPathAtOrBelow(item.ServerItem, path)
+                               : core::ServerPathEquals(item.ServerItem, path);
+        if (match)
+            items.push_back(std::move(item));
+    }
+    SortByPath(items);
+    return items;
+}
+
+} // namespace vantrel::tfs::detail

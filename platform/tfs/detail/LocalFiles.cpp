@@ -1,0 +1,75 @@
+#include "platform/tfs/detail/LocalFiles.h"
+
+#include "platform/core/Files.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace vantrel::tfs::detail {
+
+namespace fs = std::filesystem;
+
+void LocalFiles::Write(const std::string& path, std::string_view content, bool readOnly) {
+    auto parent = fs::path(path).parent_path();
+    if (!parent.empty())
+        core::CreateDirectories(parent.string());
+    MakeWritable(path);
+    core::WriteFileAtomically(path, content, readOnly ? 0444 : 0644);
+    if (readOnly)
+        MakeReadOnly(path);
+}
+
+void LocalFiles::MakeWritable(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path, ec)))
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+void LocalFiles::MakeReadOnly(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path, ec)))
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, ec);
+}
+
+bool LocalFiles::IsWritableFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & S_IWUSR) != 0;
+}
+
+bool LocalFiles::Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool LocalFiles::IsDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+void LocalFiles::RemoveFile(const std::string& path) {
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (fs::is_regular_file(status) || fs::is_symlink(status))
+        fs::remove(path, ec);
+}
+
+void LocalFiles::RemoveEmptyFolder(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec))
+        fs::remove(path, ec);
+}
+
+void LocalFiles::Move(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(from, ec)) || from == to)
+        return;
+    auto parent = fs::path(to).parent_path();
+    if (!parent.empty())
+        core::CreateDirectories(parent.string());
+    fs::rename(from, to, ec);
+}
+
+} // namespace vantrel::tfs::detail

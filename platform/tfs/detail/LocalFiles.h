@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::tfs::detail {
+
+// The workspace's files on disk. A get writes files read-only, as the server's client does, so an
+// edit that was never pended cannot slip in unnoticed.
+struct LocalFiles {
+    static void Write(const std::string& path, std::string_view content, bool readOnly);
+    static void MakeWritable(const std::string& path);
+    static void MakeReadOnly(const std::string& path);
+    static bool IsWritableFile(const std::string& path);
+    static bool Exists(const std::string& path);
+    static bool IsDirectory(const std::string& path);
+    // Removes a file (never a folder tree: workspace folders are left for the user).
+    static void RemoveFile(const std::string& path);
+    // Removes a folder only when it is empty.
+    static void RemoveEmptyFolder(const std::string& path);
+    static void Move(const std::string& from, const std::string& to);
+};
+
+} // namespace vantrel::tfs::detail

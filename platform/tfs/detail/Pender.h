@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/tfs/Enums.h"
+#include "platform/tfs/VersionSpec.h"
+#include "platform/tfs/detail/WorkspaceData.h"
+
+#include <functional>
+#include <string>
+
+namespace vantrel::tfs {
+class VersionControlServer;
+}
+
+namespace vantrel::tfs::detail {
+
+// The pend requests of one workspace. Each item is tried on its own: a failing item is reported
+// through the server (NonFatalError) and the others go on. Callers hold the store's lock.
+class Pender {
+public:
+    Pender(VersionControlServer& server, WorkspaceData& workspace) : m_server(server), m_ws(workspace) {}
+
+    int Add(const std::string& path, bool recursive);
+    int Edit(const std::string& path, RecursionType recursion);
+    int Delete(const std::string& path, RecursionType recursion);
+    int Rename(const std::string& oldPath, const std::string& newPath);
+    int Branch(const std::string& source, const std::string& target, const VersionSpec& version);
+    int Merge(const std::string& source, const std::string& target, const VersionSpec& from, const VersionSpec& to,
+              RecursionType recursion);
+    int Undelete(const std::string& path, int deletionId, const std::string& newPath);
+    int Undo(const std::vector<PendingRow>& rows);
+
+private:
+    // Runs one item's request; a VersionControlException becomes a reported failure.
+    int Try(RequestType request, const std::function<int()>& body);
+    void CheckTeamProject(const std::string& path);
+    bool FolderShown(const std::string& path);
+    // Pends adds for missing parent folders of path (their local folders are created).
+    int EnsureParent(const std::string& path);
+    void CheckFree(const std::string& path, int itemId);
+    void RebasePending(const std::string& from, const std::string& to, int exceptId);
+
+    VersionControlServer& m_server;
+    WorkspaceData& m_ws;
+};
+
+} // namespace vantrel::tfs::detail

@@ -1,0 +1,226 @@
+#include "platform/core/Files.h"
+#include "platform/core/ServerPath.h"
+#include "platform/tfs/Exceptions.h"
+#include "platform/tfs/VersionControlPath.h"
+#include "platform/tfs/VersionControlServer.h"
+#include "platform/tfs/detail/ItemQueries.h"
+#include "platform/tfs/detail/LocalFiles.h"
+#include "platform/tfs/detail/PathRules.h"
+#include "platform/tfs/detail/Pender.h"
+
+namespace vantrel::tfs::detail {
+
+namespace {
+
+std::string Relocate(const std::string& path, const std::string& from, const std::string& to) {
+    if (core::ServerPathEquals(path, from))
+        return to;
+    return VersionControlPath::Combine(to, std::string_view(path).substr(from.size() + 1));
+}
+
+} // namespace
+
+int Pender::Branch(const std::string& source, const std::string& target, const VersionSpec& version) {
+    auto& store = m_ws.GetStore();
+    std::vector<Item> sources;
+    std::string from, to;
+    int changeset = 0;
+    int count = Try(RequestType::Branch, [&] {
+        from = m_ws.ToServerPath(source);
+        to = m_ws.ToServerPath(target);
+        if (version.GetKind() == VersionSpec::Kind::Label) {
+            sources = ItemQueries::InLabel(store, version, from, true);
+        } else {
+            changeset = store.ResolveChangeset(version);
+            if (auto root = ItemQueries::AtPath(store, from, changeset)) {
+                sources = root->IsFolder() ? ItemQueries::Below(store, from, changeset, true, false) : std::vector{*root};
+            }
+        }
+        if (sources.empty())
+            throw BranchSourceNotFoundException("The branch source " + from + " does not exist at version " +
+                                                    version.ToString() + ".",
+                                                FailureCodes::BranchSourceNotFound, to);
+        CheckTeamProject(to);
+        CheckFree(to, 0);
+        return EnsureParent(to);
+    });
+    for (const auto& s : sources) {
+        count += Try(RequestType::Branch, [&, s = s] {
+            auto path = Relocate(s.ServerItem, from, to);
+            PathRules::ValidateServerPath(path, s.IsFolder());
+            if (!core::ServerPathEquals(path, to))
+                CheckFree(path, 0);
+            auto local = m_ws.LocalPathOrThrow(path);
+            PendingRow row;
+            row.Change.ChangeType = ChangeType::Branch;
+            row.Change.ItemType = s.ItemType;
+            row.Change.ServerItem = path;
+            row.Change.SourceServerItem = s.ServerItem;
+            row.Change.Version = changeset != 0 ? changeset : s.ChangesetId;
+            row.Change.LocalItem = local;
+            row.SourceItemId = s.ItemId;
+            row.SourceHash = s.HashValue;
+            m_ws.Insert(row);
+            if (s.IsFolder())
+                core::CreateDirectories(local);
+            else
+                LocalFiles::Write(local, s.DownloadContent(), true);
+            return 1;
+        });
+    }
+    return count;
+}
+
+int Pender::Merge(const std::string& source, const std::string& target, const VersionSpec& versionFrom,
+                  const VersionSpec& versionTo, RecursionType recursion) {
+    auto& store = m_ws.GetStore();
+    std::string from, to;
+    int first = 0, last = 0;
+    std::vector<Item> sources;
+    int count = Try(RequestType::Merge, [&] {
+        from = m_ws.ToServerPath(source);
+        to = m_ws.ToServerPath(target);
+        first = versionFrom.IsLatest() ? 1 : store.ResolveChangeset(versionFrom);
+        last = store.ResolveChangeset(versionTo);
+        auto root = ItemQueries::AtPath(store, from, last);
+        if (!root) {
+            // A source deleted by the last changeset of the range is still mergeable (as a delete).
+            auto below = ItemQueries::Below(store, from, last, false, true);
+            if (below.empty() || !core::ServerPathEquals(below.front().ServerItem, from))
+                throw ItemNotFoundException("The merge source " + from + " does not exist at changeset " +
+                                                std::to_string(last) + ".",
+                                            FailureCodes::ItemNotFound, to);
+            root = below.front();
+        }
+        if (!m_ws.ItemAt(to) && !m_ws.PendingAt(to))
+            throw ItemNotFoundException("The merge target " + to + " does not exist.", FailureCodes::ItemNotFound, to);
+        if (recursion == RecursionType::None || !root->IsFolder())
+            sources = {*root};
+        else
+            sources = ItemQueries::Below(store, root->ServerItem, last, true, true);
+        return 0;
+    });
+    int pended = 0;
+    for (const auto& s : sources) {
+        pended += Try(RequestType::Merge, [&, s = s] {
+            bool changed = false;
+            {
+                Cursor q(store.Sql("SELECT 1 FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? LIMIT 1"));
+                q->Bind(1, s.ItemId).Bind(2, first).Bind(3, last);
+                changed = q->Step();
+            }
+            if (!changed)
+                return 0;
+            auto path = Relocate(s.ServerItem, from, to);
+            auto targetItem = m_ws.ItemAt(path);
+            auto pending = targetItem ? m_ws.PendingForItem(targetItem->ItemId) : m_ws.PendingAt(path);
+            if (pending && pending->Change.IsMerge())
+                throw ChangeAlreadyPendingException("The item " + path + " already has a pending merge.",
+                                                    FailureCodes::ChangeAlreadyPending, path);
+            ChangeType bits = ChangeType::Merge;
+            std::string local;
+            if (targetItem) {
+                local = m_ws.LocalPathOrThrow(path);
+                if (s.IsDeleted()) {
+                    bits |= ChangeType::Delete;
+                    LocalFiles::RemoveFile(local);
+                } else if (!s.IsFolder() && s.HashValue != targetItem->HashValue) {
+                    bits |= ChangeType::Edit;
+                    LocalFiles::Write(local, s.DownloadContent(), false);
+                }
+            } else {
+                if (s.IsDeleted() || pending)
+                    return 0;
+                PathRules::ValidateServerPath(path, s.IsFolder());
+                EnsureParent(path);
+                local = m_ws.LocalPathOrThrow(path);
+                bits |= ChangeType::Branch;
+                if (s.IsFolder())
+                    core::CreateDirectories(local);
+                else
+                    LocalFiles::Write(local, s.DownloadContent(), false);
+            }
+            PendingRow row = pending ? *pending : PendingRow{};
+            auto& c = row.Change;
+            c.ChangeType = pending ? (c.ChangeType | bits) : bits;
+            c.ItemType = s.ItemType;
+            c.ServerItem = path;
+            if (!pending)
+                c.SourceServerItem = s.ServerItem;
+            c.ItemId = targetItem ? targetItem->ItemId : 0;
+            c.Version = last;
+            c.MergeVersionFrom = first;
+            c.MergeVersionTo = last;
+            c.LocalItem = HasFlag(bits, ChangeType::Delete) ? std::string() : local;
+            row.SourceItemId = s.ItemId;
+            row.SourceHash = s.HashValue;
+            if (pending)
+                m_ws.Update(row);
+            else
+                m_ws.Insert(row);
+            return 1;
+        });
+    }
+    if (pended == 0 && !sources.empty()) {
+        Failure warning;
+        warning.Code = FailureCodes::NoChangesToMerge;
+        warning.Severity = SeverityType::Warning;
+        warning.Message = "There are no changes to merge from " + from + " to " + to + " in changesets " +
+                          std::to_string(first) + " to " + std::to_string(last) + ".";
+        warning.ServerItem = to;
+        warning.RequestType = RequestType::Merge;
+        m_server.ReportFailure(warning);
+    }
+    return count + pended;
+}
+
+int Pender::Undelete(const std::string& path, int deletionId, const std::string& newPath) {
+    auto& store = m_ws.GetStore();
+    return Try(RequestType::Undelete, [&] {
+        auto from = m_ws.ToServerPath(path);
+        auto to = newPath.empty() ? from : m_ws.ToServerPath(newPath);
+        int latest = store.LatestChangeset();
+        auto item = ItemQueries::AtPath(store, m_ws.CommittedPath(from), latest, deletionId);
+        if (!item || deletionId == 0)
+            throw ItemNotFoundException("No deleted item " + from + " with deletion id " + std::to_string(deletionId) +
+                                            " exists.",
+                                        FailureCodes::ItemNotFound, from);
+        CheckTeamProject(to);
+        PathRules::ValidateServerPath(to, item->IsFolder());
+        if (m_ws.PendingForItem(item->ItemId))
+            throw ChangeAlreadyPendingException("The item " + from + " already has a pending undelete.",
+                                                FailureCodes::ChangeAlreadyPending, from);
+        CheckFree(to, 0);
+        int count = EnsureParent(to);
+        auto local = m_ws.LocalPathOrThrow(to);
+        PendingRow row;
+        row.Change.ChangeType = from == to ? ChangeType::Undelete : (ChangeType::Undelete | ChangeType::Rename);
+        row.Change.ItemType = item->ItemType;
+        row.Change.ServerItem = to;
+        row.Change.SourceServerItem = item->ServerItem;
+        row.Change.ItemId = item->ItemId;
+        row.Change.Version = item->ChangesetId;
+        row.Change.DeletionId = deletionId;
+        row.Change.LocalItem = local;
+        m_ws.Insert(row);
+        if (item->IsFolder()) {
+            core::CreateDirectories(local);
+            for (const auto& child : ItemQueries::Below(store, item->ServerItem, latest, false, true, false)) {
+                if (child.DeletionId != deletionId)
+                    continue;
+                auto childLocal = m_ws.LocalPathFor(Relocate(child.ServerItem, item->ServerItem, to));
+                if (!childLocal)
+                    continue;
+                if (child.IsFolder())
+                    core::CreateDirectories(*childLocal);
+                else
+                    LocalFiles::Write(*childLocal, child.DownloadContent(), true);
+            }
+        } else {
+            LocalFiles::Write(local, item->DownloadContent(), true);
+        }
+        return count + 1;
+    });
+}
+
+} // namespace vantrel::tfs::detail

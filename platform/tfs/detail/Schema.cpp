@@ -1,0 +1,74 @@
+#include "platform/tfs/detail/Schema.h"
+
+namespace vantrel::tfs::detail {
+
+// version_to is exclusive: a row is what the item was at changesets version_from .. version_to-1.
+// Every change writes a new row starting at its changeset, so a change's item version is the row
+// (item_id, version_from = changeset).
+const char* const SchemaSql = R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE identities(
+    id INTEGER PRIMARY KEY, unique_name TEXT NOT NULL, unique_key TEXT NOT NULL UNIQUE,
+    account_key TEXT NOT NULL, display_name TEXT NOT NULL, active INTEGER NOT NULL);
+CREATE INDEX identities_account ON identities(account_key);
+CREATE TABLE permissions(identity_key TEXT NOT NULL, path_key TEXT NOT NULL, permission TEXT NOT NULL,
+    PRIMARY KEY(identity_key, path_key, permission));
+CREATE TABLE changesets(
+    id INTEGER PRIMARY KEY, owner TEXT NOT NULL, committer TEXT NOT NULL, comment TEXT NOT NULL,
+    creation_date INTEGER NOT NULL, token TEXT);
+CREATE UNIQUE INDEX changesets_token ON changesets(token) WHERE token IS NOT NULL;
+CREATE TABLE contents(hash TEXT PRIMARY KEY, length INTEGER NOT NULL, data BLOB);
+CREATE TABLE items(item_id INTEGER PRIMARY KEY AUTOINCREMENT, item_type INTEGER NOT NULL);
+CREATE TABLE versions(
+    item_id INTEGER NOT NULL, version_from INTEGER NOT NULL, version_to INTEGER NOT NULL,
+    path TEXT NOT NULL, path_key TEXT NOT NULL, item_type INTEGER NOT NULL, deletion_id INTEGER NOT NULL,
+    hash TEXT, length INTEGER NOT NULL, encoding INTEGER NOT NULL,
+    PRIMARY KEY(item_id, version_from));
+CREATE INDEX versions_path ON versions(path_key, version_to, version_from);
+CREATE INDEX versions_open ON versions(version_to, path_key);
+CREATE TABLE changes(
+    changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, change_type INTEGER NOT NULL,
+    path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id));
+CREATE INDEX changes_item ON changes(item_id, changeset_id);
+CREATE INDEX changes_path ON changes(path_key, changeset_id);
+CREATE TABLE branches(
+    item_id INTEGER PRIMARY KEY, source_item_id INTEGER NOT NULL, source_changeset INTEGER NOT NULL,
+    changeset_id INTEGER NOT NULL);
+CREATE TABLE merges(
+    changeset_id INTEGER NOT NULL, target_item_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL,
+    source_from INTEGER NOT NULL, source_to INTEGER NOT NULL,
+    PRIMARY KEY(changeset_id, target_item_id, source_item_id));
+CREATE INDEX merges_target ON merges(target_item_id, changeset_id);
+CREATE TABLE labels(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, name_key TEXT NOT NULL, scope TEXT NOT NULL,
+    scope_key TEXT NOT NULL, owner TEXT NOT NULL, comment TEXT NOT NULL, last_modified INTEGER NOT NULL,
+    UNIQUE(name_key, scope_key));
+CREATE TABLE label_items(
+    label_id INTEGER NOT NULL REFERENCES labels(id) ON DELETE CASCADE, item_id INTEGER NOT NULL,
+    changeset_id INTEGER NOT NULL, PRIMARY KEY(label_id, item_id));
+CREATE TABLE workspaces(name_key TEXT PRIMARY KEY, name TEXT NOT NULL, owner TEXT NOT NULL,
+    comment TEXT NOT NULL);
+CREATE TABLE working_folders(
+    workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,
+    server_path TEXT NOT NULL, server_key TEXT NOT NULL, local_path TEXT NOT NULL, cloaked INTEGER NOT NULL,
+    PRIMARY KEY(workspace_key, server_key));
+CREATE TABLE pending(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,
+    change_type INTEGER NOT NULL, item_type INTEGER NOT NULL, server_path TEXT NOT NULL,
+    server_key TEXT NOT NULL, source_path TEXT NOT NULL, item_id INTEGER NOT NULL, version INTEGER NOT NULL,
+    deletion_id INTEGER NOT NULL, merge_from INTEGER NOT NULL, merge_to INTEGER NOT NULL,
+    source_item_id INTEGER NOT NULL, source_hash TEXT, local_path TEXT NOT NULL);
+CREATE INDEX pending_path ON pending(workspace_key, server_key);
+CREATE INDEX pending_item ON pending(workspace_key, item_id);
+CREATE TABLE local_items(
+    workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,
+    item_id INTEGER NOT NULL, local_path TEXT NOT NULL, version INTEGER NOT NULL,
+    PRIMARY KEY(workspace_key, item_id));
+CREATE TABLE conflicts(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,
+    server_path TEXT NOT NULL, local_path TEXT NOT NULL, message TEXT NOT NULL, resolved INTEGER NOT NULL);
+)sql";
+
+} // namespace vantrel::tfs::detail

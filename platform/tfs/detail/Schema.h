@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vantrel::tfs::detail {
+
+// The store's tables, documented in docs/tfs-store.md. Bump SchemaVersion with any change.
+inline constexpr int SchemaVersion = 1;
+extern const char* const SchemaSql;
+
+} // namespace vantrel::tfs::detail

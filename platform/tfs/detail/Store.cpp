@@ -1,0 +1,174 @@
+#include "platform/tfs/detail/Store.h"
+
+#include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
+#include "platform/core/Text.h"
+#include "platform/tfs/Exceptions.h"
+#include "platform/tfs/VersionSpec.h"
+#include "platform/tfs/detail/Schema.h"
+
+#include <filesystem>
+
+namespace vantrel::tfs::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t InlineContentLimit = 64 * 1024;
+
+std::string DatabasePath(const std::string& folder) { return (fs::path(folder) / Store::DatabaseFileName).string(); }
+
+} // namespace
+
+Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(folder)), m_db(std::move(db)) {
+    // WAL with NORMAL sync: a commit is atomic and the store stays consistent after a crash; a
+    // power cut may lose the last commits, which the check-in token lets a caller detect.
+    m_db.Execute("PRAGMA synchronous = NORMAL");
+}
+
+std::shared_ptr<Store> Store::Create(const std::string& folder) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec))
+        throw VersionControlException("Cannot create a collection in " + folder + ": the folder is not empty.",
+                                      FailureCodes::CollectionNotFound);
+    core::CreateDirectories(folder);
+    core::CreateDirectories((fs::path(folder) / "content").string());
+    auto store = std::shared_ptr<Store>(new Store(fs::absolute(folder).lexically_normal().string(),
+                                                  core::SqliteDatabase(DatabasePath(folder), true)));
+    store->CreateSchema();
+    return store;
+}
+
+std::shared_ptr<Store> Store::Open(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_regular_file(DatabasePath(folder), ec))
+        throw CollectionNotFoundException("No collection exists at " + folder + ".");
+    auto store = std::shared_ptr<Store>(new Store(fs::absolute(folder).lexically_normal().string(),
+                                                  core::SqliteDatabase(DatabasePath(folder), false)));
+    auto version = store->Meta("schema_version");
+    if (version != std::to_string(SchemaVersion))
+        throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
+                                          "'; this client reads version " + std::to_string(SchemaVersion) + ".");
+    return store;
+}
+
+void Store::CreateSchema() {
+    core::SqliteTransaction transaction(m_db);
+    m_db.Execute(SchemaSql);
+    SetMeta("schema_version", std::to_string(SchemaVersion));
+    transaction.Commit();
+}
+
+core::SqliteStatement& Store::Sql(std::string_view sql) {
+    auto found = m_statements.find(sql);
+    if (found != m_statements.end())
+        return *found->second;
+    auto statement = std::make_unique<core::SqliteStatement>(m_db.Prepare(sql));
+    auto& ref = *statement;
+    m_statements.emplace(std::string(sql), std::move(statement));
+    return ref;
+}
+
+std::string Store::Meta(const std::string& key, const std::string& fallback) {
+    Cursor q(Sql("SELECT value FROM meta WHERE key = ?"));
+    q->Bind(1, key);
+    return q->Step() ? q->ColumnText(0) : fallback;
+}
+
+void Store::SetMeta(const std::string& key, const std::string& value) {
+    Cursor q(Sql("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    q->Bind(1, key).Bind(2, value);
+    q->Step();
+}
+
+int Store::LatestChangeset() {
+    Cursor q(Sql("SELECT COALESCE(MAX(id), 0) FROM changesets"));
+    q->Step();
+    return q->ColumnInt(0);
+}
+
+int Store::ResolveChangeset(const VersionSpec& version) {
+    switch (version.GetKind()) {
+    case VersionSpec::Kind::Latest:
+        return LatestChangeset();
+    case VersionSpec::Kind::Changeset: {
+        int latest = LatestChangeset();
+        if (version.ChangesetId() < 1 || version.ChangesetId() > latest)
+            throw ChangesetNotFoundException("Changeset " + std::to_string(version.ChangesetId()) +
+                                             " does not exist.");
+        return version.ChangesetId();
+    }
+    case VersionSpec::Kind::Label:
+        break;
+    }
+    throw VersionControlException("A label version (" + version.ToString() + ") names no single changeset here.",
+                                  FailureCodes::ItemNotFound);
+}
+
+std::string Store::PutContent(std::string_view bytes) {
+    auto hash = core::Sha256Hex(bytes);
+    {
+        Cursor exists(Sql("SELECT 1 FROM contents WHERE hash = ?"));
+        exists->Bind(1, hash);
+        if (exists->Step())
+            return hash;
+    }
+    Cursor insert(Sql("INSERT INTO contents(hash, length, data) VALUES(?, ?, ?)"));
+    insert->Bind(1, hash).Bind(2, static_cast<std::int64_t>(bytes.size()));
+    if (bytes.size() <= InlineContentLimit) {
+        insert->BindBlob(3, bytes);
+    } else {
+        auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
+        core::CreateDirectories(folder.string());
+        auto path = folder / hash;
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            core::WriteFileAtomically(path.string(), bytes);
+        insert->Bind(3, nullptr);
+    }
+    insert->Step();
+    return hash;
+}
+
+std::string Store::ReadContent(const std::string& hash) {
+    if (hash.empty())
+        return {};
+    Cursor q(Sql("SELECT data IS NULL, data FROM contents WHERE hash = ?"));
+    q->Bind(1, hash);
+    if (!q->Step())
+        throw VersionControlException("The content " + hash + " is missing from the collection at " + m_folder + ".",
+                                      FailureCodes::ItemNotFound);
+    if (q->ColumnInt(0) == 0)
+        return q->ColumnBlob(1);
+    return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
+}
+
+Item Store::ReadItem(core::SqliteStatement& s, int c) {
+    Item item;
+    item.ItemId = s.ColumnInt(c);
+    item.ChangesetId = s.ColumnInt(c + 1);
+    item.ServerItem = s.ColumnText(c + 2);
+    item.ItemType = static_cast<tfs::ItemType>(s.ColumnInt(c + 3));
+    item.DeletionId = s.ColumnInt(c + 4);
+    item.HashValue = s.ColumnIsNull(c + 5) ? std::string() : s.ColumnText(c + 5);
+    item.ContentLength = s.ColumnInt64(c + 6);
+    item.Encoding = s.ColumnInt(c + 7);
+    item.CheckinDate = core::DateTime(s.ColumnInt64(c + 8));
+    item.StoreHandle = shared_from_this();
+    return item;
+}
+
+std::string Store::Key(std::string_view path) { return core::FoldCase(path); }
+
+std::string Store::BelowLow(const std::string& folderKey) {
+    return folderKey.ends_with('/') ? folderKey : folderKey + "/";
+}
+
+std::string Store::BelowHigh(const std::string& folderKey) {
+    auto low = BelowLow(folderKey);
+    low.back() = '0'; // the character after '/'
+    return low;
+}
+
+} // namespace vantrel::tfs::detail

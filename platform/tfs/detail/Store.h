@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/core/Sqlite.h"
+#include "platform/tfs/Item.h"
+#include "platform/tfs/VersionSpec.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace vantrel::tfs::detail {
+
+// The collection folder: the SQLite database (collection.db) and the content store. One
+// connection per opened collection, every public call serialised on its mutex.
+class Store : public std::enable_shared_from_this<Store> {
+public:
+    // A version row still visible at the latest changeset ends here.
+    static constexpr int OpenVersion = 2147483647;
+    static constexpr const char* DatabaseFileName = "collection.db";
+
+    static std::shared_ptr<Store> Create(const std::string& folder);
+    static std::shared_ptr<Store> Open(const std::string& folder);
+
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    std::recursive_mutex& Mutex() { return m_mutex; }
+    core::SqliteDatabase& Db() { return m_db; }
+    const std::string& Folder() const { return m_folder; }
+
+    // A prepared statement kept for the life of the store; wrap it in a Cursor, which resets it.
+    core::SqliteStatement& Sql(std::string_view sql);
+
+    std::string Meta(const std::string& key, const std::string& fallback = {});
+    void SetMeta(const std::string& key, const std::string& value);
+
+    int LatestChangeset();
+    // Changeset number a version spec means (labels are not a single changeset: refused here).
+    int ResolveChangeset(const VersionSpec& version);
+
+    // Contents are addressed by SHA-256. Small ones live in the database (inside the caller's
+    // transaction); large ones in content/xx/<hash>, written before the rows that name them.
+    std::string PutContent(std::string_view bytes);
+    std::string ReadContent(const std::string& hash);
+
+    // The columns ReadItem expects, over "versions v JOIN changesets c".
+    static constexpr const char* ItemColumns =
+        "v.item_id, v.version_from, v.path, v.item_type, v.deletion_id, v.hash, v.length, v.encoding, "
+        "c.creation_date";
+    static constexpr const char* ItemFrom = "versions v JOIN changesets c ON c.id = v.version_from";
+    Item ReadItem(core::SqliteStatement& statement, int firstColumn = 0);
+
+    static std::string Key(std::string_view path); // case-folded form used for comparisons
+    // Bounds of the keys strictly below a folder key: [key + "/", key + "0").
+    static std::string BelowLow(const std::string& folderKey);
+    static std::string BelowHigh(const std::string& folderKey);
+
+private:
+    Store(std::string folder, core::SqliteDatabase db);
+    void CreateSchema();
+
+    std::string m_folder;
+    core::SqliteDatabase m_db;
+    std::recursive_mutex m_mutex;
+    std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
+};
+
+// Resets a cached statement when the scope ends, whatever happens inside.
+class Cursor {
+public:
+    explicit Cursor(core::SqliteStatement& statement) : m_statement(statement) {}
+    ~Cursor() { m_statement.Reset(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    core::SqliteStatement* operator->() { return &m_statement; }
+    core::SqliteStatement& operator*() { return m_statement; }
+
+private:
+    core::SqliteStatement& m_statement;
+};
+
+} // namespace vantrel::tfs::detail

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/tfs/Item.h"
+#include "platform/tfs/PendingChange.h"
+#include "platform/tfs/WorkingFolder.h"
+#include "platform/tfs/detail/Store.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::tfs::detail {
+
+// A pending row as stored, with what the public PendingChange does not show.
+struct PendingRow {
+    PendingChange Change;
+    int SourceItemId = 0;   // branch and merge: the source item
+    std::string SourceHash; // branch: the source version's content
+};
+
+// The stored side of one workspace: working folders, pending changes, local items, conflicts, and
+// the workspace's view of paths while renames are pending. Callers hold the store's lock.
+class WorkspaceData {
+public:
+    WorkspaceData(Store& store, const std::string& workspaceName);
+
+    Store& GetStore() { return m_store; }
+    const std::string& Key() const { return m_key; }
+    const std::string& Name() const { return m_name; }
+    bool Exists();
+
+    std::vector<WorkingFolder> Folders();
+    std::optional<std::string> LocalPathFor(const std::string& serverPath);
+    std::string LocalPathOrThrow(const std::string& serverPath);
+    std::optional<std::string> ServerPathFor(const std::string& localPath);
+    // A server path as given, or the server path of a local path (MappingNotFoundException).
+    std::string ToServerPath(const std::string& pathOrLocal);
+
+    std::vector<PendingRow> Pending();
+    std::optional<PendingRow> PendingAt(const std::string& serverPath);
+    std::optional<PendingRow> PendingForItem(int itemId);
+    std::vector<PendingRow> PendingBelow(const std::string& serverPath, bool includeSelf);
+    int Insert(const PendingRow& row);
+    void Update(const PendingRow& row);
+    void Remove(int pendingId);
+
+    // The committed (latest) path of what the workspace shows at `path`, undoing pending folder renames.
+    std::string CommittedPath(const std::string& path);
+    // The workspace's path for a committed path, applying pending folder renames.
+    std::string WorkspacePath(const std::string& committedPath);
+    // The latest live item the workspace shows at `path` (renames pending taken into account), with
+    // ServerItem set to the workspace path.
+    std::optional<Item> ItemAt(const std::string& path);
+
+    void SetLocalItem(int itemId, const std::string& localPath, int version);
+    void RemoveLocalItem(int itemId);
+    std::optional<std::pair<std::string, int>> LocalItem(int itemId);
+    std::vector<std::pair<int, std::string>> LocalItemsBelow(const std::string& localFolder);
+
+private:
+    std::vector<PendingRow> FolderRenames();
+
+    Store& m_store;
+    std::string m_name;
+    std::string m_key;
+};
+
+} // namespace vantrel::tfs::detail
