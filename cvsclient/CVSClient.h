@@ -80,8 +80,8 @@ public:
     // from the log.
     bool CheckoutModule(const std::string& module);
     // With an empty path and revision and extraOption set: `update -d` of the whole sandbox.
-    // Otherwise fetches one file revision: `update -C -kMODE -r REV -- PATH` in the module's
-    // sandbox, then checks that the file is there and that CVS/Entries names that revision.
+    // Otherwise fetches one file revision: `update -C -kMODE -r REV -- PATH` (-A instead of -k when
+    // no mode is asked) in the module's sandbox, then checks that the file is there and that CVS/Entries names that revision.
     // A mode cvs rejects is replaced (and remembered) and the fetch retried once.
     bool UpdateFile(const std::string& module, const std::string& path, const std::string& revision);
     bool UpdateFile(const std::string& module, const std::string& path, const std::string& revision,
