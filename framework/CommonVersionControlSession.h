@@ -61,7 +61,7 @@ public:
     std::shared_ptr<SessionMessageLog> MessageLog();
 
     // Source-path comparisons: by default under PathSeparator, case-sensitive.
-    PathMatcher& GetPathMatcher();
+    PathMatcher& GetPathMatcher() const;
     void SetPathMatcher(std::shared_ptr<PathMatcher> matcher);
 
     std::shared_ptr<MigrationEngineBase> MigrationEngine() const;
@@ -180,6 +180,7 @@ private:
     void TraceOutOfMemory();
     bool IsSessionThread() const;
     std::string CommonTargetRoot() const;
+    std::optional<std::size_t> DeepestMapping(const MappingList& mappings, std::string_view path) const;
 
     ManagerPtr m_forwardManager;
     ManagerPtr m_backwardManager;
@@ -193,7 +194,7 @@ private:
     bool m_usePlaceholders = false;
     mutable std::mutex m_lock;
     std::condition_variable m_flagChanged;
-    std::shared_ptr<PathMatcher> m_pathMatcher;
+    mutable std::shared_ptr<PathMatcher> m_pathMatcher;
     std::unique_ptr<MigrationLogFile> m_logFile;
     bool m_forwardAnalysisDone = false;
     bool m_forwardMigrationDone = false;

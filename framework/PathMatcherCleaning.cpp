@@ -187,8 +187,11 @@ std::string PathMatcher::CleanComment(std::string_view text, SessionMessageLog* 
 std::string PathMatcher::CleanServerPath(std::string_view serverPath, std::string_view localPath,
                                          bool isFolder, SessionMessageLog* messageLog, bool dropLongPaths) {
     const std::string withoutControls = CleanComment(serverPath, messageLog, PathControlPattern);
-    const std::string_view root =
-        std::string_view(withoutControls).starts_with(ServerRoot) ? ServerRoot : std::string_view();
+    // The root stays as it is; a path without "$/" (which TFS would refuse anyway) keeps its
+    // leading separator.
+    const std::string_view root = std::string_view(withoutControls).starts_with(ServerRoot) ? ServerRoot
+                                  : std::string_view(withoutControls).starts_with("/") ? std::string_view("/")
+                                                                                       : std::string_view();
     std::string cleaned =
         RepairPath(withoutControls, root,
                    [&](std::string_view what, const std::string& before, const std::string& after) {

@@ -20,14 +20,15 @@ namespace {
 
 // Open logs by base path. Entries do not own their log: the session does, and a log that nobody
 // holds any more closes itself.
+// Never destroyed, so a log that outlives static destruction can still unregister itself.
 std::mutex& RegistryLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::map<std::string, std::weak_ptr<SessionMessageLog>>& Registry() {
-    static std::map<std::string, std::weak_ptr<SessionMessageLog>> registry;
-    return registry;
+    static auto* registry = new std::map<std::string, std::weak_ptr<SessionMessageLog>>;
+    return *registry;
 }
 
 void Unregister(const std::string& basePath, const SessionMessageLog* log) {
