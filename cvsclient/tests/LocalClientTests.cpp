@@ -4,6 +4,8 @@
 #include "platform/core/Error.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::cvs {
 namespace {
@@ -50,7 +52,12 @@ TEST_F(LocalClientTest, LocalRootsNeedNoLogInAndReportTheVersion) {
 
 TEST_F(LocalClientTest, CheckoutAndInitialUpdateBuildTheSandbox) {
     ASSERT_TRUE(m_client.CheckoutModule("mod")) << m_client.StderrText();
+    // A folder that appears after the checkout reaches the sandbox only through update -d.
+    ::mkdir((m_repository.Folder() + "/scratch/mod/later").c_str(), 0755);
+    m_repository.Cvs("mod", {"add", "--", "later"});
+    m_repository.Commit("mod", "later/new.c", "new\n", "a later folder", true);
     ASSERT_TRUE(m_client.UpdateFile("mod", "", "", true)) << m_client.StderrText();
+    EXPECT_EQ(ReadFile(Sandbox("later/new.c")), "new\n");
     EXPECT_EQ(ReadFile(Sandbox("sub/deep.c")), "int x;\n");
     EXPECT_EQ(ReadFile(Sandbox("-x")), "dash\n");
     EXPECT_TRUE(Exists(Sandbox("sp ace.txt")));
@@ -93,6 +100,18 @@ TEST_F(LocalClientTest, MissingRevisionFailsInsteadOfLeavingNoFile) {
     EXPECT_NE(m_client.StderrText().find("left no file"), std::string::npos) << m_client.StderrText();
     EXPECT_FALSE(m_client.UpdateFile("mod", "a.txt", "NOSUCHTAG"));
     EXPECT_FALSE(m_client.UpdateFile("mod", "gone.txt", "1.1"));
+}
+
+TEST_F(LocalClientTest, RevisionsOfAFileRemovedLaterCanStillBeFetched) {
+    ::unlink((m_repository.Folder() + "/scratch/mod/sp ace.txt").c_str());
+    m_repository.Cvs("mod", {"remove", "--", "sp ace.txt"});
+    m_repository.Cvs("mod", {"commit", "-m", "removed", "--", "sp ace.txt"});
+    ASSERT_TRUE(m_client.CheckoutModule("mod"));
+    EXPECT_FALSE(Exists(Sandbox("sp ace.txt")));
+    ASSERT_TRUE(m_client.UpdateFile("mod", "sp ace.txt", "1.1.1.1")) << m_client.StderrText();
+    EXPECT_EQ(ReadFile(Sandbox("sp ace.txt")), "spaced\n");
+    // Its dead revision has no content to fetch.
+    EXPECT_FALSE(m_client.UpdateFile("mod", "sp ace.txt", "1.2"));
 }
 
 TEST_F(LocalClientTest, UnsafeOperandsAreRefusedBeforeAnythingRuns) {

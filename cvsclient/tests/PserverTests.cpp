@@ -4,7 +4,10 @@
 #include "platform/core/ScriptedUserPrompt.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::cvs {
 namespace {
@@ -100,6 +103,29 @@ TEST_F(PserverTest, PasswordInTheRootLogsInWithoutAsking) {
     EXPECT_TRUE(m_prompt->Asked().empty());
     std::string version;
     EXPECT_TRUE(m_client.GetVersion(version));
+}
+
+TEST(PserverLoginTest, UnreachableServerFailsWithoutAskingForAPassword) {
+    // A port that was free a moment ago: nothing listens there.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+
+    core::TemporaryFolder work;
+    auto prompt = std::make_shared<core::ScriptedUserPrompt>();
+    CVSClient client;
+    client.SetCVSRoot(":pserver:anna@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/srv/cvs");
+    client.SetWorkingDirectory(work.Path());
+    client.SetPasswordFile(work.Path() + "/passfile");
+    client.SetPrompt(prompt);
+    EXPECT_FALSE(client.Login());
+    EXPECT_TRUE(prompt->Asked().empty());
+    EXPECT_FALSE(client.StderrText().empty());
 }
 
 } // namespace
