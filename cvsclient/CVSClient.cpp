@@ -29,6 +29,9 @@ namespace {
 const char* const NotFoundMessage =
     "The CVS program \"cvs\" was not found in any absolute folder of PATH; install cvs (Debian package cvs)";
 
+// A failure's trace line quotes the start of the error output, not megabytes of it.
+constexpr std::size_t TracedErrorBytes = 2000;
+
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -83,6 +86,8 @@ void CVSClient::ResetTexts() {
 
 bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     ResetTexts();
+    if (m_abort)
+        m_abort->ThrowIfAborted();
     if (m_executable.empty())
         throw core::ProcessError(NotFoundMessage);
     const CvsRoot& root = Root();
@@ -135,7 +140,7 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     } else if (result.ExitCode != 0) {
         core::TraceWarning("cvs " + word + " failed (exit code " + std::to_string(result.ExitCode) +
                            (result.Signal ? ", signal " + std::to_string(result.Signal) : std::string()) +
-                           "): " + core::Trim(m_stderr));
+                           "): " + core::Trim(std::string_view(m_stderr).substr(0, TracedErrorBytes)));
     }
     return !m_timedOut && result.ExitCode == 0 && result.Signal == 0;
 }
