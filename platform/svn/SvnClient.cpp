@@ -204,6 +204,8 @@ SvnClient::SvnClient(SvnClientOptions options)
     : m_context(std::make_unique<detail::ClientContext>(std::move(options))) {}
 
 SvnClient::~SvnClient() = default;
+SvnClient::SvnClient(SvnClient&&) noexcept = default;
+SvnClient& SvnClient::operator=(SvnClient&&) noexcept = default;
 
 RepositoryIdentity SvnClient::GetRepositoryIdentity(const std::string& url) {
     std::string canonical = CanonicalUrl(url);

@@ -28,6 +28,8 @@ public:
     ~SvnClient();
     SvnClient(const SvnClient&) = delete;
     SvnClient& operator=(const SvnClient&) = delete;
+    SvnClient(SvnClient&&) noexcept;
+    SvnClient& operator=(SvnClient&&) noexcept;
 
     // Receivers return false to stop early (the request ends without error).
     using LogReceiver = std::function<bool(LogEntry&&)>;

@@ -71,6 +71,32 @@ std::string RepositoryPathOf(std::string_view rootUrl, std::string_view url) {
     return "/" + std::string(relative);
 }
 
+std::string CanonicalRelativePath(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos)
+        Refuse("A repository path holds a NUL byte");
+    std::string joined;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view segment = path.substr(start, end - start);
+        start = end + 1;
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..")
+            Refuse("The repository path '" + std::string(path) + "' holds a '..' segment");
+        if (!joined.empty())
+            joined += '/';
+        joined += segment;
+    }
+    detail::Pool pool;
+    const char* canonical = nullptr;
+    detail::Check(svn_relpath_canonicalize_safe(&canonical, nullptr, joined.c_str(), pool, pool),
+                  "reading the repository path '" + joined + "'");
+    return canonical;
+}
+
 std::string DecodeUri(std::string_view text) {
     detail::Pool pool;
     std::string copy(text);

@@ -21,6 +21,10 @@ std::string JoinUrl(std::string_view url, std::string_view repositoryPath);
 // throws SvnArgumentException when url is not at or below root.
 std::string RepositoryPathOf(std::string_view rootUrl, std::string_view url);
 
+// A repository path relative to a session URL in libsvn's canonical form: no leading or
+// doubled '/', no "." segments; ".." segments and NUL bytes throw SvnArgumentException.
+std::string CanonicalRelativePath(std::string_view path);
+
 // The URI-decoded form of a URL-encoded path.
 std::string DecodeUri(std::string_view text);
 

@@ -1,0 +1,223 @@
+#include "platform/svn/SvnRemoteSession.h"
+
+#include "platform/svn/SvnUrl.h"
+#include "platform/svn/detail/ClientContext.h"
+#include "platform/svn/detail/Conversions.h"
+#include "platform/svn/detail/LogReceiver.h"
+
+#include <svn_path.h>
+
+#include <apr_strings.h>
+
+#include <algorithm>
+
+namespace vantrel::svn {
+
+using detail::CopyString;
+using detail::Pool;
+
+namespace {
+
+struct ListBaton {
+    const SvnClient::ListReceiver* Receiver;
+    std::string SessionUrl;
+    std::string SessionPath; // repository path of the session URL
+    detail::CallbackFailure Failure;
+    svn_cancel_func_t Cancel;
+    void* CancelBaton;
+};
+
+svn_error_t* ListCallback(const char* relPath, svn_dirent_t* dirent, void* baton, apr_pool_t* scratch) {
+    auto* state = static_cast<ListBaton*>(baton);
+    try {
+        if (state->Cancel)
+            SVN_ERR(state->Cancel(state->CancelBaton));
+        ListEntry entry;
+        // Servers answer with the repository path of each entry; make it relative to the session.
+        std::string path = relPath;
+        if (!path.empty() && path.front() == '/') {
+            entry.RepositoryPath = path;
+            if (path == state->SessionPath)
+                entry.Path.clear();
+            else if (state->SessionPath == "/")
+                entry.Path = path.substr(1);
+            else
+                entry.Path = path.substr(std::min(path.size(), state->SessionPath.size() + 1));
+        } else {
+            entry.Path = path;
+            entry.RepositoryPath = path.empty()
+                                       ? state->SessionPath
+                                       : (state->SessionPath == "/" ? "/" : state->SessionPath + "/") + path;
+        }
+        entry.Name = entry.RepositoryPath.substr(entry.RepositoryPath.find_last_of('/') + 1);
+        entry.Url = entry.Path.empty()
+                        ? state->SessionUrl
+                        : svn_path_url_add_component2(state->SessionUrl.c_str(), entry.Path.c_str(), scratch);
+        if (dirent) {
+            entry.Kind = detail::FromSvnNodeKind(dirent->kind);
+            entry.Size = dirent->kind == svn_node_file ? dirent->size : -1;
+            entry.CreatedRevision = dirent->created_rev;
+            entry.Time = detail::FromAprTime(dirent->time);
+            entry.LastAuthor = CopyString(dirent->last_author);
+            entry.HasProperties = dirent->has_props;
+        }
+        if (!(*state->Receiver)(std::move(entry)))
+            return state->Failure.Stop();
+        return SVN_NO_ERROR;
+    } catch (...) {
+        return state->Failure.Capture();
+    }
+}
+
+std::string NotOpen() {
+    return "The Subversion remote session is not open";
+}
+
+} // namespace
+
+SvnRemoteSession::SvnRemoteSession(SvnClientOptions options)
+    : m_context(std::make_unique<detail::ClientContext>(std::move(options))) {}
+
+SvnRemoteSession::~SvnRemoteSession() = default;
+SvnRemoteSession::SvnRemoteSession(SvnRemoteSession&&) noexcept = default;
+SvnRemoteSession& SvnRemoteSession::operator=(SvnRemoteSession&&) noexcept = default;
+
+void SvnRemoteSession::Open(const std::string& url) {
+    std::string canonical = CanonicalUrl(url);
+    m_session.reset();
+    m_context->BeginRequest();
+    m_session = std::make_unique<detail::RaSession>(*m_context, canonical);
+}
+
+bool SvnRemoteSession::IsOpen() const {
+    return m_session != nullptr;
+}
+
+void SvnRemoteSession::Close() {
+    m_session.reset();
+}
+
+detail::RaSession& SvnRemoteSession::Session() {
+    if (!m_session)
+        throw SvnArgumentException(NotOpen(), SvnErrorCategory::InvalidArgument, {});
+    return *m_session;
+}
+
+const std::string& SvnRemoteSession::SessionUrl() const {
+    static const std::string none;
+    return m_session ? m_session->Url() : none;
+}
+
+const std::string& SvnRemoteSession::RepositoryRoot() const {
+    static const std::string none;
+    return m_session ? m_session->RootUrl() : none;
+}
+
+const std::string& SvnRemoteSession::RepositoryUuid() const {
+    static const std::string none;
+    return m_session ? m_session->Uuid() : none;
+}
+
+void SvnRemoteSession::Reparent(const std::string& url) {
+    std::string canonical = CanonicalUrl(url);
+    detail::RaSession& session = Session();
+    if (!session.Covers(canonical))
+        throw SvnArgumentException("The URL '" + canonical + "' is not inside the repository at '" +
+                                       session.RootUrl() + "'",
+                                   SvnErrorCategory::InvalidArgument, {});
+    m_context->BeginRequest();
+    session.Reparent(canonical);
+}
+
+RevisionNumber SvnRemoteSession::GetLatestRevision() {
+    detail::RaSession& session = Session();
+    m_context->BeginRequest();
+    svn_revnum_t head = SVN_INVALID_REVNUM;
+    Pool scratch;
+    m_context->Check(svn_ra_get_latest_revnum(session.Get(), &head, scratch),
+                     "reading the head revision of " + session.Url());
+    return head;
+}
+
+RevisionNumber SvnRemoteSession::Resolve(const Revision& revision) {
+    return revision.IsNumber() ? revision.Value() : GetLatestRevision();
+}
+
+NodeKind SvnRemoteSession::CheckPath(const std::string& relativePath, Revision revision) {
+    std::string path = CanonicalRelativePath(relativePath);
+    detail::RaSession& session = Session();
+    m_context->BeginRequest();
+    svn_node_kind_t kind = svn_node_none;
+    Pool scratch;
+    m_context->Check(
+        svn_ra_check_path(session.Get(), path.c_str(), detail::ToRevnum(revision), &kind, scratch),
+        "checking '" + path + "' below " + session.Url() + "@" + revision.ToString());
+    return detail::FromSvnNodeKind(kind);
+}
+
+void SvnRemoteSession::List(const std::string& relativePath, Revision revision, Depth depth,
+                            const SvnClient::ListReceiver& receiver, bool allFields) {
+    std::string path = CanonicalRelativePath(relativePath);
+    detail::RaSession& session = Session();
+    RevisionNumber number = Resolve(revision);
+    m_context->BeginRequest();
+    Pool pool;
+    std::string base = RepositoryPathOf(session.RootUrl(), session.Url());
+    ListBaton baton{
+        &receiver, session.Url(), base, {}, m_context->Get()->cancel_func, m_context->Get()->cancel_baton};
+    apr_uint32_t fields = allFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
+    svn_error_t* error = svn_ra_list(session.Get(), path.c_str(), static_cast<svn_revnum_t>(number), nullptr,
+                                     detail::ToSvnDepth(depth), fields, ListCallback, &baton, pool);
+    m_context->Check(baton.Failure.Filter(error),
+                     "listing '" + path + "' below " + session.Url() + "@" + std::to_string(number));
+}
+
+std::vector<ListEntry> SvnRemoteSession::GetList(const std::string& relativePath, Revision revision,
+                                                 Depth depth) {
+    std::vector<ListEntry> entries;
+    List(relativePath, revision, depth, [&](ListEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
+}
+
+void SvnRemoteSession::Log(const std::vector<std::string>& relativePaths, RevisionRange range,
+                           const LogOptions& options, const SvnClient::LogReceiver& receiver) {
+    detail::RaSession& session = Session();
+    Pool pool;
+    apr_array_header_t* paths =
+        apr_array_make(pool, static_cast<int>(relativePaths.size()), sizeof(const char*));
+    for (const std::string& relative : relativePaths)
+        APR_ARRAY_PUSH(paths, const char*) = apr_pstrdup(pool, CanonicalRelativePath(relative).c_str());
+    RevisionNumber start = Resolve(range.Start);
+    RevisionNumber end = Resolve(range.End);
+    apr_array_header_t* revprops = nullptr;
+    if (!options.AllRevisionProperties) {
+        revprops =
+            apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()), sizeof(const char*));
+        for (const std::string& name : options.RevisionProperties)
+            APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
+    }
+    m_context->BeginRequest();
+    detail::LogBaton baton(receiver, m_context->Get()->cancel_func, m_context->Get()->cancel_baton);
+    svn_error_t* error = svn_ra_get_log2(session.Get(), paths, static_cast<svn_revnum_t>(start),
+                                         static_cast<svn_revnum_t>(end), options.Limit, options.ChangedPaths,
+                                         options.StrictNodeHistory, options.IncludeMergedRevisions, revprops,
+                                         detail::LogCallback, &baton, pool);
+    m_context->Check(baton.Failure.Filter(error), "reading the log below " + session.Url() +
+                                                      " from revision " + std::to_string(start) + " to " +
+                                                      std::to_string(end));
+}
+
+std::vector<LogEntry> SvnRemoteSession::GetLog(const std::vector<std::string>& relativePaths,
+                                               RevisionRange range, const LogOptions& options) {
+    std::vector<LogEntry> entries;
+    Log(relativePaths, range, options, [&](LogEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
+}
+
+} // namespace vantrel::svn
