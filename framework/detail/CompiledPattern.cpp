@@ -39,8 +39,8 @@ CompiledPattern::CompiledPattern(std::string_view pattern, bool ignoreCase)
     int error = 0;
     PCRE2_SIZE offset = 0;
     const std::uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignoreCase ? PCRE2_CASELESS : 0u);
-    m_code->Handle = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
-                                   &offset, nullptr);
+    m_code->Handle = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                   &error, &offset, nullptr);
     if (!m_code->Handle) {
         throw std::invalid_argument(ErrorText(error) + " at offset " + std::to_string(offset));
     }
@@ -58,8 +58,8 @@ bool CompiledPattern::ContainsNonEmptyMatch(std::string_view text) const {
 
 std::optional<std::string> CompiledPattern::MatchGroup(std::string_view text, const char* group) const {
     MatchData match(m_code->Handle);
-    const int rc =
-        pcre2_match(m_code->Handle, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.Handle, nullptr);
+    const int rc = pcre2_match(m_code->Handle, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                               match.Handle, nullptr);
     if (rc < 0) {
         return std::nullopt;
     }
