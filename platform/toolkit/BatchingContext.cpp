@@ -23,14 +23,36 @@ void MakeWritable(const std::string& path) {
     }
 }
 
+// A delete whose item is pending for deletion anyway (a converter's handler let the failure of
+// a second delete pass) lost nothing.
+bool IsPendingDelete(const tfs::Workspace& workspace, const BatchedItem& item) {
+    if (item.Action != ChangeAction::Delete) {
+        return false;
+    }
+    for (const auto& change : workspace.GetPendingChanges(item.Target, tfs::RecursionType::None)) {
+        if (change.IsDelete()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 BatchingContext::BatchingContext(tfs::Workspace& workspace, int batchSize)
-    : m_workspace(workspace), m_batchSize(batchSize > 0 ? batchSize : 1) {}
+    : m_workspace(workspace), m_batchSize(batchSize > 0 ? batchSize : 1) {
+    m_failureWatch =
+        workspace.VersionControlServer().NonFatalError.Connect([this](const tfs::ExceptionEventArgs& e) {
+            if (e.Failure && e.Failure->Severity == tfs::SeverityType::Error) {
+                m_lastFailure = e.Failure;
+            }
+        });
+}
 
 BatchingContext::~BatchingContext() {
     // Subscribers' connections go first, while the events still exist.
     m_connections.clear();
+    m_failureWatch.Disconnect();
 }
 
 std::string BatchingContext::ToServerPath(const std::string& path) const {
@@ -47,7 +69,8 @@ void BatchingContext::Add(BatchedItem item) {
     m_items.push_back(std::move(item));
 }
 
-void BatchingContext::PendAdd(const std::string& path, std::shared_ptr<IMigrationItem> item, bool isDirectory) {
+void BatchingContext::PendAdd(const std::string& path, std::shared_ptr<IMigrationItem> item,
+                              bool isDirectory) {
     BatchedItem batched;
     batched.Action = ChangeAction::Add;
     batched.Target = ToServerPath(path);
@@ -112,8 +135,8 @@ void BatchingContext::PendMerge(const std::string& sourcePath, const std::string
     Add(std::move(batched));
 }
 
-void BatchingContext::PendUndelete(const std::string& deletedPath, int deletionId, const std::string& targetPath,
-                                   std::shared_ptr<IMigrationItem> item) {
+void BatchingContext::PendUndelete(const std::string& deletedPath, int deletionId,
+                                   const std::string& targetPath, std::shared_ptr<IMigrationItem> item) {
     BatchedItem batched;
     batched.Action = ChangeAction::Undelete;
     batched.Source = ToServerPath(deletedPath);
@@ -151,7 +174,12 @@ void BatchingContext::Flush() {
         for (std::size_t i = start; i < end; ++i) {
             BatchedItem& item = items[i];
             try {
-                PendItem(item);
+                m_lastFailure.reset();
+                const int pended = PendItem(item);
+                if (pended == 0 && m_lastFailure && !IsPendingDelete(m_workspace, item)) {
+                    const auto failure = *m_lastFailure;
+                    throw tfs::VersionControlException(failure.Message, failure.Code, failure.ServerItem);
+                }
             } catch (const MigrationAbortedException&) {
                 throw;
             } catch (...) {
@@ -168,7 +196,7 @@ void BatchingContext::Flush() {
     }
 }
 
-void BatchingContext::PendItem(BatchedItem& item) {
+int BatchingContext::PendItem(BatchedItem& item) {
     if (item.Action != ChangeAction::Delete) {
         item.LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, item.Target);
     }
@@ -183,29 +211,22 @@ void BatchingContext::PendItem(BatchedItem& item) {
                 std::ofstream(item.LocalPath, std::ios::binary).flush();
             }
         }
-        m_workspace.PendAdd(item.Target, false);
-        break;
+        return m_workspace.PendAdd(item.Target, false);
     case ChangeAction::Edit:
-        m_workspace.PendEdit(item.Target, tfs::RecursionType::None);
-        break;
+        return m_workspace.PendEdit(item.Target, tfs::RecursionType::None);
     case ChangeAction::Delete:
-        m_workspace.PendDelete(item.Target, item.Recursion);
-        break;
+        return m_workspace.PendDelete(item.Target, item.Recursion);
     case ChangeAction::Rename:
-        m_workspace.PendRename(item.Source, item.Target);
-        break;
+        return m_workspace.PendRename(item.Source, item.Target);
     case ChangeAction::Branch:
-        m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version));
-        break;
+        return m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version));
     case ChangeAction::Merge:
-        m_workspace.PendMerge(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
-                              tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion);
-        break;
+        return m_workspace.PendMerge(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
+                                     tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion);
     case ChangeAction::Undelete:
-        m_workspace.PendUndelete(item.Source, item.Version,
-                                 tfs::VersionControlPath::Equals(item.Source, item.Target) ? std::string()
-                                                                                           : item.Target);
-        break;
+        return m_workspace.PendUndelete(
+            item.Source, item.Version,
+            tfs::VersionControlPath::Equals(item.Source, item.Target) ? std::string() : item.Target);
     default:
         throw VersionControlMigrationException("The change of '" + item.Target + "' has action code " +
                                                    std::to_string(static_cast<int>(item.Action)) +

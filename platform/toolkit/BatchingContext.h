@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tfs/Event.h"
+#include "platform/tfs/Failure.h"
 #include "platform/tfs/PendingChange.h"
 #include "platform/tfs/Workspace.h"
 #include "platform/toolkit/BatchedItem.h"
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,10 @@ namespace vantrel::toolkit {
 // batches of BatchSize: every change of a batch is pended, then the contents of the batch are
 // downloaded into the workspace (through OnDownloadItems when someone listens, else by each
 // item's own Download). A change that fails to pend goes to SingleItemError (a merge to
-// MergeError); with nobody listening the failure is thrown, so it is never lost.
+// MergeError); with nobody listening the failure is thrown, so it is never lost. A failure
+// the server reports through NonFatalError and no handler raises still fails its item (except
+// a delete that is pending anyway): a pend that silently pended nothing would check in a
+// group without that change.
 //
 // Paths given to the Pend calls are server paths ("$/...") or local paths under a working
 // folder of the workspace; the batch keeps server paths.
@@ -77,11 +83,13 @@ public:
     Signal<BatchingContext&, const BatchedItemEventArgs&> MergeError;
 
 protected:
-    // Pends one change in the workspace; throws what the workspace throws.
-    virtual void PendItem(BatchedItem& item);
+    // Pends one change in the workspace; throws what the workspace throws. Returns the number
+    // of changes the workspace pended.
+    virtual int PendItem(BatchedItem& item);
     // Writes the contents of the items into their workspace paths.
     virtual void Download(std::vector<BatchedItem>& items);
     void ReportItemFailure(const BatchedItem& item, std::exception_ptr failure);
+    void ReplaceItems(std::vector<BatchedItem> items) { m_items = std::move(items); }
     std::string ToServerPath(const std::string& path) const;
 
 private:
@@ -91,6 +99,10 @@ private:
     std::shared_ptr<IMigrationAction> m_currentAction;
     std::function<void()> m_abortCheck;
     std::vector<SignalConnection> m_connections;
+    // The last failure the server reported while this context pended: a failure that a
+    // NonFatalError handler let pass without raising would otherwise be lost with its item.
+    tfs::EventConnection m_failureWatch;
+    std::optional<tfs::Failure> m_lastFailure;
 };
 
 } // namespace vantrel::toolkit

@@ -27,19 +27,17 @@ bool IsCoveredBy(const BatchedItem& item, const BatchedItem& branch) {
 } // namespace
 
 void BatchingContext2010::Flush() {
-    // Items whose content differs from the branched version (a file item) are kept: they still
-    // need their download.
+    // A branched file's content is the source version's, which the folder's pend brings, so
+    // nothing of a covered item is lost.
     std::vector<BatchedItem> kept;
     const auto& items = Items();
     kept.reserve(items.size());
     for (const auto& item : items) {
         bool covered = false;
-        if (!item.Item) {
-            for (const auto& other : items) {
-                if (IsCoveredBy(item, other)) {
-                    covered = true;
-                    break;
-                }
+        for (const auto& other : items) {
+            if (IsCoveredBy(item, other)) {
+                covered = true;
+                break;
             }
         }
         if (!covered) {
