@@ -25,6 +25,7 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
     std::vector<Item> sources;
     std::string from, to;
     int changeset = 0;
+    bool ready = false;
     int count = Try(RequestType::Branch, [&] {
         from = m_ws.ToServerPath(source);
         to = m_ws.ToServerPath(target);
@@ -42,8 +43,12 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
                                                 FailureCodes::BranchSourceNotFound, to);
         CheckTeamProject(to);
         CheckFree(to, 0);
-        return EnsureParent(to);
+        int parents = EnsureParent(to);
+        ready = true;
+        return parents;
     });
+    if (!ready)
+        return count;
     for (const auto& s : sources) {
         count += Try(RequestType::Branch, [&, s = s] {
             auto path = Relocate(s.ServerItem, from, to);
@@ -77,6 +82,7 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
     std::string from, to;
     int first = 0, last = 0;
     std::vector<Item> sources;
+    bool ready = false;
     int count = Try(RequestType::Merge, [&] {
         from = m_ws.ToServerPath(source);
         to = m_ws.ToServerPath(target);
@@ -98,8 +104,11 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             sources = {*root};
         else
             sources = ItemQueries::Below(store, root->ServerItem, last, true, true);
+        ready = true;
         return 0;
     });
+    if (!ready)
+        return count;
     int pended = 0;
     for (const auto& s : sources) {
         pended += Try(RequestType::Merge, [&, s = s] {

@@ -5,6 +5,10 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/tfs/Workspace.h"
+#include "platform/tfs/detail/Store.h"
+
+#include <map>
+#include <mutex>
 
 #include <filesystem>
 #include <memory>

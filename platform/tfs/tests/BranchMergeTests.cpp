@@ -1,0 +1,130 @@
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::tfs {
+namespace {
+
+using testing::TestCollection;
+
+// main/ holds a.txt and sub/b.txt; dev/ is branched from main at `base`.
+struct BranchedTree {
+    TestCollection t;
+    int base, branch;
+    BranchedTree() {
+        t.Add("$/P/main/a.txt", "a1");
+        base = t.Add("$/P/main/sub/b.txt", "b1");
+        t.Edit("$/P/main/a.txt", "a2-after-base");
+        t.Ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Changeset(base));
+        branch = t.Checkin("branch");
+    }
+};
+
+TEST(BranchMerge, FolderBranchTakesItsSubtreeAtTheVersionAndRecordsEachParent) {
+    BranchedTree b;
+    auto& s = *b.t.Server;
+    EXPECT_EQ(s.GetItem("$/P/dev/a.txt").DownloadContent(), "a1");
+    EXPECT_EQ(s.GetItem("$/P/dev/sub/b.txt").DownloadContent(), "b1");
+    auto changes = s.GetChangeset(b.branch).Changes;
+    ASSERT_EQ(changes.size(), 4u);
+    for (const auto& c : changes)
+        EXPECT_EQ(c.ChangeType, ChangeType::Branch) << c.Item.ServerItem;
+    auto devA = s.GetItem("$/P/dev/a.txt");
+    EXPECT_NE(devA.ItemId, s.GetItem("$/P/main/a.txt").ItemId);
+    auto parent = s.GetBranchParent(devA);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->ServerItem, "$/P/main/a.txt");
+    EXPECT_EQ(parent->ItemId, s.GetItem("$/P/main/a.txt").ItemId);
+    EXPECT_LE(parent->ChangesetId, b.base);
+    auto records = s.QueryBranches("$/P/dev");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].SourceChangesetId, b.base);
+    EXPECT_EQ(records[0].BranchChangesetId, b.branch);
+}
+
+TEST(BranchMerge, MergeBringsSourceChangesAndRecordsSourceItemAndVersions) {
+    BranchedTree b;
+    auto& s = *b.t.Server;
+    int newFile = b.t.Add("$/P/main/new.txt", "n");
+    int last = b.t.Edit("$/P/main/sub/b.txt", "b2");
+    int pended = b.t.Ws->PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(b.branch + 1),
+                                   VersionSpec::Changeset(last), RecursionType::Full);
+    EXPECT_EQ(pended, 2);
+    std::map<std::string, ChangeType> pending;
+    for (const auto& p : b.t.Ws->GetPendingChanges())
+        pending[p.ServerItem] = p.ChangeType;
+    EXPECT_EQ(pending["$/P/dev/new.txt"], ChangeType::Merge | ChangeType::Branch);
+    EXPECT_EQ(pending["$/P/dev/sub/b.txt"], ChangeType::Merge | ChangeType::Edit);
+    int merge = b.t.Checkin("merge");
+
+    EXPECT_EQ(s.GetItem("$/P/dev/sub/b.txt").DownloadContent(), "b2");
+    auto details = s.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/P/dev", VersionSpec::Latest(), 0,
+                                            VersionSpec::Changeset(merge), VersionSpec::Changeset(merge),
+                                            RecursionType::Full);
+    ASSERT_EQ(details.MergedItems.size(), 2u);
+    std::map<std::string, ItemMerge> byTarget;
+    for (const auto& m : details.MergedItems)
+        byTarget[m.TargetServerItem] = m;
+    EXPECT_EQ(byTarget["$/P/dev/sub/b.txt"].SourceServerItem, "$/P/main/sub/b.txt");
+    EXPECT_EQ(byTarget["$/P/dev/sub/b.txt"].SourceItemId, s.GetItem("$/P/main/sub/b.txt").ItemId);
+    EXPECT_EQ(byTarget["$/P/dev/sub/b.txt"].SourceVersionFrom, last);
+    EXPECT_EQ(byTarget["$/P/dev/new.txt"].SourceVersionFrom, newFile);
+    ASSERT_EQ(details.Changesets.size(), 1u);
+    EXPECT_EQ(details.Changesets[0].ChangesetId, merge);
+    auto change = s.GetChangeset(merge).Changes;
+    ASSERT_EQ(change.size(), 2u);
+    ASSERT_EQ(change[1].MergeSources.size(), 1u);
+    EXPECT_EQ(change[1].MergeSources[0].ServerItem, "$/P/main/sub/b.txt");
+}
+
+TEST(BranchMerge, MergeOfNothingWarnsAndPendsNothing) {
+    BranchedTree b;
+    std::vector<Failure> failures;
+    auto connection = b.t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    EXPECT_EQ(b.t.Ws->PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(b.branch), VersionSpec::Latest()), 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Severity, SeverityType::Warning);
+    EXPECT_EQ(failures[0].Code, FailureCodes::NoChangesToMerge);
+}
+
+TEST(BranchMerge, MissingBranchSourceAndOccupiedTargetFailWithTheirCodes) {
+    BranchedTree b;
+    std::vector<Failure> failures;
+    auto connection = b.t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    EXPECT_EQ(b.t.Ws->PendBranch("$/P/nothing", "$/P/x", VersionSpec::Latest()), 0);
+    EXPECT_EQ(b.t.Ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Latest()), 0);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].Code, FailureCodes::BranchSourceNotFound);
+    EXPECT_EQ(failures[0].RequestType, RequestType::Branch);
+    EXPECT_EQ(failures[1].Code, FailureCodes::ItemExists);
+    connection.Disconnect();
+    EXPECT_THROW(b.t.Ws->PendBranch("$/P/nothing", "$/P/x", VersionSpec::Latest()), BranchSourceNotFoundException);
+}
+
+TEST(BranchMerge, CollectionsCanBeSetToFailMergeQueries) {
+    BranchedTree b;
+    auto store = b.t.Server->StoreHandle();
+    auto query = [&] {
+        b.t.Server->QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/P/dev", VersionSpec::Latest(), 0,
+                                           std::nullopt, std::nullopt, RecursionType::Full);
+    };
+    {
+        std::lock_guard lock(store->Mutex());
+        store->SetMeta("merge_query_failure", "client");
+    }
+    EXPECT_THROW(query(), ClientNotCompatibleException);
+    {
+        std::lock_guard lock(store->Mutex());
+        store->SetMeta("merge_query_failure", "server");
+    }
+    try {
+        query();
+        FAIL() << "no failure";
+    } catch (const VersionControlException& e) {
+        EXPECT_EQ(e.Code(), FailureCodes::ServerNotCompatible);
+        EXPECT_THROW(std::rethrow_if_nested(e), ServerFaultException);
+    }
+}
+
+} // namespace
+} // namespace vantrel::tfs

@@ -1,0 +1,122 @@
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::tfs {
+namespace {
+
+using testing::TestCollection;
+
+std::vector<int> Ids(const std::vector<Changeset>& changesets) {
+    std::vector<int> ids;
+    for (const auto& c : changesets)
+        ids.push_back(c.ChangesetId);
+    return ids;
+}
+
+std::vector<Changeset> History(TestCollection& t, const std::string& path, RecursionType recursion, bool slot,
+                               int max = 0, const std::string& user = {}) {
+    return t.Server->QueryHistory(path, VersionSpec::Latest(), 0, recursion, user, std::nullopt, std::nullopt, max,
+                                  true, slot);
+}
+
+// a.txt is added, renamed to b.txt, edited; then a new a.txt is added.
+struct RenamedHistory {
+    TestCollection t;
+    int add, rename, edit, readd;
+    RenamedHistory() {
+        add = t.Add("$/P/a.txt", "1");
+        rename = t.Rename("$/P/a.txt", "$/P/b.txt");
+        edit = t.Edit("$/P/b.txt", "2");
+        readd = t.Add("$/P/a.txt", "new");
+    }
+};
+
+TEST(History, IdentityModeFollowsTheItemAcrossRenames) {
+    RenamedHistory h;
+    EXPECT_EQ(Ids(History(h.t, "$/P/b.txt", RecursionType::None, false)),
+              (std::vector<int>{h.edit, h.rename, h.add}));
+    EXPECT_EQ(Ids(History(h.t, "$/P/a.txt", RecursionType::None, false)), (std::vector<int>{h.readd}));
+}
+
+TEST(History, SlotModeFollowsThePath) {
+    RenamedHistory h;
+    EXPECT_EQ(Ids(History(h.t, "$/P/a.txt", RecursionType::None, true)), (std::vector<int>{h.readd, h.add}));
+    EXPECT_EQ(Ids(History(h.t, "$/P/b.txt", RecursionType::None, true)), (std::vector<int>{h.edit, h.rename}));
+}
+
+TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {
+    RenamedHistory h;
+    auto all = History(h.t, "$/P", RecursionType::Full, false);
+    ASSERT_GE(all.size(), 5u); // the team project's own creation too
+    EXPECT_EQ(all[0].ChangesetId, h.readd);
+    EXPECT_EQ(Ids(History(h.t, "$/P", RecursionType::Full, false, 2)), (std::vector<int>{h.readd, h.edit}));
+    auto range = h.t.Server->QueryHistory("$/P", VersionSpec::Latest(), 0, RecursionType::Full, {},
+                                          VersionSpec::Changeset(h.rename), VersionSpec::Changeset(h.edit), 0, false,
+                                          false);
+    EXPECT_EQ(Ids(range), (std::vector<int>{h.edit, h.rename}));
+    EXPECT_TRUE(range[0].Changes.empty());
+}
+
+TEST(History, ChangesOfAHistoryEntryAreThoseOfTheQueriedItem) {
+    TestCollection t;
+    t.Write("$/P/x", "x");
+    t.Write("$/P/y", "y");
+    t.Ws->PendAdd("$/P/x");
+    t.Ws->PendAdd("$/P/y");
+    int c = t.Checkin("two files");
+    auto history = History(t, "$/P/x", RecursionType::None, false);
+    ASSERT_EQ(history.size(), 1u);
+    ASSERT_EQ(history[0].Changes.size(), 1u);
+    EXPECT_EQ(history[0].Changes[0].Item.ServerItem, "$/P/x");
+    EXPECT_EQ(t.Server->GetChangeset(c).Changes.size(), 2u);
+    EXPECT_TRUE(t.Server->GetChangeset(c, false).Changes.empty());
+}
+
+TEST(History, UserFilterMatchesTheOwnerInAnyAccountForm) {
+    TestCollection t;
+    t.Collection->GetIdentityManagementService().AddIdentity("CORP\\ann");
+    t.Write("$/P/f", "1");
+    t.Ws->PendAdd("$/P/f");
+    int byAnn = t.Checkin("by ann", "ann");
+    t.Edit("$/P/f", "2");
+    EXPECT_EQ(Ids(History(t, "$/P/f", RecursionType::None, false, 0, "corp\\ANN")), (std::vector<int>{byAnn}));
+    EXPECT_EQ(Ids(History(t, "$/P/f", RecursionType::None, false, 0, "ann")), (std::vector<int>{byAnn}));
+    EXPECT_EQ(t.Server->GetChangeset(byAnn).Owner, "CORP\\ann");
+    EXPECT_EQ(t.Server->GetChangeset(byAnn).Committer, "VANTREL\\migrator");
+}
+
+TEST(History, MissingItemsAndChangesetsRaiseTheirOwnFailures) {
+    TestCollection t;
+    EXPECT_THROW(History(t, "$/P/none", RecursionType::None, false), ItemNotFoundException);
+    EXPECT_THROW(t.Server->GetChangeset(999), ChangesetNotFoundException);
+    EXPECT_THROW(t.Server->GetItem("$/P", VersionSpec::Changeset(999)), ChangesetNotFoundException);
+}
+
+TEST(History, ADeniedReadMakesAChangesetUnreadable) {
+    TestCollection t;
+    int secret = t.Add("$/P/secret/s.txt", "s");
+    int open = t.Add("$/P/open.txt", "o");
+    t.Server->DenyPermission(t.Server->AuthorizedUser(), "$/P/secret", Permissions::Read);
+    EXPECT_THROW(t.Server->GetChangeset(secret), ResourceAccessException);
+    EXPECT_NO_THROW(t.Server->GetChangeset(open));
+}
+
+TEST(History, CheckinTokenFindsItsChangesetOnce) {
+    TestCollection t;
+    t.Write("$/P/f", "1");
+    t.Ws->PendAdd("$/P/f");
+    WorkspaceCheckInParameters p;
+    p.Comment = "with token";
+    p.CheckinToken = "group-17";
+    int c = t.Ws->CheckIn(p);
+    EXPECT_EQ(t.Server->FindChangesetByToken("group-17"), c);
+    EXPECT_EQ(t.Server->FindChangesetByToken("group-18"), std::nullopt);
+    t.Ws->PendEdit("$/P/f");
+    t.Write("$/P/f", "2");
+    EXPECT_THROW(t.Ws->CheckIn(p), CheckinException);
+    EXPECT_EQ(t.Ws->GetPendingChanges().size(), 1u);
+}
+
+} // namespace
+} // namespace vantrel::tfs
