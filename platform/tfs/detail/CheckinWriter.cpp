@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace vantrel::tfs::detail {
 
@@ -421,6 +422,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         q->Bind(1, id).Bind(2, real(m.TargetItemId)).Bind(3, m.SourceItemId).Bind(4, m.From).Bind(5, m.To);
         q->Step();
     }
+    if (store.CrashDuringCheckin())
+        ::_exit(86);
     for (const auto& row : rows)
         m_ws.Remove(row.Change.PendingChangeId);
     for (int planId : plan.Order()) {

@@ -50,6 +50,7 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
     if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) + ".");
+    store->m_crashDuringCheckin = store->Meta("crash_during_checkin") == "1";
     return store;
 }
 

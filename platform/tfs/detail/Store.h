@@ -52,6 +52,10 @@ public:
     static constexpr const char* ItemFrom = "versions v JOIN changesets c ON c.id = v.version_from";
     Item ReadItem(core::SqliteStatement& statement, int firstColumn = 0);
 
+    // Set in a collection's meta table ("crash_during_checkin" = "1") by crash tests only: the
+    // process ends in the middle of the next check-in's transaction. Read once at open.
+    bool CrashDuringCheckin() const { return m_crashDuringCheckin; }
+
     static std::string Key(std::string_view path); // case-folded form used for comparisons
     // Bounds of the keys strictly below a folder key: [key + "/", key + "0").
     static std::string BelowLow(const std::string& folderKey);
@@ -64,6 +68,7 @@ private:
     std::string m_folder;
     core::SqliteDatabase m_db;
     std::recursive_mutex m_mutex;
+    bool m_crashDuringCheckin = false;
     std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
 };
 

@@ -1,0 +1,130 @@
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::tfs {
+namespace {
+
+using testing::TestCollection;
+
+LabelItemSpec Spec(const std::string& path, RecursionType recursion, VersionSpec version = VersionSpec::Latest()) {
+    return {{path, recursion, 0}, version, false};
+}
+
+std::vector<std::string> Paths(const std::vector<Item>& items) {
+    std::vector<std::string> paths;
+    for (const auto& i : items)
+        paths.push_back(i.ServerItem + "@" + std::to_string(i.ChangesetId));
+    return paths;
+}
+
+struct LabelledTree {
+    TestCollection t;
+    int c1, c2;
+    LabelledTree() {
+        t.Server->CreateTeamProject("Q");
+        t.Add("$/P/a.txt", "a");
+        c1 = t.Add("$/P/d/b.txt", "b");
+        c2 = t.Edit("$/P/a.txt", "a2");
+        t.Add("$/Q/q.txt", "q");
+    }
+};
+
+TEST(Labels, DefaultScopeIsTheTeamProjectAndOneNameMayExistPerScope) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    auto r = s.CreateLabel({"REL", {}, {}, "first"}, {Spec("$/P", RecursionType::Full, VersionSpec::Changeset(l.c1))},
+                           LabelChildOption::Replace);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Scope, "$/P");
+    s.CreateLabel({"REL", {}, {}, "second"}, {Spec("$/Q/q.txt", RecursionType::None)}, LabelChildOption::Replace);
+
+    EXPECT_EQ(s.QueryLabels("REL", {}, {}, false).size(), 2u);
+    auto inP = s.QueryLabels("rel", "$/P/d", {}, true);
+    ASSERT_EQ(inP.size(), 1u);
+    EXPECT_EQ(inP[0].Scope, "$/P");
+    EXPECT_EQ(inP[0].OwnerName, "VANTREL\\migrator");
+    EXPECT_EQ(Paths(inP[0].Items), (std::vector<std::string>{"$/P@2", "$/P/a.txt@" + std::to_string(l.c1 - 1),
+                                                             "$/P/d@" + std::to_string(l.c1),
+                                                             "$/P/d/b.txt@" + std::to_string(l.c1)}));
+    EXPECT_EQ(s.GetItem("$/P/a.txt", VersionSpec::Label("REL", "$/P")).DownloadContent(), "a");
+}
+
+TEST(Labels, QueryFiltersByPatternOwnerAndFilterItem) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    l.t.Collection->GetIdentityManagementService().AddIdentity("CORP\\bob");
+    s.CreateLabel({"v1.0", "bob", {}, {}}, {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge);
+    s.CreateLabel({"v1.1", {}, {}, {}}, {Spec("$/P/d", RecursionType::Full)}, LabelChildOption::Merge);
+    s.CreateLabel({"other", {}, {}, {}}, {Spec("$/P/d", RecursionType::Full)}, LabelChildOption::Merge);
+    EXPECT_EQ(s.QueryLabels("v1.*", {}, {}, false).size(), 2u);
+    EXPECT_EQ(s.QueryLabels("v1.?", {}, "bob", false).size(), 1u);
+    EXPECT_EQ(s.QueryLabels("*", "$/P", {}, false, "$/P/d").size(), 2u);
+    EXPECT_EQ(s.QueryLabels("*", "$/Q", {}, false).size(), 0u);
+}
+
+TEST(Labels, MergeAddsAndMovesItemsReplaceStartsOver) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None, VersionSpec::Changeset(l.c1))},
+                  LabelChildOption::Merge);
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/d/b.txt", RecursionType::None), Spec("$/P/a.txt", RecursionType::None)},
+                  LabelChildOption::Merge);
+    auto items = s.QueryLabels("L", {}, {}, true)[0].Items;
+    EXPECT_EQ(Paths(items), (std::vector<std::string>{"$/P/a.txt@" + std::to_string(l.c2),
+                                                      "$/P/d/b.txt@" + std::to_string(l.c1)}));
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/d/b.txt", RecursionType::None)}, LabelChildOption::Replace);
+    EXPECT_EQ(s.QueryLabels("L", {}, {}, true)[0].Items.size(), 1u);
+}
+
+TEST(Labels, UnlabelAndDeleteAndTheirFailures) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P", RecursionType::Full)}, LabelChildOption::Merge);
+    s.UnlabelItem("L", {}, {{"$/P/d", RecursionType::Full, 0}}, VersionSpec::Latest());
+    EXPECT_EQ(Paths(s.QueryLabels("L", {}, {}, true)[0].Items),
+              (std::vector<std::string>{"$/P@2", "$/P/a.txt@" + std::to_string(l.c2)}));
+    EXPECT_THROW(s.UnlabelItem("nope", {}, {{"$/P", RecursionType::None, 0}}, VersionSpec::Latest()),
+                 LabelNotFoundException);
+    EXPECT_EQ(s.DeleteLabel("L", "$/P").size(), 1u);
+    EXPECT_THROW(s.DeleteLabel("L", "$/P"), LabelNotFoundException);
+}
+
+TEST(Labels, LabelFailuresHaveTheirOwnTypes) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    l.t.Collection->GetIdentityManagementService().AddIdentity("CORP\\bob");
+    s.CreateLabel({"L", "bob", {}, {}}, {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge);
+    EXPECT_THROW(s.CreateLabel({"L", "migrator", {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
+                               LabelChildOption::Merge),
+                 LabelOwnerChangeException);
+    EXPECT_THROW(s.CreateLabel({"L", "nobody", {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
+                               LabelChildOption::Merge),
+                 IdentityNotFoundException);
+    EXPECT_THROW(s.CreateLabel({"M", {}, {}, {}},
+                               {Spec("$/P/a.txt", RecursionType::None, VersionSpec::Changeset(l.c1)),
+                                Spec("$/P/a.txt", RecursionType::None, VersionSpec::Changeset(l.c2))},
+                               LabelChildOption::Merge),
+                 LabelDuplicateItemException);
+    EXPECT_THROW(s.CreateLabel({std::string(64, 'x'), {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
+                               LabelChildOption::Merge),
+                 InvalidLabelNameException);
+    EXPECT_NO_THROW(s.CreateLabel({std::string(63, 'x'), {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
+                                  LabelChildOption::Merge));
+    // The item at a.txt's path is replaced by another item: the label already holds one there.
+    l.t.Delete("$/P/a.txt");
+    l.t.Add("$/P/a.txt", "other");
+    EXPECT_THROW(s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge),
+                 ItemExistsException);
+    std::vector<Failure> failures;
+    auto c = s.NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    s.CreateLabel({"N", {}, {}, {}}, {Spec("$/P/missing", RecursionType::None), Spec("$/P/d", RecursionType::None)},
+                  LabelChildOption::Merge);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Code, FailureCodes::ItemNotFound);
+    EXPECT_EQ(failures[0].RequestType, RequestType::None);
+    EXPECT_EQ(s.QueryLabels("N", {}, {}, true)[0].Items.size(), 1u);
+}
+
+} // namespace
+} // namespace vantrel::tfs
