@@ -44,6 +44,18 @@ struct DataAccessManager::Connection {
     bool HasDeadline = false;
 };
 
+std::string LikeContains(std::string_view text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
 // --- parameters and rows ---------------------------------------------------------------
 
 SqlParameter SqlParameter::Text(std::string name, std::string_view value) {

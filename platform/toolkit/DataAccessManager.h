@@ -62,6 +62,7 @@ public:
     // Integers read as such; text that holds a whole number also reads as one; null reads as 0.
     std::int64_t Int64(std::size_t index) const;
     int Int(std::size_t index) const { return static_cast<int>(Int64(index)); }
+    int Int(std::string_view column) const { return static_cast<int>(Int64(column)); }
     // Any value as text (null as "").
     std::string Text(std::size_t index) const;
     std::int64_t Int64(std::string_view column) const;
@@ -83,6 +84,10 @@ struct SqlResult {
     std::vector<std::string> Columns;
     std::vector<SqlRow> Rows;
 };
+
+// A LIKE pattern that matches `text` anywhere, with its own '%', '_' and backslash taken literally
+// (the statements that take one escape with a backslash).
+std::string LikeContains(std::string_view text);
 
 // Where the migration database is: the configuration's database element, resolved.
 struct DatabaseSettings {

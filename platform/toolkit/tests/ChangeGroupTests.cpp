@@ -1,0 +1,214 @@
+#include "TestSupport.h"
+
+#include "platform/toolkit/HighWaterMark.h"
+#include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/SqlChangeGroupingMananger.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::toolkit;
+using namespace vantrel::toolkit::testing;
+
+namespace {
+
+std::unique_ptr<SqlChangeGroupingMananger> Manager(const std::string& session) {
+    return std::make_unique<SqlChangeGroupingMananger>(std::make_shared<PathItemSerializer>("SourceItem"),
+                                                       std::make_shared<PathItemSerializer>("TfsItem"),
+                                                       session, MigrationDirection::SourceToTfs);
+}
+
+// A group named after the revision, with an add and a branch whose source is a target item.
+std::shared_ptr<ChangeGrouping> MakeGroup(ChangeGroupingMananger& manager, int revision) {
+    auto group = manager.Create(std::to_string(revision));
+    group->SetOwner("alice");
+    group->SetComment("change " + std::to_string(revision));
+    group->SetChangeTimeUtc(core::DateTime::FromUtcParts(2024, 1, 2, 10, 0, revision % 60, 5));
+    auto add = group->CreateAction(ChangeAction::Add, ItemType::File);
+    add->SetSourceItem(std::make_shared<PathItem>("/trunk/f" + std::to_string(revision)));
+    add->SetTargetTargetItem(std::make_shared<PathItem>("$/P/f" + std::to_string(revision)));
+    group->AddAction(add);
+    auto branch = group->CreateAction(ChangeAction::Branch, ItemType::Folder);
+    branch->SetTargetSourceItem(std::make_shared<PathItem>("$/P/trunk", true));
+    branch->SetTargetTargetItem(std::make_shared<PathItem>("$/P/b" + std::to_string(revision), true));
+    branch->SetVersion(std::to_string(revision - 1));
+    branch->SetRecursive(true);
+    group->AddAction(branch);
+    return group;
+}
+
+int CountGroups(DataAccessManager& database, const std::string& session, ChangeStatus status) {
+    int count = 0;
+    for (const auto& row :
+         database.ExecuteReader(Statements::GroupStatusCounts, {SqlParameter::Text("SessionId", session)})
+             .Rows) {
+        if (row.Int64("Status") == static_cast<int>(status)) {
+            count = row.Int("GroupCount");
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ChangeGroups, SavedPromotedAndReadBackInOrderAfterReopening) {
+    TemporaryDatabase database;
+    {
+        auto manager = Manager("svn1");
+        for (int revision : {3, 1, 2}) {
+            MakeGroup(*manager, revision)->Save();
+        }
+        EXPECT_EQ(manager->NextPending(), nullptr) << "analysis groups are not released before promotion";
+        EXPECT_EQ(manager->PromoteAnalysisToPending(), 3);
+    }
+    database.Reopen();
+    auto manager = Manager("svn1");
+    std::vector<std::string> order;
+    while (auto group = manager->NextPending()) {
+        order.push_back(group->Name());
+        ASSERT_EQ(group->ActionCount(), 2u);
+        const auto& add = *group->Actions()[0];
+        EXPECT_EQ(add.Action(), ChangeAction::Add);
+        EXPECT_EQ(add.SourceItem()->DisplayName(), "/trunk/f" + group->Name());
+        EXPECT_EQ(add.TargetTargetItem()->DisplayName(), "$/P/f" + group->Name());
+        const auto& branch = *group->Actions()[1];
+        EXPECT_EQ(branch.Order(), 1);
+        EXPECT_EQ(branch.GetItemType(), ItemType::Folder);
+        EXPECT_TRUE(branch.Recursive());
+        EXPECT_TRUE(branch.TargetSourceItem()->IsDirectory());
+        EXPECT_EQ(branch.TargetSourceItem()->DisplayName(), "$/P/trunk");
+        EXPECT_EQ(branch.Version(), std::to_string(std::stoi(group->Name()) - 1));
+        EXPECT_EQ(group->Owner(), "alice");
+        EXPECT_EQ(group->ChangeTimeUtc().ToIsoString().substr(0, 17), "2024-01-02T10:00:");
+        manager->MarkProcessed(*group, 100 + std::stoi(group->Name()));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"3", "1", "2"}))
+        << "groups come back in the order they were saved";
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Complete), 3);
+}
+
+TEST(ChangeGroups, FailedGroupComesFirstAgainSoOrderIsKept) {
+    TemporaryDatabase database;
+    auto manager = Manager("s");
+    for (int revision : {1, 2}) {
+        MakeGroup(*manager, revision)->Save();
+    }
+    manager->PromoteAnalysisToPending();
+    auto first = manager->NextPending();
+    manager->MarkInProgress(*first);
+    manager->MarkFailed(*first);
+    auto again = manager->NextPending();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Name(), "1");
+    manager->MarkSkipped(*again);
+    EXPECT_EQ(manager->NextPending()->Name(), "2");
+}
+
+TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
+    TemporaryDatabase database;
+    {
+        auto manager = Manager("svn1");
+        HighWaterMark<int> mark("svn1", "LastRevision", 0);
+        manager->SetLastHighWaterMark(&mark);
+        MakeGroup(*manager, 1)->Save();
+        mark.Update(1);
+        manager->PromoteAnalysisToPending();
+
+        // The next change is saved and the mark updated, then the run dies before promotion.
+        MakeGroup(*manager, 2)->Save();
+        mark.Update(2);
+        EXPECT_EQ(mark.Value(), 2);
+    }
+    database.Reopen();
+    HighWaterMark<int> reloaded("svn1", "LastRevision", 0);
+    EXPECT_EQ(reloaded.Value(), 1) << "a mark moved without its promotion would skip revision 2 on resume";
+    auto manager = Manager("svn1");
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Analysis), 0)
+        << "the unpromoted group of the dead run is discarded; analysis makes it again";
+    EXPECT_EQ(manager->NextPending()->Name(), "1");
+}
+
+TEST(ChangeGroups, SaveAndPromoteIsOneTransaction) {
+    TemporaryDatabase database;
+    auto manager = Manager("svn1");
+    HighWaterMark<std::string> mark("svn1", "Mark", "");
+    manager->SetLastHighWaterMark(&mark);
+    manager->SaveAndPromote({MakeGroup(*manager, 1), MakeGroup(*manager, 2)}, "2");
+    EXPECT_EQ(mark.Value(), "2");
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Pending), 2);
+
+    // A group whose item no serialiser can store fails the whole call: nothing is saved and
+    // the mark stays.
+    class Unstorable : public PathItem {
+    public:
+        using PathItem::PathItem;
+    };
+    struct Refusing : PathItemSerializer {
+        Refusing() : PathItemSerializer("TfsItem") {}
+        bool CanSerialize(const IMigrationItem& item) const override {
+            return dynamic_cast<const Unstorable*>(&item) == nullptr;
+        }
+    };
+    SqlChangeGroupingMananger strict(std::make_shared<Refusing>(), std::make_shared<Refusing>(), "svn1",
+                                     MigrationDirection::SourceToTfs);
+    strict.SetLastHighWaterMark(&mark);
+    auto good = MakeGroup(strict, 3);
+    auto bad = MakeGroup(strict, 4);
+    bad->Actions()[1]->SetTargetSourceItem(std::make_shared<Unstorable>("$/P/x"));
+    EXPECT_THROW(strict.SaveAndPromote({good, bad}, "4"), MigrationException);
+    EXPECT_EQ(good->ChangeGroupId(), 0) << "a rolled-back group has no id";
+    HighWaterMark<std::string> stored("svn1", "Mark", "");
+    EXPECT_EQ(stored.Value(), "2");
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Pending), 2);
+}
+
+TEST(ChangeGroups, TwoThreadsSavingAtOnce) {
+    TemporaryDatabase database;
+    constexpr int PerThread = 40;
+    auto work = [](const std::string& session, int base) {
+        auto manager = Manager(session);
+        for (int i = 0; i < PerThread; ++i) {
+            MakeGroup(*manager, base + i)->Save();
+            if (i % 10 == 9) {
+                manager->PromoteAnalysisToPending();
+            }
+        }
+    };
+    std::thread a(work, "A", 1000);
+    std::thread b(work, "B", 2000);
+    a.join();
+    b.join();
+    for (const auto& [session, base] : {std::pair<std::string, int>{"A", 1000}, {"B", 2000}}) {
+        auto manager = Manager(session);
+        int expected = base;
+        while (auto group = manager->NextPending()) {
+            EXPECT_EQ(group->Name(), std::to_string(expected)) << session;
+            EXPECT_EQ(group->ActionCount(), 2u);
+            manager->MarkProcessed(*group, 1);
+            ++expected;
+        }
+        EXPECT_EQ(expected, base + PerThread) << session;
+    }
+}
+
+TEST(ChangeGroups, ResaveReplacesActionsAndStateUpdates) {
+    TemporaryDatabase database;
+    auto manager = Manager("s");
+    auto group = MakeGroup(*manager, 7);
+    group->Save();
+    const auto id = group->ChangeGroupId();
+    group->RemoveActionAt(0);
+    group->SetComment("edited");
+    group->Save();
+    EXPECT_EQ(group->ChangeGroupId(), id);
+    manager->PromoteAnalysisToPending();
+    auto loaded = manager->Load(id);
+    ASSERT_EQ(loaded->ActionCount(), 1u);
+    EXPECT_EQ(loaded->Actions()[0]->Action(), ChangeAction::Branch);
+    EXPECT_EQ(loaded->Actions()[0]->Order(), 0);
+    EXPECT_EQ(loaded->Comment(), "edited");
+    manager->UpdateActionState(*loaded->Actions()[0], ActionState::NoWorkspaceMapping);
+    EXPECT_EQ(manager->Load(id)->Actions()[0]->State(), ActionState::NoWorkspaceMapping);
+}

@@ -1,0 +1,208 @@
+#include "TestSupport.h"
+
+#include "platform/toolkit/HighWaterMark.h"
+#include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/SessionVariables.h"
+#include "platform/toolkit/SqlChangeGroupingMananger.h"
+#include "platform/toolkit/detail/Statements.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::toolkit;
+using namespace vantrel::toolkit::testing;
+
+namespace {
+
+std::int64_t Count(core::SqliteDatabase& db, const std::string& table) {
+    auto statement = db.Prepare("SELECT COUNT(*) FROM " + table);
+    statement.Step();
+    return statement.ColumnInt64(0);
+}
+
+void AddGroup(const std::string& session, const std::string& name) {
+    SqlChangeGroupingMananger manager(std::make_shared<PathItemSerializer>("S"),
+                                      std::make_shared<PathItemSerializer>("T"), session,
+                                      MigrationDirection::SourceToTfs);
+    auto group = manager.Create(name);
+    group->SetComment(name);
+    auto label = group->CreateAction(ChangeAction::Label, ItemType::File);
+    label->SetLabel("L");
+    group->AddAction(label);
+    group->Save();
+    manager.PromoteAnalysisToPending();
+}
+
+} // namespace
+
+TEST(MigrationDatabase, CreateSchemaIsIdempotentAndVersioned) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    EXPECT_TRUE(manager.DoesDbExist());
+    EXPECT_EQ(manager.SchemaVersion(), DataAccessManager::CurrentSchemaVersion);
+    AddGroup("s", "1");
+    manager.CreateSchema(false);
+    manager.CreateSchema(false);
+    EXPECT_EQ(Count(manager.GetSqlConnection(), "ChangeGroups"), 1)
+        << "creating the schema again keeps the data";
+    EXPECT_EQ(Count(manager.GetSqlConnection(), "SchemaInfo"), 1);
+
+    manager.GetSqlConnection().Execute("UPDATE SchemaInfo SET Version = 99");
+    try {
+        manager.CreateSchema(false);
+        FAIL() << "a newer schema was accepted";
+    } catch (const MigrationDatabaseException& e) {
+        EXPECT_NE(std::string(e.what()).find("newer version"), std::string::npos) << e.what();
+    }
+}
+
+TEST(MigrationDatabase, MissingFileIsNotADatabase) {
+    core::TemporaryFolder folder;
+    DatabaseSettings settings;
+    settings.FilePath = folder.Path() + "/absent.db";
+    DataAccessManager manager(settings);
+    EXPECT_FALSE(manager.DoesDbExist());
+}
+
+TEST(MigrationDatabase, EveryNamedStatementPrepares) {
+    TemporaryDatabase database;
+    auto& db = database.Manager().GetSqlConnection();
+    for (auto name : detail::StatementNames()) {
+        EXPECT_NO_THROW(db.Prepare(detail::StatementSql(name))) << name;
+    }
+}
+
+TEST(MigrationDatabase, ParametersMustMatchTheStatement) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    EXPECT_THROW(manager.ExecuteReader(Statements::GroupStatusCounts, {}), MigrationDatabaseException)
+        << "a missing parameter would read as NULL";
+    EXPECT_THROW(manager.ExecuteReader(Statements::GroupStatusCounts, {SqlParameter::Text("SessionId", "s"),
+                                                                       SqlParameter::Text("Other", "x")}),
+                 MigrationDatabaseException);
+    EXPECT_THROW(manager.ExecuteNonQuery("No.Such.Statement", {}), MigrationDatabaseException);
+}
+
+// Values that would change a statement built from text: they must be stored and matched as
+// plain values, and touch nothing else.
+TEST(MigrationDatabase, HostileSessionIdsAndNamesChangeNothingElse) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    AddGroup("victim", "1");
+    const std::vector<std::string> hostile = {
+        "x'; DROP TABLE ChangeGroups; --",
+        "' OR '1'='1",
+        "a\"; DELETE FROM MigrationActions; --",
+        "%",
+        "victim' --",
+    };
+    for (const auto& id : hostile) {
+        AddGroup(id, id);
+        SessionVariables(id).SetSessionVariable(id, id);
+        HighWaterMark<std::string> mark(id, id, "");
+        mark.Update(id);
+    }
+    auto& db = manager.GetSqlConnection();
+    EXPECT_EQ(Count(db, "ChangeGroups"), 1 + static_cast<std::int64_t>(hostile.size()));
+    EXPECT_EQ(Count(db, "MigrationActions"), 1 + static_cast<std::int64_t>(hostile.size()));
+    for (const auto& id : hostile) {
+        EXPECT_EQ(SessionVariables(id).GetSessionVariable(id), id);
+        HighWaterMark<std::string> mark(id, id, "");
+        EXPECT_EQ(mark.Value(), id);
+        auto counts =
+            manager.ExecuteReader(Statements::GroupStatusCounts, {SqlParameter::Text("SessionId", id)});
+        ASSERT_EQ(counts.Rows.size(), 1u) << id;
+        EXPECT_EQ(counts.Rows[0].Int64("GroupCount"), 1) << id;
+    }
+    // The victim's rows are untouched by the others' maintenance.
+    for (const auto& id : hostile) {
+        manager.ExecuteNonQuery(Statements::NothingToMigrateCleanup, {SqlParameter::Text("SessionId", id)});
+        manager.ResetSession(id, id, "");
+    }
+    auto victim =
+        manager.ExecuteReader(Statements::GroupStatusCounts, {SqlParameter::Text("SessionId", "victim")});
+    ASSERT_EQ(victim.Rows.size(), 1u);
+    EXPECT_EQ(victim.Rows[0].Int64("GroupCount"), 1);
+    EXPECT_EQ(Count(db, "ChangeGroups"), 1);
+
+    // A search for a wildcard finds only literal matches.
+    AddGroup("victim", "100% done");
+    auto first =
+        manager.ExecuteScalar(Statements::ToolFirstGroup, {SqlParameter::Text("SessionId", "victim")});
+    ASSERT_TRUE(first);
+    auto found = manager.ExecuteScalar(Statements::ToolSearchNextGroup,
+                                       {SqlParameter::Text("SessionId", "victim"),
+                                        SqlParameter::Int("ChangeGroupId", 0),
+                                        SqlParameter::Text("Pattern", LikeContains("%"))});
+    ASSERT_TRUE(found);
+    EXPECT_NE(SqlRow(nullptr, {*found}).Int64(0), SqlRow(nullptr, {*first}).Int64(0));
+}
+
+TEST(MigrationDatabase, ConversionHistoryQueries) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    auto add = [&](const std::string& session, const std::string& change, int changeset,
+                   MigrationDirection direction) {
+        manager.ExecuteNonQuery(
+            Statements::InsertConversionHistory,
+            {SqlParameter::Text("SessionId", session), SqlParameter::Int("ChangeGroupId", 0),
+             SqlParameter::Text("SourceChangeId", change), SqlParameter::Int("TfsChangeset", changeset),
+             SqlParameter::Text("UtcWhen", "2024-01-02T10:00:00.000Z"), SqlParameter::Int("SourceSystem", 1),
+             SqlParameter::Text("Comment", ""), SqlParameter::Int("Direction", static_cast<int>(direction))});
+    };
+    add("s", "r10", 5, MigrationDirection::SourceToTfs);
+    add("s", "r11", 6, MigrationDirection::SourceToTfs);
+    add("s", "r12", 9, MigrationDirection::TfsToSource);
+    add("other", "r10", 50, MigrationDirection::SourceToTfs);
+
+    auto exists = [&](const std::string& change, bool forward) {
+        return manager
+                   .ExecuteReader(Statements::ExistsInConversionHistory,
+                                  {SqlParameter::Text("SessionId", "s"),
+                                   SqlParameter::Int("Forward", forward ? 1 : 0),
+                                   SqlParameter::Text("SourceChangeId", change)})
+                   .Rows.size() == 1;
+    };
+    EXPECT_TRUE(exists("r10", true));
+    EXPECT_FALSE(exists("r12", true));
+    EXPECT_TRUE(exists("r12", false));
+
+    auto lookup = manager.ExecuteReader(
+        Statements::LookupConversionHistory,
+        {SqlParameter::Text("SessionId", "s"), SqlParameter::Text("SourceChangeId", "r11"),
+         SqlParameter::Int("TfsChangeset", 0), SqlParameter::Bit("Forward", true)});
+    ASSERT_EQ(lookup.Rows.size(), 1u);
+    EXPECT_EQ(lookup.Rows[0].Int64("TfsChangeset"), 6);
+
+    auto preload =
+        manager.ExecuteReader(Statements::PreloadConversionHistory,
+                              {SqlParameter::Text("SessionId", "s"), SqlParameter::Bit("Forward", true)});
+    ASSERT_EQ(preload.Rows.size(), 2u);
+    EXPECT_EQ(preload.Rows[1].Text("SourceChangeId"), "r11");
+
+    auto first =
+        manager.ExecuteScalar(Statements::FirstConvertedChangeset,
+                              {SqlParameter::Text("SessionId", "s"), SqlParameter::Bit("Forward", true)});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(SqlRow(nullptr, {*first}).Int64(0), 5);
+}
+
+TEST(MigrationDatabase, ResetSessionDropsUnfinishedGroupsAndRewindsMarks) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    SqlChangeGroupingMananger groups(std::make_shared<PathItemSerializer>("S"),
+                                     std::make_shared<PathItemSerializer>("T"), "s",
+                                     MigrationDirection::SourceToTfs);
+    for (const char* name : {"10", "11", "12"}) {
+        groups.Create(name)->Save();
+    }
+    groups.PromoteAnalysisToPending();
+    auto first = groups.NextPending();
+    groups.MarkProcessed(*first, 3);
+    HighWaterMark<int> mark("s", "Revision", 0);
+    mark.Update(12);
+    EXPECT_EQ(manager.ResetSession("s", "Revision", ""), 2);
+    mark.Reload();
+    EXPECT_EQ(mark.Value(), 10) << "the next analysis starts after the last migrated change";
+    EXPECT_EQ(groups.NextPending(), nullptr);
+}
