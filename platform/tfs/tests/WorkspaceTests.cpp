@@ -1,0 +1,140 @@
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vantrel::tfs {
+namespace {
+
+using testing::TestCollection;
+
+bool IsReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+TEST(Workspace, DeepestWorkingFolderWinsAndACloakHidesItsSubtree) {
+    TestCollection t;
+    t.Ws->Map("$/P/deep", t.Folder.Path() + "/elsewhere");
+    t.Ws->Cloak("$/P/deep/secret");
+    EXPECT_EQ(t.Ws->GetLocalPathForServerItem("$/P/a/b.txt"), t.Root + "/P/a/b.txt");
+    EXPECT_EQ(t.Ws->GetLocalPathForServerItem("$/P/deep/x"), t.Folder.Path() + "/elsewhere/x");
+    EXPECT_THROW(t.Ws->GetLocalPathForServerItem("$/P/deep/secret/y"), MappingNotFoundException);
+    EXPECT_EQ(t.Ws->GetServerItemForLocalItem(t.Folder.Path() + "/elsewhere/x"), "$/P/deep/x");
+    EXPECT_EQ(t.Ws->Folders().size(), 3u);
+}
+
+TEST(Workspace, GetWritesReadOnlyFilesAndChangesetOneClearsThePath) {
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    t.Add("$/P/d/b.txt", "b");
+    auto other = t.Server->CreateWorkspace("other", {}, {}, {{"$/P", t.Folder.Path() + "/o", false}});
+    auto status = other->Get();
+    EXPECT_GE(status.NumOperations, 2);
+    auto local = other->GetLocalItemForServerItem("$/P/d/b.txt");
+    EXPECT_EQ(core::ReadFile(local), "b");
+    EXPECT_TRUE(IsReadOnly(local));
+
+    other->Get({"$/P/d"}, VersionSpec::Changeset(1), RecursionType::Full, GetOptions::None);
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_TRUE(std::filesystem::exists(other->GetLocalItemForServerItem("$/P/a.txt")));
+}
+
+TEST(Workspace, AWritableUnpendedFileIsAConflictUnlessOverwritten) {
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    auto other = t.Server->CreateWorkspace("other", {}, {}, {{"$/P", t.Folder.Path() + "/o", false}});
+    auto local = other->GetLocalItemForServerItem("$/P/a.txt");
+    core::CreateDirectories(t.Folder.Path() + "/o");
+    core::WriteFileAtomically(local, "local edit");
+    std::vector<std::string> raised;
+    auto c = t.Server->Conflict.Connect([&](const ConflictEventArgs& e) { raised.push_back(e.ServerItem); });
+    EXPECT_EQ(other->Get().NumConflicts, 1);
+    EXPECT_EQ(raised, (std::vector<std::string>{"$/P/a.txt"}));
+    EXPECT_EQ(core::ReadFile(local), "local edit");
+    auto conflicts = other->QueryConflicts({}, false);
+    ASSERT_EQ(conflicts.size(), 1u);
+    conflicts[0].Resolution = Resolution::AcceptYours;
+    other->ResolveConflict(conflicts[0]);
+    EXPECT_TRUE(other->QueryConflicts({}, false).empty());
+    other->Get({"$/P"}, VersionSpec::Latest(), RecursionType::Full, GetOptions::Overwrite);
+    EXPECT_EQ(core::ReadFile(local), "a");
+}
+
+TEST(Workspace, PendingChangesComeInPendOrderWithTheirTypesAndSources) {
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    t.Write("$/P/new/n.txt", "n");
+    t.Ws->PendAdd("$/P/new/n.txt"); // also pends its folder, first
+    t.Ws->PendRename("$/P/a.txt", "$/P/b.txt");
+    auto pending = t.Ws->GetPendingChanges();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].ServerItem, "$/P/new");
+    EXPECT_EQ(pending[0].ItemType, ItemType::Folder);
+    EXPECT_EQ(pending[1].ServerItem, "$/P/new/n.txt");
+    EXPECT_EQ(pending[1].ChangeType, ChangeType::Add);
+    EXPECT_EQ(pending[2].ChangeType, ChangeType::Rename);
+    EXPECT_EQ(pending[2].SourceServerItem, "$/P/a.txt");
+    EXPECT_EQ(pending[2].ServerItem, "$/P/b.txt");
+    EXPECT_EQ(t.Ws->GetPendingChanges("$/P/new", RecursionType::Full).size(), 2u);
+    EXPECT_EQ(t.Ws->GetPendingChanges("$/P/new", RecursionType::None).size(), 1u);
+}
+
+TEST(Workspace, UndoOneBelowAPathOrAllRestoresTheCommittedFiles) {
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    t.Add("$/P/d/b.txt", "b");
+    t.Ws->PendEdit("$/P/a.txt");
+    t.Write("$/P/a.txt", "scratch");
+    t.Ws->PendRename("$/P/d", "$/P/e");
+    t.Write("$/P/z.txt", "z");
+    t.Ws->PendAdd("$/P/z.txt");
+    EXPECT_EQ(t.Ws->Undo("$/P/a.txt", RecursionType::None), 1);
+    EXPECT_EQ(core::ReadFile(t.Local("$/P/a.txt")), "a");
+    EXPECT_TRUE(IsReadOnly(t.Local("$/P/a.txt")));
+    EXPECT_EQ(t.Ws->Undo("$/P/e", RecursionType::Full), 1);
+    EXPECT_TRUE(std::filesystem::exists(t.Local("$/P/d/b.txt")));
+    EXPECT_EQ(t.Ws->UndoAll(), 1);
+    EXPECT_TRUE(t.Ws->GetPendingChanges().empty());
+}
+
+TEST(Workspace, AHandlerThatThrowsStopsThePendAndAHandledFailureLetsTheRestGoOn) {
+    TestCollection t;
+    t.Add("$/P/a", "a");
+    t.Write("$/P/b", "b");
+    struct Stop : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    {
+        auto c = t.Server->NonFatalError.Connect([](const ExceptionEventArgs& e) { throw Stop(e.Failure->Message); });
+        EXPECT_THROW(t.Ws->PendAdd("$/P/a"), Stop);
+    }
+    int failures = 0;
+    auto c = t.Server->NonFatalError.Connect([&](const ExceptionEventArgs&) { ++failures; });
+    std::filesystem::create_directories(t.Local("$/P"));
+    EXPECT_EQ(t.Ws->PendAdd("$/P", true), 1); // $/P/a exists, $/P/b is added, the project itself refused
+    EXPECT_EQ(failures, 2);
+}
+
+TEST(Workspace, OperationEventsComeInPairs) {
+    TestCollection t;
+    std::vector<std::string> events;
+    auto a = t.Server->OperationStarting.Connect([&](const OperationEventArgs& e) { events.push_back(std::string("+") + ToString(e.Type)); });
+    auto b = t.Server->OperationFinished.Connect([&](const OperationEventArgs& e) { events.push_back(std::string("-") + ToString(e.Type)); });
+    t.Add("$/P/a", "a");
+    EXPECT_EQ(events, (std::vector<std::string>{"+PendChanges", "-PendChanges", "+Checkin", "-Checkin"}));
+}
+
+TEST(Workspace, PendingChangesSurviveReopeningTheCollection) {
+    TestCollection t;
+    t.Add("$/P/a", "a");
+    t.Ws->PendDelete("$/P/a");
+    auto again = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    auto ws = again->GetVersionControlServer().GetWorkspace("WS");
+    ASSERT_EQ(ws->GetPendingChanges().size(), 1u);
+    EXPECT_EQ(ws->GetPendingChanges()[0].ChangeType, ChangeType::Delete);
+    EXPECT_THROW(again->GetVersionControlServer().CreateWorkspace("ws"), WorkspaceException);
+}
+
+} // namespace
+} // namespace vantrel::tfs
