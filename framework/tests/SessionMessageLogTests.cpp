@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -229,6 +231,56 @@ TEST(SessionMessageLog, ADamagedSummaryIsSetAsideNeverOverwritten) {
     }
     std::sort(aside.begin(), aside.end());
     EXPECT_EQ(aside, (std::vector<std::string>{"<other/>", "<sessionSummary><run>"}));
+}
+
+// Makes a file immutable (it can be neither renamed nor replaced) for the scope, where the file
+// system and the privileges allow it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFile() {
+        if (m_set) {
+            int flags = 0;
+            ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags);
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
+
+TEST(SessionMessageLog, ADamagedSummaryThatCannotBeMovedIsLeftAndTheRunGoesToANewName) {
+    core::TemporaryFolder folder;
+    const std::string summary = folder.Path() + "/s.summary.xml";
+    core::WriteFileAtomically(summary, "<sessionSummary><run>");
+    std::string written;
+    {
+        ImmutableFile pinned(summary);
+        if (!pinned.IsSet()) {
+            GTEST_SKIP() << "this file system or user cannot pin a file";
+        }
+        auto log = SessionMessageLog::Open(folder.Path(), "s", RunWith("x", "/new"));
+        log->Close();
+        written = log->SummaryPath();
+    }
+    EXPECT_NE(written, summary);
+    EXPECT_EQ(core::ReadFile(summary), "<sessionSummary><run>") << "the only copy is untouched";
+    const auto document = ReadSummary(written);
+    const auto runs = document.child("sessionSummary").children("run");
+    EXPECT_EQ(std::distance(runs.begin(), runs.end()), 1);
 }
 
 TEST(SessionMessageLog, TwoThreadsWriteOneLog) {
