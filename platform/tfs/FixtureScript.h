@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/core/Error.h"
+
+#include <string>
+
+namespace vantrel::tfs {
+
+class TfsTeamProjectCollection;
+
+// A line of a fixture script that cannot be applied: names the file and the line.
+class FixtureScriptError : public core::Error {
+public:
+    FixtureScriptError(const std::string& file, int line, const std::string& message)
+        : core::Error(file + ":" + std::to_string(line) + ": " + message), m_line(line) {}
+    int Line() const { return m_line; }
+
+private:
+    int m_line;
+};
+
+// Applies the line-based fixture language (docs/tfs-store.md) to a collection: identities, team
+// projects, pends, check-ins with owner, comment and date, labels. Pends go through the workspace
+// "fixture", whose files live in the collection folder.
+class FixtureScript {
+public:
+    explicit FixtureScript(TfsTeamProjectCollection& collection) : m_collection(collection) {}
+    // Returns the number of changesets the script checked in.
+    int ApplyFile(const std::string& path);
+    int Apply(const std::string& text, const std::string& fileName = "<script>");
+
+private:
+    TfsTeamProjectCollection& m_collection;
+};
+
+} // namespace vantrel::tfs

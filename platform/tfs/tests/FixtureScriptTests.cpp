@@ -1,0 +1,116 @@
+#include "platform/core/Process.h"
+#include "platform/tfs/FixtureScript.h"
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantrel::tfs {
+namespace {
+
+const std::string Fixtures = std::string(VANTREL_TEST_DIR) + "/fixtures/";
+
+struct Fresh {
+    core::TemporaryFolder Folder;
+    std::shared_ptr<TfsTeamProjectCollection> Collection = TfsTeamProjectCollection::Create(Folder.Path() + "/c");
+    VersionControlServer& Server = Collection->GetVersionControlServer();
+};
+
+TEST(FixtureScript, TheSampleHistoryBuildsOwnersDatesRenamesBranchesMergesAndLabels) {
+    Fresh f;
+    EXPECT_EQ(FixtureScript(*f.Collection).ApplyFile(Fixtures + "history.tfs"), 7);
+    auto add = f.Server.GetChangeset(3);
+    EXPECT_EQ(add.Owner, "CORP\\ann");
+    EXPECT_EQ(add.Comment, "Add the application");
+    EXPECT_EQ(add.CreationDate, core::DateTime::FromUtcParts(2005, 1, 1, 10));
+    EXPECT_EQ(f.Server.GetChangeset(4).Comment, "Rename the entry point");
+    EXPECT_EQ(f.Server.GetItem("$/Demo/main/src/main.c").ItemId, f.Server.GetItem("$/Demo/main/src/app.c",
+                                                                                   VersionSpec::Changeset(3)).ItemId);
+    EXPECT_EQ(f.Server.GetFileContent("$/Demo/dev/readme.txt"), "first line\nsecond line\nthird line\n");
+    EXPECT_EQ(f.Server.QueryBranches("$/Demo/dev").size(), 5u);
+    EXPECT_EQ(f.Server.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/Demo/dev", VersionSpec::Latest(), 0,
+                                              std::nullopt, std::nullopt, RecursionType::Full)
+                  .MergedItems.size(),
+              2u);
+    auto labels = f.Server.QueryLabels("REL-1", {}, {}, true);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].Items.size(), 4u);
+    EXPECT_FALSE(f.Server.ServerItemExists("$/Demo/main/notes.txt"));
+}
+
+TEST(FixtureScript, ABadLineNamesTheFileAndTheLineAndKeepsWhatCameBefore) {
+    struct Row {
+        const char* Name;
+        const char* Script;
+        int Line;
+        const char* Text;
+    };
+    const Row rows[] = {
+        {"unknown command", "project P\nfrobnicate $/P\n", 2, "unknown command 'frobnicate'"},
+        {"missing argument", "project P\nrename $/P/a\n", 2, "usage: rename FROM TO"},
+        {"not a server path", "project P\nadd P/a.txt\n", 2, "not a server path"},
+        {"open quote", "project P\nadd $/P/a \"text\n", 2, "not closed"},
+        {"bad date", "project P\nadd $/P/a\ncheckin date=yesterday\n", 3, "not a date"},
+        {"server refusal", "project P\nadd $/P/a\ncheckin\nadd $/P/a\n", 4, "already exists"},
+        {"unknown owner", "project P\nadd $/P/a\ncheckin owner=ghost\n", 3, "ghost"},
+        {"left pending", "project P\nadd $/P/a\n", 2, "not checked in"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Fresh f;
+        try {
+            FixtureScript(*f.Collection).Apply(row.Script, "case.tfs");
+            ADD_FAILURE() << "applied";
+        } catch (const FixtureScriptError& e) {
+            EXPECT_EQ(e.Line(), row.Line);
+            std::string message = e.what();
+            EXPECT_TRUE(message.starts_with("case.tfs:" + std::to_string(row.Line) + ": ")) << message;
+            EXPECT_NE(message.find(row.Text), std::string::npos) << message;
+        }
+        EXPECT_FALSE(f.Server.GetTeamProjects().empty());
+    }
+}
+
+struct Output {
+    int Status;
+    std::string Text;
+};
+
+Output Tfsstore(std::vector<std::string> arguments) {
+    core::ProcessOptions options;
+    options.Arguments.push_back(std::string(VANTREL_BINARY_DIR) + "/bin/tfsstore");
+    options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
+    auto result = core::RunProcess(options);
+    return {result.ExitCode, result.Combined};
+}
+
+TEST(FixtureScript, TheProgramReportsFailuresWithANonZeroStatus) {
+    core::TemporaryFolder folder;
+    auto dir = folder.Path() + "/c";
+    EXPECT_EQ(Tfsstore({"create", dir}).Status, 0);
+    auto applied = Tfsstore({"apply", dir, Fixtures + "history.tfs"});
+    EXPECT_EQ(applied.Status, 0) << applied.Text;
+    auto history = Tfsstore({"history", dir});
+    EXPECT_EQ(history.Status, 0);
+    EXPECT_TRUE(history.Text.starts_with("8\tCORP\\bob\t2005-01-06T10:00:00.000Z\tDrop the notes\n")) << history.Text;
+    EXPECT_EQ(Tfsstore({"cat", dir, "$/Demo/main/readme.txt", "--at", "3"}).Text, "first line\n");
+
+    auto bad = Tfsstore({"apply", dir, Fixtures + "bad-line.tfs"});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Text.find("bad-line.tfs:4: usage: rename FROM TO"), std::string::npos) << bad.Text;
+    auto missing = Tfsstore({"history", folder.Path() + "/absent"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Text.find("No collection exists"), std::string::npos);
+    auto unknown = Tfsstore({"frobnicate", dir});
+    EXPECT_EQ(unknown.Status, 2);
+    EXPECT_NE(unknown.Text.find("unknown command 'frobnicate'"), std::string::npos);
+    auto help = Tfsstore({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    for (const char* command : {"create", "apply", "history", "changeset", "tree", "cat", "labels", "label",
+                                "branches", "merges"})
+        EXPECT_NE(help.Text.find(std::string("  ") + command + " "), std::string::npos) << command;
+}
+
+} // namespace
+} // namespace vantrel::tfs
