@@ -1,5 +1,8 @@
 #include "platform/toolkit/DataAccessManager.h"
 
+#include "platform/core/Files.h"
+#include "platform/core/Text.h"
+
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/detail/Statements.h"
@@ -54,6 +57,32 @@ std::string LikeContains(std::string_view text) {
     }
     pattern += '%';
     return pattern;
+}
+
+DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string server, std::string name,
+                                         std::string connectionString,
+                                         const std::string& configurationFolder) {
+    DatabaseSettings settings;
+    settings.Provider = provider.empty() ? "sqlite" : std::move(provider);
+    settings.Server = std::move(server);
+    settings.Name = std::move(name);
+    settings.ConnectionString = std::move(connectionString);
+    std::string file;
+    for (const auto& part : core::Split(settings.ConnectionString, ';')) {
+        auto equals = part.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        if (core::ToLowerAscii(core::Trim(std::string_view(part).substr(0, equals))) == "file") {
+            file = core::Trim(std::string_view(part).substr(equals + 1));
+        }
+    }
+    if (file.empty()) {
+        std::string trimmed = core::Trim(settings.Name);
+        file = (trimmed.empty() ? std::string("migration") : core::FileSafeName(trimmed)) + ".db";
+    }
+    settings.FilePath = file.front() == '/' ? file : configurationFolder + "/" + file;
+    return settings;
 }
 
 // --- parameters and rows ---------------------------------------------------------------

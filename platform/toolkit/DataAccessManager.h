@@ -98,6 +98,14 @@ struct DatabaseSettings {
     std::string FilePath;            // sqlite: the database file, absolute
 };
 
+// Resolves a configuration's database element against the configuration's folder. For
+// sqlite the file is the connection string's "File" keyword (absolute or relative to the
+// folder), else the file-safe database name plus ".db" in the folder, else "migration.db"
+// there. "Data Source" names a server, as it does for a database server, never a file.
+DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string server, std::string name,
+                                         std::string connectionString,
+                                         const std::string& configurationFolder);
+
 // The migration database. Every query is a named, parameterised statement of this layer
 // (see MigrationStatements.h); no SQL is ever built from outside text. Each thread gets its
 // own connection, opened on first use and closed with the manager.

@@ -393,30 +393,8 @@ const TfsServerConfiguration* MigrationConfiguration::FindServer(std::string_vie
 }
 
 DatabaseSettings MigrationConfiguration::ResolveDatabase() const {
-    DatabaseSettings settings;
-    settings.Provider = m_database.Provider.empty() ? "sqlite" : m_database.Provider;
-    settings.Server = m_database.Server;
-    settings.Name = m_database.Name;
-    settings.ConnectionString = m_database.ConnectionString;
-    // The file comes from the connection string's "File" keyword; otherwise it is the
-    // database name in the configuration's folder. "Data Source" names a server, as it does
-    // for a database server, and is not a file.
-    std::string file;
-    for (const auto& part : core::Split(m_database.ConnectionString, ';')) {
-        auto equals = part.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        if (core::ToLowerAscii(core::Trim(std::string_view(part).substr(0, equals))) == "file") {
-            file = core::Trim(std::string_view(part).substr(equals + 1));
-        }
-    }
-    if (file.empty()) {
-        std::string name = core::Trim(m_database.Name);
-        file = (name.empty() ? std::string("migration") : core::FileSafeName(name)) + ".db";
-    }
-    settings.FilePath = file.front() == '/' ? file : m_folder + "/" + file;
-    return settings;
+    return ResolveDatabaseSettings(m_database.Provider, m_database.Server, m_database.Name,
+                                   m_database.ConnectionString, m_folder);
 }
 
 std::shared_ptr<MigrationConfiguration> MigrationConfiguration::Load(const std::string& path) {

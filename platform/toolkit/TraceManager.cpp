@@ -4,6 +4,8 @@
 #include "platform/toolkit/MigrationException.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace vantrel::toolkit {
@@ -11,6 +13,12 @@ namespace vantrel::toolkit {
 namespace {
 
 std::atomic<bool> g_showMethodDetails{false};
+
+std::mutex g_listenersLock;
+std::map<std::string, std::shared_ptr<core::TraceSink>>& Listeners() {
+    static std::map<std::string, std::shared_ptr<core::TraceSink>> listeners;
+    return listeners;
+}
 
 // Per thread: the session it works for and the logical operations it is inside.
 thread_local std::string t_sessionId;
@@ -145,6 +153,43 @@ TraceManager::SessionScope::~SessionScope() {
 
 std::string TraceManager::CurrentSessionId() {
     return t_sessionId;
+}
+
+void TraceManager::AddListener(const std::string& name, std::shared_ptr<core::TraceSink> sink) {
+    if (!sink) {
+        return;
+    }
+    std::shared_ptr<core::TraceSink> previous;
+    {
+        std::lock_guard guard(g_listenersLock);
+        auto& slot = Listeners()[name];
+        previous = std::exchange(slot, sink);
+    }
+    if (previous) {
+        core::Tracer::Instance().RemoveSink(previous);
+    }
+    core::Tracer::Instance().AddSink(sink);
+}
+
+std::shared_ptr<core::TraceSink> TraceManager::RemoveListener(const std::string& name) {
+    std::shared_ptr<core::TraceSink> sink;
+    {
+        std::lock_guard guard(g_listenersLock);
+        auto found = Listeners().find(name);
+        if (found == Listeners().end()) {
+            return nullptr;
+        }
+        sink = found->second;
+        Listeners().erase(found);
+    }
+    core::Tracer::Instance().RemoveSink(sink);
+    return sink;
+}
+
+std::shared_ptr<core::TraceSink> TraceManager::FindListener(const std::string& name) {
+    std::lock_guard guard(g_listenersLock);
+    auto found = Listeners().find(name);
+    return found == Listeners().end() ? nullptr : found->second;
 }
 
 std::unique_ptr<SessionTraceFile> TraceManager::OpenSessionTraceFile(const std::string& configurationFolder,

@@ -80,6 +80,14 @@ public:
     // The session id of the current thread ("" outside a session).
     static std::string CurrentSessionId();
 
+    // Named listeners: sinks registered with the process tracer under a name, so that a
+    // session can find one (say, the process's log file), take it away while the session
+    // writes its own log, and put it back afterwards. Adding a name that exists replaces it.
+    static void AddListener(const std::string& name, std::shared_ptr<core::TraceSink> sink);
+    // Removes the listener from the tracer and returns it (null when there is none).
+    static std::shared_ptr<core::TraceSink> RemoveListener(const std::string& name);
+    static std::shared_ptr<core::TraceSink> FindListener(const std::string& name);
+
     // Opens the trace file of a session in the configuration's folder (never the process's
     // current folder), named after a file-safe form of the session id. The file receives
     // lines until the returned object is destroyed.

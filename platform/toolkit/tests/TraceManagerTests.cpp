@@ -65,3 +65,20 @@ TEST(TraceManager, ExceptionTraceCarriesTheInnerChain) {
     EXPECT_NE(text.find("cannot write the cache file"), std::string::npos);
     EXPECT_NE(text.find("caused by: disk full"), std::string::npos);
 }
+
+TEST(TraceManager, NamedListenerCanBeTakenAwayAndPutBack) {
+    auto memory = std::make_shared<core::MemoryTraceSink>();
+    TraceManager::AddListener("process-log", memory);
+    TraceManager::TraceInformation("before");
+    auto taken = TraceManager::RemoveListener("process-log");
+    EXPECT_EQ(taken, memory);
+    EXPECT_EQ(TraceManager::FindListener("process-log"), nullptr);
+    TraceManager::TraceInformation("while away");
+    TraceManager::AddListener("process-log", taken);
+    TraceManager::TraceInformation("after");
+    TraceManager::RemoveListener("process-log");
+    const auto lines = memory->Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("before"), std::string::npos);
+    EXPECT_NE(lines[1].find("after"), std::string::npos);
+}
