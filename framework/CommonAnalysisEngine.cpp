@@ -1,0 +1,22 @@
+#include "framework/CommonAnalysisEngine.h"
+
+namespace vantrel::framework {
+
+void SaveChangeGroups(const std::vector<std::shared_ptr<toolkit::ChangeGrouping>>& groups) {
+    if (groups.empty()) {
+        return;
+    }
+    auto database = toolkit::DataAccessManager::Current();
+    if (!database) {
+        throw toolkit::MigrationException("No migration database is open, so the change groups of " +
+                                          groups.front()->Name() + " cannot be saved.");
+    }
+    // Each Save joins this transaction, so only its commit makes them visible.
+    toolkit::DataAccessManager::Transaction transaction(*database);
+    for (const auto& group : groups) {
+        group->Save();
+    }
+    transaction.Commit();
+}
+
+} // namespace vantrel::framework

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "framework/AnalysisEngineBase.h"
+#include "framework/CommonChangeKind.h"
+#include "framework/SessionMessageLog.h"
+#include "platform/toolkit/ChangeGrouping.h"
+#include "platform/toolkit/ChangeGroupingMananger.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/MigrationTypes.h"
+#include "platform/toolkit/VersionControlSession.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel::framework {
+
+class CommonVersionControlSession;
+namespace detail {
+class CompiledPattern;
+}
+
+// What the analysis needs of the user-mapping store: load the session's file once, and enter
+// every author it meets.
+class AnalysisUserMappings {
+public:
+    virtual ~AnalysisUserMappings() = default;
+    // A broken file is a MigrationException naming the file and the line.
+    virtual void LoadUserMappings(const std::string& file) = 0;
+    virtual void AddUser(const std::string& user) = 0;
+};
+
+// The part of every converter's analysis engine that does not depend on its history types: the
+// settings it reads once, the label-name rules (rename pairs, prefix, include and exclude
+// filters, clean-up), the clean-up of a change group's actions, the skip-marker test and the
+// conversion-history test. CommonAnalysisEngine adds the handler table and Process.
+class CommonAnalysisEngineBase : public AnalysisEngineBase {
+public:
+    // The change kinds, for subclasses.
+    static constexpr CommonChangeKind Add = CommonChangeKind::Add;
+    static constexpr CommonChangeKind Branch = CommonChangeKind::Branch;
+    static constexpr CommonChangeKind Delete = CommonChangeKind::Delete;
+    static constexpr CommonChangeKind Edit = CommonChangeKind::Edit;
+    static constexpr CommonChangeKind Merge = CommonChangeKind::Merge;
+    static constexpr CommonChangeKind Rename = CommonChangeKind::Rename;
+    static constexpr CommonChangeKind Undelete = CommonChangeKind::Undelete;
+    static constexpr CommonChangeKind Label = CommonChangeKind::Label;
+    static constexpr CommonChangeKind DeleteLabel = CommonChangeKind::DeleteLabel;
+    static constexpr CommonChangeKind BranchMerge = CommonChangeKind::Branch | CommonChangeKind::Merge;
+
+    // Setting keys this engine owns.
+    static constexpr std::string_view SkipMarkerSettingKey = "SkipChangeMarker";
+    // The file name of the default user-mapping file: the file-safe session id followed by it.
+    static constexpr std::string_view UserMappingFileSuffix = ".usermappings.xml";
+    // Between the label prefix and the label.
+    static constexpr std::string_view LabelPrefixSeparator = "_";
+    // The longest label name TFS takes, in UTF-16 code units.
+    static constexpr std::size_t MaxLabelLength = 63;
+
+    ~CommonAnalysisEngineBase() override;
+
+    const std::shared_ptr<SessionMessageLog>& MessageLog() const { return m_messageLog; }
+    void SetMessageLog(std::shared_ptr<SessionMessageLog> log) { m_messageLog = std::move(log); }
+    const std::string& UserMappingFile() const { return m_userMappingFile; }
+    void SetUserMappingFile(std::string file) { m_userMappingFile = std::move(file); }
+    const std::string& LabelUserMapping() const { return m_labelUserMapping; }
+
+    toolkit::VersionControlSession* Session() const { return m_session; }
+    toolkit::ChangeGroupingMananger* Manager() const { return m_manager; }
+
+    // How a changeset becomes change groups; every converter makes one group per changeset.
+    virtual toolkit::ChangeGroupingMethod GroupingMethod() const {
+        return toolkit::ChangeGroupingMethod::OneGroupPerChangeset;
+    }
+    // Whether a handler's failure is survived (true: the next item goes on). Base: traced, false.
+    virtual bool HandleMigrationException(const toolkit::MigrationException& failure);
+    // Cleans the group's actions for TFS: server paths repaired and measured, label names
+    // cleaned, renames onto their own path and actions on a team-project folder itself dropped.
+    virtual void ValidateActions(toolkit::ChangeGrouping& group);
+    // The source system's display name, for traces.
+    virtual std::string ProductName() const = 0;
+
+    // The default user-mapping file of a session: in the configuration's folder, named after a
+    // file-safe form of the session id.
+    static std::string DefaultUserMappingFile(const toolkit::VersionControlSession& session);
+
+protected:
+    // Reads the settings; a null session or manager raises std::invalid_argument, an invalid
+    // label pattern a MigrationException naming its setting.
+    CommonAnalysisEngineBase(toolkit::VersionControlSession* session,
+                             toolkit::ChangeGroupingMananger* manager);
+
+    void InitializeCommentModifier(const std::string& defaultText);
+    const std::string& CommentModifier() const { return m_commentModifier; }
+    void SetCommentModifier(std::string modifier) { m_commentModifier = std::move(modifier); }
+
+    // The user-mapping store; setting one loads the session's user-mapping file into it.
+    const std::shared_ptr<AnalysisUserMappings>& UserMappings() const { return m_userMappings; }
+    void SetUserMappings(std::shared_ptr<AnalysisUserMappings> store);
+
+    std::string TranslateLabelName(const std::string& label);
+    std::string ValidateLabelName(const std::string& label);
+    bool PassesNameFilter(std::string_view name) const;
+    bool HasSkipMarker(std::string_view comment, std::string_view changeId) const;
+    bool ExistsInConversionHistory(const std::string& sessionId, toolkit::MigrationDirection direction,
+                                   const std::string& sourceChangeId) const;
+
+    CommonVersionControlSession* CommonSession() const;
+    bool DropLongPaths() const { return m_dropLongPaths; }
+    bool LabelsTranslated() const { return m_labelsTranslated; }
+    void SetLabelsTranslated() { m_labelsTranslated = true; }
+    const std::string& LabelPrefix() const { return m_labelPrefix; }
+    const std::string& SkipMarker() const { return m_skipMarker; }
+    const std::vector<std::pair<std::string, std::string>>& RenamePairs() const { return m_renamePairs; }
+
+    // The TFS server path an action's item names, or nullopt when it is no TFS item.
+    virtual std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) const;
+    virtual void SetTfsServerPath(toolkit::IMigrationItem& item, const std::string& path) const;
+    // The local path the target workspace maps a server path to ("" when it maps none).
+    virtual std::string WorkspaceLocalPath(const std::string& serverPath) const;
+
+    // An entry of the session's message log (traced when the log is not set).
+    void LogMessage(SessionMessageLog::MessageType type, std::string_view context,
+                    std::string_view message) const;
+    // A warning for the message log, the console and the trace.
+    void Warn(std::string_view context, std::string_view message) const;
+
+private:
+    toolkit::VersionControlSession* m_session;
+    toolkit::ChangeGroupingMananger* m_manager;
+    std::shared_ptr<SessionMessageLog> m_messageLog;
+    std::shared_ptr<AnalysisUserMappings> m_userMappings;
+    std::vector<std::shared_ptr<detail::CompiledPattern>> m_includePatterns;
+    std::vector<std::shared_ptr<detail::CompiledPattern>> m_excludePatterns;
+    std::string m_labelPrefix;
+    std::vector<std::pair<std::string, std::string>> m_renamePairs;
+    std::string m_skipMarker;
+    bool m_dropLongPaths = false;
+    std::string m_userMappingFile;
+    std::string m_labelUserMapping;
+    std::string m_commentModifier;
+    bool m_labelsTranslated = false;
+};
+
+} // namespace vantrel::framework
