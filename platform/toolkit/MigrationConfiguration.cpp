@@ -11,9 +11,11 @@
 
 #include <pugixml.hpp>
 
+#include <climits>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace vantrel::toolkit {
 
@@ -153,7 +155,16 @@ void MigrationConfiguration::Fail(int line, const std::string& what) const {
     throw ConfigurationException(m_path, line, what);
 }
 
-std::shared_ptr<MigrationConfiguration> MigrationConfiguration::Parse(const std::string& path) {
+std::shared_ptr<MigrationConfiguration> MigrationConfiguration::Parse(const std::string& given) {
+    // A relative path is taken against the folder the program was started in, once, so that
+    // the session files and a relative database stay beside the file whatever happens later.
+    std::string path = given;
+    if (!path.empty() && path.front() != '/') {
+        char buffer[PATH_MAX];
+        if (::getcwd(buffer, sizeof(buffer))) {
+            path = std::string(buffer) + "/" + path;
+        }
+    }
     std::string text;
     try {
         text = core::ReadFile(path);

@@ -1,0 +1,116 @@
+#include "TestSupport.h"
+
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/VersionControlSession.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vantrel;
+using namespace vantrel::toolkit;
+using namespace vantrel::toolkit::testing;
+
+namespace {
+
+// Runs one worker thread that polls ThrowIfAborted and waits on the abort token, as a
+// converter's phases do; what ended it is kept.
+class PollingSession : public VersionControlSession {
+public:
+    ~PollingSession() override {
+        if (m_worker.joinable()) {
+            m_worker.join();
+        }
+    }
+    void Join() { m_worker.join(); }
+    std::string Ended;
+    bool FailInitialize = false;
+
+protected:
+    void InitializeSession() override {
+        VersionControlSession::InitializeSession();
+        if (FailInitialize) {
+            throw MigrationException("Session '" + Id() + "' has no folder mappings.");
+        }
+    }
+    void DoSynchronizeFull() override {
+        m_worker = std::thread([this] {
+            try {
+                for (;;) {
+                    ThrowIfAborted();
+                    AbortToken().WaitFor(std::chrono::seconds(30));
+                }
+            } catch (const MigrationAbortedException& e) {
+                Ended = e.what();
+                Abort();
+            }
+        });
+    }
+
+private:
+    std::thread m_worker;
+};
+
+std::unique_ptr<PollingSession> MakeSession(const std::string& folder) {
+    auto session = std::make_unique<PollingSession>();
+    SessionSetup setup;
+    setup.Id = "s1";
+    setup.ConfigurationFolder = folder;
+    setup.Mappings.push_back(VersionControlMapping{"/a", "$/P/a"});
+    session->Configure(std::move(setup));
+    return session;
+}
+
+} // namespace
+
+TEST(VersionControlSession, StopReachesTheWorkerAtOnceAndEndsAsAbort) {
+    TemporaryDatabase database;
+    auto session = MakeSession(database.Folder());
+    int aborted = 0;
+    auto connection = session->SessionAborted.Connect(
+        [&](VersionControlSession&, const MigrationSessionEventArgs&) { ++aborted; });
+    session->SynchronizeFull();
+    EXPECT_TRUE(session->IsRunning());
+    EXPECT_THROW(session->SynchronizeFull(), MigrationException) << "a running session cannot start twice";
+    session->Stop();
+    session->Join();
+    EXPECT_NE(session->Ended.find("stopped at the user's request"), std::string::npos) << session->Ended;
+    EXPECT_FALSE(session->IsRunning());
+    EXPECT_TRUE(session->IsAborted());
+    EXPECT_EQ(aborted, 1);
+    session->Abort();
+    EXPECT_EQ(aborted, 1) << "the aborted event is raised once";
+    session->CleanupSession();
+    EXPECT_TRUE(core::ReadFile(database.Folder() + "/s1.trace.log").find("stop requested") !=
+                std::string::npos);
+}
+
+TEST(VersionControlSession, FailedStartLeavesTheSessionStopped) {
+    TemporaryDatabase database;
+    auto session = MakeSession(database.Folder());
+    session->FailInitialize = true;
+    EXPECT_THROW(session->SynchronizeFull(), MigrationException);
+    EXPECT_FALSE(session->IsRunning());
+    session->CleanupSession();
+}
+
+TEST(VersionControlSession, StatisticsFollowTheProgressEvents) {
+    TemporaryDatabase database;
+    auto session = MakeSession(database.Folder());
+    std::vector<std::tuple<std::int64_t, std::int64_t, bool>> seen;
+    auto connection = session->StatisticsChanged.Connect(
+        [&](VersionControlSession&, const Statistics& s, bool incremental) {
+            seen.emplace_back(s.Pending, s.Processed, incremental);
+        });
+    session->OnBeforeAnalysis(
+        PhaseStartEventArgs(SessionPhase::Analysis, "start", SystemType::Source, Statistics{5, 2}));
+    session->OnBeforeAnalysis(
+        PhaseStartEventArgs(SessionPhase::Analysis, "start", SystemType::Source, std::nullopt));
+    session->OnAnalyzingChangeComplete(
+        GroupProcessedEventArgs(SessionPhase::Analysis, nullptr, "r7", SystemType::Source, 3));
+    session->OnMigratingChangeComplete(ChangeGroupEventArgs("r7", nullptr, SystemType::Source));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_tuple(std::int64_t{5}, std::int64_t{2}, false));
+    EXPECT_EQ(seen[1], std::make_tuple(std::int64_t{3}, std::int64_t{0}, true));
+    EXPECT_EQ(seen[2], std::make_tuple(std::int64_t{-1}, std::int64_t{1}, true));
+}
