@@ -31,6 +31,7 @@ public:
     SvnServer(const SvnServer&) = delete;
     SvnServer& operator=(const SvnServer&) = delete;
     std::string Url() const; // svn://127.0.0.1:<port>/repo
+    int Port() const { return m_port; }
 
 private:
     bool TryStart(const TestRepository& repository, int port);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::svn::test {
+
+// A TCP relay on 127.0.0.1 in front of a server, that can hold back the server's answers on
+// the connections it accepts while stalling is on: a slow network on demand, so a test can
+// make a download outlive its time-out and then let it finish late.
+class StallingProxy {
+public:
+    explicit StallingProxy(int serverPort);
+    ~StallingProxy();
+    StallingProxy(const StallingProxy&) = delete;
+    StallingProxy& operator=(const StallingProxy&) = delete;
+
+    int Port() const { return m_port; }
+    // Connections accepted from now on hold the server's answers until Release.
+    void StallNewConnections(bool stall) { m_stallNew = stall; }
+    // Lets every held connection go on.
+    void Release();
+
+private:
+    void Accept();
+    void Relay(int client, bool stalled);
+
+    int m_serverPort;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_stop[2] = {-1, -1};    // readable once the proxy stops
+    int m_release[2] = {-1, -1}; // readable once held connections may go on
+    std::atomic<bool> m_stallNew{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_acceptor;
+    std::mutex m_lock;
+    std::vector<std::thread> m_relays;
+};
+
+} // namespace vantrel::svn::test
