@@ -456,7 +456,14 @@ int DataAccessManager::ExecuteNonQuery(std::string_view statement,
 DataAccessManager::Transaction::Transaction(DataAccessManager& manager)
     : m_connection(&manager.ThisThread()) {
     if (m_connection->Depth == 0) {
-        m_connection->Db.Execute("BEGIN IMMEDIATE");
+        try {
+            m_connection->Db.Execute("BEGIN IMMEDIATE");
+        } catch (const std::exception& e) {
+            // Another writer held the database past the busy time-out.
+            throw MigrationDatabaseException("The migration database '" + manager.m_settings.FilePath +
+                                                 "' could not be locked for writing: " + e.what(),
+                                             0, std::current_exception());
+        }
         m_connection->RollbackOnly = false;
     }
     ++m_connection->Depth;
