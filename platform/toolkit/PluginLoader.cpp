@@ -131,8 +131,9 @@ IConfigFactory& PluginLoader::LoadFactory(const std::string& providerId, const P
     ::dlerror();
     void* symbol = ::dlsym(handle, ConfigFactoryEntryName);
     if (!symbol) {
-        throw MigrationException("The module '" + found + "' of " + what + " has no entry '" +
-                                 ConfigFactoryEntryName + "': it is not a converter plug-in of this system.");
+        throw MigrationException(
+            "The module '" + found + "' of " + what + " has no entry '" + ConfigFactoryEntryName +
+            "': it is not a converter plug-in of this system (searched " + DescribeFolders(folders) + ").");
     }
     auto entry = reinterpret_cast<ConfigFactoryEntry>(symbol);
     IConfigFactory* factory = entry(type.ClassName.c_str());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace vantrel;
 using namespace vantrel::toolkit;
@@ -36,7 +37,18 @@ protected:
         core::WriteFileAtomically(path, xml);
         return path;
     }
+    // The plug-ins of the build, whether or not the test runs under ctest.
+    void SetUp() override {
+        const char* saved = std::getenv("VANTREL_PLUGIN_PATH");
+        m_savedPath = saved ? std::optional<std::string>(saved) : std::nullopt;
+        ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 1);
+    }
     void TearDown() override {
+        if (m_savedPath) {
+            ::setenv("VANTREL_PLUGIN_PATH", m_savedPath->c_str(), 1);
+        } else {
+            ::unsetenv("VANTREL_PLUGIN_PATH");
+        }
         MigrationConfiguration::SetCurrent(nullptr);
         DataAccessManager::SetCurrent(nullptr);
     }
@@ -50,6 +62,7 @@ protected:
     }
 
     core::TemporaryFolder m_folder;
+    std::optional<std::string> m_savedPath;
 };
 
 } // namespace
@@ -97,7 +110,8 @@ TEST_F(PluginConfiguration, FailuresNameProviderModuleAndFolders) {
          {"provider 'Test'", "module 'vantrel_no_such_plugin'", "was not found", VANTREL_BINARY_DIR "/lib"}},
         {"module without the entry",
          "vantrel_toolkit_test_noentry:Factory",
-         {"provider 'Test'", "libvantrel_toolkit_test_noentry.so", "has no entry 'VantrelConfigFactory'"}},
+         {"provider 'Test'", "libvantrel_toolkit_test_noentry.so", "has no entry 'VantrelConfigFactory'",
+          VANTREL_BINARY_DIR "/lib"}},
         {"unknown factory class",
          "vantrel_toolkit_test_plugin:NoSuchFactory",
          {"provider 'Test'", "has no factory named 'NoSuchFactory'"}},
