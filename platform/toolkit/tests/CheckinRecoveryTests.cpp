@@ -1,0 +1,140 @@
+#include "EngineTestConverter.h"
+
+#include "platform/core/Files.h"
+#include "platform/toolkit/ChangeGroupMigrationException.h"
+#include "platform/toolkit/CheckinRecovery.h"
+#include "platform/toolkit/MigrationStatements.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantrel::toolkit::enginetest {
+namespace {
+
+TEST(CheckinRecoveryTest, TheFingerprintFollowsWhatACheckinCarries) {
+    core::TemporaryFolder folder;
+    const auto file = folder.Path() + "/a.txt";
+    core::WriteFileAtomically(file, "one");
+    tfs::PendingChange edit;
+    edit.ChangeType = tfs::ChangeType::Edit;
+    edit.ServerItem = edit.SourceServerItem = "$/P/a.txt";
+    edit.LocalItem = file;
+    edit.Version = 3;
+    const auto base = CheckinRecovery::Fingerprint({edit});
+    EXPECT_EQ(CheckinRecovery::Fingerprint({edit}), base);
+
+    struct Case {
+        const char* Name;
+        std::function<std::vector<tfs::PendingChange>()> Changes;
+    };
+    const std::vector<Case> cases = {
+        {"other content",
+         [&] {
+             core::WriteFileAtomically(file, "two");
+             auto c = edit;
+             return std::vector{c};
+         }},
+        {"other path",
+         [&] {
+             auto c = edit;
+             c.ServerItem = "$/P/b.txt";
+             return std::vector{c};
+         }},
+        {"other kind",
+         [&] {
+             auto c = edit;
+             c.ChangeType = tfs::ChangeType::Add;
+             return std::vector{c};
+         }},
+        {"one more change",
+         [&] {
+             return std::vector{edit, edit};
+         }},
+        {"no change", [&] { return std::vector<tfs::PendingChange>{}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NE(CheckinRecovery::Fingerprint(c.Changes()), base);
+        core::WriteFileAtomically(file, "one");
+    }
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Migration::Create(m_folder.Path() + "/run");
+        m_migration = std::make_unique<Migration>(m_folder.Path() + "/run");
+    }
+    Migration& M() { return *m_migration; }
+
+    core::TemporaryFolder m_folder;
+    std::unique_ptr<Migration> m_migration;
+};
+
+TEST_F(RecoveryTest, IntentsAreKeptPerGroupAndReplacedWhenRecordedAgain) {
+    CheckinRecovery recovery(DataAccessManager::Current());
+    recovery.EnsureSchema();
+    recovery.EnsureSchema(); // every run calls it
+    recovery.Record({7, "s", "r7", "t1", "f1", 2, ""});
+    recovery.Record({3, "s", "r3", "t2", "f2", 1, ""});
+    recovery.Record({9, "other", "x", "t3", "f3", 1, ""});
+    recovery.Record({7, "s", "r7", "t4", "f4", 3, ""});
+    const auto intents = recovery.IntentsOf("s");
+    ASSERT_EQ(intents.size(), 2u);
+    EXPECT_EQ(intents[0].ChangeGroupId, 3);
+    EXPECT_EQ(intents[1].Token, "t4");
+    EXPECT_EQ(intents[1].ChangeCount, 3);
+    recovery.Forget(7);
+    recovery.Forget(7);
+    EXPECT_FALSE(recovery.Find(7));
+    EXPECT_TRUE(recovery.Find(9));
+    EXPECT_NE(CheckinRecovery::NewToken(), CheckinRecovery::NewToken());
+}
+
+// A maintenance tool may set an in-progress group back to pending; the intent still says its
+// check-in may have happened, so the group is recorded, not checked in again.
+TEST_F(RecoveryTest, AGroupResetToPendingAfterItsCheckinIsRecordedNotRepeated) {
+    M().AddHistory();
+    {
+        auto failing = M().CreateEngine("r2", [](Step step) {
+            if (step == Step::Processed) {
+                throw std::runtime_error("disk full");
+            }
+        });
+        EXPECT_THROW(failing->Run(), ChangeGroupMigrationException);
+    }
+    const int checkedIn = M().Server().GetLatestChangesetId();
+    M().Database().ExecuteNonQuery(Statements::MaintenanceResetFailed,
+                                   {SqlParameter::Text("SessionId", "engine-test")});
+    ASSERT_EQ(M().StatusOf("r2"), ChangeStatus::Pending);
+
+    M().CreateEngine()->Run();
+    int r2Changesets = 0;
+    for (int id = 1; id <= M().Server().GetLatestChangesetId(); ++id) {
+        r2Changesets += M().Server().GetChangeset(id, false).Comment == "Edit a, rename b";
+    }
+    EXPECT_EQ(r2Changesets, 1);
+    auto statement = M().Database().GetSqlConnection().Prepare(
+        "SELECT TfsChangeset FROM ConversionHistory WHERE SourceChangeId = 'r2'");
+    ASSERT_TRUE(statement.Step());
+    EXPECT_EQ(statement.ColumnInt(0), checkedIn);
+}
+
+// An intent left by a group that no longer exists (its session was reset) settles nothing.
+TEST_F(RecoveryTest, AnIntentOfARemovedGroupIsDroppedWithoutEffect) {
+    M().AddHistory();
+    CheckinRecovery recovery(DataAccessManager::Current());
+    recovery.EnsureSchema();
+    recovery.Record({1, "engine-test", "a group removed since", CheckinRecovery::NewToken(), "f", 1, ""});
+    recovery.Record({999, "engine-test", "r999", CheckinRecovery::NewToken(), "f", 1, ""});
+    M().CreateEngine()->Run();
+    EXPECT_TRUE(recovery.IntentsOf("engine-test").empty());
+    EXPECT_EQ(M().StatusOf("r1"), ChangeStatus::Complete);
+    EXPECT_EQ(M().Server().GetFileContent("$/Proj/src/a.txt"), "alpha 2\n");
+}
+
+} // namespace
+} // namespace vantrel::toolkit::enginetest
