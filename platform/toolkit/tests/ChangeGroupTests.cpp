@@ -130,6 +130,16 @@ TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
     EXPECT_EQ(manager->NextPending()->Name(), "1");
 }
 
+TEST(ChangeGroups, MarkWithoutWaitingGroupsIsStoredAtOnce) {
+    TemporaryDatabase database;
+    auto manager = Manager("svn1");
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    mark.Update(5); // nothing saved yet: no promotion will follow, so it cannot wait for one
+    HighWaterMark<int> other("svn1", "LastRevision", 0);
+    EXPECT_EQ(other.Value(), 5);
+}
+
 TEST(ChangeGroups, SaveAndPromoteIsOneTransaction) {
     TemporaryDatabase database;
     auto manager = Manager("svn1");
