@@ -21,6 +21,15 @@ std::vector<SvnErrorLink> ChainOf(const svn_error_t* error) {
     return chain;
 }
 
+bool IsCredentialFailure(const svn_error_t* error) {
+    for (const svn_error_t* link = error; link != nullptr; link = link->child)
+        if (link->apr_err == SVN_ERR_RA_NOT_AUTHORIZED ||
+            (link->apr_err >= SVN_ERR_AUTHN_CATEGORY_START &&
+             link->apr_err < SVN_ERR_AUTHN_CATEGORY_START + SVN_ERR_CATEGORY_SIZE))
+            return true;
+    return false;
+}
+
 void Check(svn_error_t* error, const std::string& what, bool credentialsRefused) {
     if (error == nullptr)
         return;

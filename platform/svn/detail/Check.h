@@ -13,6 +13,9 @@ namespace vantrel::svn::detail {
 // The links of a libsvn error chain, outermost first, without libsvn's tracing links.
 std::vector<SvnErrorLink> ChainOf(const svn_error_t* error);
 
+// Whether the chain says the server did not take the credentials (or none were left).
+bool IsCredentialFailure(const svn_error_t* error);
+
 // The one place where libsvn errors become exceptions: the chain is classified by its codes,
 // the message names what was asked ("reading the log of <url>") and keeps libsvn's texts,
 // and the error is cleared. A null error returns.

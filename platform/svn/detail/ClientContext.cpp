@@ -129,15 +129,18 @@ void ClientContext::Check(svn_error_t* error, const std::string& what) {
     }
     if (error == nullptr)
         return;
-    bool refused = m_answered && !m_accepted;
+    // Only a failure that is about credentials says the answer was refused: a missing path
+    // after an answer the server never confirmed must not cost the user the password.
+    bool credentialFailure = IsCredentialFailure(error);
+    bool refused = credentialFailure && m_answered && !m_accepted;
     if (refused && m_options.Credentials)
         m_options.Credentials->Refused(m_realm);
-    if (refused || m_exhausted) {
+    if (refused || (credentialFailure && m_exhausted)) {
         // Never let libsvn offer a refused password again on its own.
         Pool scratch(m_pool.Get());
         svn_error_clear(svn_auth_forget_credentials(m_context->auth_baton, nullptr, nullptr, scratch));
     }
-    detail::Check(error, what, refused || m_exhausted);
+    detail::Check(error, what, refused || (credentialFailure && m_exhausted));
 }
 
 std::string ClientContext::KnownRootOf(const std::string& canonicalUrl) const {

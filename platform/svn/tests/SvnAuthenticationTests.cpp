@@ -95,6 +95,16 @@ TEST_F(SvnAuthenticationTest, AfterARefusalTheUserIsAskedOnceAndTheAnswerServesT
     EXPECT_EQ(source->Passwords.at(1), "secret");
 }
 
+TEST_F(SvnAuthenticationTest, AFailureThatIsNotAboutCredentialsKeepsThePassword) {
+    auto prompt = std::make_shared<core::ScriptedUserPrompt>(); // any question would fail the test
+    core::UserPrompt::Install(prompt);
+    SvnClient client(MakeClientOptions("alice", "secret"));
+    EXPECT_THROW(client.GetLog(Url("no/such/path"), {}), SvnNotFoundException);
+    EXPECT_THROW(client.CatToString(Url("trunk"), Revision::Head()), SvnNotAFileException);
+    EXPECT_EQ(client.CatToString(Url("trunk/a.txt"), Revision::Number(1)), "hello\n");
+    EXPECT_TRUE(prompt->Asked().empty());
+}
+
 TEST_F(SvnAuthenticationTest, AUserWithoutReadAccessGetsAnAuthorizationError) {
     SvnClient client(MakeClientOptions("mallory", "mallory"));
     EXPECT_THROW(client.GetLog(Url(), {}), SvnAuthorizationException);

@@ -38,6 +38,7 @@ TEST(SvnErrorClassificationTest, TheWholeChainDecidesTheCategory) {
         {"contents of a folder", {195007}, false, SvnErrorCategory::NotAFile},
         {"not a file in the file system", {160017}, false, SvnErrorCategory::NotAFile},
         {"bad URL", {125002}, false, SvnErrorCategory::InvalidArgument},
+        {"a URL that cannot be canonicalised", {200047}, false, SvnErrorCategory::InvalidArgument},
         {"an assertion inside libsvn", {235000}, false, SvnErrorCategory::General},
         {"refused credentials do not turn other failures into authentication",
          {160013},
