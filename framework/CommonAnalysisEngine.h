@@ -4,6 +4,7 @@
 #include "framework/CommonAnalysisEngineBase.h"
 #include "framework/CommonItemType.h"
 #include "framework/PathMatcher.h"
+#include "framework/UserMappingStore.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/EventArgs.h"
 #include "platform/toolkit/TraceManager.h"

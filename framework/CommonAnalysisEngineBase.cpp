@@ -2,11 +2,15 @@
 
 #include "framework/CommonVersionControlSession.h"
 #include "framework/PathMatcher.h"
+#include "framework/UserMappingStore.h"
 #include "framework/detail/CompiledPattern.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
+#include "platform/tfs/Workspace.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/TfsMigrationItem.h"
+#include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 #include "platform/toolkit/TraceManager.h"
 
 #include <pwd.h>
@@ -20,6 +24,11 @@ namespace vantrel::framework {
 namespace {
 
 using toolkit::ChangeAction;
+
+std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) {
+    const auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(&item);
+    return tfsItem ? std::optional<std::string>(tfsItem->ServerPath()) : std::nullopt;
+}
 using toolkit::MigrationException;
 using toolkit::TraceManager;
 
@@ -103,27 +112,17 @@ CommonAnalysisEngineBase::CommonAnalysisEngineBase(toolkit::VersionControlSessio
     m_dropLongPaths = settings.GetBool("DropLongPaths", false);
     m_userMappingFile = settings.GetValue("UserMappingFile");
     if (m_userMappingFile.empty()) {
-        m_userMappingFile = DefaultUserMappingFile(*session);
+        m_userMappingFile = UserMappingStore::DefaultFilePath(session->ConfigurationFolder(), session->Id());
     }
     m_labelUserMapping = settings.GetValue("LabelUserMapping");
     if (m_labelUserMapping.empty()) {
         m_labelUserMapping = EffectiveUserName();
     }
+    m_userMappings = UserMappingStore::Instance(m_userMappingFile);
+    m_userMappings->LoadUserMappings(m_userMappingFile);
 }
 
 CommonAnalysisEngineBase::~CommonAnalysisEngineBase() = default;
-
-std::string CommonAnalysisEngineBase::DefaultUserMappingFile(const toolkit::VersionControlSession& session) {
-    const std::string name = core::FileSafeName(session.Id()) + std::string(UserMappingFileSuffix);
-    return session.ConfigurationFolder().empty() ? name : core::SafeJoin(session.ConfigurationFolder(), name);
-}
-
-void CommonAnalysisEngineBase::SetUserMappings(std::shared_ptr<AnalysisUserMappings> store) {
-    if (store) {
-        store->LoadUserMappings(m_userMappingFile);
-    }
-    m_userMappings = std::move(store);
-}
 
 void CommonAnalysisEngineBase::InitializeCommentModifier(const std::string& defaultText) {
     const std::string configured = m_session->Settings().GetValue("MigrationChangeCommentModifier");
@@ -248,14 +247,13 @@ bool CommonAnalysisEngineBase::ExistsInConversionHistory(const std::string& sess
     return found.has_value();
 }
 
-std::optional<std::string> CommonAnalysisEngineBase::TfsServerPath(const toolkit::IMigrationItem&) const {
-    return std::nullopt;
-}
-
-void CommonAnalysisEngineBase::SetTfsServerPath(toolkit::IMigrationItem&, const std::string&) const {}
-
-std::string CommonAnalysisEngineBase::WorkspaceLocalPath(const std::string&) const {
-    return {};
+std::string CommonAnalysisEngineBase::WorkspaceLocalPath(const std::string& serverPath) const {
+    auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(m_session->Target());
+    if (!target) {
+        return {};
+    }
+    // Reading the workspace makes the target create it on first use.
+    return target->Workspace().TryGetLocalItemForServerItem(serverPath).value_or(std::string());
 }
 
 void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
@@ -268,8 +266,8 @@ void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
             }
             if (const auto server = TfsServerPath(**item)) {
                 const std::string local = WorkspaceLocalPath(*server);
-                SetTfsServerPath(**item, PathMatcher::CleanServerPath(*server, local, isFolder,
-                                                                      m_messageLog.get(), m_dropLongPaths));
+                static_cast<toolkit::TfsMigrationItem&>(**item).SetServerPath(PathMatcher::CleanServerPath(
+                    *server, local, isFolder, m_messageLog.get(), m_dropLongPaths));
             }
         }
         if (IsLabelAction(action->Action())) {

@@ -19,19 +19,10 @@
 namespace vantrel::framework {
 
 class CommonVersionControlSession;
+class UserMappingStore;
 namespace detail {
 class CompiledPattern;
 }
-
-// What the analysis needs of the user-mapping store: load the session's file once, and enter
-// every author it meets.
-class AnalysisUserMappings {
-public:
-    virtual ~AnalysisUserMappings() = default;
-    // A broken file is a MigrationException naming the file and the line.
-    virtual void LoadUserMappings(const std::string& file) = 0;
-    virtual void AddUser(const std::string& user) = 0;
-};
 
 // The part of every converter's analysis engine that does not depend on its history types: the
 // settings it reads once, the label-name rules (rename pairs, prefix, include and exclude
@@ -53,8 +44,6 @@ public:
 
     // Setting keys this engine owns.
     static constexpr std::string_view SkipMarkerSettingKey = "SkipChangeMarker";
-    // The file name of the default user-mapping file: the file-safe session id followed by it.
-    static constexpr std::string_view UserMappingFileSuffix = ".usermappings.xml";
     // Between the label prefix and the label.
     static constexpr std::string_view LabelPrefixSeparator = "_";
     // The longest label name TFS takes, in UTF-16 code units.
@@ -83,13 +72,10 @@ public:
     // The source system's display name, for traces.
     virtual std::string ProductName() const = 0;
 
-    // The default user-mapping file of a session: in the configuration's folder, named after a
-    // file-safe form of the session id.
-    static std::string DefaultUserMappingFile(const toolkit::VersionControlSession& session);
-
 protected:
-    // Reads the settings; a null session or manager raises std::invalid_argument, an invalid
-    // label pattern a MigrationException naming its setting.
+    // Reads the settings and loads the user-mapping file into its store; a null session or
+    // manager raises std::invalid_argument, an invalid label pattern or a broken user-mapping
+    // file a MigrationException naming the setting or the file.
     CommonAnalysisEngineBase(toolkit::VersionControlSession* session,
                              toolkit::ChangeGroupingMananger* manager);
 
@@ -97,9 +83,9 @@ protected:
     const std::string& CommentModifier() const { return m_commentModifier; }
     void SetCommentModifier(std::string modifier) { m_commentModifier = std::move(modifier); }
 
-    // The user-mapping store; setting one loads the session's user-mapping file into it.
-    const std::shared_ptr<AnalysisUserMappings>& UserMappings() const { return m_userMappings; }
-    void SetUserMappings(std::shared_ptr<AnalysisUserMappings> store);
+    // The store of the session's user-mapping file.
+    const std::shared_ptr<UserMappingStore>& UserMappings() const { return m_userMappings; }
+    void SetUserMappings(std::shared_ptr<UserMappingStore> store) { m_userMappings = std::move(store); }
 
     std::string TranslateLabelName(const std::string& label);
     std::string ValidateLabelName(const std::string& label);
@@ -116,10 +102,8 @@ protected:
     const std::string& SkipMarker() const { return m_skipMarker; }
     const std::vector<std::pair<std::string, std::string>>& RenamePairs() const { return m_renamePairs; }
 
-    // The TFS server path an action's item names, or nullopt when it is no TFS item.
-    virtual std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) const;
-    virtual void SetTfsServerPath(toolkit::IMigrationItem& item, const std::string& path) const;
-    // The local path the target workspace maps a server path to ("" when it maps none).
+    // The local path the target workspace's working folders give a server path ("" when they
+    // map none, or without a TFS target).
     virtual std::string WorkspaceLocalPath(const std::string& serverPath) const;
 
     // An entry of the session's message log (traced when the log is not set).
@@ -132,7 +116,7 @@ private:
     toolkit::VersionControlSession* m_session;
     toolkit::ChangeGroupingMananger* m_manager;
     std::shared_ptr<SessionMessageLog> m_messageLog;
-    std::shared_ptr<AnalysisUserMappings> m_userMappings;
+    std::shared_ptr<UserMappingStore> m_userMappings;
     std::vector<std::shared_ptr<detail::CompiledPattern>> m_includePatterns;
     std::vector<std::shared_ptr<detail::CompiledPattern>> m_excludePatterns;
     std::string m_labelPrefix;

@@ -1,10 +1,14 @@
 #include "framework/CommonVersionControlSession.h"
 
+#include "framework/CommonMigrationEngine.h"
+#include "framework/CommonProvider.h"
 #include "framework/MigrationLogFile.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/SqlChangeGroupingMananger.h"
+#include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 #include "platform/toolkit/TraceManager.h"
 
 #include <dlfcn.h>
@@ -79,12 +83,12 @@ void CommonVersionControlSession::SetPathMatcher(std::shared_ptr<PathMatcher> ma
     m_pathMatcher = std::move(matcher);
 }
 
-std::shared_ptr<MigrationEngineBase> CommonVersionControlSession::MigrationEngine() const {
+std::shared_ptr<CommonMigrationEngine> CommonVersionControlSession::MigrationEngine() const {
     std::lock_guard guard(m_lock);
     return m_migrationEngine;
 }
 
-void CommonVersionControlSession::SetMigrationEngine(std::shared_ptr<MigrationEngineBase> engine) {
+void CommonVersionControlSession::SetMigrationEngine(std::shared_ptr<CommonMigrationEngine> engine) {
     std::lock_guard guard(m_lock);
     m_migrationEngine = std::move(engine);
 }
@@ -121,11 +125,11 @@ std::shared_ptr<AnalysisEngineBase>
 CommonVersionControlSession::CreateBackwardAnalysisEngine(std::shared_ptr<SessionMessageLog>) {
     return nullptr;
 }
-std::shared_ptr<MigrationEngineBase>
+CommonVersionControlSession::MigrationEnginePtr
 CommonVersionControlSession::CreateForwardMigrationEngine(std::shared_ptr<SessionMessageLog>) {
     return nullptr;
 }
-std::shared_ptr<MigrationEngineBase>
+CommonVersionControlSession::MigrationEnginePtr
 CommonVersionControlSession::CreateBackwardMigrationEngine(std::shared_ptr<SessionMessageLog>) {
     return nullptr;
 }
@@ -223,10 +227,18 @@ void CommonVersionControlSession::StartRun() {
 
     CheckClient();
     ReadSettings();
+    auto* provider = dynamic_cast<CommonProvider*>(Source());
+    if (provider) {
+        provider->SetUsePlaceHolders(m_usePlaceholders);
+    }
     CheckContinuation();
     Variables().SetSessionVariable(LastStartTimeVariable, core::DateTime::UtcNow().ToIsoString());
     TraceSettingsReport();
-    (void)MessageLog();
+    if (provider) {
+        provider->SetMessageLog(MessageLog());
+    } else {
+        (void)MessageLog();
+    }
 
     {
         std::lock_guard guard(m_lock);

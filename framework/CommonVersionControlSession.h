@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/AnalysisEngineBase.h"
-#include "framework/MigrationEngineBase.h"
 #include "framework/PathMatcher.h"
 #include "framework/SessionMessageLog.h"
 #include "platform/toolkit/ChangeGroupingMananger.h"
@@ -25,9 +24,13 @@
 namespace vantrel::tfs {
 class Workspace;
 }
+namespace vantrel::toolkit {
+class SourceToTfsMigrationEngine;
+}
 
 namespace vantrel::framework {
 
+class CommonMigrationEngine;
 class MigrationLogFile;
 
 // The base of every converter's session: a one-way migration from a source system into TFS.
@@ -64,8 +67,12 @@ public:
     PathMatcher& GetPathMatcher() const;
     void SetPathMatcher(std::shared_ptr<PathMatcher> matcher);
 
-    std::shared_ptr<MigrationEngineBase> MigrationEngine() const;
-    void SetMigrationEngine(std::shared_ptr<MigrationEngineBase> engine);
+    using MigrationEnginePtr = std::shared_ptr<toolkit::SourceToTfsMigrationEngine>;
+
+    // The forward migration engine, once the migration thread made it (when it is the converter
+    // framework's engine).
+    std::shared_ptr<CommonMigrationEngine> MigrationEngine() const;
+    void SetMigrationEngine(std::shared_ptr<CommonMigrationEngine> engine);
 
     bool DropLongPaths() const { return m_dropLongPaths; }
     bool ChangeToAddOnBranchSourceNotFound() const { return m_changeToAddOnBranchSourceNotFound; }
@@ -139,16 +146,15 @@ protected:
     CreateForwardAnalysisEngine(std::shared_ptr<SessionMessageLog> log);
     virtual std::shared_ptr<AnalysisEngineBase>
     CreateBackwardAnalysisEngine(std::shared_ptr<SessionMessageLog> log);
-    virtual std::shared_ptr<MigrationEngineBase>
-    CreateForwardMigrationEngine(std::shared_ptr<SessionMessageLog> log);
-    virtual std::shared_ptr<MigrationEngineBase>
-    CreateBackwardMigrationEngine(std::shared_ptr<SessionMessageLog> log);
+    virtual MigrationEnginePtr CreateForwardMigrationEngine(std::shared_ptr<SessionMessageLog> log);
+    virtual MigrationEnginePtr CreateBackwardMigrationEngine(std::shared_ptr<SessionMessageLog> log);
     // The root to use for a candidate root (absent when none) on one side. Base: on the TFS side
     // an absent or shorter than two characters candidate becomes "$/"; source side unchanged.
     virtual std::string ValidateMappingRoot(const std::optional<std::string>& root, bool sourceSide) const;
     // The change-group manager of one direction; base: the SQL manager over the serialisers.
     virtual ManagerPtr CreateChangeGroupingManager(toolkit::MigrationDirection direction);
-    // The workspace whose pending changes the rename-conflict repair works on; base: none.
+    // The workspace whose pending changes the conflict handling works on; base: the target
+    // endpoint's workspace (none without a TFS target).
     virtual tfs::Workspace* ConflictWorkspace();
     // The plug-in's file and its compiled-in version (base: found from the converter's module).
     virtual std::string PluginFileName() const;
@@ -202,7 +208,7 @@ private:
     // Which conflict pattern matched first in this session: it is tried first from then on.
     std::atomic<int> m_provenPattern{-1};
     std::map<std::string, MappingList, std::less<>> m_branchMappings;
-    std::shared_ptr<MigrationEngineBase> m_migrationEngine;
+    std::shared_ptr<CommonMigrationEngine> m_migrationEngine;
     ClientCheck m_clientCheck;
     bool m_consoleOutput = true;
 };

@@ -1,5 +1,6 @@
 // How CommonVersionControlSession turns TFS workspace failures into per-item conflicts.
 
+#include "framework/CommonMigrationEngine.h"
 #include "framework/CommonVersionConflictException.h"
 #include "framework/CommonVersionControlSession.h"
 #include "framework/detail/CompiledPattern.h"

@@ -2,6 +2,7 @@
 
 #include "framework/CommonVersionControlSession.h"
 
+#include "framework/CommonMigrationEngine.h"
 #include "framework/ResourceStrings.h"
 #include "platform/core/DateTime.h"
 #include "platform/toolkit/DataAccessManager.h"
@@ -202,7 +203,7 @@ void CommonVersionControlSession::RunMigration() {
         if (m_forwardManager) {
             auto engine = CreateForwardMigrationEngine(MessageLog());
             if (engine) {
-                SetMigrationEngine(engine);
+                SetMigrationEngine(std::dynamic_pointer_cast<CommonMigrationEngine>(engine));
                 if (!WaitForFlag(m_forwardAnalysisDone) || IsAborted() || IsStopRequested()) {
                     WriteConsole("Session '" + Id() + "' stops before its migration.");
                     Abort();

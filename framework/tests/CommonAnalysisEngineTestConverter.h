@@ -14,6 +14,8 @@
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/SourceToTfsMigrationEngine.h"
+#include "platform/toolkit/TfsMigrationItem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,35 +69,40 @@ protected:
     }
 };
 
-// A source revision, or a TFS server path (the target side of an action).
+// A source revision: its path.
 class TcMigrationItem : public toolkit::IMigrationItem {
 public:
-    TcMigrationItem(std::string path, bool tfs) : m_path(std::move(path)), m_tfs(tfs) {}
+    explicit TcMigrationItem(std::string path) : m_path(std::move(path)) {}
     std::string DisplayName() const override { return m_path; }
     void Download(const std::string& localPath) override { core::WriteFileAtomically(localPath, m_path); }
     bool IsDirectory() const override { return false; }
     toolkit::VersionControlSession* Session() const override { return nullptr; }
-    bool IsTfs() const { return m_tfs; }
-    const std::string& Path() const { return m_path; }
-    void SetPath(std::string path) { m_path = std::move(path); }
 
 private:
     std::string m_path;
-    bool m_tfs;
 };
 
-// "tfs:<path>" or "src:<path>".
+// "src:<path>".
 class TcSerializer : public toolkit::IMigrationItemSerializer {
 public:
     std::shared_ptr<toolkit::IMigrationItem> LoadItem(const std::string& text,
                                                       toolkit::ChangeGroupingMananger&) override {
-        return std::make_shared<TcMigrationItem>(text.substr(4), text.starts_with("tfs:"));
+        return std::make_shared<TcMigrationItem>(text.substr(4));
     }
     std::string SerializeItem(const toolkit::IMigrationItem& item) override {
-        const auto& own = dynamic_cast<const TcMigrationItem&>(item);
-        return (own.IsTfs() ? "tfs:" : "src:") + own.Path();
+        return "src:" + item.DisplayName();
+    }
+    bool CanSerialize(const toolkit::IMigrationItem& item) const override {
+        return dynamic_cast<const TcMigrationItem*>(&item) != nullptr;
     }
 };
+
+// A TFS target item that finds no server until it is downloaded.
+inline std::shared_ptr<toolkit::TfsMigrationItem> TfsItem(std::string path,
+                                                          toolkit::VersionControlSession* session) {
+    return std::make_shared<toolkit::TfsMigrationItem>(static_cast<tfs::VersionControlServer*>(nullptr),
+                                                       std::move(path), session);
+}
 
 // One action per single kind, with the target path from the session's mappings.
 class TcAlgorithms : public CommonAnalysisAlgorithms<TcItem> {
@@ -158,11 +165,11 @@ protected:
         return GetTargetPath(item->Name(), std::nullopt, '/', '/').has_value();
     }
     std::shared_ptr<toolkit::IMigrationItem> CreateSourceMigrationItem(const ItemPtr& item) override {
-        return std::make_shared<TcMigrationItem>(item->Name(), false);
+        return std::make_shared<TcMigrationItem>(item->Name());
     }
     std::shared_ptr<toolkit::IMigrationItem> CreateTargetMigrationItem(const ItemPtr& item) override {
         auto target = GetTargetPath(item->Name(), std::nullopt, '/', '/');
-        return target ? std::make_shared<TcMigrationItem>(*target, true) : nullptr;
+        return target ? TfsItem(*target, m_session) : nullptr;
     }
     std::shared_ptr<toolkit::IMigrationAction>
     CreateMigrationAction(const ItemPtr& item, const GroupPtr& group, toolkit::ChangeAction code) override {
@@ -188,7 +195,7 @@ private:
         auto action = CreateMigrationAction(item, group, code);
         if (auto previous = GetPreviousRevision(item)) {
             if (auto from = GetTargetPath(previous->Name(), std::nullopt, '/', '/')) {
-                action->SetTargetSourceItem(std::make_shared<TcMigrationItem>(*from, true));
+                action->SetTargetSourceItem(TfsItem(*from, m_session));
             }
         }
         group->AddAction(action);
@@ -256,9 +263,9 @@ public:
     using CommonAnalysisEngine::HasSkipMarker;
     using CommonAnalysisEngine::LabelUserMapping;
     using CommonAnalysisEngine::PassesNameFilter;
-    using CommonAnalysisEngine::SetUserMappings;
     using CommonAnalysisEngine::TranslateLabelName;
     using CommonAnalysisEngine::TranslateLabelNames;
+    using CommonAnalysisEngine::UserMappings;
     using CommonAnalysisEngine::ValidateLabelName;
     const std::string& Modifier() const { return CommentModifier(); }
 
@@ -279,32 +286,22 @@ protected:
     std::optional<toolkit::VersionControlMapping> FindChangeMapping(const TcItem& item) override {
         return CommonSession()->GetMappingForPath(item.Name());
     }
-    std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) const override {
-        const auto* own = dynamic_cast<const TcMigrationItem*>(&item);
-        return own && own->IsTfs() ? std::optional<std::string>(own->Path()) : std::nullopt;
-    }
-    void SetTfsServerPath(toolkit::IMigrationItem& item, const std::string& path) const override {
-        dynamic_cast<TcMigrationItem&>(item).SetPath(path);
-    }
 };
 
-// Records that the migration ran, and takes every pending group.
-class TcMigrationEngine : public MigrationEngineBase {
+// Records that the migration ran, and marks every pending group processed without a target.
+class TcMigrationEngine : public toolkit::SourceToTfsMigrationEngine {
 public:
-    explicit TcMigrationEngine(toolkit::ChangeGroupingMananger* manager) : m_manager(manager) {}
+    using SourceToTfsMigrationEngine::SourceToTfsMigrationEngine;
     std::atomic<int> Runs{0};
     std::vector<std::string> Migrated;
     void Run() override {
         ++Runs;
         int changeset = 1;
-        while (auto group = m_manager->NextPending()) {
+        while (auto group = Manager().NextPending()) {
             Migrated.push_back(group->Name());
-            m_manager->MarkProcessed(*group, changeset++);
+            Manager().MarkProcessed(*group, changeset++);
         }
     }
-
-private:
-    toolkit::ChangeGroupingMananger* m_manager;
 };
 
 class TcSession : public CommonVersionControlSession {
@@ -334,7 +331,9 @@ public:
 
 protected:
     SerializerPtr CreateSourceSerializer() override { return std::make_shared<TcSerializer>(); }
-    SerializerPtr CreateTargetSerializer() override { return std::make_shared<TcSerializer>(); }
+    SerializerPtr CreateTargetSerializer() override {
+        return std::make_shared<toolkit::TfsMigrationItemSerialzier>();
+    }
     std::shared_ptr<AnalysisEngineBase>
     CreateForwardAnalysisEngine(std::shared_ptr<SessionMessageLog> log) override {
         Engine = std::make_shared<TcEngine>(this, ForwardManager().get());
@@ -345,12 +344,11 @@ protected:
         Engine->AbortAfter = AbortAfter;
         return Engine;
     }
-    std::shared_ptr<MigrationEngineBase>
-    CreateForwardMigrationEngine(std::shared_ptr<SessionMessageLog>) override {
+    MigrationEnginePtr CreateForwardMigrationEngine(std::shared_ptr<SessionMessageLog>) override {
         if (!CreateMigration) {
             return nullptr;
         }
-        Migration = std::make_shared<TcMigrationEngine>(ForwardManager().get());
+        Migration = std::make_shared<TcMigrationEngine>(*this, *ForwardManager());
         return Migration;
     }
 };

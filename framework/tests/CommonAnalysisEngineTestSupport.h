@@ -114,12 +114,13 @@ inline std::unique_ptr<TcSession> MakeSession(const std::string& folder,
 
 // An engine over a session and a forward manager of its own, for tests that call Process.
 struct EngineRig {
-    explicit EngineRig(std::vector<toolkit::Setting> settings = {},
+    explicit EngineRig(std::initializer_list<toolkit::Setting> settings = {},
                        std::vector<toolkit::VersionControlMapping> mappings = {Mapping("/src", "$/P")}) {
-        Session = MakeSession(Database.Folder(), std::move(settings), std::move(mappings));
+        Session =
+            MakeSession(Database.Folder(), std::vector<toolkit::Setting>(settings), std::move(mappings));
         Manager = std::make_shared<toolkit::SqlChangeGroupingMananger>(
-            std::make_shared<TcSerializer>(), std::make_shared<TcSerializer>(), Session.get(),
-            toolkit::MigrationDirection::SourceToTfs);
+            std::make_shared<TcSerializer>(), std::make_shared<toolkit::TfsMigrationItemSerialzier>(),
+            Session.get(), toolkit::MigrationDirection::SourceToTfs);
         Engine = std::make_shared<TcEngine>(Session.get(), Manager.get());
         Engine->SetMessageLog(Session->MessageLog());
     }
