@@ -1,6 +1,9 @@
 // Reads the log with changed paths of a generated 10,000-revision repository through the facade
 // and with `svn log -v` on the same repository in the same run, over file:// and svnserve, and
-// reports the time ratio (goal: the facade at most 1.2 times the command line client).
+// reports the time ratio (goal: the facade at most 1.2 times the command line client). Over
+// file:// the facade's later rounds profit from libsvn's in-process caches, which each `svn`
+// process starts without; the first round and the svn:// figures (where both sides share the
+// server's warm caches) are the like-for-like comparisons.
 //
 // Usage: svn_log_bench [revisions] [rounds]
 
@@ -217,6 +220,7 @@ double Seconds(Clock::duration d) {
 
 struct Measurement {
     double Facade = 0, Command = 0;
+    double FirstFacade = 0; // round 0, before libsvn's in-process caches are warm
     std::size_t Entries = 0, Paths = 0;
 };
 
@@ -254,6 +258,7 @@ Measurement Measure(const std::string& url, int rounds) {
             runFacade();
         }
     }
+    result.FirstFacade = facade.front();
     std::sort(facade.begin(), facade.end());
     std::sort(command.begin(), command.end());
     result.Facade = facade[facade.size() / 2];
@@ -294,8 +299,9 @@ int main(int argc, char** argv) {
             double ratio = m.Facade / m.Command;
             met = met && ratio <= 1.2;
             std::printf("%-8s log -v of %zu revisions, %zu changed paths: facade %.3f s, svn log -v %.3f s, "
-                        "ratio %.2f (median of %d)\n",
-                        transport.name, m.Entries, m.Paths, m.Facade, m.Command, ratio, rounds);
+                        "ratio %.2f (median of %d); first facade read %.3f s, ratio %.2f\n",
+                        transport.name, m.Entries, m.Paths, m.Facade, m.Command, ratio, rounds, m.FirstFacade,
+                        m.FirstFacade / m.Command);
         }
         std::printf("goal (ratio <= 1.2): %s\n", met ? "met" : "NOT met");
         return 0;
