@@ -409,9 +409,12 @@ void CommonMigrationEngine::UpdateConversionHistory(const std::string& sessionId
         sessionId, changeGroupId, sourceChangeId, tfsChangeset, utcWhen, sourceSystem, comment, direction);
     // Remembered once the transaction that holds the row commits.
     m_recorded.emplace_back(sourceChangeId, tfsChangeset);
-    if (m_backDate && m_lastCheckinTime != core::DateTime::MinValue()) {
+    if (m_backDate && tfsChangeset > 0) {
         // In the same transaction as the row, so a resumed session goes on from the time its last
-        // recorded check-in got.
+        // recorded check-in got (also one recorded by crash recovery).
+        if (utcWhen > m_lastCheckinTime) {
+            m_lastCheckinTime = utcWhen;
+        }
         Session().Variables().SetSessionVariable(Keys::LastCheckinTimeVariable,
                                                  m_lastCheckinTime.ToIsoString());
     }

@@ -200,6 +200,41 @@ TEST_F(CommonMigrationEngineTest, BackDatingOnACollectionWithoutDatesFailsWithTh
     EXPECT_EQ(migration.StatusOf("r1"), toolkit::ChangeStatus::Pending);
 }
 
+// Fails marking the group processed once, after the history row was written.
+class FailingMarkEngine : public CommonMigrationEngine {
+public:
+    using CommonMigrationEngine::CommonMigrationEngine;
+    void MarkChangeGroupProcessed(toolkit::ChangeGrouping& group, int changeset) override {
+        CommonMigrationEngine::MarkChangeGroupProcessed(group, changeset);
+        throw std::runtime_error("disk full");
+    }
+};
+
+TEST_F(CommonMigrationEngineTest, HistoryRowProcessedMarkAndLastCheckinTimeCommitTogether) {
+    M().SetSetting("BackDateTimestamps", "true");
+    M().SetSetting(MigrationEngineSettings::UnattendedMode, "true");
+    M().AddFileGroup("r1", "alice", "one", T0, "$/Proj/a.txt", "1");
+    FailingMarkEngine failing(M().Session(), M().Manager());
+    EXPECT_THROW(failing.Run(), MigrationException);
+    auto rows = M().Database().GetSqlConnection().Prepare("SELECT COUNT(*) FROM ConversionHistory");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.ColumnInt(0), 0) << "the history row went with the failed transaction";
+    EXPECT_EQ(M().Session().Variables().GetSessionVariable(MigrationEngineSettings::LastCheckinTimeVariable),
+              "");
+    EXPECT_EQ(failing.LookupTfsChangeset("checkin-test", "r1"), "")
+        << "nothing uncommitted reached the cache";
+
+    // The check-in reached TFS; the next run records it instead of checking in a copy.
+    const int latest = M().Server().GetLatestChangesetId();
+    auto engine = M().CreateEngine();
+    EXPECT_NO_THROW(engine->Run());
+    EXPECT_EQ(M().Server().GetLatestChangesetId(), latest);
+    EXPECT_EQ(M().StatusOf("r1"), toolkit::ChangeStatus::Complete);
+    EXPECT_EQ(engine->LookupTfsChangeset("checkin-test", "r1"), std::to_string(latest));
+    EXPECT_EQ(M().Session().Variables().GetSessionVariable(MigrationEngineSettings::LastCheckinTimeVariable),
+              M().Server().GetChangeset(latest, false).CreationDate.ToIsoString());
+}
+
 TEST_F(CommonMigrationEngineTest, ARefusedConfirmationChecksNothingInAndOkGoesOn) {
     M().SetSetting("ConfirmCheckins", "true");
     M().SetSetting(MigrationEngineSettings::UnattendedMode, "true");
