@@ -3,8 +3,10 @@
 #include "platform/svn/SvnUrl.h"
 #include "platform/svn/detail/Check.h"
 #include "platform/svn/detail/ClientContext.h"
+#include "platform/svn/detail/ContentStream.h"
 #include "platform/svn/detail/Conversions.h"
 #include "platform/svn/detail/LogReceiver.h"
+#include "platform/svn/detail/Receivers.h"
 
 #include <svn_dirent_uri.h>
 #include <svn_hash.h>
@@ -14,10 +16,6 @@
 #include <apr_strings.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vantrel::svn {
@@ -41,159 +39,6 @@ void Finish(detail::ClientContext& context, svn_error_t* error, const std::strin
 
 std::string At(const std::string& url, const Revision& revision) {
     return url + "@" + revision.ToString();
-}
-
-// ------------------------------------------------------------------ list
-
-struct ListBaton {
-    const SvnClient::ListReceiver* Receiver;
-    std::string Url;
-    CallbackFailure Failure;
-    Pool* IterationPool;
-    svn_cancel_func_t Cancel;
-    void* CancelBaton;
-};
-
-svn_error_t* ListCallback(void* baton, const char* path, const svn_dirent_t* dirent, const svn_lock_t*,
-                          const char* absPath, const char*, const char*, apr_pool_t*) {
-    auto* state = static_cast<ListBaton*>(baton);
-    try {
-        if (state->Cancel)
-            SVN_ERR(state->Cancel(state->CancelBaton));
-        state->IterationPool->Clear();
-        ListEntry entry;
-        entry.Path = path;
-        std::string base = absPath ? absPath : "/";
-        entry.RepositoryPath = entry.Path.empty() ? base : (base == "/" ? "/" : base + "/") + entry.Path;
-        entry.Name = entry.RepositoryPath.substr(entry.RepositoryPath.find_last_of('/') + 1);
-        entry.Url = entry.Path.empty()
-                        ? state->Url
-                        : svn_path_url_add_component2(state->Url.c_str(), path, state->IterationPool->Get());
-        if (dirent) {
-            entry.Kind = detail::FromSvnNodeKind(dirent->kind);
-            entry.Size = dirent->kind == svn_node_file ? dirent->size : -1;
-            entry.CreatedRevision = dirent->created_rev;
-            entry.Time = detail::FromAprTime(dirent->time);
-            entry.LastAuthor = CopyString(dirent->last_author);
-            entry.HasProperties = dirent->has_props;
-        }
-        if (!(*state->Receiver)(std::move(entry)))
-            return state->Failure.Stop();
-        return SVN_NO_ERROR;
-    } catch (...) {
-        return state->Failure.Capture();
-    }
-}
-
-// ------------------------------------------------------------------ info
-
-struct InfoBaton {
-    std::vector<InfoEntry>* Entries;
-    CallbackFailure Failure;
-};
-
-svn_error_t* InfoCallback(void* baton, const char* url, const svn_client_info2_t* info, apr_pool_t* scratch) {
-    auto* state = static_cast<InfoBaton*>(baton);
-    try {
-        InfoEntry entry;
-        entry.Url = info->URL ? info->URL : url;
-        entry.RepositoryRoot = CopyString(info->repos_root_URL);
-        entry.RepositoryUuid = CopyString(info->repos_UUID);
-        if (const char* relative = svn_uri_skip_ancestor(info->repos_root_URL, entry.Url.c_str(), scratch))
-            entry.RepositoryPath = "/" + std::string(relative);
-        entry.Revision = info->rev;
-        entry.Kind = detail::FromSvnNodeKind(info->kind);
-        entry.Size = info->size == SVN_INVALID_FILESIZE ? -1 : info->size;
-        entry.LastChangedRevision = info->last_changed_rev;
-        entry.LastChangedDate = detail::FromAprTime(info->last_changed_date);
-        entry.LastChangedAuthor = CopyString(info->last_changed_author);
-        state->Entries->push_back(std::move(entry));
-        return SVN_NO_ERROR;
-    } catch (...) {
-        return state->Failure.Capture();
-    }
-}
-
-// ------------------------------------------------------------------ diff summary
-
-struct SummaryBaton {
-    std::vector<DiffSummaryEntry>* Entries;
-    std::string FromUrl, ToUrl;
-    CallbackFailure Failure;
-};
-
-DiffKind FromSummaryKind(svn_client_diff_summarize_kind_t kind) {
-    switch (kind) {
-    case svn_client_diff_summarize_kind_added:
-        return DiffKind::Added;
-    case svn_client_diff_summarize_kind_modified:
-        return DiffKind::Modified;
-    case svn_client_diff_summarize_kind_deleted:
-        return DiffKind::Deleted;
-    case svn_client_diff_summarize_kind_normal:
-        break;
-    }
-    return DiffKind::Normal;
-}
-
-svn_error_t* SummaryCallback(const svn_client_diff_summarize_t* diff, void* baton, apr_pool_t* scratch) {
-    auto* state = static_cast<SummaryBaton*>(baton);
-    try {
-        DiffSummaryEntry entry;
-        entry.Path = CopyString(diff->path);
-        entry.Change = FromSummaryKind(diff->summarize_kind);
-        entry.Kind = detail::FromSvnNodeKind(diff->node_kind);
-        entry.PropertiesChanged = diff->prop_changed;
-        auto below = [&](const std::string& base) {
-            return entry.Path.empty()
-                       ? base
-                       : std::string(svn_path_url_add_component2(base.c_str(), diff->path, scratch));
-        };
-        entry.FromUrl = below(state->FromUrl);
-        entry.ToUrl = below(state->ToUrl);
-        state->Entries->push_back(std::move(entry));
-        return SVN_NO_ERROR;
-    } catch (...) {
-        return state->Failure.Capture();
-    }
-}
-
-// ------------------------------------------------------------------ cat
-
-struct SinkBaton {
-    const SvnClient::ContentSink* Sink;
-    std::exception_ptr Exception;
-};
-
-svn_error_t* SinkWrite(void* baton, const char* data, apr_size_t* length) {
-    auto* state = static_cast<SinkBaton*>(baton);
-    try {
-        (*state->Sink)(std::string_view(data, *length));
-        return SVN_NO_ERROR;
-    } catch (...) {
-        state->Exception = std::current_exception();
-        return svn_error_create(SVN_ERR_CEASE_INVOCATION, nullptr, "stopped by a failing sink");
-    }
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
 }
 
 } // namespace
@@ -312,14 +157,12 @@ void SvnClient::List(const std::string& url, Revision revision, const ListOption
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
     Pool pool;
-    Pool iteration(pool.Get());
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     apr_uint32_t fields = options.AllFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
-    ListBaton baton{
-        &receiver, canonical, {}, &iteration, m_context->Get()->cancel_func, m_context->Get()->cancel_baton};
+    detail::ListBaton baton(receiver, canonical, "/", m_context->Get(), pool);
     svn_error_t* error =
         svn_client_list4(canonical.c_str(), &rev, &rev, nullptr, detail::ToSvnDepth(options.ListDepth),
-                         fields, FALSE, FALSE, ListCallback, &baton, m_context->Get(), pool);
+                         fields, FALSE, FALSE, detail::ClientListCallback, &baton, m_context->Get(), pool);
     Finish(*m_context, baton.Failure, error, "listing " + At(canonical, revision));
 }
 
@@ -347,10 +190,10 @@ std::vector<InfoEntry> SvnClient::GetInfo(const std::string& url, Revision revis
     Pool pool;
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     std::vector<InfoEntry> entries;
-    InfoBaton baton{&entries, {}};
+    detail::InfoBaton baton{entries, {}};
     svn_error_t* error =
         svn_client_info4(canonical.c_str(), &rev, &rev, detail::ToSvnDepth(depth), FALSE, FALSE, FALSE,
-                         nullptr, InfoCallback, &baton, m_context->Get(), pool);
+                         nullptr, detail::InfoCallback, &baton, m_context->Get(), pool);
     Finish(*m_context, baton.Failure, error, "reading information about " + At(canonical, revision));
     return entries;
 }
@@ -365,10 +208,10 @@ std::vector<DiffSummaryEntry> SvnClient::GetDiffSummary(const std::string& url1,
     svn_opt_revision_t rev1 = detail::ToOptRevision(revision1);
     svn_opt_revision_t rev2 = detail::ToOptRevision(revision2);
     std::vector<DiffSummaryEntry> entries;
-    SummaryBaton baton{&entries, from, to, {}};
+    detail::SummaryBaton baton{entries, from, to, {}};
     svn_error_t* error = svn_client_diff_summarize2(
         from.c_str(), &rev1, to.c_str(), &rev2, detail::ToSvnDepth(options.SummaryDepth),
-        options.IgnoreAncestry, nullptr, SummaryCallback, &baton, m_context->Get(), pool);
+        options.IgnoreAncestry, nullptr, detail::SummaryCallback, &baton, m_context->Get(), pool);
     Finish(*m_context, baton.Failure, error,
            "comparing " + At(from, revision1) + " with " + At(to, revision2));
     std::sort(entries.begin(), entries.end(), [](const DiffSummaryEntry& a, const DiffSummaryEntry& b) {
@@ -416,18 +259,12 @@ std::map<std::string, std::string> SvnClient::Cat(const std::string& url, Revisi
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
     Pool pool;
-    SinkBaton baton{&sink, nullptr};
-    // Our own stream: libsvn never converts a local file name through the process locale.
-    svn_stream_t* stream = svn_stream_create(&baton, pool);
-    svn_stream_set_write(stream, SinkWrite);
+    detail::SinkStream stream(sink, pool);
     svn_opt_revision_t rev = detail::ToOptRevision(revision);
     apr_hash_t* props = nullptr;
-    svn_error_t* error = svn_client_cat3(&props, stream, canonical.c_str(), &rev, &rev,
+    svn_error_t* error = svn_client_cat3(&props, stream.Get(), canonical.c_str(), &rev, &rev,
                                          !options.IgnoreKeywordSubstitution, m_context->Get(), pool, pool);
-    if (baton.Exception) {
-        svn_error_clear(error);
-        std::rethrow_exception(baton.Exception);
-    }
+    stream.RethrowSinkFailure(error);
     Finish(*m_context, error, "reading the contents of " + At(canonical, revision));
     std::map<std::string, std::string> properties;
     if (props)
@@ -446,25 +283,10 @@ std::string SvnClient::CatToString(const std::string& url, Revision revision, co
 
 void SvnClient::CatToFile(const std::string& url, Revision revision, const std::string& localPath,
                           const CatOptions& options) {
-    FileDescriptor file(
-        ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (file.Get() < 0)
-        throw core::Error("Cannot create '" + localPath + "': " + ErrnoText(errno));
+    detail::OutputFile file(localPath);
     Cat(
-        url, revision,
-        [&](std::string_view data) {
-            while (!data.empty()) {
-                ssize_t written = ::write(file.Get(), data.data(), data.size());
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written < 0)
-                    throw core::Error("Cannot write '" + localPath + "': " + ErrnoText(errno));
-                data.remove_prefix(static_cast<std::size_t>(written));
-            }
-        },
-        options);
-    if (::close(file.Release()) != 0)
-        throw core::Error("Cannot write '" + localPath + "': " + ErrnoText(errno));
+        url, revision, [&](std::string_view data) { file.Write(data); }, options);
+    file.Close();
 }
 
 } // namespace vantrel::svn

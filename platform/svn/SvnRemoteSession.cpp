@@ -4,6 +4,7 @@
 #include "platform/svn/detail/ClientContext.h"
 #include "platform/svn/detail/Conversions.h"
 #include "platform/svn/detail/LogReceiver.h"
+#include "platform/svn/detail/Receivers.h"
 
 #include <svn_path.h>
 
@@ -17,57 +18,6 @@ using detail::CopyString;
 using detail::Pool;
 
 namespace {
-
-struct ListBaton {
-    const SvnClient::ListReceiver* Receiver;
-    std::string SessionUrl;
-    std::string SessionPath; // repository path of the session URL
-    detail::CallbackFailure Failure;
-    svn_cancel_func_t Cancel;
-    void* CancelBaton;
-};
-
-svn_error_t* ListCallback(const char* relPath, svn_dirent_t* dirent, void* baton, apr_pool_t* scratch) {
-    auto* state = static_cast<ListBaton*>(baton);
-    try {
-        if (state->Cancel)
-            SVN_ERR(state->Cancel(state->CancelBaton));
-        ListEntry entry;
-        // Servers answer with the repository path of each entry; make it relative to the session.
-        std::string path = relPath;
-        if (!path.empty() && path.front() == '/') {
-            entry.RepositoryPath = path;
-            if (path == state->SessionPath)
-                entry.Path.clear();
-            else if (state->SessionPath == "/")
-                entry.Path = path.substr(1);
-            else
-                entry.Path = path.substr(std::min(path.size(), state->SessionPath.size() + 1));
-        } else {
-            entry.Path = path;
-            entry.RepositoryPath = path.empty()
-                                       ? state->SessionPath
-                                       : (state->SessionPath == "/" ? "/" : state->SessionPath + "/") + path;
-        }
-        entry.Name = entry.RepositoryPath.substr(entry.RepositoryPath.find_last_of('/') + 1);
-        entry.Url = entry.Path.empty()
-                        ? state->SessionUrl
-                        : svn_path_url_add_component2(state->SessionUrl.c_str(), entry.Path.c_str(), scratch);
-        if (dirent) {
-            entry.Kind = detail::FromSvnNodeKind(dirent->kind);
-            entry.Size = dirent->kind == svn_node_file ? dirent->size : -1;
-            entry.CreatedRevision = dirent->created_rev;
-            entry.Time = detail::FromAprTime(dirent->time);
-            entry.LastAuthor = CopyString(dirent->last_author);
-            entry.HasProperties = dirent->has_props;
-        }
-        if (!(*state->Receiver)(std::move(entry)))
-            return state->Failure.Stop();
-        return SVN_NO_ERROR;
-    } catch (...) {
-        return state->Failure.Capture();
-    }
-}
 
 std::string NotOpen() {
     return "The Subversion remote session is not open";
@@ -163,11 +113,10 @@ void SvnRemoteSession::List(const std::string& relativePath, Revision revision, 
     m_context->BeginRequest();
     Pool pool;
     std::string base = RepositoryPathOf(session.RootUrl(), session.Url());
-    ListBaton baton{
-        &receiver, session.Url(), base, {}, m_context->Get()->cancel_func, m_context->Get()->cancel_baton};
+    detail::ListBaton baton(receiver, session.Url(), base, m_context->Get(), pool);
     apr_uint32_t fields = allFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
     svn_error_t* error = svn_ra_list(session.Get(), path.c_str(), static_cast<svn_revnum_t>(number), nullptr,
-                                     detail::ToSvnDepth(depth), fields, ListCallback, &baton, pool);
+                                     detail::ToSvnDepth(depth), fields, detail::RaListCallback, &baton, pool);
     m_context->Check(baton.Failure.Filter(error),
                      "listing '" + path + "' below " + session.Url() + "@" + std::to_string(number));
 }
