@@ -22,15 +22,15 @@ namespace Codes = tfs::FailureCodes;
 // The two wordings in which the TFS client reports an item whose change conflicts with another.
 const std::array<detail::CompiledPattern, 2>& ConflictPatterns() {
     static const std::array<detail::CompiledPattern, 2> patterns{
-        detail::CompiledPattern(R"(^The item '?(?<item>\$/.+?)'? (?:already has|has) a pending )", true),
-        detail::CompiledPattern(R"(^The item '?(?<item>\$/.+?)'? changed in changeset \d+ after )", true),
+        detail::CompiledPattern(R"(^The item '?(?<item>\$/[^:]+?)'? (?:already has|has) a pending )", true),
+        detail::CompiledPattern(R"(^The item '?(?<item>\$/[^:]+?)'? changed in changeset \d+ after )", true),
     };
     return patterns;
 }
 
 // A change below a folder whose rename is pending cannot be pended until that rename is undone.
 constexpr std::string_view RenameConflictPattern =
-    R"(^The item '?(?<item>\$/.+?)'? cannot be changed: a parent folder has a pending rename)";
+    R"(^The item '?(?<item>\$/[^:]+?)'? cannot be changed: a parent folder has a pending rename)";
 
 // The text cut from a matched item, a sentence's full stop taken into the path.
 constexpr std::string_view ConflictItemTrailer = ".";
