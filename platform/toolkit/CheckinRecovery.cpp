@@ -14,21 +14,29 @@ namespace {
 
 // Portable SQL (SQLite and PostgreSQL); parameters are positional.
 constexpr const char* CreateTableSql =
-    "CREATE TABLE IF NOT EXISTS CheckinIntents (ChangeGroupId INTEGER PRIMARY KEY, SessionId TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS CheckinIntent (SessionId TEXT PRIMARY KEY, ChangeGroupId INTEGER NOT NULL, "
     "GroupName TEXT NOT NULL, Token TEXT NOT NULL, Fingerprint TEXT NOT NULL, ChangeCount INTEGER NOT NULL, "
     "CreatedUtc TEXT NOT NULL)";
-constexpr const char* CreateIndexSql =
-    "CREATE INDEX IF NOT EXISTS CheckinIntentsBySession ON CheckinIntents (SessionId, ChangeGroupId)";
-constexpr const char* UpsertSql =
-    "INSERT INTO CheckinIntents (ChangeGroupId, SessionId, GroupName, Token, Fingerprint, ChangeCount, "
+
+enum StatementIndex { Upsert = 0, Delete = 1, Select = 2 };
+constexpr const char* StatementSql[] = {
+    "INSERT INTO CheckinIntent (SessionId, ChangeGroupId, GroupName, Token, Fingerprint, ChangeCount, "
     "CreatedUtc) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (ChangeGroupId) DO UPDATE SET SessionId = "
-    "excluded.SessionId, "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (SessionId) DO UPDATE SET ChangeGroupId = "
+    "excluded.ChangeGroupId, "
     "GroupName = excluded.GroupName, Token = excluded.Token, Fingerprint = excluded.Fingerprint, "
-    "ChangeCount = excluded.ChangeCount, CreatedUtc = excluded.CreatedUtc";
-constexpr const char* DeleteSql = "DELETE FROM CheckinIntents WHERE ChangeGroupId = ?1";
-constexpr const char* SelectColumns = "SELECT ChangeGroupId, SessionId, GroupName, Token, Fingerprint, "
-                                      "ChangeCount, CreatedUtc FROM CheckinIntents ";
+    "ChangeCount = excluded.ChangeCount, CreatedUtc = excluded.CreatedUtc",
+    "DELETE FROM CheckinIntent WHERE SessionId = ?1",
+    "SELECT ChangeGroupId, SessionId, GroupName, Token, Fingerprint, ChangeCount, CreatedUtc FROM "
+    "CheckinIntent "
+    "WHERE SessionId = ?1",
+};
+
+// Resets a cached statement however its use ends.
+struct ResetOnExit {
+    core::SqliteStatement& Statement;
+    ~ResetOnExit() { Statement.Reset(); }
+};
 
 CheckinRecovery::Intent ReadIntent(core::SqliteStatement& statement) {
     CheckinRecovery::Intent intent;
@@ -61,21 +69,34 @@ CheckinRecovery::CheckinRecovery(std::shared_ptr<DataAccessManager> database)
 
 void CheckinRecovery::EnsureSchema() {
     try {
-        auto& connection = m_database->GetSqlConnection();
-        connection.Execute(CreateTableSql);
-        connection.Execute(CreateIndexSql);
+        m_database->GetSqlConnection().Execute(CreateTableSql);
     } catch (const std::exception& failure) {
         throw MigrationDatabaseException(
-            std::string("The check-in intents table of the migration database could not be created: ") +
+            std::string("The check-in intent table of the migration database could not be created: ") +
                 failure.what(),
             0, std::current_exception());
     }
 }
 
+core::SqliteStatement& CheckinRecovery::Statement(int which) {
+    auto& connection = m_database->GetSqlConnection();
+    if (&connection != m_connection) {
+        m_statements.clear();
+        m_connection = &connection;
+    }
+    if (m_statements.empty()) {
+        for (const char* sql : StatementSql) {
+            m_statements.push_back(std::make_unique<core::SqliteStatement>(connection.Prepare(sql)));
+        }
+    }
+    return *m_statements.at(static_cast<std::size_t>(which));
+}
+
 void CheckinRecovery::Record(const Intent& intent) {
-    auto statement = m_database->GetSqlConnection().Prepare(UpsertSql);
-    statement.Bind(1, intent.ChangeGroupId)
-        .Bind(2, intent.SessionId)
+    auto& statement = Statement(Upsert);
+    ResetOnExit reset{statement};
+    statement.Bind(1, intent.SessionId)
+        .Bind(2, intent.ChangeGroupId)
         .Bind(3, intent.GroupName)
         .Bind(4, intent.Token)
         .Bind(5, intent.Fingerprint)
@@ -84,31 +105,21 @@ void CheckinRecovery::Record(const Intent& intent) {
     statement.Step();
 }
 
-void CheckinRecovery::Forget(std::int64_t changeGroupId) {
-    auto statement = m_database->GetSqlConnection().Prepare(DeleteSql);
-    statement.Bind(1, changeGroupId);
+void CheckinRecovery::Forget(const std::string& sessionId) {
+    auto& statement = Statement(Delete);
+    ResetOnExit reset{statement};
+    statement.Bind(1, sessionId);
     statement.Step();
 }
 
-std::optional<CheckinRecovery::Intent> CheckinRecovery::Find(std::int64_t changeGroupId) {
-    auto statement =
-        m_database->GetSqlConnection().Prepare(std::string(SelectColumns) + "WHERE ChangeGroupId = ?1");
-    statement.Bind(1, changeGroupId);
+std::optional<CheckinRecovery::Intent> CheckinRecovery::Find(const std::string& sessionId) {
+    auto& statement = Statement(Select);
+    ResetOnExit reset{statement};
+    statement.Bind(1, sessionId);
     if (!statement.Step()) {
         return std::nullopt;
     }
     return ReadIntent(statement);
-}
-
-std::vector<CheckinRecovery::Intent> CheckinRecovery::IntentsOf(const std::string& sessionId) {
-    auto statement = m_database->GetSqlConnection().Prepare(std::string(SelectColumns) +
-                                                            "WHERE SessionId = ?1 ORDER BY ChangeGroupId");
-    statement.Bind(1, sessionId);
-    std::vector<Intent> intents;
-    while (statement.Step()) {
-        intents.push_back(ReadIntent(statement));
-    }
-    return intents;
 }
 
 std::string CheckinRecovery::NewToken() {

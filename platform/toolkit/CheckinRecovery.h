@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Sqlite.h"
 #include "platform/tfs/PendingChange.h"
 
 #include <cstdint>
@@ -12,18 +13,19 @@ namespace vantrel::toolkit {
 
 class DataAccessManager;
 
-// The check-in intents of the migration: one row per change group whose check-in may have
-// reached TFS but whose bookkeeping (conversion history, processed status) may not have been
-// written. The engine records an intent in the transaction that moves the group to
-// InProgress, before it calls the check-in with the intent's token; it forgets the intent in
-// the transaction that writes the conversion history and marks the group processed. A row
-// left behind therefore means "this check-in may or may not have happened": recovery asks TFS
-// for the token (VersionControlServer::FindChangesetByToken) and either completes the
-// bookkeeping or undoes the workspace and lets the group run again.
+// The check-in intent of each session: the last change group whose check-in the engine
+// started, with the token the check-in carries and the fingerprint of its pending changes. The
+// engine records the intent in the transaction that moves the group to InProgress, before it
+// calls the check-in. While the intent's group is not processed, the intent means "this
+// check-in may or may not have happened": recovery asks TFS for the token
+// (VersionControlServer::FindChangesetByToken) and either completes the bookkeeping or undoes
+// the workspace and lets the group run again. Once the group is processed (conversion history
+// and status written in one transaction) the intent is settled; the next group's intent
+// replaces it, so a session never has more than one row and finishing a group costs no write
+// here.
 //
-// The table (CheckinIntents, see docs/engine.md) is created on first use through the
-// migration database's own connection, so its writes share the transactions of the change
-// groups.
+// The table (CheckinIntent, see docs/engine.md) is created on first use through the migration
+// database's own connection, so its writes share the transactions of the change groups.
 class CheckinRecovery {
 public:
     struct Intent {
@@ -45,14 +47,13 @@ public:
     // Creates the table when missing; safe to call at every run.
     void EnsureSchema();
 
-    // Writes (or replaces) the intent of a group; call inside the transaction that marks the
-    // group InProgress.
+    // Writes the intent of a group, replacing the session's previous one; call inside the
+    // transaction that marks the group InProgress.
     void Record(const Intent& intent);
-    // Removes the intent of a group (no row is not an error).
-    void Forget(std::int64_t changeGroupId);
-    std::optional<Intent> Find(std::int64_t changeGroupId);
-    // Every intent of a session, in group order.
-    std::vector<Intent> IntentsOf(const std::string& sessionId);
+    // Removes the session's intent (no row is not an error).
+    void Forget(const std::string& sessionId);
+    // The session's intent, if any.
+    std::optional<Intent> Find(const std::string& sessionId);
 
     // A fresh token for a check-in.
     static std::string NewToken();
@@ -61,7 +62,12 @@ public:
     static std::string Fingerprint(const std::vector<tfs::PendingChange>& changes);
 
 private:
+    core::SqliteStatement& Statement(int which);
+
     std::shared_ptr<DataAccessManager> m_database;
+    // Prepared statements of the connection they were made on (the engine uses one thread).
+    core::SqliteDatabase* m_connection = nullptr;
+    std::vector<std::unique_ptr<core::SqliteStatement>> m_statements;
 };
 
 } // namespace vantrel::toolkit

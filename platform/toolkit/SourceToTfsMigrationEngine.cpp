@@ -241,14 +241,13 @@ void SourceToTfsMigrationEngine::ProcessChangeGroup(const std::shared_ptr<Change
 
 void SourceToTfsMigrationEngine::CompleteGroup(ChangeGrouping& group, int changeset,
                                                const core::DateTime& when) {
-    const std::string sessionId = group.SessionId().empty() ? m_manager.SessionId() : group.SessionId();
-    // History, processed mark and the intent's removal commit together: a crash leaves either
-    // all three undone (recovery redoes them) or all three done.
+    const std::string sessionId = SessionIdOf(group);
+    // History and processed mark commit together: a crash leaves both undone (the intent is
+    // still open, so recovery redoes them) or both done (which settles the intent).
     DataAccessManager::Transaction transaction(*Database());
     UpdateConversionHistory(sessionId, group.ChangeGroupId(), group.Name(), changeset, when,
                             static_cast<int>(SystemType::Source), group.Comment(), group.Direction());
     MarkChangeGroupProcessed(group, changeset);
-    Recovery().Forget(group.ChangeGroupId());
     transaction.Commit();
     ++m_groupsProcessed;
 }
@@ -256,7 +255,10 @@ void SourceToTfsMigrationEngine::CompleteGroup(ChangeGrouping& group, int change
 void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
     m_pendingLabels.clear();
     m_pendingUnlabels.clear();
-    auto intent = group.ChangeGroupId() != 0 ? Recovery().Find(group.ChangeGroupId()) : std::nullopt;
+    auto intent = Recovery().Find(SessionIdOf(group));
+    if (intent && (intent->ChangeGroupId != group.ChangeGroupId() || group.ChangeGroupId() == 0)) {
+        intent.reset(); // another group's, settled before this group started
+    }
     if (intent && TargetServer().FindChangesetByToken(intent->Token)) {
         // The check-in happened and only its bookkeeping failed: the intent stays, so the next
         // run completes the bookkeeping instead of checking in a second copy.
@@ -267,7 +269,7 @@ void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
     CleanWorkspace(TargetWorkspace());
     DataAccessManager::Transaction transaction(*Database());
     if (intent) {
-        Recovery().Forget(group.ChangeGroupId());
+        Recovery().Forget(intent->SessionId);
     }
     if (group.Status() != ChangeStatus::Pending) {
         SetGroupStatus(group, ChangeStatus::Pending, 0);
@@ -388,7 +390,7 @@ void SourceToTfsMigrationEngine::RecordCheckinIntent(ChangeGrouping& group,
         parameters.PendingChanges.empty() ? TargetWorkspace().GetPendingChanges() : parameters.PendingChanges;
     CheckinRecovery::Intent intent;
     intent.ChangeGroupId = group.ChangeGroupId();
-    intent.SessionId = group.SessionId().empty() ? m_manager.SessionId() : group.SessionId();
+    intent.SessionId = SessionIdOf(group);
     intent.GroupName = group.Name();
     intent.Token = parameters.CheckinToken;
     intent.Fingerprint = CheckinRecovery::Fingerprint(changes);
@@ -662,42 +664,43 @@ SourceToTfsMigrationEngine::ReorderFolderMappings(std::vector<VersionControlMapp
 
 void SourceToTfsMigrationEngine::RecoverInterruptedCheckins() {
     auto& recovery = Recovery();
-    const auto intents = recovery.IntentsOf(m_manager.SessionId());
-    for (const auto& intent : intents) {
-        auto group = m_manager.Load(intent.ChangeGroupId);
-        if (!group || group->Name() != intent.GroupName || IsProcessed(group->Status()) ||
-            group->Direction() != m_manager.Direction()) {
-            // Left by a group that was finished, removed or replaced since: nothing to settle.
-            if (!group || group->Direction() == m_manager.Direction()) {
-                recovery.Forget(intent.ChangeGroupId);
-            }
-            continue;
-        }
-        auto& server = TargetServer();
-        auto& workspace = TargetWorkspace();
-        if (auto changeset = server.FindChangesetByToken(intent.Token)) {
-            TraceManager::TraceInformation(DescribeGroup(*group) + " reached TFS as changeset " +
-                                           std::to_string(*changeset) +
-                                           " before the last run stopped; recording it.");
-            if (!workspace.GetPendingChanges().empty()) {
-                CleanWorkspace(workspace);
-            }
-            m_session.OnMigratingChangeStarting(
-                ChangeGroupEventArgs("Recording " + DescribeGroup(*group), group, SystemType::Tfs));
-            const auto checkedIn = server.GetChangeset(*changeset, false);
-            CompleteGroup(*group, *changeset, checkedIn.CreationDate);
-            m_session.OnMigratingChangeComplete(
-                ChangeGroupEventArgs("Recorded " + DescribeGroup(*group), group, SystemType::Tfs));
-        } else {
-            TraceManager::TraceInformation(DescribeGroup(*group) +
-                                           " did not reach TFS before the last run stopped; it runs again.");
-            CleanWorkspace(workspace);
-            DataAccessManager::Transaction transaction(*Database());
-            recovery.Forget(intent.ChangeGroupId);
-            SetGroupStatus(*group, ChangeStatus::Pending, 0);
-            transaction.Commit();
-        }
+    const auto intent = recovery.Find(m_manager.SessionId());
+    if (!intent) {
+        return;
     }
+    auto group = m_manager.Load(intent->ChangeGroupId);
+    if (!group || group->Name() != intent->GroupName || IsProcessed(group->Status())) {
+        // Settled (the group was processed), or left by a group removed since: nothing to do.
+        return;
+    }
+    auto& server = TargetServer();
+    auto& workspace = TargetWorkspace();
+    if (auto changeset = server.FindChangesetByToken(intent->Token)) {
+        TraceManager::TraceInformation(DescribeGroup(*group) + " reached TFS as changeset " +
+                                       std::to_string(*changeset) +
+                                       " before the last run stopped; recording it.");
+        if (!workspace.GetPendingChanges().empty()) {
+            CleanWorkspace(workspace);
+        }
+        m_session.OnMigratingChangeStarting(
+            ChangeGroupEventArgs("Recording " + DescribeGroup(*group), group, SystemType::Tfs));
+        const auto checkedIn = server.GetChangeset(*changeset, false);
+        CompleteGroup(*group, *changeset, checkedIn.CreationDate);
+        m_session.OnMigratingChangeComplete(
+            ChangeGroupEventArgs("Recorded " + DescribeGroup(*group), group, SystemType::Tfs));
+        return;
+    }
+    TraceManager::TraceInformation(DescribeGroup(*group) +
+                                   " did not reach TFS before the last run stopped; it runs again.");
+    CleanWorkspace(workspace);
+    DataAccessManager::Transaction transaction(*Database());
+    recovery.Forget(intent->SessionId);
+    SetGroupStatus(*group, ChangeStatus::Pending, 0);
+    transaction.Commit();
+}
+
+std::string SourceToTfsMigrationEngine::SessionIdOf(const ChangeGrouping& group) const {
+    return group.SessionId().empty() ? m_manager.SessionId() : group.SessionId();
 }
 
 // --- texts ---

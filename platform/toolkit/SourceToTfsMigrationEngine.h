@@ -38,9 +38,9 @@ inline constexpr const char* BatchSize = "MigrationBatchSize";
 // A check-in is never made twice and never lost, whatever instant the process dies at: the
 // intent to check in (group id, token, pending-change fingerprint) is stored in the same
 // transaction that moves the group to InProgress, the check-in carries the token, and the
-// conversion history and the processed mark are written in one transaction that also drops
-// the intent. At start, an intent left behind is settled by asking TFS for its token (see
-// RecoverInterruptedCheckins and docs/engine.md).
+// conversion history and the processed mark are written in one transaction, which settles the
+// intent. At start, an intent whose group is not processed is settled by asking TFS for its
+// token (see RecoverInterruptedCheckins and docs/engine.md).
 //
 // Every step is a virtual operation with a sound base behaviour, so that a converter's engine
 // overrides what it needs and calls the base for the rest.
@@ -143,9 +143,9 @@ public:
     ReorderFolderMappings(std::vector<VersionControlMapping>& mappings);
 
     // --- crash recovery ---
-    // Settles every check-in intent of the session left by a run that died: a check-in that
-    // reached TFS gets its bookkeeping; one that did not has the workspace undone and its group
-    // set back to Pending. Run calls it before the first group.
+    // Settles the session's check-in intent when a run died before its group was processed: a
+    // check-in that reached TFS gets its bookkeeping; one that did not has the workspace undone
+    // and its group set back to Pending. Run calls it before the first group.
     virtual void RecoverInterruptedCheckins();
     // Stores the intent and moves the group to InProgress, in one transaction; called by
     // Checkin just before the TFS call.
@@ -162,6 +162,8 @@ protected:
     static std::string DescribeAction(const IMigrationAction& action);
     std::shared_ptr<DataAccessManager> Database() const;
     CheckinRecovery& Recovery();
+    // The session id the group's rows are kept under.
+    std::string SessionIdOf(const ChangeGrouping& group) const;
 
 private:
     struct ItemFailure {

@@ -26,7 +26,8 @@ std::string TfsUtil::GetLocalPathForServerItem(tfs::Workspace& workspace, const 
 
 void TfsUtil::EnsurePathToFileExists(const std::string& localPath) {
     const auto parent = std::filesystem::path(localPath).parent_path();
-    if (!parent.empty()) {
+    std::error_code error;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, error)) {
         core::CreateDirectories(parent.string());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::toolkit::enginetest {
@@ -74,23 +75,25 @@ protected:
     std::unique_ptr<Migration> m_migration;
 };
 
-TEST_F(RecoveryTest, IntentsAreKeptPerGroupAndReplacedWhenRecordedAgain) {
+TEST_F(RecoveryTest, EachSessionKeepsOneIntentThatTheNextReplaces) {
     CheckinRecovery recovery(DataAccessManager::Current());
     recovery.EnsureSchema();
     recovery.EnsureSchema(); // every run calls it
     recovery.Record({7, "s", "r7", "t1", "f1", 2, ""});
-    recovery.Record({3, "s", "r3", "t2", "f2", 1, ""});
     recovery.Record({9, "other", "x", "t3", "f3", 1, ""});
-    recovery.Record({7, "s", "r7", "t4", "f4", 3, ""});
-    const auto intents = recovery.IntentsOf("s");
-    ASSERT_EQ(intents.size(), 2u);
-    EXPECT_EQ(intents[0].ChangeGroupId, 3);
-    EXPECT_EQ(intents[1].Token, "t4");
-    EXPECT_EQ(intents[1].ChangeCount, 3);
-    recovery.Forget(7);
-    recovery.Forget(7);
-    EXPECT_FALSE(recovery.Find(7));
-    EXPECT_TRUE(recovery.Find(9));
+    recovery.Record({8, "s", "r8", "t4", "f4", 3, ""});
+    const auto intent = recovery.Find("s");
+    ASSERT_TRUE(intent);
+    EXPECT_EQ(intent->ChangeGroupId, 8);
+    EXPECT_EQ(intent->GroupName, "r8");
+    EXPECT_EQ(intent->Token, "t4");
+    EXPECT_EQ(intent->Fingerprint, "f4");
+    EXPECT_EQ(intent->ChangeCount, 3);
+    EXPECT_FALSE(intent->CreatedUtc.empty());
+    recovery.Forget("s");
+    recovery.Forget("s");
+    EXPECT_FALSE(recovery.Find("s"));
+    EXPECT_TRUE(recovery.Find("other"));
     EXPECT_NE(CheckinRecovery::NewToken(), CheckinRecovery::NewToken());
 }
 
@@ -128,12 +131,21 @@ TEST_F(RecoveryTest, AnIntentOfARemovedGroupIsDroppedWithoutEffect) {
     M().AddHistory();
     CheckinRecovery recovery(DataAccessManager::Current());
     recovery.EnsureSchema();
+    // The id of a group that exists, but under another name: the group was replaced.
     recovery.Record({1, "engine-test", "a group removed since", CheckinRecovery::NewToken(), "f", 1, ""});
-    recovery.Record({999, "engine-test", "r999", CheckinRecovery::NewToken(), "f", 1, ""});
+    const int before = M().Server().GetLatestChangesetId();
     M().CreateEngine()->Run();
-    EXPECT_TRUE(recovery.IntentsOf("engine-test").empty());
     EXPECT_EQ(M().StatusOf("r1"), ChangeStatus::Complete);
+    EXPECT_EQ(M().Server().GetLatestChangesetId(), before + 6);
     EXPECT_EQ(M().Server().GetFileContent("$/Proj/src/a.txt"), "alpha 2\n");
+    ASSERT_TRUE(recovery.Find("engine-test"));
+    EXPECT_EQ(recovery.Find("engine-test")->GroupName, "r6") << "the last check-in's intent, settled";
+
+    // The id of no group at all.
+    recovery.Record({999, "engine-test", "r999", CheckinRecovery::NewToken(), "f", 1, ""});
+    const auto target = DescribeTarget(M().Server());
+    M().CreateEngine()->Run();
+    EXPECT_EQ(DescribeTarget(M().Server()), target);
 }
 
 } // namespace

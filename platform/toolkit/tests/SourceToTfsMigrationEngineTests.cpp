@@ -269,7 +269,7 @@ TEST_F(EngineTest, AnIntentWhoseCheckinNeverHappenedIsUndoneAndRetried) {
     }
     EXPECT_EQ(M().StatusOf("r2"), ChangeStatus::Pending);
     CheckinRecovery recovery(DataAccessManager::Current());
-    EXPECT_TRUE(recovery.IntentsOf("engine-test").empty());
+    EXPECT_FALSE(recovery.Find("engine-test")) << "the failed group's intent was withdrawn";
     EXPECT_TRUE(M().Target().Workspace().GetPendingChanges().empty());
 
     M().CreateEngine()->Run();
