@@ -11,6 +11,7 @@
 #include "platform/tfs/detail/OperationScope.h"
 #include "platform/tfs/detail/PathRules.h"
 #include "platform/tfs/detail/Store.h"
+#include "platform/tfs/detail/StoreTransaction.h"
 
 #include <algorithm>
 #include <mutex>
@@ -55,7 +56,7 @@ int VersionControlServer::CreateTeamProject(const std::string& name, const std::
     int latest = m_store->LatestChangeset();
     if (ItemQueries::AtPath(*m_store, path, latest))
         throw ItemExistsException("The team project " + path + " already exists.", FailureCodes::ItemExists, path);
-    core::SqliteTransaction transaction(m_store->Db());
+    detail::StoreTransaction transaction(*m_store, true);
     std::int64_t last = 0;
     {
         Cursor q(m_store->Sql("SELECT MAX(creation_date) FROM changesets"));
@@ -110,7 +111,7 @@ void VersionControlServer::ResetCheckinDates(core::DateTime date) {
                                            FailureCodes::FeatureNotSupported);
     auto utc = date.Kind() == core::DateTimeKind::Utc ? date : date.ToUtc();
     std::lock_guard lock(m_store->Mutex());
-    core::SqliteTransaction transaction(m_store->Db());
+    detail::StoreTransaction transaction(*m_store, true);
     Cursor q(m_store->Sql("UPDATE changesets SET creation_date = ? WHERE creation_date > ?"));
     q->Bind(1, utc.Ticks()).Bind(2, utc.Ticks());
     q->Step();
@@ -219,6 +220,7 @@ std::vector<Item> VersionControlServer::GetItems(const std::string& path, const 
     detail::OperationScope operation(*this, OperationType::QueryItems);
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
     bool live = deletedState != DeletedState::Deleted;
     bool deleted = deletedState != DeletedState::NonDeleted;
     std::vector<Item> items;

@@ -8,6 +8,7 @@
 #include "platform/tfs/detail/ItemQueries.h"
 #include "platform/tfs/detail/OperationScope.h"
 #include "platform/tfs/detail/Store.h"
+#include "platform/tfs/detail/StoreTransaction.h"
 
 #include <algorithm>
 #include <functional>
@@ -83,6 +84,7 @@ bool Below(const std::string& key, const std::string& folderKey) {
 Changeset VersionControlServer::GetChangeset(int changesetId, bool includeChanges, bool) const {
     detail::OperationScope operation(*this, OperationType::QueryChangeset);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
     auto changeset = ReadChangesetRow(*m_store, changesetId);
     auto user = AuthorizedUser();
     auto changes = ReadChanges(*m_store, changesetId, nullptr);
@@ -116,6 +118,7 @@ std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& pat
     detail::OperationScope operation(*this, OperationType::QueryHistory);
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
     auto& store = *m_store;
     int at = version.GetKind() == VersionSpec::Kind::Label ? store.LatestChangeset() : store.ResolveChangeset(version);
     auto item = ItemQueries::AtPath(store, normal, at, deletionId);
@@ -237,7 +240,7 @@ std::optional<Item> VersionControlServer::GetRenameParent(const Item& item) cons
     if (item.ChangesetId <= 1)
         return std::nullopt;
     auto before = ItemQueries::ById(*m_store, item.ItemId, item.ChangesetId - 1);
-    if (!before || core::ServerPathEquals(before->ServerItem, item.ServerItem) && before->ServerItem == item.ServerItem)
+    if (!before || before->ServerItem == item.ServerItem)
         return std::nullopt;
     return before;
 }
@@ -273,6 +276,7 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
     const std::optional<VersionSpec>& versionTo, RecursionType recursion) const {
     detail::OperationScope operation(*this, OperationType::QueryMerges);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
     auto& store = *m_store;
     auto failure = store.Meta("merge_query_failure");
     if (failure == "client")

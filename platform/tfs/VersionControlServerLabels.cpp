@@ -11,6 +11,7 @@
 #include "platform/tfs/detail/OperationScope.h"
 #include "platform/tfs/detail/PathRules.h"
 #include "platform/tfs/detail/Store.h"
+#include "platform/tfs/detail/StoreTransaction.h"
 
 #include <map>
 #include <mutex>
@@ -86,6 +87,7 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
     detail::OperationScope operation(*this, OperationType::Label);
     detail::PathRules::ValidateLabelName(label.Name);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction transaction(*m_store, true);
     auto& store = *m_store;
 
     // Resolve every spec to item versions; a missing item is a failure of that spec alone.
@@ -180,7 +182,6 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
         }
     }
 
-    core::SqliteTransaction transaction(store.Db());
     auto now = core::DateTime::UtcNow().Ticks();
     int labelId;
     if (existing) {
@@ -231,7 +232,7 @@ std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& la
         throw LabelNotFoundException("The label " + labelName + (scope.empty() ? "" : "@" + scope) + " does not exist.",
                                      FailureCodes::LabelNotFound);
     auto held = LabelItems(store, *label);
-    core::SqliteTransaction transaction(store.Db());
+    detail::StoreTransaction transaction(store, true);
     for (const auto& spec : specs) {
         auto path = VersionControlPath::Normalize(spec.Item);
         int removed = 0;
@@ -268,6 +269,7 @@ std::vector<VersionControlLabel> VersionControlServer::QueryLabels(const std::st
                                                                    const VersionSpec&) const {
     detail::OperationScope operation(*this, OperationType::QueryLabels);
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
     auto& store = *m_store;
     auto pattern = Store::Key(labelName);
     auto scope = labelScope.empty() ? std::string() : VersionControlPath::Normalize(labelScope);
@@ -309,7 +311,7 @@ std::vector<LabelResult> VersionControlServer::DeleteLabel(const std::string& la
     auto& store = *m_store;
     auto scope = labelScope.empty() ? std::string() : VersionControlPath::Normalize(labelScope);
     std::vector<LabelResult> results;
-    core::SqliteTransaction transaction(store.Db());
+    detail::StoreTransaction transaction(store, true);
     for (const auto& row : LabelsNamed(store, labelName)) {
         if (!scope.empty() && !core::IsServerPathAtOrBelow(row.Scope, scope))
             continue;

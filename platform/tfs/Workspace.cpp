@@ -11,6 +11,7 @@
 #include "platform/tfs/detail/OperationScope.h"
 #include "platform/tfs/detail/Pender.h"
 #include "platform/tfs/detail/Store.h"
+#include "platform/tfs/detail/StoreTransaction.h"
 #include "platform/tfs/detail/WorkspaceData.h"
 
 #include <algorithm>
@@ -26,14 +27,23 @@ using detail::LocalFiles;
 namespace {
 
 // Holds the store's lock and the workspace's stored side for one call.
+// Holds the store's lock, one transaction for the whole call (committed by Done) and the
+// workspace's stored side.
 struct Session {
-    explicit Session(VersionControlServer& server, const std::string& name)
-        : Store(server.StoreHandle()), Lock(Store->Mutex()), Data(*Store, name) {
+    Session(VersionControlServer& server, const std::string& name, bool write = false)
+        : Store(server.StoreHandle()), Lock(Store->Mutex()), Transaction(*Store, write), Data(*Store, name) {
+        Data.SetTransaction(&Transaction);
         if (!Data.Exists())
             throw WorkspaceException("The workspace " + name + " does not exist.", FailureCodes::WorkspaceNotFound);
     }
+    template <class T>
+    T Done(T value) {
+        Transaction.Commit();
+        return value;
+    }
     std::shared_ptr<detail::Store> Store;
     std::unique_lock<std::recursive_mutex> Lock;
+    detail::StoreTransaction Transaction;
     detail::WorkspaceData Data;
 };
 
@@ -73,20 +83,22 @@ void Workspace::CreateMapping(const WorkingFolder& folder) {
         while (local.size() > 1 && local.back() == '/')
             local.pop_back();
     }
-    Session s(m_server, m_name);
+    Session s(m_server, m_name, true);
     Cursor q(s.Store->Sql("INSERT INTO working_folders(workspace_key, server_path, server_key, local_path, cloaked) "
                           "VALUES(?, ?, ?, ?, ?) ON CONFLICT(workspace_key, server_key) DO UPDATE SET "
                           "server_path = excluded.server_path, local_path = excluded.local_path, cloaked = excluded.cloaked"));
     q->Bind(1, s.Data.Key()).Bind(2, server).Bind(3, detail::Store::Key(server)).Bind(4, local);
     q->Bind(5, folder.IsCloaked ? 1 : 0);
     q->Step();
+    s.Transaction.Commit();
 }
 
 void Workspace::DeleteMapping(const WorkingFolder& folder) {
-    Session s(m_server, m_name);
+    Session s(m_server, m_name, true);
     Cursor q(s.Store->Sql("DELETE FROM working_folders WHERE workspace_key = ? AND server_key = ?"));
     q->Bind(1, s.Data.Key()).Bind(2, detail::Store::Key(VersionControlPath::Normalize(folder.ServerItem)));
     q->Step();
+    s.Transaction.Commit();
 }
 
 std::string Workspace::GetLocalItemForServerItem(const std::string& serverItem) const {
@@ -110,45 +122,75 @@ bool Workspace::IsServerPathMapped(const std::string& serverItem) const {
 
 int Workspace::PendAdd(const std::string& path, bool recursive) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Add(path, recursive);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Add(path, recursive));
 }
 
 int Workspace::PendEdit(const std::string& path, RecursionType recursion) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Edit(path, recursion);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Edit(path, recursion));
 }
 
 int Workspace::PendDelete(const std::string& path, RecursionType recursion) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Delete(path, recursion);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Delete(path, recursion));
+}
+
+int Workspace::PendAdd(const std::vector<std::string>& paths, bool recursive) {
+    detail::OperationScope operation(m_server, OperationType::PendChanges);
+    Session s(m_server, m_name, true);
+    detail::Pender pender(m_server, s.Data);
+    int count = 0;
+    for (const auto& path : paths)
+        count += pender.Add(path, recursive);
+    return s.Done(count);
+}
+
+int Workspace::PendEdit(const std::vector<std::string>& paths, RecursionType recursion) {
+    detail::OperationScope operation(m_server, OperationType::PendChanges);
+    Session s(m_server, m_name, true);
+    detail::Pender pender(m_server, s.Data);
+    int count = 0;
+    for (const auto& path : paths)
+        count += pender.Edit(path, recursion);
+    return s.Done(count);
+}
+
+int Workspace::PendDelete(const std::vector<std::string>& paths, RecursionType recursion) {
+    detail::OperationScope operation(m_server, OperationType::PendChanges);
+    Session s(m_server, m_name, true);
+    detail::Pender pender(m_server, s.Data);
+    int count = 0;
+    for (const auto& path : paths)
+        count += pender.Delete(path, recursion);
+    return s.Done(count);
 }
 
 int Workspace::PendRename(const std::string& oldPath, const std::string& newPath) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Rename(oldPath, newPath);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Rename(oldPath, newPath));
 }
 
 int Workspace::PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Branch(sourcePath, targetPath, version);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Branch(sourcePath, targetPath, version));
 }
 
 int Workspace::PendMerge(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& versionFrom,
                          const VersionSpec& versionTo, RecursionType recursion) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Merge(sourcePath, targetPath, versionFrom, versionTo, recursion);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Merge(sourcePath, targetPath, versionFrom, versionTo, recursion));
 }
 
 int Workspace::PendUndelete(const std::string& path, int deletionId, const std::string& newPath) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
-    Session s(m_server, m_name);
-    return detail::Pender(m_server, s.Data).Undelete(path, deletionId, newPath);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::Pender(m_server, s.Data).Undelete(path, deletionId, newPath));
 }
 
 std::vector<PendingChange> Workspace::GetPendingChanges() const {
@@ -177,7 +219,7 @@ std::vector<PendingChange> Workspace::GetPendingChanges(const std::string& path,
 
 int Workspace::Undo(const std::vector<PendingChange>& changes) {
     detail::OperationScope operation(m_server, OperationType::UndoPendingChanges);
-    Session s(m_server, m_name);
+    Session s(m_server, m_name, true);
     std::set<int> ids;
     for (const auto& c : changes)
         ids.insert(c.PendingChangeId);
@@ -185,7 +227,7 @@ int Workspace::Undo(const std::vector<PendingChange>& changes) {
     for (auto& row : s.Data.Pending())
         if (ids.count(row.Change.PendingChangeId))
             rows.push_back(row);
-    return detail::Pender(m_server, s.Data).Undo(rows);
+    return s.Done(detail::Pender(m_server, s.Data).Undo(rows));
 }
 
 int Workspace::Undo(const std::string& path, RecursionType recursion) {
@@ -198,7 +240,7 @@ int Workspace::UndoAll() { return Undo(GetPendingChanges()); }
 GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpec& version, RecursionType recursion,
                          GetOptions options) {
     detail::OperationScope operation(m_server, OperationType::Get);
-    Session s(m_server, m_name);
+    Session s(m_server, m_name, true);
     auto& store = *s.Store;
     auto& ws = s.Data;
     GetStatus status;
@@ -272,7 +314,7 @@ GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpe
             ++status.NumOperations;
         }
     }
-    return status;
+    return s.Done(status);
 }
 
 GetStatus Workspace::Get(const VersionSpec& version, GetOptions options) {
@@ -308,7 +350,7 @@ std::vector<tfs::Conflict> Workspace::QueryConflicts(const std::vector<std::stri
 }
 
 void Workspace::ResolveConflict(tfs::Conflict& conflict) {
-    Session s(m_server, m_name);
+    Session s(m_server, m_name, true);
     if (conflict.Resolution == Resolution::AcceptTheirs) {
         auto item = detail::ItemQueries::AtPath(*s.Store, conflict.ServerItem, s.Store->LatestChangeset());
         if (item && !item->IsFolder()) {
@@ -319,13 +361,14 @@ void Workspace::ResolveConflict(tfs::Conflict& conflict) {
     Cursor q(s.Store->Sql("UPDATE conflicts SET resolved = 1 WHERE id = ?"));
     q->Bind(1, conflict.ConflictId);
     q->Step();
+    s.Transaction.Commit();
     conflict.IsResolved = true;
 }
 
 int Workspace::CheckIn(const WorkspaceCheckInParameters& parameters) {
     detail::OperationScope operation(m_server, OperationType::Checkin);
-    Session s(m_server, m_name);
-    return detail::CheckinWriter(m_server, s.Data).CheckIn(parameters);
+    Session s(m_server, m_name, true);
+    return s.Done(detail::CheckinWriter(m_server, s.Data).CheckIn(parameters));
 }
 
 int Workspace::CheckIn(const std::vector<PendingChange>& changes, const std::string& comment) {

@@ -53,6 +53,10 @@ public:
     int PendAdd(const std::string& path, bool recursive = false);
     int PendEdit(const std::string& path, RecursionType recursion = RecursionType::None);
     int PendDelete(const std::string& path, RecursionType recursion = RecursionType::Full);
+    // A batch in one request (one store transaction), as a batching caller sends them.
+    int PendAdd(const std::vector<std::string>& paths, bool recursive = false);
+    int PendEdit(const std::vector<std::string>& paths, RecursionType recursion = RecursionType::None);
+    int PendDelete(const std::vector<std::string>& paths, RecursionType recursion = RecursionType::Full);
     int PendRename(const std::string& oldPath, const std::string& newPath);
     // A folder branch takes its whole subtree at the version.
     int PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version);

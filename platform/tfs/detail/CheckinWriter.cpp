@@ -161,16 +161,24 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
                                    FailureCodes::CheckinTokenExists);
     }
     bool onBehalf = !core::EqualsIgnoreCase(owner.UniqueName, committer.UniqueName);
+    auto deniedCheckin = Identities::Denied(store, committer.UniqueName, Permissions::Checkin);
+    auto deniedOther = Identities::Denied(store, committer.UniqueName, Permissions::CheckinOther);
+    auto allowed = [](const std::vector<std::string>& denied, const std::string& path) {
+        for (const auto& d : denied)
+            if (core::IsServerPathAtOrBelow(path, d))
+                return false;
+        return true;
+    };
     for (const auto& row : rows) {
         const auto& c = row.Change;
         if (VersionControlPath::GetFolderDepth(c.ServerItem) <= 1)
             throw TeamProjectPendingChangeException("The team project folder " + c.ServerItem +
                                                         " cannot take a pending change.",
                                                     FailureCodes::TeamProjectPendingChange, c.ServerItem);
-        if (!Identities::Has(store, committer.UniqueName, c.ServerItem, Permissions::Checkin))
+        if (!allowed(deniedCheckin, c.ServerItem))
             throw AuthorizationException(committer.UniqueName + " may not check in " + c.ServerItem + ".",
                                          FailureCodes::NotAuthorized, c.ServerItem);
-        if (onBehalf && !Identities::Has(store, committer.UniqueName, c.ServerItem, Permissions::CheckinOther))
+        if (onBehalf && !allowed(deniedOther, c.ServerItem))
             throw AuthorizationException(committer.UniqueName + " may not check in " + c.ServerItem +
                                              " on behalf of " + owner.UniqueName + ".",
                                          FailureCodes::NotAuthorized, c.ServerItem);
@@ -330,6 +338,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             throw ItemExistsException("The item " + state.Path + " already exists.", FailureCodes::ItemExists,
                                       state.Path);
     }
+    std::map<std::string, bool> committedFolders; // parent folders looked up once per check-in
     for (auto& [key, id] : livePaths) {
         auto& state = states.at(id);
         if (auto other = ItemQueries::AtPath(store, state.Path, latest); other && other->ItemId != id) {
@@ -343,11 +352,17 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         auto parent = VersionControlPath::GetFolderName(state.Path);
         auto parentKey = Store::Key(parent);
         bool parentLive = false;
-        if (auto p = livePaths.find(parentKey); p != livePaths.end())
+        if (auto p = livePaths.find(parentKey); p != livePaths.end()) {
             parentLive = states.at(p->second).Type == ItemType::Folder;
-        else if (auto item = ItemQueries::AtPath(store, parent, latest); item && item->IsFolder()) {
-            auto moved = states.find(item->ItemId);
-            parentLive = moved == states.end() || (moved->second.DeletionId == 0 && Store::Key(moved->second.Path) == parentKey);
+        } else if (auto known = committedFolders.find(parentKey); known != committedFolders.end()) {
+            parentLive = known->second;
+        } else {
+            if (auto item = ItemQueries::AtPath(store, parent, latest); item && item->IsFolder()) {
+                auto moved = states.find(item->ItemId);
+                parentLive = moved == states.end() ||
+                             (moved->second.DeletionId == 0 && Store::Key(moved->second.Path) == parentKey);
+            }
+            committedFolders[parentKey] = parentLive;
         }
         if (!parentLive)
             throw ItemNotFoundException("The parent folder " + parent + " of " + state.Path + " does not exist.",
@@ -357,7 +372,6 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     // Contents first: a large content file written before a crash is only an unused file.
     std::map<int, std::string> hashes;
     int id = latest + 1;
-    core::SqliteTransaction transaction(store.Db());
     for (auto& [planId, bytes] : contents)
         states.at(planId).Hash = store.PutContent(bytes);
     {
@@ -438,8 +452,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             LocalFiles::MakeReadOnly(*local);
         }
     }
-    transaction.Commit();
-    return id;
+    return id; // the request's transaction commits it
 }
 
 } // namespace vantrel::tfs::detail

@@ -82,6 +82,15 @@ std::vector<std::string> Identities::EffectivePermissions(Store& store, const st
     return result;
 }
 
+std::vector<std::string> Identities::Denied(Store& store, const std::string& identity, const std::string& permission) {
+    std::vector<std::string> paths;
+    Cursor q(store.Sql("SELECT path_key FROM permissions WHERE identity_key = ? AND permission = ?"));
+    q->Bind(1, Store::Key(identity)).Bind(2, permission);
+    while (q->Step())
+        paths.push_back(q->ColumnText(0));
+    return paths;
+}
+
 bool Identities::Has(Store& store, const std::string& identity, const std::string& path, const std::string& permission) {
     Cursor q(store.Sql("SELECT path_key FROM permissions WHERE identity_key = ? AND permission = ?"));
     q->Bind(1, Store::Key(identity)).Bind(2, permission);

@@ -21,6 +21,8 @@ struct Identities {
 
     static std::vector<std::string> EffectivePermissions(Store& store, const std::string& identity,
                                                          const std::string& path);
+    // The paths where an identity is denied a permission (usually none): check many paths at once.
+    static std::vector<std::string> Denied(Store& store, const std::string& identity, const std::string& permission);
     static bool Has(Store& store, const std::string& identity, const std::string& path, const std::string& permission);
     static void Deny(Store& store, const std::string& identity, const std::string& path, const std::string& permission);
 };

@@ -31,7 +31,13 @@ int Pender::Try(RequestType request, const std::function<int()>& body) {
     try {
         return body();
     } catch (const VersionControlException& e) {
-        m_server.ReportFailure(ToFailure(e, request));
+        try {
+            m_server.ReportFailure(ToFailure(e, request));
+        } catch (...) {
+            // The handler stops the request: what it pended before this item stays pended.
+            m_ws.CommitSoFar();
+            throw;
+        }
         return 0;
     }
 }
@@ -41,8 +47,9 @@ void Pender::CheckTeamProject(const std::string& path) {
         throw TeamProjectPendingChangeException("The team project folder " + path +
                                                     " cannot take a pending change; only the items below it can.",
                                                 FailureCodes::TeamProjectPendingChange, path);
+    // Team projects are never renamed or deleted through a workspace, so the committed tree answers.
     auto project = VersionControlPath::GetTeamProject(path);
-    auto item = m_ws.ItemAt(project);
+    auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.GetStore().LatestChangeset());
     if (!item || !item->IsFolder())
         throw ItemNotFoundException("The team project " + project + " does not exist.", FailureCodes::ItemNotFound,
                                     path);

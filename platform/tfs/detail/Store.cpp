@@ -109,13 +109,7 @@ int Store::ResolveChangeset(const VersionSpec& version) {
 
 std::string Store::PutContent(std::string_view bytes) {
     auto hash = core::Sha256Hex(bytes);
-    {
-        Cursor exists(Sql("SELECT 1 FROM contents WHERE hash = ?"));
-        exists->Bind(1, hash);
-        if (exists->Step())
-            return hash;
-    }
-    Cursor insert(Sql("INSERT INTO contents(hash, length, data) VALUES(?, ?, ?)"));
+    Cursor insert(Sql("INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)"));
     insert->Bind(1, hash).Bind(2, static_cast<std::int64_t>(bytes.size()));
     if (bytes.size() <= InlineContentLimit) {
         insert->BindBlob(3, bytes);

@@ -5,6 +5,7 @@
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/detail/ItemQueries.h"
+#include "platform/tfs/detail/StoreTransaction.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +51,11 @@ std::string Rebase(const std::string& path, const std::string& from, const std::
 WorkspaceData::WorkspaceData(Store& store, const std::string& workspaceName)
     : m_store(store), m_name(workspaceName), m_key(Store::Key(workspaceName)) {}
 
+void WorkspaceData::CommitSoFar() {
+    if (m_transaction)
+        m_transaction->Commit();
+}
+
 bool WorkspaceData::Exists() {
     Cursor q(m_store.Sql("SELECT 1 FROM workspaces WHERE name_key = ?"));
     q->Bind(1, m_key);
@@ -68,9 +74,21 @@ std::vector<WorkingFolder> WorkspaceData::Folders() {
     return folders;
 }
 
+const std::vector<WorkingFolder>& WorkspaceData::CachedFolders() {
+    if (!m_folders)
+        m_folders = Folders();
+    return *m_folders;
+}
+
+int WorkspaceData::Latest() {
+    if (m_latest == 0)
+        m_latest = m_store.LatestChangeset();
+    return m_latest;
+}
+
 std::optional<std::string> WorkspaceData::LocalPathFor(const std::string& serverPath) {
     const WorkingFolder* best = nullptr;
-    auto folders = Folders();
+    const auto& folders = CachedFolders();
     for (const auto& f : folders)
         if (core::IsServerPathAtOrBelow(serverPath, f.ServerItem) &&
             (!best || VersionControlPath::GetFolderDepth(f.ServerItem) > VersionControlPath::GetFolderDepth(best->ServerItem)))
@@ -94,7 +112,7 @@ std::string WorkspaceData::LocalPathOrThrow(const std::string& serverPath) {
 std::optional<std::string> WorkspaceData::ServerPathFor(const std::string& localPath) {
     auto normal = fs::path(localPath).lexically_normal().string();
     const WorkingFolder* best = nullptr;
-    auto folders = Folders();
+    const auto& folders = CachedFolders();
     for (const auto& f : folders) {
         if (f.IsCloaked)
             continue;
@@ -165,6 +183,8 @@ std::vector<PendingRow> WorkspaceData::PendingBelow(const std::string& serverPat
 
 int WorkspaceData::Insert(const PendingRow& row) {
     const auto& c = row.Change;
+    if (c.IsRename())
+        m_renames.reset();
     Cursor q(m_store.Sql("INSERT INTO pending(workspace_key, change_type, item_type, server_path, server_key, "
                          "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
                          "source_hash, local_path) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -183,6 +203,7 @@ int WorkspaceData::Insert(const PendingRow& row) {
 
 void WorkspaceData::Update(const PendingRow& row) {
     const auto& c = row.Change;
+    m_renames.reset();
     Cursor q(m_store.Sql("UPDATE pending SET change_type = ?, item_type = ?, server_path = ?, server_key = ?, "
                          "source_path = ?, item_id = ?, version = ?, deletion_id = ?, merge_from = ?, merge_to = ?, "
                          "source_item_id = ?, source_hash = ?, local_path = ? WHERE id = ?"));
@@ -198,12 +219,15 @@ void WorkspaceData::Update(const PendingRow& row) {
 }
 
 void WorkspaceData::Remove(int pendingId) {
+    m_renames.reset();
     Cursor q(m_store.Sql("DELETE FROM pending WHERE id = ?"));
     q->Bind(1, pendingId);
     q->Step();
 }
 
-std::vector<PendingRow> WorkspaceData::FolderRenames() {
+const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
+    if (m_renames)
+        return *m_renames;
     static const auto sql = std::string("SELECT ") + PendingColumns +
                             " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 16) != 0";
     std::vector<PendingRow> rows;
@@ -211,13 +235,14 @@ std::vector<PendingRow> WorkspaceData::FolderRenames() {
     q->Bind(1, m_key);
     while (q->Step())
         rows.push_back(ReadRow(*q));
-    return rows;
+    m_renames = std::move(rows);
+    return *m_renames;
 }
 
 std::string WorkspaceData::CommittedPath(const std::string& path) {
     // Deepest pending folder rename whose target holds the path wins.
     std::optional<PendingRow> best;
-    for (auto& row : FolderRenames()) {
+    for (const auto& row : FolderRenames()) {
         const auto& c = row.Change;
         if (c.ItemType == ItemType::Folder && c.IsRename() && core::IsServerPathAtOrBelow(path, c.ServerItem) &&
             (!best || best->Change.ServerItem.size() < c.ServerItem.size()))
@@ -230,7 +255,7 @@ std::string WorkspaceData::CommittedPath(const std::string& path) {
 
 std::string WorkspaceData::WorkspacePath(const std::string& committedPath) {
     std::optional<PendingRow> best;
-    for (auto& row : FolderRenames()) {
+    for (const auto& row : FolderRenames()) {
         const auto& c = row.Change;
         if (c.IsRename() && core::IsServerPathAtOrBelow(committedPath, c.SourceServerItem) &&
             (!best || best->Change.SourceServerItem.size() < c.SourceServerItem.size()))
@@ -243,7 +268,7 @@ std::string WorkspaceData::WorkspacePath(const std::string& committedPath) {
 
 std::optional<Item> WorkspaceData::ItemAt(const std::string& path) {
     auto committed = CommittedPath(path);
-    auto item = ItemQueries::AtPath(m_store, committed, m_store.LatestChangeset());
+    auto item = ItemQueries::AtPath(m_store, committed, Latest());
     if (!item)
         return std::nullopt;
     // The committed item may have moved elsewhere in this workspace (its own rename or a parent's).

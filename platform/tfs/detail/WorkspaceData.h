@@ -11,6 +11,8 @@
 
 namespace vantrel::tfs::detail {
 
+class StoreTransaction;
+
 // A pending row as stored, with what the public PendingChange does not show.
 struct PendingRow {
     PendingChange Change;
@@ -25,6 +27,9 @@ public:
     WorkspaceData(Store& store, const std::string& workspaceName);
 
     Store& GetStore() { return m_store; }
+    // The request's transaction; CommitSoFar keeps what the request did before a handler stopped it.
+    void SetTransaction(StoreTransaction* transaction) { m_transaction = transaction; }
+    void CommitSoFar();
     const std::string& Key() const { return m_key; }
     const std::string& Name() const { return m_name; }
     bool Exists();
@@ -58,11 +63,19 @@ public:
     std::vector<std::pair<int, std::string>> LocalItemsBelow(const std::string& localFolder);
 
 private:
-    std::vector<PendingRow> FolderRenames();
+    // Both are read many times by one request and change only through this object, so they are
+    // kept for the life of it (one public call).
+    const std::vector<PendingRow>& FolderRenames();
+    const std::vector<WorkingFolder>& CachedFolders();
+    int Latest();
 
     Store& m_store;
     std::string m_name;
     std::string m_key;
+    std::optional<std::vector<PendingRow>> m_renames;
+    std::optional<std::vector<WorkingFolder>> m_folders;
+    int m_latest = 0;
+    StoreTransaction* m_transaction = nullptr;
 };
 
 } // namespace vantrel::tfs::detail

@@ -1,0 +1,194 @@
+// Check-in throughput of the collection store against bare SQLite inserting the same rows, and
+// history query time as the store grows. Usage: tfs_checkin [changesets] (default 10000).
+#include "platform/core/DateTime.h"
+#include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/tfs/VersionControlServer.h"
+#include "platform/tfs/Workspace.h"
+#include "platform/tfs/detail/Schema.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+#include <sys/resource.h>
+
+using namespace vantrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int FilesPerChangeset = 10;
+
+std::string Content(int changeset, int file) {
+    return "changeset " + std::to_string(changeset) + " file " + std::to_string(file) + "\nsome small content\n";
+}
+
+std::string FileName(int changeset, int file) {
+    return "f" + std::to_string(changeset) + "_" + std::to_string(file) + ".txt";
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Processor time of this process (user and system): on a shared machine it shows what the work
+// itself costs when the wall clock also counts waiting for others.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    Statement(sqlite3* db, const char* sql) { Check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db); }
+    ~Statement() { sqlite3_finalize(s); }
+    void Run(sqlite3* db) {
+        Check(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+};
+
+// The rows one check-in of the store leaves: the changeset, and per file its content, item,
+// version, change and workspace record.
+double BareSqlite(const std::string& folder, int changesets) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open((folder + "/bare.db").c_str(), &db), db);
+    Check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;",
+                       nullptr, nullptr, nullptr),
+          db);
+    Check(sqlite3_exec(db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), db);
+    Check(sqlite3_exec(db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr, nullptr), db);
+    Statement changeset(db, "INSERT INTO changesets(id, owner, committer, comment, creation_date) VALUES(?, 'A', 'A', 'c', ?)");
+    Statement content(db, "INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)");
+    Statement item(db, "INSERT INTO items(item_type) VALUES(2)");
+    Statement version(db, "INSERT INTO versions VALUES(?, ?, 2147483647, ?, ?, 2, 0, ?, ?, 65001)");
+    Statement change(db, "INSERT INTO changes VALUES(?, ?, 2, ?)");
+    Statement local(db, "INSERT INTO local_items VALUES('ws', ?, ?, ?)");
+    auto start = Clock::now();
+    for (int c = 2; c < changesets + 2; ++c) {
+        Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        sqlite3_bind_int(changeset.s, 1, c);
+        sqlite3_bind_int64(changeset.s, 2, c);
+        changeset.Run(db);
+        for (int f = 0; f < FilesPerChangeset; ++f) {
+            auto bytes = Content(c, f);
+            auto hash = core::Sha256Hex(bytes);
+            auto path = "$/P/" + FileName(c, f);
+            sqlite3_bind_text(content.s, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(content.s, 2, static_cast<sqlite3_int64>(bytes.size()));
+            sqlite3_bind_blob(content.s, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            content.Run(db);
+            item.Run(db);
+            auto id = sqlite3_last_insert_rowid(db);
+            sqlite3_bind_int64(version.s, 1, id);
+            sqlite3_bind_int(version.s, 2, c);
+            sqlite3_bind_text(version.s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(version.s, 4, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(version.s, 5, hash.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(version.s, 6, static_cast<sqlite3_int64>(bytes.size()));
+            version.Run(db);
+            sqlite3_bind_int(change.s, 1, c);
+            sqlite3_bind_int64(change.s, 2, id);
+            sqlite3_bind_text(change.s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+            change.Run(db);
+            sqlite3_bind_int64(local.s, 1, id);
+            sqlite3_bind_text(local.s, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(local.s, 3, c);
+            local.Run(db);
+        }
+        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    auto elapsed = Seconds(Clock::now() - start);
+    sqlite3_close(db);
+    return elapsed;
+}
+
+// Mean time of one history query of one file and of one recursive query capped at 10 results.
+std::pair<double, double> HistoryQueries(tfs::VersionControlServer& server, const std::string& file) {
+    constexpr int Rounds = 500;
+    auto start = Clock::now();
+    for (int i = 0; i < Rounds; ++i)
+        server.QueryHistory(file, tfs::VersionSpec::Latest(), 0, tfs::RecursionType::None, {}, std::nullopt,
+                            std::nullopt, 0, true, false);
+    double single = Seconds(Clock::now() - start) / Rounds;
+    start = Clock::now();
+    for (int i = 0; i < Rounds; ++i)
+        server.QueryHistory("$/P", tfs::VersionSpec::Latest(), 0, tfs::RecursionType::Full, {}, std::nullopt,
+                            std::nullopt, 10, false, false);
+    double recursive = Seconds(Clock::now() - start) / Rounds;
+    return {single, recursive};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int changesets = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (changesets < 100) {
+        std::fprintf(stderr, "tfs_checkin: give at least 100 changesets\n");
+        return 2;
+    }
+    core::TemporaryFolder folder;
+    auto collection = tfs::TfsTeamProjectCollection::Create(folder.Path() + "/collection");
+    auto& server = collection->GetVersionControlServer();
+    server.CreateTeamProject("P");
+    auto root = folder.Path() + "/work";
+    auto ws = server.CreateWorkspace("ws", {}, {}, {{"$/", root, false}});
+    std::filesystem::create_directories(root + "/P");
+
+    // The workspace files are the framework's downloads: written before timing starts.
+    for (int c = 2; c < changesets + 2; ++c)
+        for (int f = 0; f < FilesPerChangeset; ++f)
+            core::WriteFileAtomically(root + "/P/" + FileName(c + 1, f), Content(c + 1, f));
+
+    double early = 0, earlySingle = 0, earlyRecursive = 0, earlyCpu = 0;
+    std::string probe = "$/P/" + FileName(3, 0);
+    auto start = Clock::now();
+    double cpuStart = CpuSeconds();
+    for (int c = 2; c < changesets + 2; ++c) {
+        std::vector<std::string> paths;
+        for (int f = 0; f < FilesPerChangeset; ++f)
+            paths.push_back("$/P/" + FileName(c + 1, f));
+        ws->PendAdd(paths); // one batch, as the framework's batching sends it
+        tfs::WorkspaceCheckInParameters p;
+        p.Comment = "changeset";
+        ws->CheckIn(p);
+        if (c - 1 == changesets / 10) {
+            early = Seconds(Clock::now() - start);
+            earlyCpu = CpuSeconds() - cpuStart;
+            std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
+            start = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(early));
+            cpuStart = CpuSeconds() - earlyCpu;
+        }
+    }
+    double store = Seconds(Clock::now() - start);
+    double storeCpu = CpuSeconds() - cpuStart;
+    auto [lateSingle, lateRecursive] = HistoryQueries(server, probe);
+    double bareCpuStart = CpuSeconds();
+    double bare = BareSqlite(folder.Path(), changesets);
+    double bareCpu = CpuSeconds() - bareCpuStart;
+
+    std::printf("check-in of %d changesets of %d files each\n", changesets, FilesPerChangeset);
+    std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store,
+                changesets / store, storeCpu);
+    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", bare, changesets / bare,
+                bareCpu);
+    std::printf("  ratio store / bare: %.2f (cpu %.2f)\n", store / bare, storeCpu / bareCpu);
+    std::printf("history of one file, at %d and at %d changesets\n", changesets / 10, changesets);
+    std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
+                lateSingle / earlySingle);
+    std::printf("  recursive, 10: %8.1f us  %8.1f us  ratio %.2f\n", earlyRecursive * 1e6, lateRecursive * 1e6,
+                lateRecursive / earlyRecursive);
+    return 0;
+}
