@@ -1,7 +1,5 @@
 #include "platform/svn/detail/ClientContext.h"
-
-#include "platform/core/Trace.h"
-#include "platform/core/UserPrompt.h"
+#include "platform/svn/detail/ServerTrust.h"
 
 #include <svn_auth.h>
 #include <svn_hash.h>
@@ -104,37 +102,23 @@ const svn_auth_provider_t SimpleProvider = {SVN_AUTH_CRED_SIMPLE, FirstCredentia
 const svn_auth_provider_t UserNameProvider = {SVN_AUTH_CRED_USERNAME, FirstCredentials<true>,
                                               NextCredentials<true>, nullptr};
 
-std::string DescribeFailures(apr_uint32_t failures) {
-    std::string text;
-    auto add = [&](apr_uint32_t bit, const char* what) {
-        if (failures & bit)
-            text += std::string(text.empty() ? "" : ", ") + what;
-    };
-    add(SVN_AUTH_SSL_NOTYETVALID, "not yet valid");
-    add(SVN_AUTH_SSL_EXPIRED, "expired");
-    add(SVN_AUTH_SSL_CNMISMATCH, "issued for another host name");
-    add(SVN_AUTH_SSL_UNKNOWNCA, "issued by an unknown authority");
-    add(SVN_AUTH_SSL_OTHER, "otherwise invalid");
-    return text.empty() ? "not trusted" : text;
-}
-
 svn_error_t* TrustPrompt(svn_auth_cred_ssl_server_trust_t** credentials, void* baton, const char* realm,
                          apr_uint32_t failures, const svn_auth_ssl_server_cert_info_t* info, svn_boolean_t,
                          apr_pool_t* pool) {
     auto* context = static_cast<ClientContext*>(baton);
     *credentials = nullptr;
     try {
-        std::string text = "The certificate of " + std::string(realm ? realm : "the server") + " is " +
-                           DescribeFailures(failures) +
-                           ".\nHost name: " + (info && info->hostname ? info->hostname : "") +
-                           "\nFingerprint: " + (info && info->fingerprint ? info->fingerprint : "") +
-                           "\nValid from " + (info && info->valid_from ? info->valid_from : "") + " until " +
-                           (info && info->valid_until ? info->valid_until : "") +
-                           "\nIssuer: " + (info && info->issuer_dname ? info->issuer_dname : "") +
-                           "\n\nTrust this certificate for this run?";
-        core::TraceWarning("Subversion server certificate question: " + text);
-        auto prompt = core::UserPrompt::Current();
-        if (prompt && prompt->AskYesNo("Subversion server certificate", text) == core::PromptAnswer::Yes) {
+        ServerCertificate certificate;
+        certificate.Realm = realm ? realm : "";
+        certificate.Failures = failures;
+        if (info) {
+            certificate.HostName = info->hostname ? info->hostname : "";
+            certificate.Fingerprint = info->fingerprint ? info->fingerprint : "";
+            certificate.ValidFrom = info->valid_from ? info->valid_from : "";
+            certificate.ValidUntil = info->valid_until ? info->valid_until : "";
+            certificate.Issuer = info->issuer_dname ? info->issuer_dname : "";
+        }
+        if (AskServerTrust(certificate)) {
             *credentials = static_cast<svn_auth_cred_ssl_server_trust_t*>(
                 apr_pcalloc(pool, sizeof(svn_auth_cred_ssl_server_trust_t)));
             (*credentials)->may_save = FALSE;
