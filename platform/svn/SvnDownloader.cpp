@@ -106,6 +106,9 @@ SvnDownloader::~SvnDownloader() = default;
 DownloadResult SvnDownloader::Download(const std::string& url, Revision revision,
                                        const std::string& targetPath, std::chrono::milliseconds timeout,
                                        const CatOptions& catOptions) {
+    if (m_options.Abort && m_options.Abort->IsAborted())
+        return {DownloadStatus::Aborted,
+                "The download of " + url + "@" + revision.ToString() + " was aborted"};
     auto job = std::make_shared<Job>();
     SvnClientOptions options = m_options;
     options.RequestCancel = job->Cancel;

@@ -116,6 +116,9 @@ TEST_F(SvnDownloaderTest, ASessionAbortEndsTheWaitBeforeTheDeadline) {
         downloader.Download(JoinUrl(base, "trunk/a.txt"), Revision::Number(1), m_target, 600s);
     stopper.join();
     EXPECT_EQ(result.Status, DownloadStatus::Aborted) << result.Message;
+    // Once aborted, no further download starts.
+    EXPECT_EQ(downloader.Download(Url("trunk/a.txt"), Revision::Number(1), m_target, 30s).Status,
+              DownloadStatus::Aborted);
     proxy.Release();
     ASSERT_TRUE(downloader.WaitForWorkers(30s));
     EXPECT_FALSE(std::filesystem::exists(m_target));
