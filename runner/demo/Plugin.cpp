@@ -1,0 +1,35 @@
+// The demo converter's exported entries.
+#include "framework/CommonVersionControlSession.h"
+#include "platform/toolkit/IConfigFactory.h"
+#include "runner/demo/DemoProvider.h"
+#include "runner/demo/DemoSession.h"
+
+#include <string_view>
+
+namespace {
+
+using namespace vantrel;
+
+class DemoProviderFactory : public toolkit::IConfigFactory {
+public:
+    std::unique_ptr<toolkit::ConfigObject> CreateInstance(toolkit::ConfigInterface requested,
+                                                          const std::string& xml) override {
+        switch (requested) {
+        case toolkit::ConfigInterface::VersionControlEndpoint:
+            return std::make_unique<runner::demo::DemoProvider>(xml);
+        case toolkit::ConfigInterface::MigrationProvider:
+            return std::make_unique<runner::demo::DemoSession>();
+        }
+        return nullptr;
+    }
+};
+
+DemoProviderFactory g_factory;
+
+} // namespace
+
+VANTREL_EXPORT_CONFIG_FACTORY {
+    return std::string_view(className ? className : "") == "DemoProviderFactory" ? &g_factory : nullptr;
+}
+
+VANTREL_EXPORT_PLUGIN_VERSION("1.0")
