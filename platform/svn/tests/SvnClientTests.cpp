@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace vantrel;
 using namespace vantrel::svn;
@@ -460,6 +462,33 @@ TEST_P(SvnClientTest, AbortDuringLogCancelsTheRequest) {
     options.RequestCancel = request;
     SvnClient cancelled(options);
     EXPECT_THROW(cancelled.CatToString(Url("trunk/a.txt"), Revision::Head()), SvnCancelledException);
+}
+
+TEST_P(SvnClientTest, ClientsOnSeparateThreadsWorkSideBySide) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                SvnClient client = Client(); // one client per thread
+                for (int round = 0; round < 10; ++round) {
+                    LogOptions options;
+                    options.ChangedPaths = true;
+                    if (client.GetLog(Root(), options).size() != 9u)
+                        ++failures;
+                    if (client.CatToString(Url("trunk/a.txt"), Revision::Number(1 + (t + round) % 2)) !=
+                        ((t + round) % 2 == 0 ? "hello\n" : "hello\nworld\n"))
+                        ++failures;
+                    if (client.CheckPath(Url("branches/b1"), Revision::Number(4)) != NodeKind::Directory)
+                        ++failures;
+                }
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SvnClientTest, ::testing::Values(Transport::File, Transport::Svn),
