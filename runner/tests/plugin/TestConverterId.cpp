@@ -1,0 +1,3 @@
+#include "runner/DependencyChecker.h"
+
+VANTREL_EXPORT_CONVERTER_ID("CVS")
