@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace vantrel;
@@ -74,8 +75,18 @@ TEST_F(SvnAuthenticationTest, AWrongPasswordIsSentOnceThenEveryRequestFailsWitho
         std::make_shared<RecordingSource>(std::make_shared<ConfiguredCredentialSource>("alice", "wrong"));
     SvnClient client = ClientWith(source);
     EXPECT_THROW(client.GetLog(Url(), {}), SvnAuthenticationException);
-    EXPECT_THROW(client.CatToString(Url("trunk/a.txt"), Revision::Head()), SvnAuthenticationException);
-    EXPECT_THROW(client.GetHeadRevision(Url()), SvnAuthenticationException);
+    // The later requests send no password at all: the server never gets to refuse one again.
+    for (const auto& request :
+         std::vector<std::function<void()>>{[&] { client.CatToString(Url("trunk/a.txt"), Revision::Head()); },
+                                            [&] { client.GetHeadRevision(Url()); }}) {
+        try {
+            request();
+            ADD_FAILURE() << "no exception";
+        } catch (const SvnAuthenticationException& error) {
+            EXPECT_EQ(std::string(error.what()).find("Password incorrect"), std::string::npos)
+                << error.what();
+        }
+    }
     EXPECT_EQ(source->Passwords, std::vector<std::string>{"wrong"});
 }
 
