@@ -153,7 +153,8 @@ CommonVersionControlSession::CreateChangeGroupingManager(toolkit::MigrationDirec
 }
 
 tfs::Workspace* CommonVersionControlSession::ConflictWorkspace() {
-    return nullptr;
+    auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(Target());
+    return target ? &target->Workspace() : nullptr;
 }
 
 std::string CommonVersionControlSession::PluginFileName() const {
