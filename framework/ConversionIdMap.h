@@ -189,8 +189,13 @@ public:
             if (isOutermost || step->Until < path.Until) {
                 path.Until = step->Until;
             }
-            path.Path =
-                (isOutermost || path.Path.empty()) ? record.Name : path.Path + m_separator + record.Name;
+            // Appended in place: a deep chain costs its length, not its length squared.
+            if (isOutermost || path.Path.empty()) {
+                path.Path = record.Name;
+            } else {
+                path.Path += m_separator;
+                path.Path += record.Name;
+            }
             if (!parentIsNewer) {
                 path.Changeset = record.Changeset;
                 path.From = record.Date;
