@@ -2,6 +2,7 @@
 
 #include "platform/tfs/VersionControlPath.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vantrel::toolkit {
@@ -27,25 +28,33 @@ bool IsCoveredBy(const BatchedItem& item, const BatchedItem& branch) {
 } // namespace
 
 void BatchingContext2010::Flush() {
-    // A branched file's content is the source version's, which the folder's pend brings, so
-    // nothing of a covered item is lost.
-    std::vector<BatchedItem> kept;
     const auto& items = Items();
-    kept.reserve(items.size());
-    for (const auto& item : items) {
-        bool covered = false;
+    const auto covered = [&](const BatchedItem& item) {
         for (const auto& other : items) {
             if (IsCoveredBy(item, other)) {
-                covered = true;
-                break;
+                return true;
             }
         }
-        if (!covered) {
-            kept.push_back(item);
+        return false;
+    };
+    // Only a batch holding a recursive folder branch can cover anything.
+    const bool folderBranch = std::any_of(items.begin(), items.end(), [](const BatchedItem& item) {
+        return item.Action == ChangeAction::Branch && item.IsDirectory &&
+               item.Recursion == tfs::RecursionType::Full;
+    });
+    if (folderBranch) {
+        // A branched file's content is the source version's, which the folder's pend brings, so
+        // nothing of a covered item is lost.
+        std::vector<BatchedItem> kept;
+        kept.reserve(items.size());
+        for (const auto& item : items) {
+            if (!covered(item)) {
+                kept.push_back(item);
+            }
         }
-    }
-    if (kept.size() != items.size()) {
-        ReplaceItems(std::move(kept));
+        if (kept.size() != items.size()) {
+            ReplaceItems(std::move(kept));
+        }
     }
     BatchingContext::Flush();
 }
