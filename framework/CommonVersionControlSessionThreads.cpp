@@ -236,6 +236,11 @@ void CommonVersionControlSession::RunMigration() {
                     ResourceStrings::BackwardMigrationCompleted(), SystemType::Tfs));
             }
         }
+        // The run is complete only once the analysis has ended too (a converter may have no
+        // migration engine); a failed or stopped analysis has ended the run with Abort instead.
+        if (!WaitForFlag(m_backwardAnalysisDone) || IsAborted()) {
+            return;
+        }
         Complete();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

@@ -98,6 +98,7 @@ protected:
         connections.push_back(session->SessionComplete.Connect(
             [this](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs&) {
                 ++completions;
+                analysisDoneAtCompletion = session->BackwardAnalysisDone();
             }));
         session->Synchronize(toolkit::SystemType::Source);
         session->WaitForThreads();
@@ -116,6 +117,7 @@ protected:
     std::vector<std::string> analysisErrors;
     int analysisAborts = 0;
     int completions = 0;
+    bool analysisDoneAtCompletion = false;
 };
 
 TEST_F(SessionRun, EveryChangeKindOfTheHandlerTableBecomesItsActionsInOrder) {
@@ -146,6 +148,8 @@ TEST_F(SessionRun, EveryChangeKindOfTheHandlerTableBecomesItsActionsInOrder) {
         }
     }
     EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(analysisDoneAtCompletion)
+        << "without a migration engine the run still ends after the analysis";
 }
 
 TEST_F(SessionRun, AKindWithoutAHandlerEndsTheAnalysisWithTheUnknownChangeError) {
