@@ -2,6 +2,7 @@
 
 #include "framework/UserMappingStore.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,8 @@ TEST_F(CommonMigrationEngineTest, ARefusedConfirmationChecksNothingInAndOkGoesOn
     EXPECT_THROW(M().CreateEngine()->Run(), MigrationAbortedException);
     EXPECT_EQ(M().Server().GetLatestChangesetId(), before);
     EXPECT_EQ(M().StatusOf("r1"), toolkit::ChangeStatus::Pending);
+    const auto workspace = M().Server().GetWorkspace(toolkit::TfsUtil::WorkspaceName("checkin-test"));
+    EXPECT_TRUE(workspace->GetPendingChanges().empty()) << "the refused group's changes are undone";
 
     M().Prompt().PushAnswer(core::PromptAnswer::Ok);
     M().CreateEngine()->Run();

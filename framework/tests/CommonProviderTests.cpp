@@ -295,6 +295,24 @@ TEST_F(CommonProviderTest, AFetchInTimeDeliversItsFileAndAnAbortEndsTheWaitAtOnc
                  MigrationAbortedException);
 }
 
+TEST_F(CommonProviderTest, BatchedDownloadsWaitForTheFlushAndAreFetchedOneByOne) {
+    m_provider->SetBatchDownloads(true);
+    m_provider->Fetch = [](const std::string& working, const std::string& serverPath, const std::string&) {
+        return serverPath != "$/P/bad.txt" && Writes(working, "content of " + serverPath);
+    };
+    EXPECT_TRUE(m_provider->DownloadFile(Local("a.txt"), "$/P/a.txt", "1", nullptr));
+    EXPECT_TRUE(m_provider->DownloadFile(Local("bad.txt"), "$/P/bad.txt", "1", nullptr));
+    EXPECT_EQ(m_provider->Calls, 0);
+    EXPECT_EQ(m_provider->PendingDownloads().size(), 2u);
+    EXPECT_FALSE(Exists(Local("a.txt")));
+
+    m_provider->FlushDownloads();
+    EXPECT_EQ(m_provider->Calls, 2) << "the base batch fetch declines; no retries in a flush";
+    EXPECT_TRUE(m_provider->PendingDownloads().empty());
+    EXPECT_EQ(Read(Local("a.txt")), "content of $/P/a.txt");
+    EXPECT_EQ(Read(Local("bad.txt")), "") << "a failed download is skipped as an empty file";
+}
+
 TEST_F(CommonProviderTest, DeleteDirectoryRemovesOurTreeWithReadOnlyPartsAndKeepsOthers) {
     const std::string ours = m_folder.Path() + "/ours";
     core::CreateDirectories(ours + "/a/b");
