@@ -51,7 +51,9 @@ public:
     using ClientCheck = std::function<std::optional<std::string>(const std::string& pluginFile)>;
 
     CommonVersionControlSession();
-    // Waits for the session's threads (never from one of them).
+    // Aborts and waits for the session's threads (never from one of them). The threads may use
+    // the converter's own members, which are gone by then: a host calls CleanupSession (which
+    // waits) before it destroys a session that ran.
     ~CommonVersionControlSession() override;
 
     // The separator of source paths (one character). Base: "/".
@@ -63,7 +65,8 @@ public:
     // The session's message log, opened in the configuration's folder on first use.
     std::shared_ptr<SessionMessageLog> MessageLog();
 
-    // Source-path comparisons: by default under PathSeparator, case-sensitive.
+    // Source-path comparisons: by default under PathSeparator, case-sensitive. A converter that
+    // installs its own does so before the session's threads use it.
     PathMatcher& GetPathMatcher() const;
     void SetPathMatcher(std::shared_ptr<PathMatcher> matcher);
 
