@@ -12,10 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sqlite3.h>
 #include <string>
-#include <vector>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace vantrel;
 using Clock = std::chrono::steady_clock;
@@ -25,14 +26,17 @@ namespace {
 constexpr int FilesPerChangeset = 10;
 
 std::string Content(int changeset, int file) {
-    return "changeset " + std::to_string(changeset) + " file " + std::to_string(file) + "\nsome small content\n";
+    return "changeset " + std::to_string(changeset) + " file " + std::to_string(file) +
+           "\nsome small content\n";
 }
 
 std::string FileName(int changeset, int file) {
     return "f" + std::to_string(changeset) + "_" + std::to_string(file) + ".txt";
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Processor time of this process (user and system): on a shared machine it shows what the work
 // itself costs when the wall clock also counts waiting for others.
@@ -60,17 +64,23 @@ struct Statement {
     }
 };
 
-// The rows one check-in of the store leaves: the changeset, and per file its content, item,
+// The same database settings as the store (WAL, NORMAL sync, foreign keys, 32 MB cache) and the
+// rows one check-in of the store leaves: the changeset, and per file its content, item,
 // version, change and workspace record.
 double BareSqlite(const std::string& folder, int changesets) {
     sqlite3* db = nullptr;
     Check(sqlite3_open((folder + "/bare.db").c_str(), &db), db);
-    Check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;",
+    Check(sqlite3_exec(db,
+                       "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+                       "PRAGMA cache_size = -32768;",
                        nullptr, nullptr, nullptr),
           db);
     Check(sqlite3_exec(db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), db);
-    Check(sqlite3_exec(db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr, nullptr), db);
-    Statement changeset(db, "INSERT INTO changesets(id, owner, committer, comment, creation_date) VALUES(?, 'A', 'A', 'c', ?)");
+    Check(sqlite3_exec(db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr, nullptr),
+          db);
+    Statement changeset(
+        db,
+        "INSERT INTO changesets(id, owner, committer, comment, creation_date) VALUES(?, 'A', 'A', 'c', ?)");
     Statement content(db, "INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)");
     Statement item(db, "INSERT INTO items(item_type) VALUES(2)");
     Statement version(db, "INSERT INTO versions VALUES(?, ?, 2147483647, ?, ?, 2, 0, ?, ?, 65001)");
@@ -147,10 +157,11 @@ int main(int argc, char** argv) {
     auto ws = server.CreateWorkspace("ws", {}, {}, {{"$/", root, false}});
     std::filesystem::create_directories(root + "/P");
 
-    // The workspace files are the framework's downloads: written before timing starts.
+    // The workspace files are the framework's downloads: written before timing starts, plainly
+    // (their durability is not what is measured).
     for (int c = 2; c < changesets + 2; ++c)
         for (int f = 0; f < FilesPerChangeset; ++f)
-            core::WriteFileAtomically(root + "/P/" + FileName(c + 1, f), Content(c + 1, f));
+            std::ofstream(root + "/P/" + FileName(c + 1, f), std::ios::binary) << Content(c + 1, f);
 
     double early = 0, earlySingle = 0, earlyRecursive = 0, earlyCpu = 0;
     std::string probe = "$/P/" + FileName(3, 0);
@@ -168,7 +179,8 @@ int main(int argc, char** argv) {
             early = Seconds(Clock::now() - start);
             earlyCpu = CpuSeconds() - cpuStart;
             std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
-            start = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(early));
+            start = Clock::now() -
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(early));
             cpuStart = CpuSeconds() - earlyCpu;
         }
     }
@@ -182,13 +194,13 @@ int main(int argc, char** argv) {
     std::printf("check-in of %d changesets of %d files each\n", changesets, FilesPerChangeset);
     std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store,
                 changesets / store, storeCpu);
-    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", bare, changesets / bare,
-                bareCpu);
+    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", bare,
+                changesets / bare, bareCpu);
     std::printf("  ratio store / bare: %.2f (cpu %.2f)\n", store / bare, storeCpu / bareCpu);
     std::printf("history of one file, at %d and at %d changesets\n", changesets / 10, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);
-    std::printf("  recursive, 10: %8.1f us  %8.1f us  ratio %.2f\n", earlyRecursive * 1e6, lateRecursive * 1e6,
-                lateRecursive / earlyRecursive);
+    std::printf("  recursive, 10: %8.1f us  %8.1f us  ratio %.2f\n", earlyRecursive * 1e6,
+                lateRecursive * 1e6, lateRecursive / earlyRecursive);
     return 0;
 }

@@ -26,7 +26,9 @@ constexpr ChangeType operator|(ChangeType a, ChangeType b) {
 constexpr ChangeType operator&(ChangeType a, ChangeType b) {
     return static_cast<ChangeType>(static_cast<int>(a) & static_cast<int>(b));
 }
-constexpr ChangeType& operator|=(ChangeType& a, ChangeType b) { return a = a | b; }
+constexpr ChangeType& operator|=(ChangeType& a, ChangeType b) {
+    return a = a | b;
+}
 constexpr ChangeType WithoutBits(ChangeType a, ChangeType b) {
     return static_cast<ChangeType>(static_cast<int>(a) & ~static_cast<int>(b));
 }

@@ -8,8 +8,18 @@ enum class ItemType { Any = 0, Folder = 1, File = 2 };
 enum class RecursionType { None = 0, OneLevel = 1, Full = 2 };
 enum class DeletedState { NonDeleted = 0, Deleted = 1, Any = 2 };
 // The request a failure belongs to, as NonFatalError reports it.
-enum class RequestType { None = 0, Add = 1, Branch = 2, Encoding = 3, Edit = 4, Delete = 5, Lock = 6, Rename = 7,
-                         Undelete = 8, Merge = 9 };
+enum class RequestType {
+    None = 0,
+    Add = 1,
+    Branch = 2,
+    Encoding = 3,
+    Edit = 4,
+    Delete = 5,
+    Lock = 6,
+    Rename = 7,
+    Undelete = 8,
+    Merge = 9
+};
 enum class SeverityType { Error = 0, Warning = 1 };
 // Replace: the label holds exactly the items given. Merge: the items given are added or moved to the
 // version given; items already labelled stay.
@@ -25,8 +35,21 @@ constexpr bool HasOption(GetOptions value, GetOptions option) {
 // Only AcceptYours (2) is used by the converters; the rest exist for completeness of the value set.
 enum class Resolution { None = 0, AcceptMerge = 1, AcceptYours = 2, AcceptTheirs = 3 };
 // The operation kinds OperationStarting and OperationFinished report.
-enum class OperationType { Get, PendChanges, UndoPendingChanges, Checkin, QueryPendingChanges, QueryItems,
-                           QueryHistory, QueryChangeset, QueryMerges, Label, QueryLabels, Unlabel, DeleteLabel };
+enum class OperationType {
+    Get,
+    PendChanges,
+    UndoPendingChanges,
+    Checkin,
+    QueryPendingChanges,
+    QueryItems,
+    QueryHistory,
+    QueryChangeset,
+    QueryMerges,
+    Label,
+    QueryLabels,
+    Unlabel,
+    DeleteLabel
+};
 const char* ToString(OperationType type);
 
 } // namespace vantrel::tfs

@@ -42,8 +42,7 @@ private:
 // A list of handlers raised in the order they connected. A handler may throw: the exception leaves
 // Raise and the handlers after it are not called (that is how a subscriber turns a failure into an
 // exception of its own).
-template <class Args>
-class Event {
+template <class Args> class Event {
 public:
     using Handler = std::function<void(const Args&)>;
 

@@ -63,14 +63,16 @@ private:
 #define VANTREL_TFS_EXCEPTION(Name, Base, DefaultCode)                                                       \
     class Name : public Base {                                                                               \
     public:                                                                                                  \
-        explicit Name(const std::string& message, std::string code = DefaultCode, std::string serverItem = {}) \
+        explicit Name(const std::string& message, std::string code = DefaultCode,                            \
+                      std::string serverItem = {})                                                           \
             : Base(message, std::move(code), std::move(serverItem)) {}                                       \
     }
 
 // An item failure during pend or check-in (the framework derives its per-item conflict from it).
 VANTREL_TFS_EXCEPTION(VersionConflictException, VersionControlException, FailureCodes::VersionConflict);
 VANTREL_TFS_EXCEPTION(ItemNotFoundException, VersionControlException, FailureCodes::ItemNotFound);
-VANTREL_TFS_EXCEPTION(BranchSourceNotFoundException, ItemNotFoundException, FailureCodes::BranchSourceNotFound);
+VANTREL_TFS_EXCEPTION(BranchSourceNotFoundException, ItemNotFoundException,
+                      FailureCodes::BranchSourceNotFound);
 VANTREL_TFS_EXCEPTION(ItemExistsException, VersionControlException, FailureCodes::ItemExists);
 VANTREL_TFS_EXCEPTION(PendingChildException, VersionConflictException, FailureCodes::PendingChild);
 VANTREL_TFS_EXCEPTION(ChangeAlreadyPendingException, VersionConflictException,
@@ -93,11 +95,13 @@ VANTREL_TFS_EXCEPTION(ResourceAccessException, VersionControlException, FailureC
 VANTREL_TFS_EXCEPTION(LabelNotFoundException, VersionControlException, FailureCodes::LabelNotFound);
 VANTREL_TFS_EXCEPTION(LabelDuplicateItemException, VersionControlException, FailureCodes::LabelDuplicateItem);
 VANTREL_TFS_EXCEPTION(LabelOwnerChangeException, VersionControlException, FailureCodes::LabelOwnerChange);
-VANTREL_TFS_EXCEPTION(FeatureNotSupportedException, VersionControlException, FailureCodes::FeatureNotSupported);
+VANTREL_TFS_EXCEPTION(FeatureNotSupportedException, VersionControlException,
+                      FailureCodes::FeatureNotSupported);
 VANTREL_TFS_EXCEPTION(WorkspaceException, VersionControlException, FailureCodes::WorkspaceNotFound);
 VANTREL_TFS_EXCEPTION(CollectionNotFoundException, VersionControlException, FailureCodes::CollectionNotFound);
 // A merge query answer the client cannot read (a collection configured to fail so, for tests).
-VANTREL_TFS_EXCEPTION(ClientNotCompatibleException, VersionControlException, FailureCodes::ClientNotCompatible);
+VANTREL_TFS_EXCEPTION(ClientNotCompatibleException, VersionControlException,
+                      FailureCodes::ClientNotCompatible);
 // The server's own fault behind a version-control failure; raised as the nested exception of a
 // VersionControlException with code ServerNotCompatible (std::rethrow_if_nested finds it).
 VANTREL_TFS_EXCEPTION(ServerFaultException, VersionControlException, FailureCodes::ServerNotCompatible);

@@ -136,7 +136,8 @@ public:
             Ws().PendUndelete(path, deletion, w.size() > 3 ? ServerPath(w[3]) : std::string());
         } else if (command == "branch") {
             args(2, 3, "branch SOURCE TARGET [VERSION]");
-            Ws().PendBranch(ServerPath(w[1]), ServerPath(w[2]), w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Latest());
+            Ws().PendBranch(ServerPath(w[1]), ServerPath(w[2]),
+                            w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Latest());
         } else if (command == "merge") {
             args(2, 4, "merge SOURCE TARGET [FROM [TO]]");
             auto from = w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Changeset(1);
@@ -258,7 +259,8 @@ private:
 
     int LastDeletion(const std::string& path) {
         int last = 0;
-        for (const auto& item : m_server.GetItems(path, VersionSpec::Latest(), RecursionType::None, DeletedState::Deleted))
+        for (const auto& item :
+             m_server.GetItems(path, VersionSpec::Latest(), RecursionType::None, DeletedState::Deleted))
             last = std::max(last, item.DeletionId);
         if (last == 0)
             throw LineError("no deleted item " + path);
@@ -266,7 +268,8 @@ private:
     }
 
     void OpenWorkspace(const std::string& name, const std::string& local) {
-        auto folder = local.empty() ? m_collection.Folder() + "/fixture-work/" + core::FileSafeName(name) : local;
+        auto folder =
+            local.empty() ? m_collection.Folder() + "/fixture-work/" + core::FileSafeName(name) : local;
         m_ws = m_server.TryGetWorkspace(name);
         if (!m_ws) {
             core::CreateDirectories(folder);

@@ -8,10 +8,12 @@ namespace vantrel::tfs {
 
 std::optional<TeamFoundationIdentity> IdentityManagementService::ReadIdentity(IdentitySearchFactor factor,
                                                                               const std::string& value,
-                                                                              MembershipQuery, ReadIdentityOptions) const {
+                                                                              MembershipQuery,
+                                                                              ReadIdentityOptions) const {
     std::lock_guard lock(m_store->Mutex());
     if (factor == IdentitySearchFactor::DisplayName) {
-        detail::Cursor q(m_store->Sql("SELECT unique_name FROM identities WHERE display_name = ? COLLATE NOCASE"));
+        detail::Cursor q(
+            m_store->Sql("SELECT unique_name FROM identities WHERE display_name = ? COLLATE NOCASE"));
         q->Bind(1, value);
         std::vector<std::string> names;
         while (q->Step())

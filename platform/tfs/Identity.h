@@ -30,9 +30,10 @@ public:
 
     // Nothing when no identity matches; MultipleIdentitiesFoundException (listing every match with
     // its active flag) when several do.
-    std::optional<TeamFoundationIdentity> ReadIdentity(IdentitySearchFactor factor, const std::string& value,
-                                                       MembershipQuery membership = MembershipQuery::None,
-                                                       ReadIdentityOptions options = ReadIdentityOptions::None) const;
+    std::optional<TeamFoundationIdentity>
+    ReadIdentity(IdentitySearchFactor factor, const std::string& value,
+                 MembershipQuery membership = MembershipQuery::None,
+                 ReadIdentityOptions options = ReadIdentityOptions::None) const;
 
     // Adds (or updates) an identity; returns its canonical form. A name without a domain gets the
     // collection's default domain.
@@ -44,7 +45,9 @@ private:
 };
 
 struct IdentityHelper {
-    static std::string GetDomainUserName(const TeamFoundationIdentity& identity) { return identity.UniqueName; }
+    static std::string GetDomainUserName(const TeamFoundationIdentity& identity) {
+        return identity.UniqueName;
+    }
 };
 
 } // namespace vantrel::tfs

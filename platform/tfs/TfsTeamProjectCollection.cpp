@@ -16,7 +16,8 @@ TfsTeamProjectCollection::TfsTeamProjectCollection(std::shared_ptr<detail::Store
     m_server = std::make_unique<VersionControlServer>(m_store, *this);
     m_identities = std::make_unique<IdentityManagementService>(m_store);
     std::lock_guard lock(m_store->Mutex());
-    m_authorized = detail::Identities::Require(*m_store, m_store->Meta("authenticated_user"), "authenticated user");
+    m_authorized =
+        detail::Identities::Require(*m_store, m_store->Meta("authenticated_user"), "authenticated user");
 }
 
 TfsTeamProjectCollection::~TfsTeamProjectCollection() = default;
@@ -38,15 +39,18 @@ std::shared_ptr<TfsTeamProjectCollection> TfsTeamProjectCollection::Create(const
         // leaves a workspace empty.
         auto now = core::DateTime::UtcNow().Ticks();
         {
-            detail::Cursor q(store->Sql("INSERT INTO changesets(id, owner, committer, comment, creation_date, token) "
-                                        "VALUES(1, ?, ?, 'Created the collection', ?, NULL)"));
+            detail::Cursor q(
+                store->Sql("INSERT INTO changesets(id, owner, committer, comment, creation_date, token) "
+                           "VALUES(1, ?, ?, 'Created the collection', ?, NULL)"));
             q->Bind(1, user.UniqueName).Bind(2, user.UniqueName).Bind(3, now);
             q->Step();
         }
         store->Db().Execute("INSERT INTO items(item_id, item_type) VALUES(1, 1)");
-        store->Db().Execute("INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
-                            "deletion_id, hash, length, encoding) VALUES(1, 1, 2147483647, '$/', '$/', 1, 0, NULL, 0, -3)");
-        store->Db().Execute("INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(1, 1, 2, '$/')");
+        store->Db().Execute(
+            "INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
+            "deletion_id, hash, length, encoding) VALUES(1, 1, 2147483647, '$/', '$/', 1, 0, NULL, 0, -3)");
+        store->Db().Execute(
+            "INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(1, 1, 2, '$/')");
         transaction.Commit();
     }
     return std::shared_ptr<TfsTeamProjectCollection>(new TfsTeamProjectCollection(store));
@@ -84,14 +88,16 @@ std::string TfsTeamProjectCollection::UriToFolder(const std::string& uri) {
 std::shared_ptr<TfsTeamProjectCollection> TfsTeamProjectCollection::Open(const std::string& uri) {
     auto folder = UriToFolder(uri);
     try {
-        return std::shared_ptr<TfsTeamProjectCollection>(new TfsTeamProjectCollection(detail::Store::Open(folder)));
+        return std::shared_ptr<TfsTeamProjectCollection>(
+            new TfsTeamProjectCollection(detail::Store::Open(folder)));
     } catch (const CollectionNotFoundException& e) {
         throw CollectionNotFoundException("Cannot open the collection " + uri + ": " + e.what());
     }
 }
 
 std::shared_ptr<TfsTeamProjectCollection>
-TfsTeamProjectCollection::Open(const std::string& nameOrUri, const std::map<std::string, std::string>& serverList) {
+TfsTeamProjectCollection::Open(const std::string& nameOrUri,
+                               const std::map<std::string, std::string>& serverList) {
     for (const auto& [name, uri] : serverList)
         if (core::EqualsIgnoreCase(name, nameOrUri))
             return Open(uri);
@@ -112,13 +118,21 @@ std::string TfsTeamProjectCollection::Name() const {
     return m_store->Meta("name");
 }
 
-const std::string& TfsTeamProjectCollection::Folder() const { return m_store->Folder(); }
+const std::string& TfsTeamProjectCollection::Folder() const {
+    return m_store->Folder();
+}
 
-VersionControlServer& TfsTeamProjectCollection::GetVersionControlServer() { return *m_server; }
+VersionControlServer& TfsTeamProjectCollection::GetVersionControlServer() {
+    return *m_server;
+}
 
-IdentityManagementService& TfsTeamProjectCollection::GetIdentityManagementService() { return *m_identities; }
+IdentityManagementService& TfsTeamProjectCollection::GetIdentityManagementService() {
+    return *m_identities;
+}
 
-const TeamFoundationIdentity& TfsTeamProjectCollection::AuthorizedIdentity() const { return m_authorized; }
+const TeamFoundationIdentity& TfsTeamProjectCollection::AuthorizedIdentity() const {
+    return m_authorized;
+}
 
 void TfsTeamProjectCollection::Impersonate(const std::string& accountName) {
     std::lock_guard lock(m_store->Mutex());

@@ -15,9 +15,9 @@ class VersionControlServer;
 
 // How `Create` makes a collection.
 struct CollectionOptions {
-    std::string Name;                   // empty = the folder's name
-    bool SupportsCheckinDates = true;   // false: CheckinDate and ResetCheckinDates are refused
-    int ServerVersion = 1;              // 0 = the older server level (WebServiceLevel 1), 1 = level 2
+    std::string Name;                 // empty = the folder's name
+    bool SupportsCheckinDates = true; // false: CheckinDate and ResetCheckinDates are refused
+    int ServerVersion = 1;            // 0 = the older server level (WebServiceLevel 1), 1 = level 2
     std::string AuthenticatedUser = "VANTREL\\migrator"; // created as an identity
     std::string DefaultDomain = "VANTREL";
 };
@@ -33,8 +33,8 @@ public:
     static std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& uri);
     // Opens by a server name through a server list (name → URI, names compared ignoring case); a
     // text that is itself a URI opens directly. An unknown name raises CollectionNotFoundException.
-    static std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& nameOrUri,
-                                                          const std::map<std::string, std::string>& serverList);
+    static std::shared_ptr<TfsTeamProjectCollection>
+    Open(const std::string& nameOrUri, const std::map<std::string, std::string>& serverList);
 
     ~TfsTeamProjectCollection();
     TfsTeamProjectCollection(const TfsTeamProjectCollection&) = delete;

@@ -64,7 +64,8 @@ bool VersionControlPath::IsServerPath(std::string_view path) {
 
 std::string VersionControlPath::Normalize(std::string_view path) {
     if (!IsServerPath(path))
-        throw InvalidPathException("'" + std::string(path) + "' is not a server path (it must start with $/).",
+        throw InvalidPathException("'" + std::string(path) +
+                                       "' is not a server path (it must start with $/).",
                                    FailureCodes::InvalidPathCharacter, std::string(path));
     std::string result = "$/";
     for (std::size_t i = 1; i < path.size(); ++i) {

@@ -21,7 +21,8 @@ namespace vantrel::tfs {
 using detail::Cursor;
 using detail::ItemQueries;
 
-VersionControlServer::VersionControlServer(std::shared_ptr<detail::Store> store, TfsTeamProjectCollection& collection)
+VersionControlServer::VersionControlServer(std::shared_ptr<detail::Store> store,
+                                           TfsTeamProjectCollection& collection)
     : m_store(std::move(store)), m_collection(collection) {}
 
 VersionControlServer::~VersionControlServer() = default;
@@ -31,9 +32,13 @@ int VersionControlServer::ServerVersion() const {
     return m_store->Meta("server_version", "1") == "0" ? 0 : 1;
 }
 
-int VersionControlServer::WebServiceLevel() const { return ServerVersion() >= 1 ? 2 : 1; }
+int VersionControlServer::WebServiceLevel() const {
+    return ServerVersion() >= 1 ? 2 : 1;
+}
 
-std::string VersionControlServer::AuthorizedUser() const { return m_collection.AuthorizedIdentity().UniqueName; }
+std::string VersionControlServer::AuthorizedUser() const {
+    return m_collection.AuthorizedIdentity().UniqueName;
+}
 
 void VersionControlServer::ReportFailure(const Failure& failure) const {
     if (NonFatalError.HasHandlers()) {
@@ -50,12 +55,14 @@ void VersionControlServer::ReportFailure(const Failure& failure) const {
 int VersionControlServer::CreateTeamProject(const std::string& name, const std::string& comment) {
     auto path = VersionControlPath::Normalize("$/" + name);
     if (VersionControlPath::GetFolderDepth(path) != 1)
-        throw InvalidPathException("'" + name + "' is not a team project name.", FailureCodes::InvalidPathCharacter, path);
+        throw InvalidPathException("'" + name + "' is not a team project name.",
+                                   FailureCodes::InvalidPathCharacter, path);
     detail::PathRules::ValidateServerPath(path, true);
     std::lock_guard lock(m_store->Mutex());
     int latest = m_store->LatestChangeset();
     if (ItemQueries::AtPath(*m_store, path, latest))
-        throw ItemExistsException("The team project " + path + " already exists.", FailureCodes::ItemExists, path);
+        throw ItemExistsException("The team project " + path + " already exists.", FailureCodes::ItemExists,
+                                  path);
     detail::StoreTransaction transaction(*m_store, true);
     std::int64_t last = 0;
     {
@@ -77,13 +84,19 @@ int VersionControlServer::CreateTeamProject(const std::string& name, const std::
     item->Step();
     int itemId = static_cast<int>(m_store->Db().LastInsertRowId());
     {
-        Cursor q(m_store->Sql("INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
-                              "deletion_id, hash, length, encoding) VALUES(?, ?, ?, ?, ?, 1, 0, NULL, 0, -3)"));
-        q->Bind(1, itemId).Bind(2, id).Bind(3, detail::Store::OpenVersion).Bind(4, path).Bind(5, detail::Store::Key(path));
+        Cursor q(
+            m_store->Sql("INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
+                         "deletion_id, hash, length, encoding) VALUES(?, ?, ?, ?, ?, 1, 0, NULL, 0, -3)"));
+        q->Bind(1, itemId)
+            .Bind(2, id)
+            .Bind(3, detail::Store::OpenVersion)
+            .Bind(4, path)
+            .Bind(5, detail::Store::Key(path));
         q->Step();
     }
     {
-        Cursor q(m_store->Sql("INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, 2, ?)"));
+        Cursor q(m_store->Sql(
+            "INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, 2, ?)"));
         q->Bind(1, id).Bind(2, itemId).Bind(3, detail::Store::Key(path));
         q->Step();
     }
@@ -94,7 +107,8 @@ int VersionControlServer::CreateTeamProject(const std::string& name, const std::
 std::vector<std::string> VersionControlServer::GetTeamProjects() const {
     std::lock_guard lock(m_store->Mutex());
     std::vector<std::string> projects;
-    for (const auto& item : ItemQueries::Below(*m_store, "$/", m_store->LatestChangeset(), true, false, false))
+    for (const auto& item :
+         ItemQueries::Below(*m_store, "$/", m_store->LatestChangeset(), true, false, false))
         if (item.IsFolder() && VersionControlPath::GetFolderDepth(item.ServerItem) == 1)
             projects.push_back(item.ServerItem);
     return projects;
@@ -107,8 +121,9 @@ bool VersionControlServer::SupportsCheckinDates() const {
 
 void VersionControlServer::ResetCheckinDates(core::DateTime date) {
     if (!SupportsCheckinDates())
-        throw FeatureNotSupportedException("The collection does not accept check-in dates, so they cannot be reset.",
-                                           FailureCodes::FeatureNotSupported);
+        throw FeatureNotSupportedException(
+            "The collection does not accept check-in dates, so they cannot be reset.",
+            FailureCodes::FeatureNotSupported);
     auto utc = date.Kind() == core::DateTimeKind::Utc ? date : date.ToUtc();
     std::lock_guard lock(m_store->Mutex());
     detail::StoreTransaction transaction(*m_store, true);
@@ -118,17 +133,20 @@ void VersionControlServer::ResetCheckinDates(core::DateTime date) {
     transaction.Commit();
 }
 
-std::shared_ptr<Workspace> VersionControlServer::CreateWorkspace(const std::string& name, const std::string& owner,
+std::shared_ptr<Workspace> VersionControlServer::CreateWorkspace(const std::string& name,
+                                                                 const std::string& owner,
                                                                  const std::string& comment,
                                                                  const std::vector<WorkingFolder>& folders) {
     {
         std::lock_guard lock(m_store->Mutex());
-        auto ownerName = owner.empty() ? AuthorizedUser()
-                                       : detail::Identities::Require(*m_store, owner, "workspace owner").UniqueName;
+        auto ownerName = owner.empty()
+                             ? AuthorizedUser()
+                             : detail::Identities::Require(*m_store, owner, "workspace owner").UniqueName;
         Cursor exists(m_store->Sql("SELECT 1 FROM workspaces WHERE name_key = ?"));
         exists->Bind(1, detail::Store::Key(name));
         if (exists->Step())
-            throw WorkspaceException("The workspace " + name + " already exists.", FailureCodes::WorkspaceExists);
+            throw WorkspaceException("The workspace " + name + " already exists.",
+                                     FailureCodes::WorkspaceExists);
         Cursor q(m_store->Sql("INSERT INTO workspaces(name_key, name, owner, comment) VALUES(?, ?, ?, ?)"));
         q->Bind(1, detail::Store::Key(name)).Bind(2, name).Bind(3, ownerName).Bind(4, comment);
         q->Step();
@@ -151,7 +169,8 @@ std::shared_ptr<Workspace> VersionControlServer::TryGetWorkspace(const std::stri
 std::shared_ptr<Workspace> VersionControlServer::GetWorkspace(const std::string& name) {
     auto workspace = TryGetWorkspace(name);
     if (!workspace)
-        throw WorkspaceException("The workspace " + name + " does not exist.", FailureCodes::WorkspaceNotFound);
+        throw WorkspaceException("The workspace " + name + " does not exist.",
+                                 FailureCodes::WorkspaceNotFound);
     return workspace;
 }
 
@@ -170,7 +189,8 @@ void VersionControlServer::DeleteWorkspace(const std::string& name) {
     q->Bind(1, detail::Store::Key(name));
     q->Step();
     if (m_store->Db().Changes() == 0)
-        throw WorkspaceException("The workspace " + name + " does not exist.", FailureCodes::WorkspaceNotFound);
+        throw WorkspaceException("The workspace " + name + " does not exist.",
+                                 FailureCodes::WorkspaceNotFound);
 }
 
 int VersionControlServer::GetLatestChangesetId() const {
@@ -178,7 +198,8 @@ int VersionControlServer::GetLatestChangesetId() const {
     return m_store->LatestChangeset();
 }
 
-Item VersionControlServer::GetItem(const std::string& path, const VersionSpec& version, int deletionId, bool) const {
+Item VersionControlServer::GetItem(const std::string& path, const VersionSpec& version, int deletionId,
+                                   bool) const {
     detail::OperationScope operation(*this, OperationType::QueryItems);
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
@@ -191,9 +212,10 @@ Item VersionControlServer::GetItem(const std::string& path, const VersionSpec& v
         item = ItemQueries::AtPath(*m_store, normal, m_store->ResolveChangeset(version), deletionId);
     }
     if (!item)
-        throw ItemNotFoundException("The item " + normal + " does not exist at version " + version.ToString() +
-                                        (deletionId ? " with deletion id " + std::to_string(deletionId) : "") + ".",
-                                    FailureCodes::ItemNotFound, normal);
+        throw ItemNotFoundException(
+            "The item " + normal + " does not exist at version " + version.ToString() +
+                (deletionId ? " with deletion id " + std::to_string(deletionId) : "") + ".",
+            FailureCodes::ItemNotFound, normal);
     return *item;
 }
 
@@ -202,8 +224,8 @@ Item VersionControlServer::GetItem(int itemId, int changesetId, bool) const {
     std::lock_guard lock(m_store->Mutex());
     auto item = ItemQueries::ById(*m_store, itemId, changesetId);
     if (!item)
-        throw ItemNotFoundException("The item with id " + std::to_string(itemId) + " does not exist at changeset " +
-                                        std::to_string(changesetId) + ".",
+        throw ItemNotFoundException("The item with id " + std::to_string(itemId) +
+                                        " does not exist at changeset " + std::to_string(changesetId) + ".",
                                     FailureCodes::ItemNotFound);
     return *item;
 }
@@ -215,8 +237,8 @@ bool VersionControlServer::ServerItemExists(const std::string& path, const Versi
 }
 
 std::vector<Item> VersionControlServer::GetItems(const std::string& path, const VersionSpec& version,
-                                                 RecursionType recursion, DeletedState deletedState, ItemType itemType,
-                                                 bool) const {
+                                                 RecursionType recursion, DeletedState deletedState,
+                                                 ItemType itemType, bool) const {
     detail::OperationScope operation(*this, OperationType::QueryItems);
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
@@ -246,7 +268,8 @@ std::vector<Item> VersionControlServer::GetItems(const std::string& path, const 
             return true;
         if ((item.DeletionId == 0 && !live) || (item.DeletionId != 0 && !deleted))
             return true;
-        return recursion == RecursionType::OneLevel && VersionControlPath::GetFolderDepth(item.ServerItem) > depth + 1;
+        return recursion == RecursionType::OneLevel &&
+               VersionControlPath::GetFolderDepth(item.ServerItem) > depth + 1;
     });
     return items;
 }

@@ -77,8 +77,8 @@ public:
     // --- items ---
     int GetLatestChangesetId() const;
     // The item at a path (ItemNotFoundException when none). deletionId 0 = the live item.
-    Item GetItem(const std::string& path, const VersionSpec& version = VersionSpec::Latest(), int deletionId = 0,
-                 bool includeDownloadInfo = false) const;
+    Item GetItem(const std::string& path, const VersionSpec& version = VersionSpec::Latest(),
+                 int deletionId = 0, bool includeDownloadInfo = false) const;
     // The version of an item id at a changeset, live or deleted (ItemNotFoundException when the item
     // did not exist then).
     Item GetItem(int itemId, int changesetId, bool includeDownloadInfo = false) const;
@@ -107,7 +107,8 @@ public:
                                         bool includeChanges, bool slotMode) const;
     // ChangesetNotFoundException when absent; ResourceAccessException when a change lies where the
     // user may not read.
-    Changeset GetChangeset(int changesetId, bool includeChanges = true, bool includeDownloadInfo = false) const;
+    Changeset GetChangeset(int changesetId, bool includeChanges = true,
+                           bool includeDownloadInfo = false) const;
     // The changeset whose check-in carried this token, if any (crash recovery).
     std::optional<int> FindChangesetByToken(const std::string& token) const;
 
@@ -120,27 +121,29 @@ public:
                                             RecursionType recursion = RecursionType::Full) const;
     // Merges recorded into the target items at/below targetPath (at targetVersion) checked in within
     // versionFrom..versionTo, optionally only from sources at/below sourcePath.
-    ChangesetMergeDetails QueryMergesWithDetails(const std::string& sourcePath, const VersionSpec& sourceVersion,
-                                                 int sourceDeletionId, const std::string& targetPath,
+    ChangesetMergeDetails QueryMergesWithDetails(const std::string& sourcePath,
+                                                 const VersionSpec& sourceVersion, int sourceDeletionId,
+                                                 const std::string& targetPath,
                                                  const VersionSpec& targetVersion, int targetDeletionId,
                                                  const std::optional<VersionSpec>& versionFrom,
                                                  const std::optional<VersionSpec>& versionTo,
                                                  RecursionType recursion) const;
 
     // --- labels ---
-    std::vector<LabelResult> CreateLabel(const VersionControlLabel& label, const std::vector<LabelItemSpec>& items,
-                                         LabelChildOption option);
+    std::vector<LabelResult> CreateLabel(const VersionControlLabel& label,
+                                         const std::vector<LabelItemSpec>& items, LabelChildOption option);
     std::vector<LabelResult> UnlabelItem(const std::string& labelName, const std::string& labelScope,
                                          const std::vector<ItemSpec>& items, const VersionSpec& version);
     // Empty name/scope/owner = any. The name may hold '*' and '?'. A label comes back once per scope.
-    std::vector<VersionControlLabel> QueryLabels(const std::string& labelName, const std::string& labelScope,
-                                                 const std::string& owner, bool includeItems,
-                                                 const std::string& filterItem = {},
-                                                 const VersionSpec& versionFilterItem = VersionSpec::Latest()) const;
+    std::vector<VersionControlLabel>
+    QueryLabels(const std::string& labelName, const std::string& labelScope, const std::string& owner,
+                bool includeItems, const std::string& filterItem = {},
+                const VersionSpec& versionFilterItem = VersionSpec::Latest()) const;
     std::vector<LabelResult> DeleteLabel(const std::string& labelName, const std::string& labelScope);
 
     // --- identities and permissions ---
-    std::vector<std::string> GetEffectivePermissions(const std::string& identity, const std::string& path) const;
+    std::vector<std::string> GetEffectivePermissions(const std::string& identity,
+                                                     const std::string& path) const;
     // Denies a permission to an identity at and below a path (fixtures and tests).
     void DenyPermission(const std::string& identity, const std::string& path, const std::string& permission);
 

@@ -24,7 +24,8 @@ using detail::Store;
 namespace {
 
 Changeset ReadChangesetRow(Store& store, int id) {
-    Cursor q(store.Sql("SELECT owner, committer, comment, creation_date, token FROM changesets WHERE id = ?"));
+    Cursor q(
+        store.Sql("SELECT owner, committer, comment, creation_date, token FROM changesets WHERE id = ?"));
     q->Bind(1, id);
     if (!q->Step())
         throw ChangesetNotFoundException("Changeset " + std::to_string(id) + " does not exist.",
@@ -61,8 +62,9 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
             continue;
         std::vector<std::tuple<int, int, int>> sources;
         {
-            Cursor q(store.Sql("SELECT source_item_id, source_from, source_to FROM merges WHERE changeset_id = ? AND "
-                               "target_item_id = ?"));
+            Cursor q(store.Sql(
+                "SELECT source_item_id, source_from, source_to FROM merges WHERE changeset_id = ? AND "
+                "target_item_id = ?"));
             q->Bind(1, id).Bind(2, change.Item.ItemId);
             while (q->Step())
                 sources.emplace_back(q->ColumnInt(0), q->ColumnInt(1), q->ColumnInt(2));
@@ -90,8 +92,8 @@ Changeset VersionControlServer::GetChangeset(int changesetId, bool includeChange
     auto changes = ReadChanges(*m_store, changesetId, nullptr);
     for (const auto& change : changes)
         if (!detail::Identities::Has(*m_store, user, change.Item.ServerItem, Permissions::Read))
-            throw ResourceAccessException(user + " may not read changeset " + std::to_string(changesetId) + " (" +
-                                              change.Item.ServerItem + ").",
+            throw ResourceAccessException(user + " may not read changeset " + std::to_string(changesetId) +
+                                              " (" + change.Item.ServerItem + ").",
                                           FailureCodes::ResourceAccess, change.Item.ServerItem);
     if (includeChanges)
         changeset.Changes = std::move(changes);
@@ -109,18 +111,17 @@ std::optional<int> VersionControlServer::FindChangesetByToken(const std::string&
     return std::nullopt;
 }
 
-std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& path, const VersionSpec& version,
-                                                          int deletionId, RecursionType recursion,
-                                                          const std::string& user,
-                                                          const std::optional<VersionSpec>& versionFrom,
-                                                          const std::optional<VersionSpec>& versionTo, int maxCount,
-                                                          bool includeChanges, bool slotMode) const {
+std::vector<Changeset> VersionControlServer::QueryHistory(
+    const std::string& path, const VersionSpec& version, int deletionId, RecursionType recursion,
+    const std::string& user, const std::optional<VersionSpec>& versionFrom,
+    const std::optional<VersionSpec>& versionTo, int maxCount, bool includeChanges, bool slotMode) const {
     detail::OperationScope operation(*this, OperationType::QueryHistory);
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
     detail::StoreTransaction reading(*m_store, false);
     auto& store = *m_store;
-    int at = version.GetKind() == VersionSpec::Kind::Label ? store.LatestChangeset() : store.ResolveChangeset(version);
+    int at = version.GetKind() == VersionSpec::Kind::Label ? store.LatestChangeset()
+                                                           : store.ResolveChangeset(version);
     auto item = ItemQueries::AtPath(store, normal, at, deletionId);
     if (!item && deletionId == 0 && slotMode) {
         // Slot mode follows the path: a path whose item is deleted still has a history.
@@ -129,7 +130,8 @@ std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& pat
             item = deleted.front();
     }
     if (!item)
-        throw ItemNotFoundException("The item " + normal + " does not exist at version " + version.ToString() + ".",
+        throw ItemNotFoundException("The item " + normal + " does not exist at version " +
+                                        version.ToString() + ".",
                                     FailureCodes::ItemNotFound, normal);
     int from = versionFrom ? store.ResolveChangeset(*versionFrom) : 1;
     int to = versionTo ? store.ResolveChangeset(*versionTo) : store.LatestChangeset();
@@ -156,7 +158,8 @@ std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& pat
                            "version_from <= ? AND version_to > ?"));
         q->Bind(1, item->ItemId).Bind(2, to).Bind(3, from);
         while (q->Step())
-            windows.push_back({std::max(from, q->ColumnInt(0)), std::min(to, q->ColumnInt(1) - 1), q->ColumnText(2)});
+            windows.push_back(
+                {std::max(from, q->ColumnInt(0)), std::min(to, q->ColumnInt(1) - 1), q->ColumnText(2)});
     }
 
     std::set<int, std::greater<>> ids;
@@ -164,8 +167,9 @@ std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& pat
         while (q->Step() && ids.size() < limit * 2 + 16)
             ids.insert(q->ColumnInt(0));
     };
-    const char* ownerFilter = " AND (? = '' OR EXISTS(SELECT 1 FROM changesets c WHERE c.id = ch.changeset_id AND "
-                              "c.owner = ? COLLATE NOCASE))";
+    const char* ownerFilter =
+        " AND (? = '' OR EXISTS(SELECT 1 FROM changesets c WHERE c.id = ch.changeset_id AND "
+        "c.owner = ? COLLATE NOCASE))";
     if (!slotMode && recursion == RecursionType::None) {
         static const auto sql = std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.item_id = ? AND "
                                             "ch.changeset_id BETWEEN ? AND ?") +
@@ -180,21 +184,24 @@ std::vector<Changeset> VersionControlServer::QueryHistory(const std::string& pat
             continue;
         auto lim = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT32_MAX));
         {
-            static const auto sql = std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key = ? AND "
-                                                "ch.changeset_id BETWEEN ? AND ?") +
-                                    ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
+            static const auto sql =
+                std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key = ? AND "
+                            "ch.changeset_id BETWEEN ? AND ?") +
+                ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
             Cursor q(store.Sql(sql));
             q->Bind(1, w.Key).Bind(2, w.From).Bind(3, w.To).Bind(4, owner).Bind(5, owner).Bind(6, lim);
             collect(q);
         }
         if (recursion != RecursionType::None) {
-            static const auto sql = std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key >= ? AND "
-                                                "ch.path_key < ? AND ch.changeset_id BETWEEN ? AND ?") +
-                                    ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
+            static const auto sql =
+                std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key >= ? AND "
+                            "ch.path_key < ? AND ch.changeset_id BETWEEN ? AND ?") +
+                ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
             Cursor q(store.Sql(sql));
             auto low = w.Key == "$/" ? std::string("$/") : Store::BelowLow(w.Key);
             auto high = w.Key == "$/" ? std::string("$0") : Store::BelowHigh(w.Key);
-            q->Bind(1, low).Bind(2, high).Bind(3, w.From).Bind(4, w.To).Bind(5, owner).Bind(6, owner).Bind(7, lim);
+            q->Bind(1, low).Bind(2, high).Bind(3, w.From).Bind(4, w.To).Bind(5, owner).Bind(6, owner).Bind(
+                7, lim);
             collect(q);
         }
     }
@@ -245,7 +252,8 @@ std::optional<Item> VersionControlServer::GetRenameParent(const Item& item) cons
     return before;
 }
 
-std::vector<BranchRecord> VersionControlServer::QueryBranches(const std::string& path, RecursionType recursion) const {
+std::vector<BranchRecord> VersionControlServer::QueryBranches(const std::string& path,
+                                                              RecursionType recursion) const {
     auto normal = VersionControlPath::Normalize(path);
     std::lock_guard lock(m_store->Mutex());
     std::vector<BranchRecord> records;
@@ -261,11 +269,12 @@ std::vector<BranchRecord> VersionControlServer::QueryBranches(const std::string&
         auto source = ItemQueries::ById(*m_store, sourceId, sourceChangeset);
         if (!target)
             continue;
-        bool match = recursion == RecursionType::None ? core::ServerPathEquals(target->ServerItem, normal)
-                                                      : core::IsServerPathAtOrBelow(target->ServerItem, normal);
+        bool match = recursion == RecursionType::None
+                         ? core::ServerPathEquals(target->ServerItem, normal)
+                         : core::IsServerPathAtOrBelow(target->ServerItem, normal);
         if (match)
-            records.push_back({itemId, target->ServerItem, sourceId, source ? source->ServerItem : std::string(),
-                               sourceChangeset, changeset});
+            records.push_back({itemId, target->ServerItem, sourceId,
+                               source ? source->ServerItem : std::string(), sourceChangeset, changeset});
     }
     return records;
 }
@@ -280,14 +289,16 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
     auto& store = *m_store;
     auto failure = store.Meta("merge_query_failure");
     if (failure == "client")
-        throw ClientNotCompatibleException("The answer to the merge query could not be read (the collection is set "
-                                           "to fail merge queries this way).",
-                                           FailureCodes::ClientNotCompatible);
+        throw ClientNotCompatibleException(
+            "The answer to the merge query could not be read (the collection is set "
+            "to fail merge queries this way).",
+            FailureCodes::ClientNotCompatible);
     if (failure == "server") {
         try {
-            throw ServerFaultException("The server rejected the merge query (the collection is set to fail merge "
-                                       "queries this way).",
-                                       FailureCodes::ServerNotCompatible);
+            throw ServerFaultException(
+                "The server rejected the merge query (the collection is set to fail merge "
+                "queries this way).",
+                FailureCodes::ServerNotCompatible);
         } catch (...) {
             std::throw_with_nested(VersionControlException("The merge query failed on the server.",
                                                            FailureCodes::ServerNotCompatible));
@@ -295,11 +306,11 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
     }
     auto target = VersionControlPath::Normalize(targetPath);
     int at = targetVersion.GetKind() == VersionSpec::Kind::Label ? store.LatestChangeset()
-                                                                  : store.ResolveChangeset(targetVersion);
+                                                                 : store.ResolveChangeset(targetVersion);
     auto root = ItemQueries::AtPath(store, target, at, targetDeletionId);
     if (!root)
-        throw ItemNotFoundException("The merge target " + target + " does not exist.", FailureCodes::ItemNotFound,
-                                    target);
+        throw ItemNotFoundException("The merge target " + target + " does not exist.",
+                                    FailureCodes::ItemNotFound, target);
     std::vector<Item> targets = recursion == RecursionType::None || !root->IsFolder()
                                     ? std::vector<Item>{*root}
                                     : ItemQueries::Below(store, root->ServerItem, at, true, true);
@@ -311,8 +322,9 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
     for (const auto& t : targets) {
         std::vector<ItemMerge> found;
         {
-            Cursor q(store.Sql("SELECT changeset_id, source_item_id, source_from, source_to FROM merges WHERE "
-                               "target_item_id = ? AND changeset_id BETWEEN ? AND ? ORDER BY changeset_id, source_from"));
+            Cursor q(store.Sql(
+                "SELECT changeset_id, source_item_id, source_from, source_to FROM merges WHERE "
+                "target_item_id = ? AND changeset_id BETWEEN ? AND ? ORDER BY changeset_id, source_from"));
             q->Bind(1, t.ItemId).Bind(2, from).Bind(3, to);
             while (q->Step()) {
                 ItemMerge merge;
@@ -330,9 +342,12 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
         for (const auto& merge : found) {
             std::vector<int> versions;
             {
-                Cursor q(store.Sql("SELECT changeset_id FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? "
-                                   "ORDER BY changeset_id"));
-                q->Bind(1, merge.SourceItemId).Bind(2, merge.SourceVersionFrom).Bind(3, merge.SourceVersionTo);
+                Cursor q(store.Sql(
+                    "SELECT changeset_id FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? "
+                    "ORDER BY changeset_id"));
+                q->Bind(1, merge.SourceItemId)
+                    .Bind(2, merge.SourceVersionFrom)
+                    .Bind(3, merge.SourceVersionTo);
                 while (q->Step())
                     versions.push_back(q->ColumnInt(0));
             }

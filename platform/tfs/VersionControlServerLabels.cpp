@@ -36,17 +36,18 @@ std::vector<LabelRow> LabelsNamed(Store& store, const std::string& name) {
                        "ORDER BY scope_key"));
     q->Bind(1, Store::Key(name));
     while (q->Step())
-        rows.push_back({q->ColumnInt(0), q->ColumnText(1), q->ColumnText(2), q->ColumnText(3), q->ColumnText(4),
-                        q->ColumnInt64(5)});
+        rows.push_back({q->ColumnInt(0), q->ColumnText(1), q->ColumnText(2), q->ColumnText(3),
+                        q->ColumnText(4), q->ColumnInt64(5)});
     return rows;
 }
 
 std::vector<LabelRow> AllLabels(Store& store) {
     std::vector<LabelRow> rows;
-    Cursor q(store.Sql("SELECT id, name, scope, owner, comment, last_modified FROM labels ORDER BY name_key, scope_key"));
+    Cursor q(store.Sql(
+        "SELECT id, name, scope, owner, comment, last_modified FROM labels ORDER BY name_key, scope_key"));
     while (q->Step())
-        rows.push_back({q->ColumnInt(0), q->ColumnText(1), q->ColumnText(2), q->ColumnText(3), q->ColumnText(4),
-                        q->ColumnInt64(5)});
+        rows.push_back({q->ColumnInt(0), q->ColumnText(1), q->ColumnText(2), q->ColumnText(3),
+                        q->ColumnText(4), q->ColumnInt64(5)});
     return rows;
 }
 
@@ -54,7 +55,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
     if (pattern.empty())
         return text.empty();
     if (pattern.front() == '*')
-        return WildcardMatch(pattern.substr(1), text) || (!text.empty() && WildcardMatch(pattern, text.substr(1)));
+        return WildcardMatch(pattern.substr(1), text) ||
+               (!text.empty() && WildcardMatch(pattern, text.substr(1)));
     if (text.empty())
         return false;
     if (pattern.front() == '?' || pattern.front() == text.front())
@@ -121,11 +123,14 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
             }
             if (found.empty())
                 throw ItemNotFoundException("The item " + path + " does not exist at version " +
-                                                spec.Version.ToString() + "; it is not labelled " + label.Name + ".",
+                                                spec.Version.ToString() + "; it is not labelled " +
+                                                label.Name + ".",
                                             FailureCodes::ItemNotFound, path);
         } catch (const VersionControlException& e) {
-            if (dynamic_cast<const LabelNotFoundException*>(&e) || dynamic_cast<const ChangesetNotFoundException*>(&e) ||
-                dynamic_cast<const ItemNotFoundException*>(&e) || dynamic_cast<const InvalidPathException*>(&e)) {
+            if (dynamic_cast<const LabelNotFoundException*>(&e) ||
+                dynamic_cast<const ChangesetNotFoundException*>(&e) ||
+                dynamic_cast<const ItemNotFoundException*>(&e) ||
+                dynamic_cast<const InvalidPathException*>(&e)) {
                 ReportFailure(detail::ToFailure(e, RequestType::None));
                 continue;
             }
@@ -138,23 +143,25 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
             }
             auto [it, inserted] = items.emplace(item.ItemId, item);
             if (!inserted && it->second.ChangesetId != item.ChangesetId)
-                throw LabelDuplicateItemException("The item " + item.ServerItem + " is given twice for label " +
-                                                      label.Name + ", at changesets " +
-                                                      std::to_string(it->second.ChangesetId) + " and " +
-                                                      std::to_string(item.ChangesetId) + ".",
-                                                  FailureCodes::LabelDuplicateItem, item.ServerItem);
+                throw LabelDuplicateItemException(
+                    "The item " + item.ServerItem + " is given twice for label " + label.Name +
+                        ", at changesets " + std::to_string(it->second.ChangesetId) + " and " +
+                        std::to_string(item.ChangesetId) + ".",
+                    FailureCodes::LabelDuplicateItem, item.ServerItem);
         }
     }
     for (int id : excluded)
         items.erase(id);
 
-    auto scope = label.Scope.empty() ? VersionControlPath::GetTeamProject(firstPath.empty() ? "$/" : firstPath)
-                                     : VersionControlPath::Normalize(label.Scope);
+    auto scope = label.Scope.empty()
+                     ? VersionControlPath::GetTeamProject(firstPath.empty() ? "$/" : firstPath)
+                     : VersionControlPath::Normalize(label.Scope);
     if (scope.empty())
         scope = "$/";
     auto user = AuthorizedUser();
     if (!detail::Identities::Has(store, user, scope, Permissions::Label))
-        throw AuthorizationException(user + " may not label in " + scope + ".", FailureCodes::NotAuthorized, scope);
+        throw AuthorizationException(user + " may not label in " + scope + ".", FailureCodes::NotAuthorized,
+                                     scope);
 
     std::optional<LabelRow> existing;
     for (auto& row : LabelsNamed(store, label.Name))
@@ -162,10 +169,11 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
             existing = row;
     std::string owner;
     if (!label.OwnerName.empty())
-        owner = detail::Identities::Require(store, label.OwnerName, "owner of label " + label.Name).UniqueName;
+        owner =
+            detail::Identities::Require(store, label.OwnerName, "owner of label " + label.Name).UniqueName;
     if (existing && !owner.empty() && !core::EqualsIgnoreCase(owner, existing->Owner))
-        throw LabelOwnerChangeException("The label " + label.Name + "@" + scope + " belongs to " + existing->Owner +
-                                            "; it cannot be given to " + owner + ".",
+        throw LabelOwnerChangeException("The label " + label.Name + "@" + scope + " belongs to " +
+                                            existing->Owner + "; it cannot be given to " + owner + ".",
                                         FailureCodes::LabelOwnerChange);
     if (owner.empty())
         owner = existing ? existing->Owner : user;
@@ -195,16 +203,18 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
             d->Step();
         }
     } else {
-        Cursor q(store.Sql("INSERT INTO labels(name, name_key, scope, scope_key, owner, comment, last_modified) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?)"));
+        Cursor q(
+            store.Sql("INSERT INTO labels(name, name_key, scope, scope_key, owner, comment, last_modified) "
+                      "VALUES(?, ?, ?, ?, ?, ?, ?)"));
         q->Bind(1, label.Name).Bind(2, Store::Key(label.Name)).Bind(3, scope).Bind(4, Store::Key(scope));
         q->Bind(5, owner).Bind(6, label.Comment).Bind(7, now);
         q->Step();
         labelId = static_cast<int>(store.Db().LastInsertRowId());
     }
     for (const auto& [id, item] : items) {
-        Cursor q(store.Sql("INSERT INTO label_items(label_id, item_id, changeset_id) VALUES(?, ?, ?) "
-                           "ON CONFLICT(label_id, item_id) DO UPDATE SET changeset_id = excluded.changeset_id"));
+        Cursor q(
+            store.Sql("INSERT INTO label_items(label_id, item_id, changeset_id) VALUES(?, ?, ?) "
+                      "ON CONFLICT(label_id, item_id) DO UPDATE SET changeset_id = excluded.changeset_id"));
         q->Bind(1, labelId).Bind(2, id).Bind(3, item.ChangesetId);
         q->Step();
     }
@@ -212,8 +222,10 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
     return {{label.Name, scope, existing ? LabelResultStatus::Updated : LabelResultStatus::Created}};
 }
 
-std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& labelName, const std::string& labelScope,
-                                                           const std::vector<ItemSpec>& specs, const VersionSpec&) {
+std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& labelName,
+                                                           const std::string& labelScope,
+                                                           const std::vector<ItemSpec>& specs,
+                                                           const VersionSpec&) {
     detail::OperationScope operation(*this, OperationType::Unlabel);
     std::lock_guard lock(m_store->Mutex());
     auto& store = *m_store;
@@ -221,15 +233,18 @@ std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& la
     std::optional<LabelRow> label;
     auto scope = labelScope.empty() ? std::string() : VersionControlPath::Normalize(labelScope);
     for (const auto& row : candidates) {
-        bool fits = scope.empty() ? (specs.empty() || ScopesOverlap(row.Scope, VersionControlPath::Normalize(specs.front().Item)))
-                                  : ScopesOverlap(row.Scope, scope);
+        bool fits = scope.empty()
+                        ? (specs.empty() ||
+                           ScopesOverlap(row.Scope, VersionControlPath::Normalize(specs.front().Item)))
+                        : ScopesOverlap(row.Scope, scope);
         if (fits) {
             label = row;
             break;
         }
     }
     if (!label)
-        throw LabelNotFoundException("The label " + labelName + (scope.empty() ? "" : "@" + scope) + " does not exist.",
+        throw LabelNotFoundException("The label " + labelName + (scope.empty() ? "" : "@" + scope) +
+                                         " does not exist.",
                                      FailureCodes::LabelNotFound);
     auto held = LabelItems(store, *label);
     detail::StoreTransaction transaction(store, true);
@@ -237,8 +252,9 @@ std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& la
         auto path = VersionControlPath::Normalize(spec.Item);
         int removed = 0;
         for (const auto& item : held) {
-            bool match = spec.RecursionType == RecursionType::None ? core::ServerPathEquals(item.ServerItem, path)
-                                                                   : core::IsServerPathAtOrBelow(item.ServerItem, path);
+            bool match = spec.RecursionType == RecursionType::None
+                             ? core::ServerPathEquals(item.ServerItem, path)
+                             : core::IsServerPathAtOrBelow(item.ServerItem, path);
             if (!match)
                 continue;
             Cursor q(store.Sql("DELETE FROM label_items WHERE label_id = ? AND item_id = ?"));
@@ -262,11 +278,10 @@ std::vector<LabelResult> VersionControlServer::UnlabelItem(const std::string& la
     return {{label->Name, label->Scope, LabelResultStatus::Updated}};
 }
 
-std::vector<VersionControlLabel> VersionControlServer::QueryLabels(const std::string& labelName,
-                                                                   const std::string& labelScope,
-                                                                   const std::string& owner, bool includeItems,
-                                                                   const std::string& filterItem,
-                                                                   const VersionSpec&) const {
+std::vector<VersionControlLabel>
+VersionControlServer::QueryLabels(const std::string& labelName, const std::string& labelScope,
+                                  const std::string& owner, bool includeItems, const std::string& filterItem,
+                                  const VersionSpec&) const {
     detail::OperationScope operation(*this, OperationType::QueryLabels);
     std::lock_guard lock(m_store->Mutex());
     detail::StoreTransaction reading(*m_store, false);
@@ -305,7 +320,8 @@ std::vector<VersionControlLabel> VersionControlServer::QueryLabels(const std::st
     return labels;
 }
 
-std::vector<LabelResult> VersionControlServer::DeleteLabel(const std::string& labelName, const std::string& labelScope) {
+std::vector<LabelResult> VersionControlServer::DeleteLabel(const std::string& labelName,
+                                                           const std::string& labelScope) {
     detail::OperationScope operation(*this, OperationType::DeleteLabel);
     std::lock_guard lock(m_store->Mutex());
     auto& store = *m_store;
@@ -324,7 +340,8 @@ std::vector<LabelResult> VersionControlServer::DeleteLabel(const std::string& la
         results.push_back({row.Name, row.Scope, LabelResultStatus::Deleted});
     }
     if (results.empty())
-        throw LabelNotFoundException("The label " + labelName + (scope.empty() ? "" : "@" + scope) + " does not exist.",
+        throw LabelNotFoundException("The label " + labelName + (scope.empty() ? "" : "@" + scope) +
+                                         " does not exist.",
                                      FailureCodes::LabelNotFound);
     transaction.Commit();
     return results;

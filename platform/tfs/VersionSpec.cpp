@@ -27,9 +27,12 @@ VersionSpec VersionSpec::Parse(const std::string& text) {
 
 std::string VersionSpec::ToString() const {
     switch (m_kind) {
-    case Kind::Latest: return "T";
-    case Kind::Changeset: return "C" + std::to_string(m_changesetId);
-    case Kind::Label: return "L" + m_label + (m_scope.empty() ? "" : "@" + m_scope);
+    case Kind::Latest:
+        return "T";
+    case Kind::Changeset:
+        return "C" + std::to_string(m_changesetId);
+    case Kind::Label:
+        return "L" + m_label + (m_scope.empty() ? "" : "@" + m_scope);
     }
     return "T";
 }

@@ -10,7 +10,9 @@ public:
     enum class Kind { Latest, Changeset, Label };
 
     static VersionSpec Latest() { return VersionSpec(Kind::Latest, 0, {}, {}); }
-    static VersionSpec Changeset(int changesetId) { return VersionSpec(Kind::Changeset, changesetId, {}, {}); }
+    static VersionSpec Changeset(int changesetId) {
+        return VersionSpec(Kind::Changeset, changesetId, {}, {});
+    }
     // An empty scope finds the label of that name whatever its scope (the first when there are several).
     static VersionSpec Label(std::string name, std::string scope = {}) {
         return VersionSpec(Kind::Label, 0, std::move(name), std::move(scope));
@@ -35,7 +37,9 @@ private:
     std::string m_scope;
 };
 
-inline VersionSpec ChangesetVersionSpec(int changesetId) { return VersionSpec::Changeset(changesetId); }
+inline VersionSpec ChangesetVersionSpec(int changesetId) {
+    return VersionSpec::Changeset(changesetId);
+}
 inline VersionSpec LabelVersionSpec(std::string name, std::string scope = {}) {
     return VersionSpec::Label(std::move(name), std::move(scope));
 }

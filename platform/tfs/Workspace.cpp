@@ -34,10 +34,10 @@ struct Session {
         : Store(server.StoreHandle()), Lock(Store->Mutex()), Transaction(*Store, write), Data(*Store, name) {
         Data.SetTransaction(&Transaction);
         if (!Data.Exists())
-            throw WorkspaceException("The workspace " + name + " does not exist.", FailureCodes::WorkspaceNotFound);
+            throw WorkspaceException("The workspace " + name + " does not exist.",
+                                     FailureCodes::WorkspaceNotFound);
     }
-    template <class T>
-    T Done(T value) {
+    template <class T> T Done(T value) {
         Transaction.Commit();
         return value;
     }
@@ -57,7 +57,8 @@ std::vector<PendingChange> Public(const std::vector<detail::PendingRow>& rows) {
 
 } // namespace
 
-Workspace::Workspace(tfs::VersionControlServer& server, std::string name) : m_server(server), m_name(std::move(name)) {}
+Workspace::Workspace(tfs::VersionControlServer& server, std::string name)
+    : m_server(server), m_name(std::move(name)) {}
 
 std::string Workspace::OwnerName() const {
     Session s(m_server, m_name);
@@ -76,17 +77,19 @@ void Workspace::CreateMapping(const WorkingFolder& folder) {
     std::string local;
     if (!folder.IsCloaked) {
         if (folder.LocalItem.empty() || folder.LocalItem.front() != '/')
-            throw MappingNotFoundException("The working folder for " + server + " needs an absolute local path, not '" +
-                                               folder.LocalItem + "'.",
+            throw MappingNotFoundException("The working folder for " + server +
+                                               " needs an absolute local path, not '" + folder.LocalItem +
+                                               "'.",
                                            FailureCodes::MappingNotFound, server);
         local = std::filesystem::path(folder.LocalItem).lexically_normal().string();
         while (local.size() > 1 && local.back() == '/')
             local.pop_back();
     }
     Session s(m_server, m_name, true);
-    Cursor q(s.Store->Sql("INSERT INTO working_folders(workspace_key, server_path, server_key, local_path, cloaked) "
-                          "VALUES(?, ?, ?, ?, ?) ON CONFLICT(workspace_key, server_key) DO UPDATE SET "
-                          "server_path = excluded.server_path, local_path = excluded.local_path, cloaked = excluded.cloaked"));
+    Cursor q(s.Store->Sql(
+        "INSERT INTO working_folders(workspace_key, server_path, server_key, local_path, cloaked) "
+        "VALUES(?, ?, ?, ?, ?) ON CONFLICT(workspace_key, server_key) DO UPDATE SET "
+        "server_path = excluded.server_path, local_path = excluded.local_path, cloaked = excluded.cloaked"));
     q->Bind(1, s.Data.Key()).Bind(2, server).Bind(3, detail::Store::Key(server)).Bind(4, local);
     q->Bind(5, folder.IsCloaked ? 1 : 0);
     q->Step();
@@ -174,17 +177,20 @@ int Workspace::PendRename(const std::string& oldPath, const std::string& newPath
     return s.Done(detail::Pender(m_server, s.Data).Rename(oldPath, newPath));
 }
 
-int Workspace::PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version) {
+int Workspace::PendBranch(const std::string& sourcePath, const std::string& targetPath,
+                          const VersionSpec& version) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
     Session s(m_server, m_name, true);
     return s.Done(detail::Pender(m_server, s.Data).Branch(sourcePath, targetPath, version));
 }
 
-int Workspace::PendMerge(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& versionFrom,
-                         const VersionSpec& versionTo, RecursionType recursion) {
+int Workspace::PendMerge(const std::string& sourcePath, const std::string& targetPath,
+                         const VersionSpec& versionFrom, const VersionSpec& versionTo,
+                         RecursionType recursion) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
     Session s(m_server, m_name, true);
-    return s.Done(detail::Pender(m_server, s.Data).Merge(sourcePath, targetPath, versionFrom, versionTo, recursion));
+    return s.Done(
+        detail::Pender(m_server, s.Data).Merge(sourcePath, targetPath, versionFrom, versionTo, recursion));
 }
 
 int Workspace::PendUndelete(const std::string& path, int deletionId, const std::string& newPath) {
@@ -199,18 +205,20 @@ std::vector<PendingChange> Workspace::GetPendingChanges() const {
     return Public(s.Data.Pending());
 }
 
-std::vector<PendingChange> Workspace::GetPendingChanges(const std::string& path, RecursionType recursion) const {
+std::vector<PendingChange> Workspace::GetPendingChanges(const std::string& path,
+                                                        RecursionType recursion) const {
     detail::OperationScope operation(m_server, OperationType::QueryPendingChanges);
     Session s(m_server, m_name);
     auto server = s.Data.ToServerPath(path);
     std::vector<PendingChange> result;
     for (const auto& row : s.Data.Pending()) {
         const auto& item = row.Change.ServerItem;
-        bool match = recursion == RecursionType::None   ? core::ServerPathEquals(item, server)
-                     : recursion == RecursionType::Full ? core::IsServerPathAtOrBelow(item, server)
-                                                        : core::IsServerPathAtOrBelow(item, server) &&
-                                                              VersionControlPath::GetFolderDepth(item) <=
-                                                                  VersionControlPath::GetFolderDepth(server) + 1;
+        bool match = recursion == RecursionType::None ? core::ServerPathEquals(item, server)
+                     : recursion == RecursionType::Full
+                         ? core::IsServerPathAtOrBelow(item, server)
+                         : core::IsServerPathAtOrBelow(item, server) &&
+                               VersionControlPath::GetFolderDepth(item) <=
+                                   VersionControlPath::GetFolderDepth(server) + 1;
         if (match)
             result.push_back(row.Change);
     }
@@ -235,10 +243,12 @@ int Workspace::Undo(const std::string& path, RecursionType recursion) {
     return Undo(changes);
 }
 
-int Workspace::UndoAll() { return Undo(GetPendingChanges()); }
+int Workspace::UndoAll() {
+    return Undo(GetPendingChanges());
+}
 
-GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpec& version, RecursionType recursion,
-                         GetOptions options) {
+GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpec& version,
+                         RecursionType recursion, GetOptions options) {
     detail::OperationScope operation(m_server, OperationType::Get);
     Session s(m_server, m_name, true);
     auto& store = *s.Store;
@@ -261,7 +271,9 @@ GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpe
                         : detail::ItemQueries::Below(store, server, store.ResolveChangeset(version), true, false);
         if (recursion == RecursionType::OneLevel) {
             int depth = VersionControlPath::GetFolderDepth(server);
-            std::erase_if(items, [&](const Item& i) { return VersionControlPath::GetFolderDepth(i.ServerItem) > depth + 1; });
+            std::erase_if(items, [&](const Item& i) {
+                return VersionControlPath::GetFolderDepth(i.ServerItem) > depth + 1;
+            });
         }
         std::set<int> wanted;
         for (const auto& item : items) {
@@ -277,14 +289,16 @@ GetStatus Workspace::Get(const std::vector<std::string>& paths, const VersionSpe
                 continue;
             }
             auto held = ws.LocalItem(item.ItemId);
-            if (held && held->second == item.ChangesetId && held->first == *local && LocalFiles::Exists(*local) &&
-                !HasOption(options, GetOptions::GetAll) && !overwrite)
+            if (held && held->second == item.ChangesetId && held->first == *local &&
+                LocalFiles::Exists(*local) && !HasOption(options, GetOptions::GetAll) && !overwrite)
                 continue;
             if (LocalFiles::IsWritableFile(*local) && !overwrite) {
-                std::string message = "The local file " + *local + " is writable and is not pended; the get of " +
-                                      item.ServerItem + " did not overwrite it.";
-                Cursor q(store.Sql("INSERT INTO conflicts(workspace_key, server_path, local_path, message, resolved) "
-                                   "VALUES(?, ?, ?, ?, 0)"));
+                std::string message = "The local file " + *local +
+                                      " is writable and is not pended; the get of " + item.ServerItem +
+                                      " did not overwrite it.";
+                Cursor q(store.Sql(
+                    "INSERT INTO conflicts(workspace_key, server_path, local_path, message, resolved) "
+                    "VALUES(?, ?, ?, ?, 0)"));
                 q->Bind(1, ws.Key()).Bind(2, item.ServerItem).Bind(3, *local).Bind(4, message);
                 q->Step();
                 ++status.NumConflicts;
@@ -325,11 +339,13 @@ GetStatus Workspace::Get(const VersionSpec& version, GetOptions options) {
     return Get(paths, version, RecursionType::Full, options);
 }
 
-std::vector<tfs::Conflict> Workspace::QueryConflicts(const std::vector<std::string>& paths, bool recursive) const {
+std::vector<tfs::Conflict> Workspace::QueryConflicts(const std::vector<std::string>& paths,
+                                                     bool recursive) const {
     Session s(m_server, m_name);
     std::vector<tfs::Conflict> conflicts;
-    Cursor q(s.Store->Sql("SELECT id, server_path, local_path, message FROM conflicts WHERE workspace_key = ? AND "
-                          "resolved = 0 ORDER BY id"));
+    Cursor q(
+        s.Store->Sql("SELECT id, server_path, local_path, message FROM conflicts WHERE workspace_key = ? AND "
+                     "resolved = 0 ORDER BY id"));
     q->Bind(1, s.Data.Key());
     while (q->Step()) {
         tfs::Conflict c;
@@ -339,7 +355,8 @@ std::vector<tfs::Conflict> Workspace::QueryConflicts(const std::vector<std::stri
         c.Message = q->ColumnText(3);
         bool match = paths.empty();
         for (const auto& p : paths) {
-            auto server = VersionControlPath::IsServerPath(p) ? VersionControlPath::Normalize(p) : s.Data.ToServerPath(p);
+            auto server = VersionControlPath::IsServerPath(p) ? VersionControlPath::Normalize(p)
+                                                              : s.Data.ToServerPath(p);
             match = match || (recursive ? core::IsServerPathAtOrBelow(c.ServerItem, server)
                                         : core::ServerPathEquals(c.ServerItem, server));
         }

@@ -37,7 +37,9 @@ public:
     // --- working folders ---
     std::vector<WorkingFolder> Folders() const;
     void CreateMapping(const WorkingFolder& folder);
-    void Map(const std::string& serverItem, const std::string& localItem) { CreateMapping({serverItem, localItem, false}); }
+    void Map(const std::string& serverItem, const std::string& localItem) {
+        CreateMapping({serverItem, localItem, false});
+    }
     void Cloak(const std::string& serverItem) { CreateMapping({serverItem, {}, true}); }
     void DeleteMapping(const WorkingFolder& folder);
     // Deepest working folder wins; a cloak (or no mapping) raises MappingNotFoundException.
@@ -61,8 +63,9 @@ public:
     // A folder branch takes its whole subtree at the version.
     int PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version);
     // Pends the source's changes of versionFrom..versionTo onto the target (content of versionTo).
-    int PendMerge(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& versionFrom,
-                  const VersionSpec& versionTo, RecursionType recursion = RecursionType::Full);
+    int PendMerge(const std::string& sourcePath, const std::string& targetPath,
+                  const VersionSpec& versionFrom, const VersionSpec& versionTo,
+                  RecursionType recursion = RecursionType::Full);
     // Brings back the deleted item (path, deletionId), at newPath when given.
     int PendUndelete(const std::string& path, int deletionId, const std::string& newPath = {});
 

@@ -99,7 +99,9 @@ private:
     std::vector<int> m_order;
 };
 
-int Depth(const PendingRow& row) { return VersionControlPath::GetFolderDepth(row.Change.SourceServerItem); }
+int Depth(const PendingRow& row) {
+    return VersionControlPath::GetFolderDepth(row.Change.SourceServerItem);
+}
 
 } // namespace
 
@@ -142,7 +144,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             throw FeatureNotSupportedException("The collection does not accept check-in dates.",
                                                FailureCodes::FeatureNotSupported);
         date = parameters.CheckinDate->Kind() == core::DateTimeKind::Utc ? *parameters.CheckinDate
-                                                                           : parameters.CheckinDate->ToUtc();
+                                                                         : parameters.CheckinDate->ToUtc();
         if (date.Ticks() <= lastDate)
             throw CheckinDateException("The check-in date " + date.ToIsoString() + " is not later than " +
                                            core::DateTime(lastDate).ToIsoString() +
@@ -186,7 +188,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             auto now = ItemQueries::ById(store, c.ItemId, latest);
             if (now && now->ChangesetId > c.Version && c.Version != 0)
                 throw VersionConflictException("The item " + c.ServerItem + " changed in changeset " +
-                                                   std::to_string(now->ChangesetId) + " after its change was pended.",
+                                                   std::to_string(now->ChangesetId) +
+                                                   " after its change was pended.",
                                                FailureCodes::VersionConflict, c.ServerItem);
         }
     }
@@ -217,11 +220,16 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     std::vector<BranchRow> branches;
     std::map<int, std::string> contents; // plan id -> bytes read from the workspace
     auto readLocal = [&](ItemState& state, const PendingChange& c) {
-        if (c.LocalItem.empty() || !LocalFiles::Exists(c.LocalItem) || LocalFiles::IsDirectory(c.LocalItem))
+        std::string bytes;
+        try {
+            if (c.LocalItem.empty())
+                throw core::Error("no local file");
+            bytes = core::ReadFile(c.LocalItem);
+        } catch (const core::Error&) {
             throw VersionControlException("The local file " + c.LocalItem + " for the pending change of " +
-                                              c.ServerItem + " does not exist.",
+                                              c.ServerItem + " does not exist or cannot be read.",
                                           FailureCodes::LocalItemMissing, c.ServerItem);
-        auto bytes = core::ReadFile(c.LocalItem);
+        }
         state.Length = static_cast<std::int64_t>(bytes.size());
         contents[state.ItemId] = std::move(bytes);
     };
@@ -234,8 +242,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             int deletion = state.DeletionId;
             if (c.IsUndelete()) {
                 if (state.DeletionId == 0)
-                    throw ItemExistsException("The item " + c.ServerItem + " is not deleted.", FailureCodes::ItemExists,
-                                              c.ServerItem);
+                    throw ItemExistsException("The item " + c.ServerItem + " is not deleted.",
+                                              FailureCodes::ItemExists, c.ServerItem);
                 state.DeletionId = 0;
                 Plan::Mark(state, ChangeType::Undelete);
             }
@@ -243,7 +251,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             if (!core::ServerPathEquals(before, c.ServerItem) || before != c.ServerItem)
                 Plan::Mark(state, ChangeType::Rename);
             if (state.Type == ItemType::Folder) {
-                for (const auto& child : ItemQueries::Below(store, row->Change.SourceServerItem, latest, true, true, false)) {
+                for (const auto& child :
+                     ItemQueries::Below(store, row->Change.SourceServerItem, latest, true, true, false)) {
                     if (c.IsUndelete() && child.DeletionId != deletion)
                         continue;
                     auto& cs = plan.Existing(child.ItemId);
@@ -271,7 +280,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             state.DeletionId = latest + 1;
             Plan::Mark(state, c.IsMerge() ? (ChangeType::Delete | ChangeType::Merge) : ChangeType::Delete);
             if (state.Type == ItemType::Folder)
-                for (const auto& child : ItemQueries::Below(store, row->Change.SourceServerItem, latest, true, false, false)) {
+                for (const auto& child :
+                     ItemQueries::Below(store, row->Change.SourceServerItem, latest, true, false, false)) {
                     auto& cs = plan.Existing(child.ItemId);
                     if (cs.DeletionId != 0 || !core::IsServerPathAtOrBelow(cs.Path, path))
                         continue;
@@ -309,8 +319,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         // Edits and merges of items that stay where they are.
         auto& state = plan.Existing(c.ItemId);
         if (state.DeletionId != 0)
-            throw ItemNotFoundException("The item " + c.ServerItem + " is deleted.", FailureCodes::ItemNotFound,
-                                        c.ServerItem);
+            throw ItemNotFoundException("The item " + c.ServerItem + " is deleted.",
+                                        FailureCodes::ItemNotFound, c.ServerItem);
         state.Path = c.ServerItem.empty() ? state.Path : c.ServerItem;
         state.LocalPath = c.LocalItem;
         if (c.IsMerge()) {
@@ -346,8 +356,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             bool away = moved != states.end() &&
                         (moved->second.DeletionId != 0 || Store::Key(moved->second.Path) != key);
             if (!away)
-                throw ItemExistsException("The item " + state.Path + " already exists.", FailureCodes::ItemExists,
-                                          state.Path);
+                throw ItemExistsException("The item " + state.Path + " already exists.",
+                                          FailureCodes::ItemExists, state.Path);
         }
         auto parent = VersionControlPath::GetFolderName(state.Path);
         auto parentKey = Store::Key(parent);
@@ -365,7 +375,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             committedFolders[parentKey] = parentLive;
         }
         if (!parentLive)
-            throw ItemNotFoundException("The parent folder " + parent + " of " + state.Path + " does not exist.",
+            throw ItemNotFoundException("The parent folder " + parent + " of " + state.Path +
+                                            " does not exist.",
                                         FailureCodes::ItemNotFound, state.Path);
     }
 
@@ -406,8 +417,9 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         }
         auto key = Store::Key(state.Path);
         {
-            Cursor q(store.Sql("INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
-                               "deletion_id, hash, length, encoding) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            Cursor q(store.Sql(
+                "INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
+                "deletion_id, hash, length, encoding) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             q->Bind(1, itemId).Bind(2, id).Bind(3, Store::OpenVersion).Bind(4, state.Path).Bind(5, key);
             q->Bind(6, static_cast<int>(state.Type)).Bind(7, state.DeletionId);
             if (state.Hash.empty())
@@ -419,27 +431,33 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         }
         // A deleted item that only moved with its folder gets a new row but no change.
         if (state.HasBits) {
-            Cursor q(store.Sql("INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, ?, ?)"));
+            Cursor q(store.Sql(
+                "INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, ?, ?)"));
             q->Bind(1, id).Bind(2, itemId).Bind(3, static_cast<int>(state.Bits)).Bind(4, key);
             q->Step();
         }
     }
     for (const auto& b : branches) {
-        Cursor q(store.Sql("INSERT OR REPLACE INTO branches(item_id, source_item_id, source_changeset, changeset_id) "
-                           "VALUES(?, ?, ?, ?)"));
+        Cursor q(store.Sql(
+            "INSERT OR REPLACE INTO branches(item_id, source_item_id, source_changeset, changeset_id) "
+            "VALUES(?, ?, ?, ?)"));
         q->Bind(1, real(b.ItemId)).Bind(2, b.SourceItemId).Bind(3, b.SourceChangeset).Bind(4, id);
         q->Step();
     }
     for (const auto& m : merges) {
-        Cursor q(store.Sql("INSERT OR REPLACE INTO merges(changeset_id, target_item_id, source_item_id, source_from, "
-                           "source_to) VALUES(?, ?, ?, ?, ?)"));
+        Cursor q(store.Sql(
+            "INSERT OR REPLACE INTO merges(changeset_id, target_item_id, source_item_id, source_from, "
+            "source_to) VALUES(?, ?, ?, ?, ?)"));
         q->Bind(1, id).Bind(2, real(m.TargetItemId)).Bind(3, m.SourceItemId).Bind(4, m.From).Bind(5, m.To);
         q->Step();
     }
     if (store.CrashDuringCheckin())
         ::_exit(86);
-    for (const auto& row : rows)
-        m_ws.Remove(row.Change.PendingChangeId);
+    if (rows.size() == all.size())
+        m_ws.RemoveAll();
+    else
+        for (const auto& row : rows)
+            m_ws.Remove(row.Change.PendingChangeId);
     for (int planId : plan.Order()) {
         auto& state = states.at(planId);
         if (state.DeletionId != 0) {

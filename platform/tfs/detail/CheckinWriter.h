@@ -13,7 +13,8 @@ namespace vantrel::tfs::detail {
 // the changeset and its rows in one transaction, so a failure or a crash leaves the store as it was.
 class CheckinWriter {
 public:
-    CheckinWriter(VersionControlServer& server, WorkspaceData& workspace) : m_server(server), m_ws(workspace) {}
+    CheckinWriter(VersionControlServer& server, WorkspaceData& workspace)
+        : m_server(server), m_ws(workspace) {}
     int CheckIn(const WorkspaceCheckInParameters& parameters);
 
 private:

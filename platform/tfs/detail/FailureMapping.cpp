@@ -17,8 +17,7 @@ Failure ToFailure(const VersionControlException& error, RequestType request) {
 
 namespace {
 
-template <class E>
-[[noreturn]] void Raise(const Failure& f) {
+template <class E> [[noreturn]] void Raise(const Failure& f) {
     throw E(f.Message, f.Code, f.ServerItem);
 }
 

@@ -21,8 +21,10 @@ void SortByPath(std::vector<Item>& items) {
 
 } // namespace
 
-std::optional<Item> ItemQueries::AtPath(Store& store, const std::string& path, int changeset, int deletionId) {
-    static const auto live = Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ? AND v.deletion_id = 0");
+std::optional<Item> ItemQueries::AtPath(Store& store, const std::string& path, int changeset,
+                                        int deletionId) {
+    static const auto live =
+        Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ? AND v.deletion_id = 0");
     static const auto deleted =
         Select("v.path_key = ? AND v.version_from <= ? AND v.version_to > ? AND v.deletion_id = ?");
     Cursor q(store.Sql(deletionId == 0 ? live : deleted));
@@ -43,8 +45,8 @@ std::optional<Item> ItemQueries::ById(Store& store, int itemId, int changeset) {
     return store.ReadItem(*q);
 }
 
-std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, int changeset, bool live, bool deleted,
-                                     bool includeSelf) {
+std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, int changeset, bool live,
+                                     bool deleted, bool includeSelf) {
     std::vector<Item> items;
     auto key = Store::Key(folder);
     auto add = [&](core::SqliteStatement& s) {
@@ -91,13 +93,15 @@ int ItemQueries::LabelId(Store& store, const VersionSpec& label) {
             return q->ColumnInt(0);
     }
     throw LabelNotFoundException("The label " + label.LabelName() +
-                                 (label.LabelScope().empty() ? "" : "@" + label.LabelScope()) + " does not exist.");
+                                 (label.LabelScope().empty() ? "" : "@" + label.LabelScope()) +
+                                 " does not exist.");
 }
 
 std::vector<Item> ItemQueries::InLabel(Store& store, const VersionSpec& label, const std::string& path,
                                        bool recursive) {
     int id = LabelId(store, label);
-    static const auto sql = std::string("SELECT ") + Store::ItemColumns + " FROM label_items li JOIN versions v ON " +
+    static const auto sql = std::string("SELECT ") + Store::ItemColumns +
+                            " FROM label_items li JOIN versions v ON " +
                             "v.item_id = li.item_id AND v.version_from <= li.changeset_id AND " +
                             "v.version_to > li.changeset_id JOIN changesets c ON c.id = v.version_from " +
                             "WHERE li.label_id = ?";

@@ -26,10 +26,21 @@ void LocalFiles::MakeWritable(const std::string& path) {
 }
 
 void LocalFiles::MakeReadOnly(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(path, ec)))
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove, ec);
+    // One call, as for every file of a check-in: the files a workspace holds are 0444.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0)
+        ::chmod(path.c_str(), st.st_mode & ~mode_t(0222) & 07777);
+}
+
+LocalFiles::Type LocalFiles::Kind(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return Type::Missing;
+    if (S_ISREG(st.st_mode))
+        return Type::File;
+    if (S_ISDIR(st.st_mode))
+        return Type::Folder;
+    return Type::Other;
 }
 
 bool LocalFiles::IsWritableFile(const std::string& path) {

@@ -12,6 +12,9 @@ struct LocalFiles {
     static void MakeWritable(const std::string& path);
     static void MakeReadOnly(const std::string& path);
     static bool IsWritableFile(const std::string& path);
+    enum class Type { Missing, File, Folder, Other };
+    // What is at the path, in one look (links are not followed).
+    static Type Kind(const std::string& path);
     static bool Exists(const std::string& path);
     static bool IsDirectory(const std::string& path);
     // Removes a file (never a folder tree: workspace folders are left for the user).

@@ -19,7 +19,8 @@ bool IsReservedDeviceName(std::string_view segment) {
     for (auto name : Plain)
         if (stem == name)
             return true;
-    if (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9')
+    if (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
+        stem[3] <= '9')
         return true;
     return false;
 }
@@ -56,10 +57,12 @@ void PathRules::ValidateServerPath(const std::string& path, bool isFolder) {
             throw InvalidPathException("The name '" + segment + "' in " + path + " starts with '$'.",
                                        FailureCodes::InvalidPathCharacter, path);
         if (segment.back() == ' ' || segment.back() == '.')
-            throw InvalidPathException("The name '" + segment + "' in " + path + " ends with a space or a period.",
+            throw InvalidPathException("The name '" + segment + "' in " + path +
+                                           " ends with a space or a period.",
                                        FailureCodes::InvalidPathSegment, path);
         if (IsReservedDeviceName(segment))
-            throw ReservedNameException("The name '" + segment + "' in " + path + " is a reserved device name.",
+            throw ReservedNameException("The name '" + segment + "' in " + path +
+                                            " is a reserved device name.",
                                         FailureCodes::ReservedName, path);
     }
 }
@@ -68,8 +71,8 @@ void PathRules::ValidateLabelName(const std::string& name) {
     auto length = core::Utf16Length(name);
     if (name.empty() || length > MaxLabelName)
         throw InvalidLabelNameException("The label name '" + name + "' is " + std::to_string(length) +
-                                        " characters long; a label name has 1 to " + std::to_string(MaxLabelName) +
-                                        " characters.");
+                                        " characters long; a label name has 1 to " +
+                                        std::to_string(MaxLabelName) + " characters.");
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || LabelForbidden.find(c) != std::string_view::npos)
             throw InvalidLabelNameException("The label name '" + name + "' contains the " + Describe(c) +

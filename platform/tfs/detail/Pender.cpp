@@ -44,15 +44,15 @@ int Pender::Try(RequestType request, const std::function<int()>& body) {
 
 void Pender::CheckTeamProject(const std::string& path) {
     if (VersionControlPath::GetFolderDepth(path) <= 1)
-        throw TeamProjectPendingChangeException("The team project folder " + path +
-                                                    " cannot take a pending change; only the items below it can.",
-                                                FailureCodes::TeamProjectPendingChange, path);
+        throw TeamProjectPendingChangeException(
+            "The team project folder " + path + " cannot take a pending change; only the items below it can.",
+            FailureCodes::TeamProjectPendingChange, path);
     // Team projects are never renamed or deleted through a workspace, so the committed tree answers.
     auto project = VersionControlPath::GetTeamProject(path);
     auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.GetStore().LatestChangeset());
     if (!item || !item->IsFolder())
-        throw ItemNotFoundException("The team project " + project + " does not exist.", FailureCodes::ItemNotFound,
-                                    path);
+        throw ItemNotFoundException("The team project " + project + " does not exist.",
+                                    FailureCodes::ItemNotFound, path);
 }
 
 bool Pender::FolderShown(const std::string& path) {
@@ -86,11 +86,15 @@ void Pender::CheckFree(const std::string& path, int itemId) {
     if (auto pending = m_ws.PendingAt(path)) {
         if (pending->Change.ItemId == itemId && itemId != 0)
             return;
+        if (pending->Change.IsAdd() && itemId == 0)
+            throw ChangeAlreadyPendingException("The item " + path + " already has a pending add.",
+                                                FailureCodes::ChangeAlreadyPending, path);
         if (pending->Change.IsDelete())
-            throw PendingDeleteConflictException("The item " + path +
-                                                     " has a pending delete; the path is not free until it is "
-                                                     "checked in or undone.",
-                                                 FailureCodes::PendingDeleteConflict, path);
+            throw PendingDeleteConflictException(
+                "The item " + path +
+                    " has a pending delete; the path is not free until it is "
+                    "checked in or undone.",
+                FailureCodes::PendingDeleteConflict, path);
         throw ItemExistsException("The item " + path + " already exists (a change is pending there).",
                                   FailureCodes::ItemExists, path);
     }
@@ -130,15 +134,13 @@ int Pender::Add(const std::string& path, bool recursive) {
     });
     for (const auto& [server, local] : targets) {
         count += Try(RequestType::Add, [&, server = server, local = local] {
-            bool isFolder = LocalFiles::IsDirectory(local);
+            auto kind = LocalFiles::Kind(local);
+            bool isFolder = kind == LocalFiles::Type::Folder;
             PathRules::ValidateServerPath(server, isFolder);
             CheckTeamProject(server);
-            if (!LocalFiles::Exists(local))
+            if (kind == LocalFiles::Type::Missing)
                 throw ItemNotFoundException("The local item " + local + " for " + server + " does not exist.",
                                             FailureCodes::ItemNotFound, server);
-            if (auto pending = m_ws.PendingAt(server); pending && pending->Change.IsAdd())
-                throw ChangeAlreadyPendingException("The item " + server + " already has a pending add.",
-                                                    FailureCodes::ChangeAlreadyPending, server);
             CheckFree(server, 0);
             int added = EnsureParent(server);
             PendingRow row;
@@ -161,17 +163,18 @@ int Pender::Edit(const std::string& path, RecursionType recursion) {
         auto item = m_ws.ItemAt(server);
         auto pending = m_ws.PendingAt(server);
         if (!item && !pending)
-            throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound, server);
+            throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound,
+                                        server);
         bool folder = item ? item->IsFolder() : pending->Change.ItemType == ItemType::Folder;
         if (!folder) {
             targets.push_back(server);
         } else if (recursion != RecursionType::None && item) {
             auto committed = m_ws.CommittedPath(server);
-            for (const auto& child : ItemQueries::Below(m_ws.GetStore(), committed, m_ws.GetStore().LatestChangeset(),
-                                                        true, false, false))
-                if (!child.IsFolder() &&
-                    (recursion == RecursionType::Full ||
-                     VersionControlPath::GetFolderDepth(child.ServerItem) == VersionControlPath::GetFolderDepth(committed) + 1))
+            for (const auto& child : ItemQueries::Below(
+                     m_ws.GetStore(), committed, m_ws.GetStore().LatestChangeset(), true, false, false))
+                if (!child.IsFolder() && (recursion == RecursionType::Full ||
+                                          VersionControlPath::GetFolderDepth(child.ServerItem) ==
+                                              VersionControlPath::GetFolderDepth(committed) + 1))
                     targets.push_back(m_ws.WorkspacePath(child.ServerItem));
         }
         return 0;
@@ -181,8 +184,8 @@ int Pender::Edit(const std::string& path, RecursionType recursion) {
             auto item = m_ws.ItemAt(server);
             auto pending = item ? m_ws.PendingForItem(item->ItemId) : m_ws.PendingAt(server);
             if (!item && !pending)
-                throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound,
-                                            server);
+                throw ItemNotFoundException("The item " + server + " does not exist.",
+                                            FailureCodes::ItemNotFound, server);
             CheckTeamProject(server);
             auto local = m_ws.LocalPathOrThrow(server);
             if (pending) {
@@ -224,7 +227,8 @@ int Pender::Delete(const std::string& path, RecursionType) {
         }
         auto item = m_ws.ItemAt(server);
         if (!item)
-            throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound, server);
+            throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound,
+                                        server);
         CheckTeamProject(server);
         auto pending = m_ws.PendingForItem(item->ItemId);
         if (pending) {
@@ -233,15 +237,17 @@ int Pender::Delete(const std::string& path, RecursionType) {
                 throw ChangeAlreadyPendingException("The item " + server + " already has a pending delete.",
                                                     FailureCodes::ChangeAlreadyPending, server);
             if (c.IsRename() || c.IsUndelete() || c.IsBranch())
-                throw ChangeAlreadyPendingException("The item " + server + " has a pending " + ToString(c.ChangeType) +
+                throw ChangeAlreadyPendingException("The item " + server + " has a pending " +
+                                                        ToString(c.ChangeType) +
                                                         " that a delete cannot join.",
                                                     FailureCodes::ChangeAlreadyPending, server);
         }
         if (item->IsFolder()) {
             for (const auto& below : m_ws.PendingBelow(server, false))
                 if (!below.Change.IsDelete())
-                    throw PendingChildException("The folder " + server + " cannot be deleted: " +
-                                                    below.Change.ServerItem + " below it has a pending change.",
+                    throw PendingChildException("The folder " + server +
+                                                    " cannot be deleted: " + below.Change.ServerItem +
+                                                    " below it has a pending change.",
                                                 FailureCodes::PendingChild, server);
             for (const auto& below : m_ws.PendingBelow(server, false))
                 m_ws.Remove(below.Change.PendingChangeId);
@@ -274,13 +280,15 @@ int Pender::Rename(const std::string& oldPath, const std::string& newPath) {
         auto item = m_ws.ItemAt(from);
         auto pending = item ? m_ws.PendingForItem(item->ItemId) : m_ws.PendingAt(from);
         if (!item && !pending)
-            throw ItemNotFoundException("The item " + from + " does not exist.", FailureCodes::ItemNotFound, from);
+            throw ItemNotFoundException("The item " + from + " does not exist.", FailureCodes::ItemNotFound,
+                                        from);
         bool folder = item ? item->IsFolder() : pending->Change.ItemType == ItemType::Folder;
         CheckTeamProject(from);
         CheckTeamProject(to);
         PathRules::ValidateServerPath(to, folder);
         if (pending && pending->Change.IsDelete())
-            throw ItemNotFoundException("The item " + from + " has a pending delete.", FailureCodes::ItemNotFound, from);
+            throw ItemNotFoundException("The item " + from + " has a pending delete.",
+                                        FailureCodes::ItemNotFound, from);
         if (core::IsServerPathAtOrBelow(to, from) && !core::ServerPathEquals(to, from))
             throw InvalidPathException("The item " + from + " cannot be moved below itself (" + to + ").",
                                        FailureCodes::InvalidPathSegment, from);
@@ -295,8 +303,7 @@ int Pender::Rename(const std::string& oldPath, const std::string& newPath) {
             c.ServerItem = to;
             c.LocalItem = c.LocalItem.empty() ? std::string() : newLocal;
             // Renamed back to where it came from: the rename part of the change is gone.
-            if (c.ItemId != 0 && core::ServerPathEquals(c.SourceServerItem, to) &&
-                c.SourceServerItem == to) {
+            if (c.ItemId != 0 && core::ServerPathEquals(c.SourceServerItem, to) && c.SourceServerItem == to) {
                 c.ChangeType = WithoutBits(c.ChangeType, ChangeType::Rename);
             }
             if (c.ItemId != 0 && static_cast<int>(c.ChangeType) == 0)

@@ -24,8 +24,8 @@ public:
     int Delete(const std::string& path, RecursionType recursion);
     int Rename(const std::string& oldPath, const std::string& newPath);
     int Branch(const std::string& source, const std::string& target, const VersionSpec& version);
-    int Merge(const std::string& source, const std::string& target, const VersionSpec& from, const VersionSpec& to,
-              RecursionType recursion);
+    int Merge(const std::string& source, const std::string& target, const VersionSpec& from,
+              const VersionSpec& to, RecursionType recursion);
     int Undelete(const std::string& path, int deletionId, const std::string& newPath);
     int Undo(const std::vector<PendingRow>& rows);
 

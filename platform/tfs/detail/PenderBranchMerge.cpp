@@ -34,7 +34,8 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
         } else {
             changeset = store.ResolveChangeset(version);
             if (auto root = ItemQueries::AtPath(store, from, changeset)) {
-                sources = root->IsFolder() ? ItemQueries::Below(store, from, changeset, true, false) : std::vector{*root};
+                sources = root->IsFolder() ? ItemQueries::Below(store, from, changeset, true, false)
+                                           : std::vector{*root};
             }
         }
         if (sources.empty())
@@ -99,7 +100,8 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             root = below.front();
         }
         if (!m_ws.ItemAt(to) && !m_ws.PendingAt(to))
-            throw ItemNotFoundException("The merge target " + to + " does not exist.", FailureCodes::ItemNotFound, to);
+            throw ItemNotFoundException("The merge target " + to + " does not exist.",
+                                        FailureCodes::ItemNotFound, to);
         if (recursion == RecursionType::None || !root->IsFolder())
             sources = {*root};
         else
@@ -114,7 +116,8 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
         pended += Try(RequestType::Merge, [&, s = s] {
             bool changed = false;
             {
-                Cursor q(store.Sql("SELECT 1 FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? LIMIT 1"));
+                Cursor q(store.Sql(
+                    "SELECT 1 FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? LIMIT 1"));
                 q->Bind(1, s.ItemId).Bind(2, first).Bind(3, last);
                 changed = q->Step();
             }
@@ -191,8 +194,8 @@ int Pender::Undelete(const std::string& path, int deletionId, const std::string&
         int latest = store.LatestChangeset();
         auto item = ItemQueries::AtPath(store, m_ws.CommittedPath(from), latest, deletionId);
         if (!item || deletionId == 0)
-            throw ItemNotFoundException("No deleted item " + from + " with deletion id " + std::to_string(deletionId) +
-                                            " exists.",
+            throw ItemNotFoundException("No deleted item " + from + " with deletion id " +
+                                            std::to_string(deletionId) + " exists.",
                                         FailureCodes::ItemNotFound, from);
         CheckTeamProject(to);
         PathRules::ValidateServerPath(to, item->IsFolder());
@@ -203,7 +206,8 @@ int Pender::Undelete(const std::string& path, int deletionId, const std::string&
         int count = EnsureParent(to);
         auto local = m_ws.LocalPathOrThrow(to);
         PendingRow row;
-        row.Change.ChangeType = from == to ? ChangeType::Undelete : (ChangeType::Undelete | ChangeType::Rename);
+        row.Change.ChangeType =
+            from == to ? ChangeType::Undelete : (ChangeType::Undelete | ChangeType::Rename);
         row.Change.ItemType = item->ItemType;
         row.Change.ServerItem = to;
         row.Change.SourceServerItem = item->ServerItem;
@@ -214,7 +218,8 @@ int Pender::Undelete(const std::string& path, int deletionId, const std::string&
         m_ws.Insert(row);
         if (item->IsFolder()) {
             core::CreateDirectories(local);
-            for (const auto& child : ItemQueries::Below(store, item->ServerItem, latest, false, true, false)) {
+            for (const auto& child :
+                 ItemQueries::Below(store, item->ServerItem, latest, false, true, false)) {
                 if (child.DeletionId != deletionId)
                     continue;
                 auto childLocal = m_ws.LocalPathFor(Relocate(child.ServerItem, item->ServerItem, to));

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::size_t InlineContentLimit = 64 * 1024;
 
-std::string DatabasePath(const std::string& folder) { return (fs::path(folder) / Store::DatabaseFileName).string(); }
+std::string DatabasePath(const std::string& folder) {
+    return (fs::path(folder) / Store::DatabaseFileName).string();
+}
 
 } // namespace
 
@@ -25,12 +27,15 @@ Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(f
     // WAL with NORMAL sync: a commit is atomic and the store stays consistent after a crash; a
     // power cut may lose the last commits, which the check-in token lets a caller detect.
     m_db.Execute("PRAGMA synchronous = NORMAL");
+    // The path indexes of a large history outgrow SQLite's default 2 MB page cache.
+    m_db.Execute("PRAGMA cache_size = -32768");
 }
 
 std::shared_ptr<Store> Store::Create(const std::string& folder) {
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_empty(folder, ec))
-        throw VersionControlException("Cannot create a collection in " + folder + ": the folder is not empty.",
+        throw VersionControlException("Cannot create a collection in " + folder +
+                                          ": the folder is not empty.",
                                       FailureCodes::CollectionNotFound);
     core::CreateDirectories(folder);
     core::CreateDirectories((fs::path(folder) / "content").string());
@@ -49,7 +54,8 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
     auto version = store->Meta("schema_version");
     if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
-                                          "'; this client reads version " + std::to_string(SchemaVersion) + ".");
+                                          "'; this client reads version " + std::to_string(SchemaVersion) +
+                                          ".");
     store->m_crashDuringCheckin = store->Meta("crash_during_checkin") == "1";
     return store;
 }
@@ -78,7 +84,8 @@ std::string Store::Meta(const std::string& key, const std::string& fallback) {
 }
 
 void Store::SetMeta(const std::string& key, const std::string& value) {
-    Cursor q(Sql("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    Cursor q(Sql(
+        "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     q->Bind(1, key).Bind(2, value);
     q->Step();
 }
@@ -103,7 +110,8 @@ int Store::ResolveChangeset(const VersionSpec& version) {
     case VersionSpec::Kind::Label:
         break;
     }
-    throw VersionControlException("A label version (" + version.ToString() + ") names no single changeset here.",
+    throw VersionControlException("A label version (" + version.ToString() +
+                                      ") names no single changeset here.",
                                   FailureCodes::ItemNotFound);
 }
 
@@ -132,7 +140,8 @@ std::string Store::ReadContent(const std::string& hash) {
     Cursor q(Sql("SELECT data IS NULL, data FROM contents WHERE hash = ?"));
     q->Bind(1, hash);
     if (!q->Step())
-        throw VersionControlException("The content " + hash + " is missing from the collection at " + m_folder + ".",
+        throw VersionControlException("The content " + hash + " is missing from the collection at " +
+                                          m_folder + ".",
                                       FailureCodes::ItemNotFound);
     if (q->ColumnInt(0) == 0)
         return q->ColumnBlob(1);
@@ -154,7 +163,9 @@ Item Store::ReadItem(core::SqliteStatement& s, int c) {
     return item;
 }
 
-std::string Store::Key(std::string_view path) { return core::FoldCase(path); }
+std::string Store::Key(std::string_view path) {
+    return core::FoldCase(path);
+}
 
 std::string Store::BelowLow(const std::string& folderKey) {
     return folderKey.ends_with('/') ? folderKey : folderKey + "/";

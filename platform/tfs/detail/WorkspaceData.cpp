@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* PendingColumns =
-    "id, change_type, item_type, server_path, source_path, item_id, version, deletion_id, merge_from, merge_to, "
-    "source_item_id, source_hash, local_path";
+constexpr const char* PendingColumns = "id, change_type, item_type, server_path, source_path, item_id, "
+                                       "version, deletion_id, merge_from, merge_to, "
+                                       "source_item_id, source_hash, local_path";
 
 PendingRow ReadRow(core::SqliteStatement& s) {
     PendingRow row;
@@ -64,7 +64,8 @@ bool WorkspaceData::Exists() {
 
 std::vector<WorkingFolder> WorkspaceData::Folders() {
     std::vector<WorkingFolder> folders;
-    Cursor q(m_store.Sql("SELECT server_path, local_path, cloaked FROM working_folders WHERE workspace_key = ?"));
+    Cursor q(
+        m_store.Sql("SELECT server_path, local_path, cloaked FROM working_folders WHERE workspace_key = ?"));
     q->Bind(1, m_key);
     while (q->Step())
         folders.push_back({q->ColumnText(0), q->ColumnText(1), q->ColumnInt(2) != 0});
@@ -91,20 +92,23 @@ std::optional<std::string> WorkspaceData::LocalPathFor(const std::string& server
     const auto& folders = CachedFolders();
     for (const auto& f : folders)
         if (core::IsServerPathAtOrBelow(serverPath, f.ServerItem) &&
-            (!best || VersionControlPath::GetFolderDepth(f.ServerItem) > VersionControlPath::GetFolderDepth(best->ServerItem)))
+            (!best || VersionControlPath::GetFolderDepth(f.ServerItem) >
+                          VersionControlPath::GetFolderDepth(best->ServerItem)))
             best = &f;
     if (!best || best->IsCloaked)
         return std::nullopt;
     if (core::ServerPathEquals(serverPath, best->ServerItem))
         return best->LocalItem;
-    auto relative = std::string_view(serverPath).substr(best->ServerItem.size() + (best->ServerItem == "$/" ? 0 : 1));
+    auto relative =
+        std::string_view(serverPath).substr(best->ServerItem.size() + (best->ServerItem == "$/" ? 0 : 1));
     return (fs::path(best->LocalItem) / std::string(relative)).string();
 }
 
 std::string WorkspaceData::LocalPathOrThrow(const std::string& serverPath) {
     auto local = LocalPathFor(serverPath);
     if (!local)
-        throw MappingNotFoundException("No working folder of workspace " + m_name + " maps " + serverPath + ".",
+        throw MappingNotFoundException("No working folder of workspace " + m_name + " maps " + serverPath +
+                                           ".",
                                        FailureCodes::MappingNotFound, serverPath);
     return *local;
 }
@@ -134,13 +138,15 @@ std::string WorkspaceData::ToServerPath(const std::string& pathOrLocal) {
         return VersionControlPath::Normalize(pathOrLocal);
     auto server = ServerPathFor(pathOrLocal);
     if (!server)
-        throw MappingNotFoundException("No working folder of workspace " + m_name + " holds " + pathOrLocal + ".",
+        throw MappingNotFoundException("No working folder of workspace " + m_name + " holds " + pathOrLocal +
+                                           ".",
                                        FailureCodes::MappingNotFound, pathOrLocal);
     return *server;
 }
 
 std::vector<PendingRow> WorkspaceData::Pending() {
-    static const auto sql = std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? ORDER BY id";
+    static const auto sql =
+        std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? ORDER BY id";
     std::vector<PendingRow> rows;
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key);
@@ -150,8 +156,8 @@ std::vector<PendingRow> WorkspaceData::Pending() {
 }
 
 std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath) {
-    static const auto sql =
-        std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? AND server_key = ? ORDER BY id";
+    static const auto sql = std::string("SELECT ") + PendingColumns +
+                            " FROM pending WHERE workspace_key = ? AND server_key = ? ORDER BY id";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, Store::Key(serverPath));
     if (q->Step())
@@ -162,8 +168,8 @@ std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath
 std::optional<PendingRow> WorkspaceData::PendingForItem(int itemId) {
     if (itemId == 0)
         return std::nullopt;
-    static const auto sql =
-        std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? AND item_id = ? ORDER BY id";
+    static const auto sql = std::string("SELECT ") + PendingColumns +
+                            " FROM pending WHERE workspace_key = ? AND item_id = ? ORDER BY id";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, itemId);
     if (q->Step())
@@ -185,9 +191,10 @@ int WorkspaceData::Insert(const PendingRow& row) {
     const auto& c = row.Change;
     if (c.IsRename())
         m_renames.reset();
-    Cursor q(m_store.Sql("INSERT INTO pending(workspace_key, change_type, item_type, server_path, server_key, "
-                         "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
-                         "source_hash, local_path) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Cursor q(
+        m_store.Sql("INSERT INTO pending(workspace_key, change_type, item_type, server_path, server_key, "
+                    "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
+                    "source_hash, local_path) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q->Bind(1, m_key).Bind(2, static_cast<int>(c.ChangeType)).Bind(3, static_cast<int>(c.ItemType));
     q->Bind(4, c.ServerItem).Bind(5, Store::Key(c.ServerItem)).Bind(6, c.SourceServerItem).Bind(7, c.ItemId);
     q->Bind(8, c.Version).Bind(9, c.DeletionId).Bind(10, c.MergeVersionFrom).Bind(11, c.MergeVersionTo);
@@ -204,12 +211,16 @@ int WorkspaceData::Insert(const PendingRow& row) {
 void WorkspaceData::Update(const PendingRow& row) {
     const auto& c = row.Change;
     m_renames.reset();
-    Cursor q(m_store.Sql("UPDATE pending SET change_type = ?, item_type = ?, server_path = ?, server_key = ?, "
-                         "source_path = ?, item_id = ?, version = ?, deletion_id = ?, merge_from = ?, merge_to = ?, "
-                         "source_item_id = ?, source_hash = ?, local_path = ? WHERE id = ?"));
+    Cursor q(m_store.Sql(
+        "UPDATE pending SET change_type = ?, item_type = ?, server_path = ?, server_key = ?, "
+        "source_path = ?, item_id = ?, version = ?, deletion_id = ?, merge_from = ?, merge_to = ?, "
+        "source_item_id = ?, source_hash = ?, local_path = ? WHERE id = ?"));
     q->Bind(1, static_cast<int>(c.ChangeType)).Bind(2, static_cast<int>(c.ItemType)).Bind(3, c.ServerItem);
     q->Bind(4, Store::Key(c.ServerItem)).Bind(5, c.SourceServerItem).Bind(6, c.ItemId).Bind(7, c.Version);
-    q->Bind(8, c.DeletionId).Bind(9, c.MergeVersionFrom).Bind(10, c.MergeVersionTo).Bind(11, row.SourceItemId);
+    q->Bind(8, c.DeletionId)
+        .Bind(9, c.MergeVersionFrom)
+        .Bind(10, c.MergeVersionTo)
+        .Bind(11, row.SourceItemId);
     if (row.SourceHash.empty())
         q->Bind(12, nullptr);
     else
@@ -228,8 +239,9 @@ void WorkspaceData::Remove(int pendingId) {
 const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
     if (m_renames)
         return *m_renames;
-    static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 16) != 0";
+    static const auto sql =
+        std::string("SELECT ") + PendingColumns +
+        " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 16) != 0";
     std::vector<PendingRow> rows;
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key);
@@ -239,12 +251,20 @@ const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
     return *m_renames;
 }
 
+void WorkspaceData::RemoveAll() {
+    m_renames.reset();
+    Cursor q(m_store.Sql("DELETE FROM pending WHERE workspace_key = ?"));
+    q->Bind(1, m_key);
+    q->Step();
+}
+
 std::string WorkspaceData::CommittedPath(const std::string& path) {
     // Deepest pending folder rename whose target holds the path wins.
     std::optional<PendingRow> best;
     for (const auto& row : FolderRenames()) {
         const auto& c = row.Change;
-        if (c.ItemType == ItemType::Folder && c.IsRename() && core::IsServerPathAtOrBelow(path, c.ServerItem) &&
+        if (c.ItemType == ItemType::Folder && c.IsRename() &&
+            core::IsServerPathAtOrBelow(path, c.ServerItem) &&
             (!best || best->Change.ServerItem.size() < c.ServerItem.size()))
             best = row;
     }
@@ -281,9 +301,10 @@ std::optional<Item> WorkspaceData::ItemAt(const std::string& path) {
 }
 
 void WorkspaceData::SetLocalItem(int itemId, const std::string& localPath, int version) {
-    Cursor q(m_store.Sql("INSERT INTO local_items(workspace_key, item_id, local_path, version) VALUES(?, ?, ?, ?) "
-                         "ON CONFLICT(workspace_key, item_id) DO UPDATE SET local_path = excluded.local_path, "
-                         "version = excluded.version"));
+    Cursor q(
+        m_store.Sql("INSERT INTO local_items(workspace_key, item_id, local_path, version) VALUES(?, ?, ?, ?) "
+                    "ON CONFLICT(workspace_key, item_id) DO UPDATE SET local_path = excluded.local_path, "
+                    "version = excluded.version"));
     q->Bind(1, m_key).Bind(2, itemId).Bind(3, localPath).Bind(4, version);
     q->Step();
 }
@@ -295,7 +316,8 @@ void WorkspaceData::RemoveLocalItem(int itemId) {
 }
 
 std::optional<std::pair<std::string, int>> WorkspaceData::LocalItem(int itemId) {
-    Cursor q(m_store.Sql("SELECT local_path, version FROM local_items WHERE workspace_key = ? AND item_id = ?"));
+    Cursor q(
+        m_store.Sql("SELECT local_path, version FROM local_items WHERE workspace_key = ? AND item_id = ?"));
     q->Bind(1, m_key).Bind(2, itemId);
     if (q->Step())
         return std::make_pair(q->ColumnText(0), q->ColumnInt(1));
@@ -309,7 +331,8 @@ std::vector<std::pair<int, std::string>> WorkspaceData::LocalItemsBelow(const st
     q->Bind(1, m_key);
     while (q->Step()) {
         auto local = q->ColumnText(1);
-        if (local == root || (local.size() > root.size() && local.starts_with(root) && local[root.size()] == '/'))
+        if (local == root ||
+            (local.size() > root.size() && local.starts_with(root) && local[root.size()] == '/'))
             result.emplace_back(q->ColumnInt(0), local);
     }
     return result;

@@ -48,6 +48,7 @@ public:
     int Insert(const PendingRow& row);
     void Update(const PendingRow& row);
     void Remove(int pendingId);
+    void RemoveAll();
 
     // The committed (latest) path of what the workspace shows at `path`, undoing pending folder renames.
     std::string CommittedPath(const std::string& path);

@@ -80,8 +80,10 @@ TEST(BranchMerge, MergeBringsSourceChangesAndRecordsSourceItemAndVersions) {
 TEST(BranchMerge, MergeOfNothingWarnsAndPendsNothing) {
     BranchedTree b;
     std::vector<Failure> failures;
-    auto connection = b.t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
-    EXPECT_EQ(b.t.Ws->PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(b.branch), VersionSpec::Latest()), 0);
+    auto connection = b.t.Server->NonFatalError.Connect(
+        [&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    EXPECT_EQ(
+        b.t.Ws->PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(b.branch), VersionSpec::Latest()), 0);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].Severity, SeverityType::Warning);
     EXPECT_EQ(failures[0].Code, FailureCodes::NoChangesToMerge);
@@ -90,7 +92,8 @@ TEST(BranchMerge, MergeOfNothingWarnsAndPendsNothing) {
 TEST(BranchMerge, MissingBranchSourceAndOccupiedTargetFailWithTheirCodes) {
     BranchedTree b;
     std::vector<Failure> failures;
-    auto connection = b.t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    auto connection = b.t.Server->NonFatalError.Connect(
+        [&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
     EXPECT_EQ(b.t.Ws->PendBranch("$/P/nothing", "$/P/x", VersionSpec::Latest()), 0);
     EXPECT_EQ(b.t.Ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Latest()), 0);
     ASSERT_EQ(failures.size(), 2u);
@@ -98,7 +101,8 @@ TEST(BranchMerge, MissingBranchSourceAndOccupiedTargetFailWithTheirCodes) {
     EXPECT_EQ(failures[0].RequestType, RequestType::Branch);
     EXPECT_EQ(failures[1].Code, FailureCodes::ItemExists);
     connection.Disconnect();
-    EXPECT_THROW(b.t.Ws->PendBranch("$/P/nothing", "$/P/x", VersionSpec::Latest()), BranchSourceNotFoundException);
+    EXPECT_THROW(b.t.Ws->PendBranch("$/P/nothing", "$/P/x", VersionSpec::Latest()),
+                 BranchSourceNotFoundException);
 }
 
 TEST(BranchMerge, CollectionsCanBeSetToFailMergeQueries) {

@@ -56,8 +56,10 @@ TEST(CheckinDates, ACollectionWithoutBackDatingRefusesBothCalls) {
     options.SupportsCheckinDates = false;
     TestCollection t(options);
     EXPECT_FALSE(t.Server->SupportsCheckinDates());
-    EXPECT_THROW(t.Server->ResetCheckinDates(core::DateTime::FromUtcParts(2001, 1, 1)), FeatureNotSupportedException);
-    EXPECT_THROW(DatedCheckin(t, "$/P/a", core::DateTime::UtcNow().AddSeconds(60)), FeatureNotSupportedException);
+    EXPECT_THROW(t.Server->ResetCheckinDates(core::DateTime::FromUtcParts(2001, 1, 1)),
+                 FeatureNotSupportedException);
+    EXPECT_THROW(DatedCheckin(t, "$/P/a", core::DateTime::UtcNow().AddSeconds(60)),
+                 FeatureNotSupportedException);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/tfs/tests/TestCollection.h"
 #include "platform/tfs/VersionControlPath.h"
+#include "platform/tfs/tests/TestCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ TEST(Collection, OpensByUriByNameAndByServerListAndNamesWhatIsMissing) {
     } catch (const CollectionNotFoundException& e) {
         EXPECT_NE(std::string(e.what()).find("nowhere"), std::string::npos);
     }
-    EXPECT_THROW(TfsTeamProjectCollection::Open("file://" + t.Folder.Path() + "/absent"), CollectionNotFoundException);
+    EXPECT_THROW(TfsTeamProjectCollection::Open("file://" + t.Folder.Path() + "/absent"),
+                 CollectionNotFoundException);
 }
 
 TEST(Collection, ServerVersionShowsInTheUriMarkerAndTheServiceLevel) {
@@ -32,7 +33,8 @@ TEST(Collection, ServerVersionShowsInTheUriMarkerAndTheServiceLevel) {
     EXPECT_NE(v1.Collection->Uri().find(TfsTeamProjectCollection::ServerVersionMarker), std::string::npos);
     EXPECT_EQ(v0.Server->WebServiceLevel(), 1);
     EXPECT_EQ(v1.Server->WebServiceLevel(), 2);
-    EXPECT_EQ(TfsTeamProjectCollection::Open(v1.Collection->Uri())->GetVersionControlServer().ServerVersion(), 1);
+    EXPECT_EQ(TfsTeamProjectCollection::Open(v1.Collection->Uri())->GetVersionControlServer().ServerVersion(),
+              1);
 }
 
 TEST(Collection, IdentitiesResolveByAccountNameAndReportAmbiguity) {
@@ -41,8 +43,9 @@ TEST(Collection, IdentitiesResolveByAccountNameAndReportAmbiguity) {
     ims.AddIdentity("CORP\\ann", "Ann A.");
     ims.AddIdentity("LAB\\ann", "Ann B.", false);
     ims.AddIdentity("carl");
-    EXPECT_EQ(IdentityHelper::GetDomainUserName(*ims.ReadIdentity(IdentitySearchFactor::AccountName, "corp\\ANN")),
-              "CORP\\ann");
+    EXPECT_EQ(
+        IdentityHelper::GetDomainUserName(*ims.ReadIdentity(IdentitySearchFactor::AccountName, "corp\\ANN")),
+        "CORP\\ann");
     EXPECT_EQ(ims.ReadIdentity(IdentitySearchFactor::AccountName, "carl")->UniqueName, "VANTREL\\carl");
     EXPECT_FALSE(ims.ReadIdentity(IdentitySearchFactor::AccountName, "dora"));
     try {

@@ -13,7 +13,8 @@ const std::string Fixtures = std::string(VANTREL_TEST_DIR) + "/fixtures/";
 
 struct Fresh {
     core::TemporaryFolder Folder;
-    std::shared_ptr<TfsTeamProjectCollection> Collection = TfsTeamProjectCollection::Create(Folder.Path() + "/c");
+    std::shared_ptr<TfsTeamProjectCollection> Collection =
+        TfsTeamProjectCollection::Create(Folder.Path() + "/c");
     VersionControlServer& Server = Collection->GetVersionControlServer();
 };
 
@@ -25,12 +26,13 @@ TEST(FixtureScript, TheSampleHistoryBuildsOwnersDatesRenamesBranchesMergesAndLab
     EXPECT_EQ(add.Comment, "Add the application");
     EXPECT_EQ(add.CreationDate, core::DateTime::FromUtcParts(2005, 1, 1, 10));
     EXPECT_EQ(f.Server.GetChangeset(4).Comment, "Rename the entry point");
-    EXPECT_EQ(f.Server.GetItem("$/Demo/main/src/main.c").ItemId, f.Server.GetItem("$/Demo/main/src/app.c",
-                                                                                   VersionSpec::Changeset(3)).ItemId);
+    EXPECT_EQ(f.Server.GetItem("$/Demo/main/src/main.c").ItemId,
+              f.Server.GetItem("$/Demo/main/src/app.c", VersionSpec::Changeset(3)).ItemId);
     EXPECT_EQ(f.Server.GetFileContent("$/Demo/dev/readme.txt"), "first line\nsecond line\nthird line\n");
     EXPECT_EQ(f.Server.QueryBranches("$/Demo/dev").size(), 5u);
-    EXPECT_EQ(f.Server.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/Demo/dev", VersionSpec::Latest(), 0,
-                                              std::nullopt, std::nullopt, RecursionType::Full)
+    EXPECT_EQ(f.Server
+                  .QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/Demo/dev", VersionSpec::Latest(),
+                                          0, std::nullopt, std::nullopt, RecursionType::Full)
                   .MergedItems.size(),
               2u);
     auto labels = f.Server.QueryLabels("REL-1", {}, {}, true);
@@ -93,7 +95,8 @@ TEST(FixtureScript, TheProgramReportsFailuresWithANonZeroStatus) {
     EXPECT_EQ(applied.Status, 0) << applied.Text;
     auto history = Tfsstore({"history", dir});
     EXPECT_EQ(history.Status, 0);
-    EXPECT_TRUE(history.Text.starts_with("8\tCORP\\bob\t2005-01-06T10:00:00.000Z\tDrop the notes\n")) << history.Text;
+    EXPECT_TRUE(history.Text.starts_with("8\tCORP\\bob\t2005-01-06T10:00:00.000Z\tDrop the notes\n"))
+        << history.Text;
     EXPECT_EQ(Tfsstore({"cat", dir, "$/Demo/main/readme.txt", "--at", "3"}).Text, "first line\n");
 
     auto bad = Tfsstore({"apply", dir, Fixtures + "bad-line.tfs"});
@@ -107,8 +110,8 @@ TEST(FixtureScript, TheProgramReportsFailuresWithANonZeroStatus) {
     EXPECT_NE(unknown.Text.find("unknown command 'frobnicate'"), std::string::npos);
     auto help = Tfsstore({"--help"});
     EXPECT_EQ(help.Status, 0);
-    for (const char* command : {"create", "apply", "history", "changeset", "tree", "cat", "labels", "label",
-                                "branches", "merges"})
+    for (const char* command :
+         {"create", "apply", "history", "changeset", "tree", "cat", "labels", "label", "branches", "merges"})
         EXPECT_NE(help.Text.find(std::string("  ") + command + " "), std::string::npos) << command;
 }
 

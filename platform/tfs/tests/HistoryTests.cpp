@@ -16,8 +16,8 @@ std::vector<int> Ids(const std::vector<Changeset>& changesets) {
 
 std::vector<Changeset> History(TestCollection& t, const std::string& path, RecursionType recursion, bool slot,
                                int max = 0, const std::string& user = {}) {
-    return t.Server->QueryHistory(path, VersionSpec::Latest(), 0, recursion, user, std::nullopt, std::nullopt, max,
-                                  true, slot);
+    return t.Server->QueryHistory(path, VersionSpec::Latest(), 0, recursion, user, std::nullopt, std::nullopt,
+                                  max, true, slot);
 }
 
 // a.txt is added, renamed to b.txt, edited; then a new a.txt is added.
@@ -42,7 +42,8 @@ TEST(History, IdentityModeFollowsTheItemAcrossRenames) {
 TEST(History, SlotModeFollowsThePath) {
     RenamedHistory h;
     EXPECT_EQ(Ids(History(h.t, "$/P/a.txt", RecursionType::None, true)), (std::vector<int>{h.readd, h.add}));
-    EXPECT_EQ(Ids(History(h.t, "$/P/b.txt", RecursionType::None, true)), (std::vector<int>{h.edit, h.rename}));
+    EXPECT_EQ(Ids(History(h.t, "$/P/b.txt", RecursionType::None, true)),
+              (std::vector<int>{h.edit, h.rename}));
 }
 
 TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {
@@ -52,8 +53,8 @@ TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {
     EXPECT_EQ(all[0].ChangesetId, h.readd);
     EXPECT_EQ(Ids(History(h.t, "$/P", RecursionType::Full, false, 2)), (std::vector<int>{h.readd, h.edit}));
     auto range = h.t.Server->QueryHistory("$/P", VersionSpec::Latest(), 0, RecursionType::Full, {},
-                                          VersionSpec::Changeset(h.rename), VersionSpec::Changeset(h.edit), 0, false,
-                                          false);
+                                          VersionSpec::Changeset(h.rename), VersionSpec::Changeset(h.edit), 0,
+                                          false, false);
     EXPECT_EQ(Ids(range), (std::vector<int>{h.edit, h.rename}));
     EXPECT_TRUE(range[0].Changes.empty());
 }
@@ -80,7 +81,8 @@ TEST(History, UserFilterMatchesTheOwnerInAnyAccountForm) {
     t.Ws->PendAdd("$/P/f");
     int byAnn = t.Checkin("by ann", "ann");
     t.Edit("$/P/f", "2");
-    EXPECT_EQ(Ids(History(t, "$/P/f", RecursionType::None, false, 0, "corp\\ANN")), (std::vector<int>{byAnn}));
+    EXPECT_EQ(Ids(History(t, "$/P/f", RecursionType::None, false, 0, "corp\\ANN")),
+              (std::vector<int>{byAnn}));
     EXPECT_EQ(Ids(History(t, "$/P/f", RecursionType::None, false, 0, "ann")), (std::vector<int>{byAnn}));
     EXPECT_EQ(t.Server->GetChangeset(byAnn).Owner, "CORP\\ann");
     EXPECT_EQ(t.Server->GetChangeset(byAnn).Committer, "VANTREL\\migrator");

@@ -53,7 +53,8 @@ TEST(ItemIdentity, DeleteGivesADeletionIdAndUndeleteBringsTheSameItemBack) {
     int deleted = t.Delete("$/P/f.txt");
 
     EXPECT_THROW(t.Server->GetItem("$/P/f.txt"), ItemNotFoundException);
-    auto gone = t.Server->GetItems("$/P/f.txt", VersionSpec::Latest(), RecursionType::None, DeletedState::Deleted);
+    auto gone =
+        t.Server->GetItems("$/P/f.txt", VersionSpec::Latest(), RecursionType::None, DeletedState::Deleted);
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].DeletionId, deleted);
     EXPECT_EQ(gone[0].ItemId, id);
@@ -120,8 +121,8 @@ TEST(ItemIdentity, OneLevelListsTheFolderAndItsChildrenOnly) {
     for (const auto& i : items)
         paths.push_back(i.ServerItem);
     EXPECT_EQ(paths, (std::vector<std::string>{"$/P/a", "$/P/a/b", "$/P/a/d.txt"}));
-    auto folders = t.Server->GetItems("$/P/a", VersionSpec::Latest(), RecursionType::OneLevel, DeletedState::Any,
-                                      ItemType::Folder);
+    auto folders = t.Server->GetItems("$/P/a", VersionSpec::Latest(), RecursionType::OneLevel,
+                                      DeletedState::Any, ItemType::Folder);
     EXPECT_EQ(folders.size(), 2u);
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 using testing::TestCollection;
 
-LabelItemSpec Spec(const std::string& path, RecursionType recursion, VersionSpec version = VersionSpec::Latest()) {
+LabelItemSpec Spec(const std::string& path, RecursionType recursion,
+                   VersionSpec version = VersionSpec::Latest()) {
     return {{path, recursion, 0}, version, false};
 }
 
@@ -33,11 +34,13 @@ struct LabelledTree {
 TEST(Labels, DefaultScopeIsTheTeamProjectAndOneNameMayExistPerScope) {
     LabelledTree l;
     auto& s = *l.t.Server;
-    auto r = s.CreateLabel({"REL", {}, {}, "first"}, {Spec("$/P", RecursionType::Full, VersionSpec::Changeset(l.c1))},
+    auto r = s.CreateLabel({"REL", {}, {}, "first"},
+                           {Spec("$/P", RecursionType::Full, VersionSpec::Changeset(l.c1))},
                            LabelChildOption::Replace);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Scope, "$/P");
-    s.CreateLabel({"REL", {}, {}, "second"}, {Spec("$/Q/q.txt", RecursionType::None)}, LabelChildOption::Replace);
+    s.CreateLabel({"REL", {}, {}, "second"}, {Spec("$/Q/q.txt", RecursionType::None)},
+                  LabelChildOption::Replace);
 
     EXPECT_EQ(s.QueryLabels("REL", {}, {}, false).size(), 2u);
     auto inP = s.QueryLabels("rel", "$/P/d", {}, true);
@@ -68,7 +71,8 @@ TEST(Labels, MergeAddsAndMovesItemsReplaceStartsOver) {
     auto& s = *l.t.Server;
     s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None, VersionSpec::Changeset(l.c1))},
                   LabelChildOption::Merge);
-    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/d/b.txt", RecursionType::None), Spec("$/P/a.txt", RecursionType::None)},
+    s.CreateLabel({"L", {}, {}, {}},
+                  {Spec("$/P/d/b.txt", RecursionType::None), Spec("$/P/a.txt", RecursionType::None)},
                   LabelChildOption::Merge);
     auto items = s.QueryLabels("L", {}, {}, true)[0].Items;
     EXPECT_EQ(Paths(items), (std::vector<std::string>{"$/P/a.txt@" + std::to_string(l.c2),
@@ -109,16 +113,18 @@ TEST(Labels, LabelFailuresHaveTheirOwnTypes) {
     EXPECT_THROW(s.CreateLabel({std::string(64, 'x'), {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
                                LabelChildOption::Merge),
                  InvalidLabelNameException);
-    EXPECT_NO_THROW(s.CreateLabel({std::string(63, 'x'), {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)},
-                                  LabelChildOption::Merge));
+    EXPECT_NO_THROW(s.CreateLabel({std::string(63, 'x'), {}, {}, {}},
+                                  {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge));
     // The item at a.txt's path is replaced by another item: the label already holds one there.
     l.t.Delete("$/P/a.txt");
     l.t.Add("$/P/a.txt", "other");
-    EXPECT_THROW(s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge),
-                 ItemExistsException);
+    EXPECT_THROW(
+        s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P/a.txt", RecursionType::None)}, LabelChildOption::Merge),
+        ItemExistsException);
     std::vector<Failure> failures;
     auto c = s.NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
-    s.CreateLabel({"N", {}, {}, {}}, {Spec("$/P/missing", RecursionType::None), Spec("$/P/d", RecursionType::None)},
+    s.CreateLabel({"N", {}, {}, {}},
+                  {Spec("$/P/missing", RecursionType::None), Spec("$/P/d", RecursionType::None)},
                   LabelChildOption::Merge);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].Code, FailureCodes::ItemNotFound);

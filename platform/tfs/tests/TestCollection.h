@@ -28,13 +28,16 @@ public:
         Ws = Server->CreateWorkspace("ws", {}, {}, {{"$/", Root, false}});
     }
 
-    std::string Local(const std::string& serverPath) const { return Ws->GetLocalItemForServerItem(serverPath); }
+    std::string Local(const std::string& serverPath) const {
+        return Ws->GetLocalItemForServerItem(serverPath);
+    }
 
     void Write(const std::string& serverPath, const std::string& content) {
         auto local = Local(serverPath);
         std::filesystem::create_directories(std::filesystem::path(local).parent_path());
         std::error_code ec;
-        std::filesystem::permissions(local, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(local, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
         core::WriteFileAtomically(local, content);
     }
 

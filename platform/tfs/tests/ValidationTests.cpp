@@ -35,7 +35,8 @@ struct Refusal {
     std::function<void(TestCollection&)> Throws;
 };
 
-void ExpectType(const std::function<void()>& call, const std::function<bool(const VersionControlException&)>& isType) {
+void ExpectType(const std::function<void()>& call,
+                const std::function<bool(const VersionControlException&)>& isType) {
     try {
         call();
         ADD_FAILURE() << "no exception";
@@ -44,15 +45,15 @@ void ExpectType(const std::function<void()>& call, const std::function<bool(cons
     }
 }
 
-template <class E>
-bool Is(const VersionControlException& e) {
+template <class E> bool Is(const VersionControlException& e) {
     return dynamic_cast<const E*>(&e) != nullptr;
 }
 
 TEST(Validation, EachRefusedPendHasItsCodeAndType) {
     auto nothing = [](TestCollection&) {};
-    std::vector<std::tuple<const char*, std::function<void(TestCollection&)>, std::function<void(TestCollection&)>,
-                           const char*, std::function<bool(const VersionControlException&)>>>
+    std::vector<
+        std::tuple<const char*, std::function<void(TestCollection&)>, std::function<void(TestCollection&)>,
+                   const char*, std::function<bool(const VersionControlException&)>>>
         rows{
             {"folder path over 247", nothing,
              [](TestCollection& t) {
@@ -93,7 +94,8 @@ TEST(Validation, EachRefusedPendHasItsCodeAndType) {
             {"team project folder", nothing, [](TestCollection& t) { t.Ws->PendDelete("$/P"); },
              FailureCodes::TeamProjectPendingChange, Is<TeamProjectPendingChangeException>},
             {"item already exists", [](TestCollection& t) { t.Add("$/P/f", "1"); },
-             [](TestCollection& t) { t.Ws->PendAdd("$/P/f"); }, FailureCodes::ItemExists, Is<ItemExistsException>},
+             [](TestCollection& t) { t.Ws->PendAdd("$/P/f"); }, FailureCodes::ItemExists,
+             Is<ItemExistsException>},
             {"missing branch source", nothing,
              [](TestCollection& t) { t.Ws->PendBranch("$/P/none", "$/P/b", VersionSpec::Latest()); },
              FailureCodes::BranchSourceNotFound, Is<BranchSourceNotFoundException>},
@@ -121,8 +123,7 @@ TEST(Validation, EachRefusedPendHasItsCodeAndType) {
              Is<PendingDeleteConflictException>},
             {"missing item", nothing, [](TestCollection& t) { t.Ws->PendEdit("$/P/none"); },
              FailureCodes::ItemNotFound, Is<ItemNotFoundException>},
-            {"unmapped path",
-             [](TestCollection& t) { t.Ws->Cloak("$/P/hidden"); },
+            {"unmapped path", [](TestCollection& t) { t.Ws->Cloak("$/P/hidden"); },
              [](TestCollection& t) { t.Ws->PendAdd("$/P/hidden/f"); }, FailureCodes::MappingNotFound,
              Is<MappingNotFoundException>},
         };
@@ -132,7 +133,8 @@ TEST(Validation, EachRefusedPendHasItsCodeAndType) {
         setup(t);
         std::vector<Failure> failures;
         {
-            auto c = t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+            auto c = t.Server->NonFatalError.Connect(
+                [&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
             pend(t);
         }
         ASSERT_EQ(failures.size(), 1u);

@@ -106,7 +106,8 @@ TEST(Workspace, AHandlerThatThrowsStopsThePendAndAHandledFailureLetsTheRestGoOn)
         using std::runtime_error::runtime_error;
     };
     {
-        auto c = t.Server->NonFatalError.Connect([](const ExceptionEventArgs& e) { throw Stop(e.Failure->Message); });
+        auto c = t.Server->NonFatalError.Connect(
+            [](const ExceptionEventArgs& e) { throw Stop(e.Failure->Message); });
         EXPECT_THROW(t.Ws->PendAdd("$/P/a"), Stop);
     }
     int failures = 0;
@@ -119,8 +120,10 @@ TEST(Workspace, AHandlerThatThrowsStopsThePendAndAHandledFailureLetsTheRestGoOn)
 TEST(Workspace, OperationEventsComeInPairs) {
     TestCollection t;
     std::vector<std::string> events;
-    auto a = t.Server->OperationStarting.Connect([&](const OperationEventArgs& e) { events.push_back(std::string("+") + ToString(e.Type)); });
-    auto b = t.Server->OperationFinished.Connect([&](const OperationEventArgs& e) { events.push_back(std::string("-") + ToString(e.Type)); });
+    auto a = t.Server->OperationStarting.Connect(
+        [&](const OperationEventArgs& e) { events.push_back(std::string("+") + ToString(e.Type)); });
+    auto b = t.Server->OperationFinished.Connect(
+        [&](const OperationEventArgs& e) { events.push_back(std::string("-") + ToString(e.Type)); });
     t.Add("$/P/a", "a");
     EXPECT_EQ(events, (std::vector<std::string>{"+PendChanges", "-PendChanges", "+Checkin", "-Checkin"}));
 }

@@ -89,9 +89,8 @@ std::string OneLine(std::string text) {
 }
 
 std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& where) {
-    return TfsTeamProjectCollection::Open(core::StartsWithIgnoreCase(where, "file://")
-                                              ? where
-                                              : TfsTeamProjectCollection::FolderToUri(where));
+    return TfsTeamProjectCollection::Open(
+        core::StartsWithIgnoreCase(where, "file://") ? where : TfsTeamProjectCollection::FolderToUri(where));
 }
 
 VersionSpec At(Arguments& args) {
@@ -134,8 +133,9 @@ int Run(const std::string& command, Arguments& args) {
         need(1, 2);
         auto collection = Open(p[0]);
         auto& s = collection->GetVersionControlServer();
-        auto history = s.QueryHistory(p.size() > 1 ? p[1] : "$/", VersionSpec::Latest(), 0, RecursionType::Full, {},
-                                      std::nullopt, std::nullopt, max ? Number(*max, "count") : 0, false, false);
+        auto history =
+            s.QueryHistory(p.size() > 1 ? p[1] : "$/", VersionSpec::Latest(), 0, RecursionType::Full, {},
+                           std::nullopt, std::nullopt, max ? Number(*max, "count") : 0, false, false);
         for (const auto& c : history)
             std::cout << c.ChangesetId << "\t" << c.Owner << "\t" << c.CreationDate.ToIsoString() << "\t"
                       << OneLine(c.Comment) << "\n";
@@ -146,7 +146,8 @@ int Run(const std::string& command, Arguments& args) {
         auto collection = Open(p[0]);
         auto c = collection->GetVersionControlServer().GetChangeset(Number(p[1], "changeset"));
         std::cout << "changeset " << c.ChangesetId << "\nowner: " << c.Owner << "\ncommitter: " << c.Committer
-                  << "\ndate: " << c.CreationDate.ToIsoString() << "\ncomment: " << OneLine(c.Comment) << "\n";
+                  << "\ndate: " << c.CreationDate.ToIsoString() << "\ncomment: " << OneLine(c.Comment)
+                  << "\n";
         if (!c.CheckinToken.empty())
             std::cout << "token: " << c.CheckinToken << "\n";
         for (const auto& change : c.Changes) {
@@ -168,8 +169,8 @@ int Run(const std::string& command, Arguments& args) {
         for (const auto& i : collection->GetVersionControlServer().GetItems(
                  p.size() > 1 ? p[1] : "$/", version, RecursionType::Full,
                  deleted ? DeletedState::Any : DeletedState::NonDeleted)) {
-            std::cout << i.ServerItem << (i.IsFolder() && i.ServerItem != "$/" ? "/" : "") << "\tid=" << i.ItemId
-                      << "\tC" << i.ChangesetId;
+            std::cout << i.ServerItem << (i.IsFolder() && i.ServerItem != "$/" ? "/" : "")
+                      << "\tid=" << i.ItemId << "\tC" << i.ChangesetId;
             if (!i.IsFolder())
                 std::cout << "\t" << i.ContentLength << " bytes";
             if (i.DeletionId)
@@ -191,8 +192,8 @@ int Run(const std::string& command, Arguments& args) {
         need(1, 1);
         auto collection = Open(p[0]);
         for (const auto& l : collection->GetVersionControlServer().QueryLabels({}, {}, {}, true))
-            std::cout << l.Name << "\t" << l.Scope << "\t" << l.OwnerName << "\t" << l.Items.size() << " items\t"
-                      << OneLine(l.Comment) << "\n";
+            std::cout << l.Name << "\t" << l.Scope << "\t" << l.OwnerName << "\t" << l.Items.size()
+                      << " items\t" << OneLine(l.Comment) << "\n";
         return 0;
     }
     if (command == "label") {
@@ -207,7 +208,8 @@ int Run(const std::string& command, Arguments& args) {
                 continue;
             std::cout << "label " << l.Name << "@" << l.Scope << "\towner: " << l.OwnerName << "\n";
             for (const auto& i : l.Items)
-                std::cout << "  " << i.ServerItem << (i.IsFolder() ? "/" : "") << "\tC" << i.ChangesetId << "\n";
+                std::cout << "  " << i.ServerItem << (i.IsFolder() ? "/" : "") << "\tC" << i.ChangesetId
+                          << "\n";
         }
         return 0;
     }
@@ -215,8 +217,8 @@ int Run(const std::string& command, Arguments& args) {
         need(1, 2);
         auto collection = Open(p[0]);
         for (const auto& b : collection->GetVersionControlServer().QueryBranches(p.size() > 1 ? p[1] : "$/"))
-            std::cout << b.ServerItem << "\t<- " << b.SourceServerItem << "@C" << b.SourceChangesetId << "\tin C"
-                      << b.BranchChangesetId << "\n";
+            std::cout << b.ServerItem << "\t<- " << b.SourceServerItem << "@C" << b.SourceChangesetId
+                      << "\tin C" << b.BranchChangesetId << "\n";
         return 0;
     }
     if (command == "merges") {
@@ -226,8 +228,8 @@ int Run(const std::string& command, Arguments& args) {
             {}, VersionSpec::Latest(), 0, p.size() > 1 ? p[1] : "$/", VersionSpec::Latest(), 0, std::nullopt,
             std::nullopt, RecursionType::Full);
         for (const auto& m : details.MergedItems)
-            std::cout << "C" << m.TargetVersionFrom << "\t" << m.TargetServerItem << "\t<- " << m.SourceServerItem
-                      << "@C" << m.SourceVersionFrom << "\n";
+            std::cout << "C" << m.TargetVersionFrom << "\t" << m.TargetServerItem << "\t<- "
+                      << m.SourceServerItem << "@C" << m.SourceVersionFrom << "\n";
         return 0;
     }
     throw UsageError("unknown command '" + command + "'");
