@@ -92,12 +92,8 @@ CommonMigrationEngine::CommonMigrationEngine(toolkit::VersionControlSession& ses
 CommonMigrationEngine::~CommonMigrationEngine() = default;
 
 void CommonMigrationEngine::SetUserMappingFile(std::string path) {
-    if (path.empty()) {
-        path = UserMappingStore::DefaultFilePath(
-            Session().ConfigurationFolder().empty() ? std::string(".") : Session().ConfigurationFolder(),
-            Session().Id());
-    }
-    m_userMappingFile = std::move(path);
+    m_userMappingFile =
+        UserMappingStore::ResolveFilePath(Session().ConfigurationFolder(), Session().Id(), path);
     m_userMappings = UserMappingStore::Instance(m_userMappingFile);
 }
 

@@ -98,6 +98,18 @@ std::string UserMappingStore::DefaultFilePath(const std::string& configurationFo
                           core::FileSafeName(sessionId) + std::string(DefaultFileSuffix));
 }
 
+std::string UserMappingStore::ResolveFilePath(const std::string& configurationFolder,
+                                              std::string_view sessionId, const std::string& setting) {
+    const std::string folder = configurationFolder.empty() ? std::string(".") : configurationFolder;
+    if (setting.empty()) {
+        return DefaultFilePath(folder, sessionId);
+    }
+    if (setting.front() == '/') {
+        return setting;
+    }
+    return folder + "/" + setting;
+}
+
 UserMappingStore::UserMappingStore(std::string filePath) : m_filePath(std::move(filePath)) {}
 
 IdentityInfo& UserMappingStore::Record(const std::string& identity) {

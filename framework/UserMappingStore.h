@@ -36,6 +36,11 @@ public:
     // configuration's folder.
     static std::string DefaultFilePath(const std::string& configurationFolder, std::string_view sessionId);
     static constexpr std::string_view DefaultFileSuffix = ".users.xml";
+    // The file a session uses: the UserMappingFile setting (a relative path is taken from the
+    // configuration's folder), or the default file when the setting is empty. The analysis and
+    // the migration engines both ask here, so they always share one file.
+    static std::string ResolveFilePath(const std::string& configurationFolder, std::string_view sessionId,
+                                       const std::string& setting);
     // Removed from every mapped identity GetMapping returns, so a person can flag a row in the
     // file without changing the owner.
     static constexpr std::string_view FlagMarker = "*";

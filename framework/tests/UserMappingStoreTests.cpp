@@ -197,6 +197,10 @@ TEST_F(UserMappingStoreTest, OneStorePerFileSoSessionsNeverShareOwners) {
     other->GetMapping("ann", mapped, modifier);
     EXPECT_EQ(mapped, "ann");
     EXPECT_EQ(UserMappingStore::DefaultFilePath("/cfg", "svn/1"), "/cfg/svn%2F1.users.xml");
+    EXPECT_EQ(UserMappingStore::ResolveFilePath("/cfg", "s", ""), "/cfg/s.users.xml");
+    EXPECT_EQ(UserMappingStore::ResolveFilePath("/cfg", "s", "maps/u.xml"), "/cfg/maps/u.xml")
+        << "a relative setting is taken from the configuration's folder, not the current one";
+    EXPECT_EQ(UserMappingStore::ResolveFilePath("/cfg", "s", "/abs/u.xml"), "/abs/u.xml");
 }
 
 TEST(UserMappingFormTest, ReviewEditsCopiesAndOnlyOkHandsThemBack) {
