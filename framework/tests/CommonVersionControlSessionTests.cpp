@@ -1,6 +1,7 @@
 // The session base: its start checks, folder-mapping look-ups and the handling of TFS workspace
 // failures.
 
+#include "framework/CommonProvider.h"
 #include "framework/CommonVersionConflictException.h"
 #include "framework/tests/CommonAnalysisEngineTestSupport.h"
 
@@ -90,6 +91,36 @@ TEST_F(SessionStart, AMissingClientStopsTheStartWithTheCheckersMessage) {
         FAIL() << "no failure";
     } catch (const toolkit::MigrationException& e) {
         EXPECT_NE(std::string(e.what()).find("svn 1.14 not found"), std::string::npos) << e.what();
+    }
+}
+
+// An endpoint of the framework that never downloads.
+class IdleProvider : public CommonProvider {
+protected:
+    bool PerformDownload(const std::string&, const std::string&, const std::string&,
+                         const toolkit::IMigrationItem*) override {
+        return false;
+    }
+};
+
+TEST_F(SessionStart, AnEndpointOfTheFrameworkGetsThePlaceholderFlagAndTheMessageLog) {
+    for (const bool placeholders : {false, true}) {
+        SCOPED_TRACE(placeholders);
+        auto session = std::make_unique<TcSession>();
+        toolkit::SessionSetup setup;
+        setup.Id = placeholders ? "with" : "without";
+        setup.Settings.SetBool("UsePlaceholders", placeholders);
+        setup.Mappings = {Mapping("/src", "$/P")};
+        setup.ConfigurationFolder = database.Folder();
+        auto provider = std::make_unique<IdleProvider>();
+        provider->SetUsePlaceHolders(!placeholders);
+        CommonProvider* endpoint = provider.get();
+        setup.Source = std::move(provider);
+        session->Configure(std::move(setup));
+        session->CreateMigration = false;
+        Run(*session);
+        EXPECT_EQ(endpoint->UsePlaceHolders(), placeholders);
+        EXPECT_NE(endpoint->MessageLog(), nullptr);
     }
 }
 
