@@ -19,7 +19,8 @@ namespace vantrel::runner {
 
 using toolkit::TraceManager;
 
-MigrationRunner::MigrationRunner() : m_control(std::make_shared<detail::RunnerControl>()), m_console(&std::cout) {
+MigrationRunner::MigrationRunner()
+    : m_control(std::make_shared<detail::RunnerControl>()), m_console(&std::cout) {
     detail::RegisterRunner(m_control);
 }
 
@@ -92,7 +93,8 @@ int MigrationRunner::LoadConfiguration() {
         database->CreateSchema(false);
     } catch (const core::Error& e) {
         TraceManager::TraceException(e);
-        Report(RunnerMessageLevel::Error, "The migration database could not be prepared: " + std::string(e.what()));
+        Report(RunnerMessageLevel::Error,
+               "The migration database could not be prepared: " + std::string(e.what()));
         return NotStarted;
     }
     return Succeeded;
@@ -193,7 +195,8 @@ void MigrationRunner::StopSessions() {
                 entry.Provider->Abort();
             }
         } catch (const std::exception& e) {
-            TraceManager::TraceError("session '" + entry.Provider->Id() + "' could not be stopped: " + e.what());
+            TraceManager::TraceError("session '" + entry.Provider->Id() +
+                                     "' could not be stopped: " + e.what());
         }
     }
     const std::string text = MigrationRunnerResources::StopAllSessions();
@@ -249,7 +252,8 @@ void MigrationRunner::CleanupSessions() {
             // Waits for the session's threads, which may still unwind after it stopped running.
             entry.VersionControl->CleanupSession();
         } catch (const std::exception& e) {
-            TraceManager::TraceError("session '" + entry.Provider->Id() + "' could not clean up: " + e.what());
+            TraceManager::TraceError("session '" + entry.Provider->Id() +
+                                     "' could not clean up: " + e.what());
         }
     }
     m_connections.clear();

@@ -66,44 +66,51 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
         }
     };
 
-    c.push_back(session.AnalyzingChangeComplete.Connect([this, info](Session& s, const GroupProcessedEventArgs& e) {
-        info(s, "analysed", e.Description());
-        if (StatisticsUpdated.HasSubscribers()) {
-            StatisticsUpdated.Raise(s, toolkit::Statistics{e.Count(), 0}, true);
-        }
-    }));
+    c.push_back(
+        session.AnalyzingChangeComplete.Connect([this, info](Session& s, const GroupProcessedEventArgs& e) {
+            info(s, "analysed", e.Description());
+            if (StatisticsUpdated.HasSubscribers()) {
+                StatisticsUpdated.Raise(s, toolkit::Statistics{e.Count(), 0}, true);
+            }
+        }));
     c.push_back(session.AnalyzingChangeStarting.Connect(
         [info](Session& s, const VersionControlEventArgs& e) { info(s, "analysing", e.Description()); }));
-    c.push_back(session.MigratingChangeComplete.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
-        info(s, "", e.Description());
-        // Also for a group that failed: it leaves the pending ones either way.
-        if (StatisticsUpdated.HasSubscribers()) {
-            StatisticsUpdated.Raise(s, toolkit::Statistics{-1, 1}, true);
-        }
+    c.push_back(
+        session.MigratingChangeComplete.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
+            info(s, "", e.Description());
+            // Also for a group that failed: it leaves the pending ones either way.
+            if (StatisticsUpdated.HasSubscribers()) {
+                StatisticsUpdated.Raise(s, toolkit::Statistics{-1, 1}, true);
+            }
+        }));
+    c.push_back(
+        session.MigratingChangeStarting.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
+            info(s, "", e.Description());
+            if (ChangeGroupStarting.HasSubscribers()) {
+                ChangeGroupStarting.Raise(s, e.ChangeGroup());
+            }
+        }));
+    c.push_back(
+        session.AnalysisStarting.Connect([info, phaseStatistics](Session& s, const PhaseStartEventArgs& e) {
+            info(s, "the analysis starts", "");
+            phaseStatistics(s, e);
+        }));
+    c.push_back(session.AnalysisError.Connect([error](Session& s, const VersionControlEventArgs& e) {
+        error(s, "the analysis failed", e.Description());
     }));
-    c.push_back(session.MigratingChangeStarting.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
-        info(s, "", e.Description());
-        if (ChangeGroupStarting.HasSubscribers()) {
-            ChangeGroupStarting.Raise(s, e.ChangeGroup());
-        }
-    }));
-    c.push_back(session.AnalysisStarting.Connect([info, phaseStatistics](Session& s, const PhaseStartEventArgs& e) {
-        info(s, "the analysis starts", "");
-        phaseStatistics(s, e);
-    }));
-    c.push_back(session.AnalysisError.Connect(
-        [error](Session& s, const VersionControlEventArgs& e) { error(s, "the analysis failed", e.Description()); }));
     c.push_back(session.AnalysisAborted.Connect([error](Session& s, const VersionControlEventArgs& e) {
         error(s, "the analysis was aborted", e.Description());
     }));
     c.push_back(session.AnalysisComplete.Connect(
         [info](Session& s, const VersionControlEventArgs&) { info(s, "the analysis is complete", ""); }));
-    c.push_back(session.MigrationStarting.Connect([info, phaseStatistics](Session& s, const PhaseStartEventArgs& e) {
-        info(s, "the migration starts", "");
-        phaseStatistics(s, e);
+    c.push_back(
+        session.MigrationStarting.Connect([info, phaseStatistics](Session& s, const PhaseStartEventArgs& e) {
+            info(s, "the migration starts", "");
+            phaseStatistics(s, e);
+        }));
+    c.push_back(session.MigrationError.Connect([error](Session& s, const VersionControlEventArgs& e) {
+        error(s, "the migration failed", e.Description());
     }));
-    c.push_back(session.MigrationError.Connect(
-        [error](Session& s, const VersionControlEventArgs& e) { error(s, "the migration failed", e.Description()); }));
     c.push_back(session.MigrationAborted.Connect([error](Session& s, const VersionControlEventArgs& e) {
         error(s, "the migration was aborted", e.Description());
     }));

@@ -63,9 +63,9 @@ void DemoAnalysisEngine::Run() {
         }
         // The group and the mark move in one transaction: a crash never skips nor repeats a change.
         m_manager.SaveAndPromote(groups, std::to_string(id));
-        m_session.OnAnalyzingChangeComplete(toolkit::GroupProcessedEventArgs(
-            toolkit::SessionPhase::Analysis, group, ChangeId(id), toolkit::SystemType::Source,
-            static_cast<int>(groups.size())));
+        m_session.OnAnalyzingChangeComplete(
+            toolkit::GroupProcessedEventArgs(toolkit::SessionPhase::Analysis, group, ChangeId(id),
+                                             toolkit::SystemType::Source, static_cast<int>(groups.size())));
     }
 }
 
@@ -83,9 +83,10 @@ std::optional<std::string> DemoAnalysisEngine::TargetPath(const std::string& sou
     return best->Target + sourcePath.substr(best->Source.size());
 }
 
-std::shared_ptr<toolkit::IMigrationItem> DemoAnalysisEngine::TargetItem(const std::string& path, bool folder) const {
-    return std::make_shared<toolkit::TfsMigrationItem>(m_target, path, &m_session,
-                                                       toolkit::TfsMigrationItem::UnknownChangeset, 0, folder);
+std::shared_ptr<toolkit::IMigrationItem> DemoAnalysisEngine::TargetItem(const std::string& path,
+                                                                        bool folder) const {
+    return std::make_shared<toolkit::TfsMigrationItem>(
+        m_target, path, &m_session, toolkit::TfsMigrationItem::UnknownChangeset, 0, folder);
 }
 
 std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tfs::Changeset& changeset) {
@@ -102,7 +103,8 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
     });
     std::set<std::string> branched;
     for (const auto& change : changes) {
-        if (HasFlag(change.ChangeType, ChangeType::Branch) && !HasFlag(change.ChangeType, ChangeType::Merge)) {
+        if (HasFlag(change.ChangeType, ChangeType::Branch) &&
+            !HasFlag(change.ChangeType, ChangeType::Merge)) {
             branched.insert(core::FoldCase(change.Item.ServerItem));
         }
     }
@@ -115,7 +117,8 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
         }
         const bool folder = item.IsFolder();
         const auto type = folder ? ItemType::Folder : ItemType::File;
-        const auto content = std::make_shared<DemoItem>(&m_provider, item.ServerItem, changeset.ChangesetId, folder);
+        const auto content =
+            std::make_shared<DemoItem>(&m_provider, item.ServerItem, changeset.ChangesetId, folder);
         const auto add = [&](ChangeAction code) {
             auto action = group->CreateAction(code, type);
             action->SetTargetTargetItem(TargetItem(*target, folder));
@@ -135,7 +138,8 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
                 continue;
             }
             // Merged from outside the mappings: the target gets the content as an add or edit.
-            add(HasFlag(kind, ChangeType::Edit) ? ChangeAction::Edit : ChangeAction::Add)->SetSourceItem(content);
+            add(HasFlag(kind, ChangeType::Edit) ? ChangeAction::Edit : ChangeAction::Add)
+                ->SetSourceItem(content);
             continue;
         }
         if (HasFlag(kind, ChangeType::Branch)) {

@@ -15,7 +15,8 @@ void DemoItem::Download(const std::string& localPath) {
         return;
     }
     auto& server = m_provider->SourceServer();
-    core::WriteFileAtomically(localPath, server.GetFileContent(m_path, tfs::VersionSpec::Changeset(m_changeset)));
+    core::WriteFileAtomically(localPath,
+                              server.GetFileContent(m_path, tfs::VersionSpec::Changeset(m_changeset)));
 }
 
 toolkit::VersionControlSession* DemoItem::Session() const {

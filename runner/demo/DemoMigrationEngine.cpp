@@ -54,8 +54,8 @@ std::optional<int> DemoMigrationEngine::TargetChangesetAtOrBefore(const std::str
     // A source changeset that touched nothing mapped has no row: the state it left is the one
     // of the last migrated changeset before it.
     for (int n = *number; n >= floor; --n) {
-        const auto changeset = GetChangeIdFromConversionHistory(Manager().SessionId(), "C" + std::to_string(n),
-                                                                toolkit::SystemType::Tfs);
+        const auto changeset = GetChangeIdFromConversionHistory(
+            Manager().SessionId(), "C" + std::to_string(n), toolkit::SystemType::Tfs);
         if (!changeset.empty()) {
             return std::stoi(changeset);
         }
@@ -69,8 +69,8 @@ std::optional<int> DemoMigrationEngine::TargetChangesetAtOrAfter(const std::stri
         return std::nullopt;
     }
     for (int n = *number; n <= ceiling; ++n) {
-        const auto changeset = GetChangeIdFromConversionHistory(Manager().SessionId(), "C" + std::to_string(n),
-                                                                toolkit::SystemType::Tfs);
+        const auto changeset = GetChangeIdFromConversionHistory(
+            Manager().SessionId(), "C" + std::to_string(n), toolkit::SystemType::Tfs);
         if (!changeset.empty()) {
             return std::stoi(changeset);
         }
@@ -85,7 +85,8 @@ void DemoMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::Bat
             "its branch source version '" + action.Version() + "' was never migrated", false);
     }
     context.PendBranch(TargetSourcePathOf(action), TargetPathOf(action), *changeset,
-                       action.GetItemType() == toolkit::ItemType::Folder, action.Recursive(), action.SourceItem());
+                       action.GetItemType() == toolkit::ItemType::Folder, action.Recursive(),
+                       action.SourceItem());
 }
 
 void DemoMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
@@ -93,8 +94,9 @@ void DemoMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::Batc
     const auto to = TargetChangesetAtOrBefore(action.MergeVersionTo());
     const auto from = last ? TargetChangesetAtOrAfter(action.Version(), *last) : std::nullopt;
     if (!from || !to) {
-        throw toolkit::VersionControlMigrationException("its merge source versions '" + action.Version() + "' to '" +
-                                                            action.MergeVersionTo() + "' were never migrated",
+        throw toolkit::VersionControlMigrationException("its merge source versions '" + action.Version() +
+                                                            "' to '" + action.MergeVersionTo() +
+                                                            "' were never migrated",
                                                         false);
     }
     context.PendMerge(TargetSourcePathOf(action), TargetPathOf(action),

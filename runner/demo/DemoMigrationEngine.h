@@ -20,7 +20,8 @@ public:
 
     void ProcessChangeGroup(const std::shared_ptr<toolkit::ChangeGrouping>& group) override;
     tfs::WorkspaceCheckInParameters
-    CreateCheckinParameters(toolkit::ChangeGrouping& group, const std::vector<tfs::PendingChange>& changes) override;
+    CreateCheckinParameters(toolkit::ChangeGrouping& group,
+                            const std::vector<tfs::PendingChange>& changes) override;
     void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
 

@@ -18,8 +18,9 @@ DemoProvider::DemoProvider(const std::string& xml) {
             "the demo converter's Source element names no collection: set its Server attribute");
     }
     SetServer(server);
-    m_uri = core::StartsWithIgnoreCase(server, "file://") ? server
-                                                          : tfs::TfsTeamProjectCollection::FolderToUri(server);
+    m_uri = core::StartsWithIgnoreCase(server, "file://")
+                ? server
+                : tfs::TfsTeamProjectCollection::FolderToUri(server);
 }
 
 tfs::VersionControlServer& DemoProvider::SourceServer() {

@@ -44,8 +44,8 @@ WaitResult WaitForEvents(RunnerControl& control, std::chrono::milliseconds timeo
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         pollfd fds[2] = {{control.StopSignal.Fd(), POLLIN, 0}, {control.SessionEnded.Fd(), POLLIN, 0}};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         const int wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
         const int ready = poll(fds, 2, wait);
         if (ready < 0 && errno != EINTR) {
@@ -132,8 +132,9 @@ void RegisterRunner(const std::shared_ptr<RunnerControl>& control) {
     std::call_once(installed, InstallProcessHandlers);
     std::lock_guard guard(RegistryLock());
     auto& registry = Registry();
-    registry.erase(std::remove_if(registry.begin(), registry.end(), [](const auto& weak) { return weak.expired(); }),
-                   registry.end());
+    registry.erase(
+        std::remove_if(registry.begin(), registry.end(), [](const auto& weak) { return weak.expired(); }),
+        registry.end());
     registry.push_back(control);
 }
 

@@ -16,7 +16,8 @@ namespace vantrel::runner::program {
 // plain lines otherwise. Events arrive from several session threads at once.
 class ProgressDisplay {
 public:
-    ProgressDisplay(std::ostream& out, bool terminal, bool quiet) : m_out(out), m_terminal(terminal), m_quiet(quiet) {}
+    ProgressDisplay(std::ostream& out, bool terminal, bool quiet)
+        : m_out(out), m_terminal(terminal), m_quiet(quiet) {}
 
     void Message(RunnerMessageLevel level, const std::string& text);
     void Statistics(const std::string& session, const toolkit::Statistics& statistics, bool incremental);

@@ -100,7 +100,8 @@ int ParsePoll(const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
         value > runner::MigrationRunner::MaxPollIntervalSeconds) {
         throw UsageError("--poll takes a whole number of seconds from 1 to " +
-                         std::to_string(runner::MigrationRunner::MaxPollIntervalSeconds) + ", not '" + text + "'");
+                         std::to_string(runner::MigrationRunner::MaxPollIntervalSeconds) + ", not '" + text +
+                         "'");
     }
     return value;
 }
@@ -141,7 +142,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (positional.size() != 1) {
-        throw UsageError(positional.empty() ? "no configuration file given" : "give one configuration file only");
+        throw UsageError(positional.empty() ? "no configuration file given"
+                                            : "give one configuration file only");
     }
     options.Configuration = positional.front();
     return options;
@@ -176,14 +178,16 @@ int Run(const Options& options) {
     runner::MigrationRunner runner;
     runner.SetPollIntervalSeconds(options.PollSeconds);
     runner::program::ProgressDisplay display(std::cout, isatty(STDOUT_FILENO) == 1, options.Quiet);
-    auto messages = runner.MessageReported.Connect(
-        [&display](runner::RunnerMessageLevel level, const std::string& text) { display.Message(level, text); });
-    auto statistics = runner.StatisticsUpdated.Connect(
-        [&display](toolkit::VersionControlSession& session, const toolkit::Statistics& counts, bool incremental) {
-            display.Statistics(session.Id(), counts, incremental);
+    auto messages =
+        runner.MessageReported.Connect([&display](runner::RunnerMessageLevel level, const std::string& text) {
+            display.Message(level, text);
         });
-    runner.SetConfigurationLoadedHandler(
-        [&options](toolkit::MigrationConfiguration& configuration) { AdjustSessions(configuration, options); });
+    auto statistics = runner.StatisticsUpdated.Connect(
+        [&display](toolkit::VersionControlSession& session, const toolkit::Statistics& counts,
+                   bool incremental) { display.Statistics(session.Id(), counts, incremental); });
+    runner.SetConfigurationLoadedHandler([&options](toolkit::MigrationConfiguration& configuration) {
+        AdjustSessions(configuration, options);
+    });
 
     g_runner.store(&runner);
     // A signal that came while loading the program still counts.

@@ -41,9 +41,9 @@ struct SessionSpec {
           Settings(std::move(settings)) {}
 
     std::string Id;
-    std::string Source;  // source collection folder
-    std::string Target;  // TfsServers name of the target
-    bool Mapped = true;  // without, the session has no mapping and cannot start
+    std::string Source; // source collection folder
+    std::string Target; // TfsServers name of the target
+    bool Mapped = true; // without, the session has no mapping and cannot start
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -71,7 +71,8 @@ public:
     }
 
     // Writes a configuration of the sessions (each target was added first); returns its path.
-    std::string WriteConfiguration(const std::vector<SessionSpec>& sessions, const std::string& mode = "Source",
+    std::string WriteConfiguration(const std::vector<SessionSpec>& sessions,
+                                   const std::string& mode = "Source",
                                    const std::string& file = "migration.xml") {
         std::ostringstream xml;
         xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Migration>\n  <Settings>\n";
@@ -112,18 +113,20 @@ public:
     // What a collection's history says of each changeset after the team project's: owner,
     // comment, date and changes, then the tree at latest with file contents.
     std::string Describe(const std::string& name) const {
-        auto collection = tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(Collection(name)));
+        auto collection =
+            tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(Collection(name)));
         auto& server = collection->GetVersionControlServer();
         std::ostringstream out;
         for (int id = 3; id <= server.GetLatestChangesetId(); ++id) {
             const auto changeset = server.GetChangeset(id, true);
-            out << changeset.Owner << " | " << changeset.Comment << " | " << changeset.CreationDate.ToIsoString()
-                << "\n";
+            out << changeset.Owner << " | " << changeset.Comment << " | "
+                << changeset.CreationDate.ToIsoString() << "\n";
             for (const auto& change : changeset.Changes) {
                 out << "  " << tfs::ToString(change.ChangeType) << " " << change.Item.ServerItem << "\n";
             }
         }
-        for (const auto& item : server.GetItems("$/Sample", tfs::VersionSpec::Latest(), tfs::RecursionType::Full)) {
+        for (const auto& item :
+             server.GetItems("$/Sample", tfs::VersionSpec::Latest(), tfs::RecursionType::Full)) {
             out << item.ServerItem;
             if (!item.IsFolder()) {
                 out << " = " << server.GetFileContent(item.ServerItem);
@@ -134,7 +137,8 @@ public:
     }
 
     int LatestChangeset(const std::string& name) const {
-        auto collection = tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(Collection(name)));
+        auto collection =
+            tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(Collection(name)));
         return collection->GetVersionControlServer().GetLatestChangesetId();
     }
 
@@ -163,17 +167,20 @@ public:
     };
 
     explicit Recorder(MigrationRunner& runner) {
-        m_connections.push_back(runner.MessageReported.Connect([this](RunnerMessageLevel level, const std::string& text) {
-            std::lock_guard guard(m_lock);
-            m_messages.emplace_back(level, text);
-        }));
-        m_connections.push_back(runner.StatisticsUpdated.Connect(
-            [this](toolkit::VersionControlSession& session, const toolkit::Statistics& statistics, bool incremental) {
+        m_connections.push_back(
+            runner.MessageReported.Connect([this](RunnerMessageLevel level, const std::string& text) {
+                std::lock_guard guard(m_lock);
+                m_messages.emplace_back(level, text);
+            }));
+        m_connections.push_back(
+            runner.StatisticsUpdated.Connect([this](toolkit::VersionControlSession& session,
+                                                    const toolkit::Statistics& statistics, bool incremental) {
                 std::lock_guard guard(m_lock);
                 m_statistics.push_back({session.Id(), statistics.Pending, statistics.Processed, incremental});
             }));
-        m_connections.push_back(runner.ChangeGroupStarting.Connect(
-            [this](toolkit::VersionControlSession& session, const std::shared_ptr<toolkit::ChangeGrouping>& group) {
+        m_connections.push_back(
+            runner.ChangeGroupStarting.Connect([this](toolkit::VersionControlSession& session,
+                                                      const std::shared_ptr<toolkit::ChangeGrouping>& group) {
                 std::lock_guard guard(m_lock);
                 m_groups.push_back(session.Id() + ":" + (group ? group->Name() : std::string("(none)")));
             }));

@@ -27,8 +27,8 @@ TEST(MigrationRunner, RunsTwoSessionsIntoTheirTargetsAndRelaysTheirCounts) {
     MigrationFolder folder;
     folder.AddTarget("first");
     folder.AddTarget("second");
-    const auto config = folder.WriteConfiguration(
-        {{"one", folder.Source(), "first"}, {"two", folder.Source(), "second"}});
+    const auto config =
+        folder.WriteConfiguration({{"one", folder.Source(), "first"}, {"two", folder.Source(), "second"}});
 
     MigrationRunner runner;
     runner.SetPollIntervalSeconds(1);
@@ -46,7 +46,8 @@ TEST(MigrationRunner, RunsTwoSessionsIntoTheirTargetsAndRelaysTheirCounts) {
     for (const char* session : {"one", "two"}) {
         EXPECT_EQ(totals.at(session).Pending, 0) << session;
         EXPECT_EQ(totals.at(session).Processed, 7) << session;
-        EXPECT_TRUE(recorder.HasMessage(RunnerMessageLevel::Info, "Session '" + std::string(session) + "' is complete"))
+        EXPECT_TRUE(recorder.HasMessage(RunnerMessageLevel::Info,
+                                        "Session '" + std::string(session) + "' is complete"))
             << session;
     }
     EXPECT_TRUE(console.str().empty()) << console.str();
@@ -78,13 +79,13 @@ TEST(MigrationRunner, RelaysStatisticsWithTheIncrementFlagAndEveryGroupBeforeItI
         seen.push_back(std::string(e.Incremental ? "+" : "=") + std::to_string(e.Pending) + "/" +
                        std::to_string(e.Processed));
     }
-    const std::vector<std::string> expected = {
-        "+0/0", "+0/0", "+1/0", "+1/0", "+1/0", "+1/0", "+1/0", "+1/0", "+1/0", // changesets 1 to 9
-        "=7/0",                                                   // migration starts
-        "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1"};
+    const std::vector<std::string> expected = {"+0/0",  "+0/0",  "+1/0",  "+1/0",  "+1/0",  "+1/0",  "+1/0",
+                                               "+1/0",  "+1/0", // changesets 1 to 9
+                                               "=7/0",          // migration starts
+                                               "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1", "+-1/1"};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(recorder.Groups(),
-              (std::vector<std::string>{"demo:C3", "demo:C4", "demo:C5", "demo:C6", "demo:C7", "demo:C8", "demo:C9"}));
+    EXPECT_EQ(recorder.Groups(), (std::vector<std::string>{"demo:C3", "demo:C4", "demo:C5", "demo:C6",
+                                                           "demo:C7", "demo:C8", "demo:C9"}));
 
     // A second run finds nothing new: the counts start from the stored groups and nothing moves.
     MigrationRunner again;
@@ -101,7 +102,8 @@ TEST(MigrationRunner, AStoppedRunKeepsWhatItMigratedAndTheNextRunResumesThere) {
     MigrationFolder folder;
     folder.AddTarget("target");
     // The pause before the second group ends only when the session is asked to stop.
-    const auto paused = folder.WriteConfiguration({{"demo", folder.Source(), "target", true, {{PauseKey, "600"}}}});
+    const auto paused =
+        folder.WriteConfiguration({{"demo", folder.Source(), "target", true, {{PauseKey, "600"}}}});
 
     MigrationRunner runner;
     runner.SetPollIntervalSeconds(1);
@@ -133,7 +135,7 @@ TEST(MigrationRunner, AStoppedRunKeepsWhatItMigratedAndTheNextRunResumesThere) {
 TEST(MigrationRunner, ASessionThatAbortsGivesTwoWhileTheOthersRunToTheirEnd) {
     struct Case {
         const char* Name;
-        bool MissingSource; // else the session has no mapping and its start fails
+        bool MissingSource;    // else the session has no mapping and its start fails
         const char* ErrorText; // part of the Error message relayed for the broken session
     };
     const Case cases[] = {
@@ -222,9 +224,9 @@ TEST(MigrationRunner, RunningModesAreMatchedIgnoringCase) {
         bool ServiceLine;
     };
     const Case cases[] = {
-        {"full", true, false},   {"SOURCE", true, false}, {"Service", true, true},
-        {"tfs", false, false},   // only the way back from TFS, which this converter does not provide
-        {"", true, false},       // absent: the default mode
+        {"full", true, false}, {"SOURCE", true, false}, {"Service", true, true},
+        {"tfs", false, false}, // only the way back from TFS, which this converter does not provide
+        {"", true, false},     // absent: the default mode
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Mode);
@@ -245,7 +247,8 @@ TEST(MigrationRunner, RunningModesAreMatchedIgnoringCase) {
 TEST(MigrationRunner, AConfigurationWithoutSessionsEndsAtOnce) {
     core::TemporaryFolder folder;
     const std::string path = folder.Path() + "/empty.xml";
-    core::WriteFileAtomically(path, "<Migration><Database Provider=\"sqlite\"><Name>m</Name></Database></Migration>");
+    core::WriteFileAtomically(
+        path, "<Migration><Database Provider=\"sqlite\"><Name>m</Name></Database></Migration>");
     MigrationRunner runner; // default interval: a wait would last a minute
     EXPECT_EQ(runner.RunConfiguration(path), MigrationRunner::Succeeded);
     EXPECT_EQ(runner.PollIntervalSeconds(), 60);
@@ -258,8 +261,12 @@ TEST(MigrationRunner, RefusesPollIntervalsThatWouldSpinOrNeverReturn) {
         int Seconds;
         bool Accepted;
     };
-    const Case cases[] = {{-1, false}, {0, false}, {1, true}, {MigrationRunner::MaxPollIntervalSeconds, true},
-                          {MigrationRunner::MaxPollIntervalSeconds + 1, false}, {2147483647, false}};
+    const Case cases[] = {{-1, false},
+                          {0, false},
+                          {1, true},
+                          {MigrationRunner::MaxPollIntervalSeconds, true},
+                          {MigrationRunner::MaxPollIntervalSeconds + 1, false},
+                          {2147483647, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seconds);
         MigrationRunner runner;

@@ -1,0 +1,180 @@
+// vantrel-run as users start it: a child process with its exit status and output.
+#include "MigrationRunnerTestSupport.h"
+
+#include "platform/core/Process.h"
+#include "runner/MigrationRunnerResources.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace vantrel::runner {
+namespace {
+
+using testing::MigrationFolder;
+
+const std::string Program = VANTREL_BINARY_DIR "/bin/vantrel-run";
+
+core::ProcessResult RunProgram(std::vector<std::string> arguments) {
+    core::ProcessOptions options;
+    options.Arguments = {Program};
+    options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
+    return core::RunProcess(options);
+}
+
+// A started vantrel-run whose standard output and error come through one pipe.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {Program};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& argument : all) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        m_out = fds[0];
+        if (m_pid < 0) {
+            close(m_out);
+            throw std::runtime_error("fork failed");
+        }
+    }
+    ~Child() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        close(m_out);
+    }
+
+    // Reads until `text` has appeared (true) or the output ended (false).
+    bool ReadUntil(const std::string& text) {
+        while (m_output.find(text) == std::string::npos) {
+            if (!ReadSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void Signal(int signal) { kill(m_pid, signal); }
+    // Reads the output to its end and waits for the exit status (-1 when killed by a signal).
+    int Wait() {
+        while (ReadSome()) {
+        }
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& Output() const { return m_output; }
+
+private:
+    bool ReadSome() {
+        char buffer[4096];
+        for (;;) {
+            const auto n = read(m_out, buffer, sizeof buffer);
+            if (n > 0) {
+                m_output.append(buffer, static_cast<std::size_t>(n));
+                return true;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_output;
+};
+
+TEST(VantrelRun, CtrlCStopsTheRunCleanlyAndTheNextRunResumes) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    // The pause before the second group ends only when the session is asked to stop.
+    const auto paused = folder.WriteConfiguration(
+        {{"demo", folder.Source(), "target", true, {{"DemoPauseBeforeGroupSeconds", "600"}}}});
+    {
+        Child child({"--poll", "1", paused});
+        ASSERT_TRUE(child.ReadUntil("Migrated change group 1 ")) << child.Output();
+        child.Signal(SIGINT);
+        EXPECT_EQ(child.Wait(), MigrationRunner::SessionAborted) << child.Output();
+        EXPECT_NE(child.Output().find("[Info] " + MigrationRunnerResources::StopAllSessions()),
+                  std::string::npos)
+            << child.Output();
+        EXPECT_EQ(child.Output().find("Migrated change group 2 "), std::string::npos) << child.Output();
+    }
+    EXPECT_EQ(folder.LatestChangeset("target"), 3);
+
+    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    const auto resumed = RunProgram({"--quiet", config});
+    EXPECT_EQ(resumed.ExitCode, MigrationRunner::Succeeded) << resumed.Combined;
+    EXPECT_EQ(folder.Describe("target"), folder.Describe("source"));
+    // Quiet: no informational lines and no progress.
+    EXPECT_EQ(resumed.Stdout.find("[Info]"), std::string::npos) << resumed.Stdout;
+    EXPECT_EQ(resumed.Stdout.find("Progress:"), std::string::npos) << resumed.Stdout;
+}
+
+TEST(VantrelRun, PrintsMessagesWithTheirLevelAndPlainProgressLinesWhenNotOnATerminal) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    const auto result = RunProgram({config});
+    EXPECT_EQ(result.ExitCode, MigrationRunner::Succeeded) << result.Combined;
+    EXPECT_NE(result.Stdout.find("[Info] Session 'demo': Migrated change group 7 ('C9')\n"),
+              std::string::npos)
+        << result.Stdout;
+    EXPECT_NE(result.Stdout.find("\nProgress: demo 0 pending, 7 processed\n"), std::string::npos)
+        << result.Stdout;
+    EXPECT_EQ(result.Stdout.find('\r'), std::string::npos);
+}
+
+TEST(VantrelRun, AnswersItsCommandLine) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        int ExitCode;
+        const char* Output;
+    };
+    const std::string missing = "/nonexistent-folder/config.xml";
+    const Case cases[] = {
+        {"help documents the exit status", {"--help"}, 0, "Exit status:"},
+        {"version", {"--version"}, 0, "vantrel-run "},
+        {"no configuration", {}, 1, "no configuration file given"},
+        {"two configurations", {"a.xml", "b.xml"}, 1, "one configuration file only"},
+        {"poll below one second", {"--poll", "0", "a.xml"}, 1, "--poll takes a whole number"},
+        {"poll not a number", {"--poll", "soon", "a.xml"}, 1, "--poll takes a whole number"},
+        {"unknown option", {"--fast", "a.xml"}, 1, "unknown option '--fast'"},
+        {"missing configuration file", {missing}, 1, missing.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto result = RunProgram(c.Arguments);
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Combined;
+        EXPECT_NE(result.Combined.find(c.Output), std::string::npos) << result.Combined;
+    }
+}
+
+} // namespace
+} // namespace vantrel::runner
