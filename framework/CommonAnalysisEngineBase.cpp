@@ -110,10 +110,9 @@ CommonAnalysisEngineBase::CommonAnalysisEngineBase(toolkit::VersionControlSessio
     }
     m_skipMarker = settings.GetValue(SkipMarkerSettingKey);
     m_dropLongPaths = settings.GetBool("DropLongPaths", false);
-    m_userMappingFile = settings.GetValue("UserMappingFile");
-    if (m_userMappingFile.empty()) {
-        m_userMappingFile = UserMappingStore::DefaultFilePath(session->ConfigurationFolder(), session->Id());
-    }
+    // The migration engine resolves the same setting the same way, so both use one file.
+    m_userMappingFile = UserMappingStore::ResolveFilePath(session->ConfigurationFolder(), session->Id(),
+                                                          settings.GetValue("UserMappingFile"));
     m_labelUserMapping = settings.GetValue("LabelUserMapping");
     if (m_labelUserMapping.empty()) {
         m_labelUserMapping = EffectiveUserName();

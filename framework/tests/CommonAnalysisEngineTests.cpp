@@ -95,6 +95,9 @@ TEST(AnalysisEngineProcess, AuthorsOfChangesWithActionsEnterTheUserMappingsOfThe
     EngineRig rig;
     ASSERT_NE(rig.Engine->UserMappings(), nullptr);
     EXPECT_EQ(rig.Engine->UserMappingFile(), UserMappingStore::DefaultFilePath(rig.Database.Folder(), "tc1"));
+    EngineRig relative({{"UserMappingFile", "maps/users.xml"}});
+    EXPECT_EQ(relative.Engine->UserMappingFile(), relative.Database.Folder() + "/maps/users.xml")
+        << "a relative file is below the configuration's folder";
     rig.Engine->Process(TcChangeset::Make("c1", "alice", "x", {TcItem::Make("/src/a.txt", K::Add)}));
     rig.Engine->Process(TcChangeset::Make("c2", "bob", "x", {TcItem::Make("/elsewhere/a.txt", K::Add)}));
     std::vector<std::string> users;
