@@ -44,7 +44,7 @@ BatchingContext::BatchingContext(tfs::Workspace& workspace, int batchSize)
     m_failureWatch =
         workspace.VersionControlServer().NonFatalError.Connect([this](const tfs::ExceptionEventArgs& e) {
             if (e.Failure && e.Failure->Severity == tfs::SeverityType::Error) {
-                m_lastFailure = e.Failure;
+                m_failures.push_back(*e.Failure);
             }
         });
 }
@@ -170,24 +170,23 @@ void BatchingContext::Flush() {
             m_abortCheck();
         }
         const std::size_t end = std::min(items.size(), start + static_cast<std::size_t>(m_batchSize));
-        std::vector<BatchedItem> downloads;
-        for (std::size_t i = start; i < end; ++i) {
-            BatchedItem& item = items[i];
-            try {
-                m_lastFailure.reset();
-                const int pended = PendItem(item);
-                if (pended == 0 && m_lastFailure && !IsPendingDelete(m_workspace, item)) {
-                    const auto failure = *m_lastFailure;
-                    throw tfs::VersionControlException(failure.Message, failure.Code, failure.ServerItem);
-                }
-            } catch (const MigrationAbortedException&) {
-                throw;
-            } catch (...) {
-                ReportItemFailure(item, std::current_exception());
-                continue;
+        std::vector<BatchedItem*> pended;
+        for (std::size_t i = start; i < end;) {
+            std::size_t next = i + 1;
+            while (next < end && SameRequest(items[i], items[next])) {
+                ++next;
             }
-            if (item.NeedsDownload()) {
-                downloads.push_back(item);
+            if (next - i > 1) {
+                PendRun(items, i, next, pended);
+            } else {
+                PendOne(items[i], pended);
+            }
+            i = next;
+        }
+        std::vector<BatchedItem> downloads;
+        for (auto* item : pended) {
+            if (item->NeedsDownload()) {
+                downloads.push_back(*item);
             }
         }
         if (!downloads.empty()) {
@@ -196,21 +195,132 @@ void BatchingContext::Flush() {
     }
 }
 
-int BatchingContext::PendItem(BatchedItem& item) {
-    if (item.Action != ChangeAction::Delete) {
-        item.LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, item.Target);
+bool BatchingContext::SameRequest(const BatchedItem& a, const BatchedItem& b) {
+    return a.Action == b.Action && a.Recursion == b.Recursion &&
+           (a.Action == ChangeAction::Add || a.Action == ChangeAction::Edit ||
+            a.Action == ChangeAction::Delete);
+}
+
+void BatchingContext::PendOne(BatchedItem& item, std::vector<BatchedItem*>& pended) {
+    try {
+        m_failures.clear();
+        const int count = PendItem(item);
+        if (count == 0 && !m_failures.empty() && !IsPendingDelete(m_workspace, item)) {
+            const auto failure = m_failures.back();
+            throw tfs::VersionControlException(failure.Message, failure.Code, failure.ServerItem);
+        }
+    } catch (const MigrationAbortedException&) {
+        throw;
+    } catch (...) {
+        ReportItemFailure(item, std::current_exception());
+        return;
     }
-    switch (item.Action) {
-    case ChangeAction::Add:
-        // The workspace adds what is on disk: the folder, or a file that the download fills.
-        if (item.IsDirectory) {
-            std::filesystem::create_directories(item.LocalPath);
+    pended.push_back(&item);
+}
+
+void BatchingContext::PendRun(std::vector<BatchedItem>& items, std::size_t begin, std::size_t end,
+                              std::vector<BatchedItem*>& pended) {
+    std::vector<BatchedItem*> members;
+    std::vector<std::string> paths;
+    for (std::size_t i = begin; i < end; ++i) {
+        try {
+            Prepare(items[i]);
+        } catch (const MigrationAbortedException&) {
+            throw;
+        } catch (...) {
+            ReportItemFailure(items[i], std::current_exception());
+            continue;
+        }
+        members.push_back(&items[i]);
+        paths.push_back(items[i].Target);
+    }
+    if (members.empty()) {
+        return;
+    }
+    m_failures.clear();
+    try {
+        if (members.front()->Action == ChangeAction::Add) {
+            m_workspace.PendAdd(paths, false);
+        } else if (members.front()->Action == ChangeAction::Edit) {
+            m_workspace.PendEdit(paths, tfs::RecursionType::None);
         } else {
-            TfsUtil::EnsurePathToFileExists(item.LocalPath);
-            if (!std::filesystem::exists(item.LocalPath)) {
-                std::ofstream(item.LocalPath, std::ios::binary).flush();
+            m_workspace.PendDelete(paths, members.front()->Recursion);
+        }
+    } catch (const MigrationAbortedException&) {
+        throw;
+    } catch (...) {
+        // A handler raised one item's failure and the request stopped there. What it pended
+        // before stays pended (when the store kept it); the rest is pended one by one to learn
+        // which item failed.
+        const auto changes = m_workspace.GetPendingChanges();
+        for (auto* item : members) {
+            const bool taken =
+                std::any_of(changes.begin(), changes.end(), [&](const tfs::PendingChange& change) {
+                    return tfs::VersionControlPath::Equals(change.ServerItem, item->Target) &&
+                           (item->Action == ChangeAction::Add    ? change.IsAdd()
+                            : item->Action == ChangeAction::Edit ? change.IsEdit()
+                                                                 : change.IsDelete());
+                });
+            if (taken) {
+                pended.push_back(item);
+            } else {
+                PendOne(*item, pended);
             }
         }
+        return;
+    }
+    // Failures that the handlers let pass, each charged to its item.
+    std::vector<bool> failed(members.size(), false);
+    for (const auto& failure : m_failures) {
+        std::size_t index = members.size();
+        for (std::size_t i = 0; i < members.size() && index == members.size(); ++i) {
+            if (!failed[i] && tfs::VersionControlPath::Equals(members[i]->Target, failure.ServerItem)) {
+                index = i;
+            }
+        }
+        for (std::size_t i = 0; i < members.size() && index == members.size(); ++i) {
+            if (!failed[i] && !failure.ServerItem.empty() &&
+                tfs::VersionControlPath::IsSubItem(members[i]->Target, failure.ServerItem)) {
+                index = i;
+            }
+        }
+        if (index == members.size() || IsPendingDelete(m_workspace, *members[index])) {
+            continue;
+        }
+        failed[index] = true;
+        ReportItemFailure(*members[index], std::make_exception_ptr(tfs::VersionControlException(
+                                               failure.Message, failure.Code, failure.ServerItem)));
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!failed[i]) {
+            pended.push_back(members[i]);
+        }
+    }
+}
+
+void BatchingContext::Prepare(BatchedItem& item) {
+    if (item.Action == ChangeAction::Delete) {
+        return;
+    }
+    item.LocalPath = TfsUtil::GetLocalPathForServerItem(m_workspace, item.Target);
+    if (item.Action != ChangeAction::Add) {
+        return;
+    }
+    // The workspace adds what is on disk: the folder, or a file that the download fills.
+    if (item.IsDirectory) {
+        std::filesystem::create_directories(item.LocalPath);
+    } else {
+        TfsUtil::EnsurePathToFileExists(item.LocalPath);
+        if (!std::filesystem::exists(item.LocalPath)) {
+            std::ofstream(item.LocalPath, std::ios::binary).flush();
+        }
+    }
+}
+
+int BatchingContext::PendItem(BatchedItem& item) {
+    Prepare(item);
+    switch (item.Action) {
+    case ChangeAction::Add:
         return m_workspace.PendAdd(item.Target, false);
     case ChangeAction::Edit:
         return m_workspace.PendEdit(item.Target, tfs::RecursionType::None);

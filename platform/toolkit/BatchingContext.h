@@ -16,8 +16,9 @@
 namespace vantrel::toolkit {
 
 // Collects the changes of one change group and pends them in a workspace when flushed, in
-// batches of BatchSize: every change of a batch is pended, then the contents of the batch are
-// downloaded into the workspace (through OnDownloadItems when someone listens, else by each
+// batches of BatchSize: every change of a batch is pended (adds, edits and deletes that follow
+// each other in one workspace request), then the contents of the batch are downloaded into the
+// workspace (through OnDownloadItems when someone listens, else by each
 // item's own Download). A change that fails to pend goes to SingleItemError (a merge to
 // MergeError); with nobody listening the failure is thrown, so it is never lost. A failure
 // the server reports through NonFatalError and no handler raises still fails its item (except
@@ -86,6 +87,8 @@ protected:
     // Pends one change in the workspace; throws what the workspace throws. Returns the number
     // of changes the workspace pended.
     virtual int PendItem(BatchedItem& item);
+    // The item's workspace path, and for an add the folder or file the workspace adds.
+    void Prepare(BatchedItem& item);
     // Writes the contents of the items into their workspace paths.
     virtual void Download(std::vector<BatchedItem>& items);
     void ReportItemFailure(const BatchedItem& item, std::exception_ptr failure);
@@ -93,16 +96,22 @@ protected:
     std::string ToServerPath(const std::string& path) const;
 
 private:
+    // Adds, edits and deletes next to each other in a batch go to the workspace as one request.
+    static bool SameRequest(const BatchedItem& a, const BatchedItem& b);
+    void PendOne(BatchedItem& item, std::vector<BatchedItem*>& pended);
+    void PendRun(std::vector<BatchedItem>& items, std::size_t begin, std::size_t end,
+                 std::vector<BatchedItem*>& pended);
+
     tfs::Workspace& m_workspace;
     int m_batchSize;
     std::vector<BatchedItem> m_items;
     std::shared_ptr<IMigrationAction> m_currentAction;
     std::function<void()> m_abortCheck;
     std::vector<SignalConnection> m_connections;
-    // The last failure the server reported while this context pended: a failure that a
+    // The failures the server reported during the current pend request: a failure that a
     // NonFatalError handler let pass without raising would otherwise be lost with its item.
     tfs::EventConnection m_failureWatch;
-    std::optional<tfs::Failure> m_lastFailure;
+    std::vector<tfs::Failure> m_failures;
 };
 
 } // namespace vantrel::toolkit

@@ -164,6 +164,34 @@ TEST_F(BatchingContextTest, AFailureAHandlerLetsPassStillFailsTheItem) {
     EXPECT_EQ(Pending(), std::vector<std::string>{"Delete $/Proj/a.txt"});
 }
 
+// Adds, edits and deletes next to each other go to the workspace as one request; a failure in
+// it is still charged to its own item, whether the server's failure handler raises it (which
+// takes the request back) or lets it pass.
+TEST_F(BatchingContextTest, ARequestOfSeveralChangesChargesAFailureToItsItem) {
+    for (bool raising : {true, false}) {
+        SCOPED_TRACE(raising ? "handler raises" : "handler lets it pass");
+        auto handler = Server().NonFatalError.Connect([raising](const tfs::ExceptionEventArgs& e) {
+            if (raising && e.Failure) {
+                throw tfs::VersionControlException(e.Failure->Message, e.Failure->Code,
+                                                   e.Failure->ServerItem);
+            }
+        });
+        BatchingContext context(*m_workspace, 10);
+        std::vector<std::string> failures;
+        context.Hold(context.SingleItemError.Connect(
+            [&](BatchingContext&, const BatchedItemEventArgs& e) { failures.push_back(e.Item().Target); }));
+        context.PendAdd("$/Proj/one.txt", std::make_shared<ScriptedItem>("1", "1\n"));
+        context.PendAdd("$/Proj/a.txt", std::make_shared<ScriptedItem>("a", "exists\n"));
+        context.PendAdd("$/Proj/two.txt", std::make_shared<ScriptedItem>("2", "2\n"));
+        context.Flush();
+        EXPECT_EQ(failures, std::vector<std::string>{"$/Proj/a.txt"});
+        EXPECT_EQ(Pending(), (std::vector<std::string>{"Add $/Proj/one.txt", "Add $/Proj/two.txt"}));
+        EXPECT_EQ(core::ReadFile(Local("$/Proj/two.txt")), "2\n") << "the pended items were downloaded";
+        EXPECT_EQ(core::ReadFile(Local("$/Proj/a.txt")), "a\n") << "the failed item was not";
+        m_workspace->UndoAll();
+    }
+}
+
 TEST_F(BatchingContextTest, TheAbortCheckRunsBeforeEveryBatch) {
     BatchingContext context(*m_workspace, 1);
     int checks = 0;
