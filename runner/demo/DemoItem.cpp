@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/VersionControlSession.h"
 #include "runner/demo/DemoProvider.h"
 
 #include <charconv>
@@ -14,9 +15,19 @@ void DemoItem::Download(const std::string& localPath) {
         core::CreateDirectories(localPath);
         return;
     }
+    // Announced as a converter's endpoint announces its downloads.
+    auto* session = Session();
+    if (session) {
+        session->OnDownloadStarting(
+            toolkit::VersionControlEventArgs("Downloading " + DisplayName(), toolkit::SystemType::Source));
+    }
     auto& server = m_provider->SourceServer();
     core::WriteFileAtomically(localPath,
                               server.GetFileContent(m_path, tfs::VersionSpec::Changeset(m_changeset)));
+    if (session) {
+        session->OnDownloadCompleted(
+            toolkit::VersionControlEventArgs("Downloaded " + DisplayName(), toolkit::SystemType::Source));
+    }
 }
 
 toolkit::VersionControlSession* DemoItem::Session() const {

@@ -95,7 +95,9 @@ std::terminate_handler g_previousTerminate = nullptr;
 }
 
 void OnExit() {
-    toolkit::TraceManager::TraceInformation("the process exits");
+    // Through the tracer only: it was made before this handler was registered, so it is still
+    // alive at exit, unlike statics made later (the framework's listener table, say).
+    core::TraceInfo("the process exits");
 }
 
 void InstallProcessHandlers() {

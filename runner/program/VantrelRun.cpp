@@ -8,6 +8,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 #include "runner/MigrationRunner.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -65,25 +66,42 @@ struct UsageError : std::runtime_error {
 
 std::atomic<runner::MigrationRunner*> g_runner{nullptr};
 std::atomic<int> g_interrupts{0};
+// Handlers running now: the runner is not destroyed while one may still use it.
+std::atomic<int> g_handlersInFlight{0};
 
 // Only async-signal-safe work here: the runner's stop and abort are an atomic flag and a write
 // to an eventfd.
 void OnSignal(int signal) {
-    runner::MigrationRunner* runner = g_runner.load();
+    ++g_handlersInFlight;
     const int count = ++g_interrupts;
-    if (!runner) {
-        return;
+    if (runner::MigrationRunner* runner = g_runner.load()) {
+        if (signal == SIGINT && count > 1) {
+            static const char text[] = "\nvantrel-run: aborting all sessions\n";
+            [[maybe_unused]] auto written = write(STDERR_FILENO, text, sizeof text - 1);
+            runner->AbortAllSessions();
+        } else {
+            static const char text[] = "\nvantrel-run: stopping all sessions (Ctrl-C again aborts them)\n";
+            [[maybe_unused]] auto written = write(STDERR_FILENO, text, sizeof text - 1);
+            runner->StopAllSessions();
+        }
     }
-    if (signal == SIGINT && count > 1) {
-        static const char text[] = "\nvantrel-run: aborting all sessions\n";
-        [[maybe_unused]] auto written = write(STDERR_FILENO, text, sizeof text - 1);
-        runner->AbortAllSessions();
-    } else {
-        static const char text[] = "\nvantrel-run: stopping all sessions (Ctrl-C again aborts them)\n";
-        [[maybe_unused]] auto written = write(STDERR_FILENO, text, sizeof text - 1);
-        runner->StopAllSessions();
-    }
+    --g_handlersInFlight;
 }
+
+// Makes the runner reachable from the signal handlers while it lives; on the way out, makes it
+// unreachable and waits for a handler still using it.
+class SignalTarget {
+public:
+    explicit SignalTarget(runner::MigrationRunner& runner) { g_runner.store(&runner); }
+    ~SignalTarget() {
+        g_runner.store(nullptr);
+        while (g_handlersInFlight.load() > 0) {
+            sched_yield();
+        }
+    }
+    SignalTarget(const SignalTarget&) = delete;
+    SignalTarget& operator=(const SignalTarget&) = delete;
+};
 
 void InstallSignalHandlers() {
     struct sigaction action {};
@@ -189,7 +207,7 @@ int Run(const Options& options) {
         AdjustSessions(configuration, options);
     });
 
-    g_runner.store(&runner);
+    SignalTarget target(runner);
     // A signal that came while loading the program still counts.
     if (g_interrupts.load() > 0) {
         runner.StopAllSessions();
@@ -202,7 +220,6 @@ int Run(const Options& options) {
         std::cerr << "vantrel-run: " << e.what() << "\n";
         result = runner::MigrationRunner::NotStarted;
     }
-    g_runner.store(nullptr);
     display.Finish();
     return result;
 }

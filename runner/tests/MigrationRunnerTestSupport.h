@@ -70,6 +70,11 @@ public:
         m_targets.push_back(name);
     }
 
+    // What later configurations carry instead of the sqlite database in the folder, and
+    // work-item sessions after the version-control ones.
+    void SetDatabaseElement(std::string xml) { m_database = std::move(xml); }
+    void AddWorkItemSession(std::string id) { m_workItemSessions.push_back(std::move(id)); }
+
     // Writes a configuration of the sessions (each target was added first); returns its path.
     std::string WriteConfiguration(const std::vector<SessionSpec>& sessions,
                                    const std::string& mode = "Source",
@@ -86,8 +91,7 @@ public:
             xml << "    <Server Name=\"" << target << "\"><Uri>"
                 << tfs::TfsTeamProjectCollection::FolderToUri(Collection(target)) << "</Uri></Server>\n";
         }
-        xml << "  </TfsServers>\n  <Database Provider=\"sqlite\"><Name>migration</Name></Database>\n"
-               "  <VC>\n    <Sessions>\n";
+        xml << "  </TfsServers>\n  " << m_database << "\n  <VC>\n    <Sessions>\n";
         for (const auto& session : sessions) {
             xml << "      <Session Id=\"" << session.Id << "\" Provider=\"Demo\">\n        <Settings>\n"
                 << "          <Setting Key=\"SessionContinuationWarning\" Value=\"false\" />\n";
@@ -104,7 +108,15 @@ public:
                 << "-ws</Workspace><WorkspaceRoot>" << Path() << "/ws-" << session.Id
                 << "</WorkspaceRoot></Target>\n      </Session>\n";
         }
-        xml << "    </Sessions>\n  </VC>\n</Migration>\n";
+        xml << "    </Sessions>\n  </VC>\n";
+        if (!m_workItemSessions.empty()) {
+            xml << "  <Wit>\n    <Sessions>\n";
+            for (const auto& id : m_workItemSessions) {
+                xml << "      <Session Id=\"" << id << "\" Provider=\"Demo\" />\n";
+            }
+            xml << "    </Sessions>\n  </Wit>\n";
+        }
+        xml << "</Migration>\n";
         const std::string path = Path() + "/" + file;
         core::WriteFileAtomically(path, xml.str(), 0600);
         return path;
@@ -150,6 +162,8 @@ private:
 
     core::TemporaryFolder m_folder;
     std::vector<std::string> m_targets;
+    std::string m_database = "<Database Provider=\"sqlite\"><Name>migration</Name></Database>";
+    std::vector<std::string> m_workItemSessions;
 };
 
 // Everything a runner relayed, kept under a lock (the events come from session threads).

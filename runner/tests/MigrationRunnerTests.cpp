@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -99,37 +100,54 @@ TEST(MigrationRunner, RelaysStatisticsWithTheIncrementFlagAndEveryGroupBeforeItI
 }
 
 TEST(MigrationRunner, AStoppedRunKeepsWhatItMigratedAndTheNextRunResumesThere) {
-    MigrationFolder folder;
-    folder.AddTarget("target");
-    // The pause before the second group ends only when the session is asked to stop.
-    const auto paused =
-        folder.WriteConfiguration({{"demo", folder.Source(), "target", true, {{PauseKey, "600"}}}});
+    struct Case {
+        const char* Name;
+        std::function<void(MigrationRunner&)> Request;
+    };
+    const Case cases[] = {
+        {"stop", [](MigrationRunner& runner) { runner.StopAllSessions(); }},
+        {"abort", [](MigrationRunner& runner) { runner.AbortAllSessions(); }},
+        {"a thread's unhandled failure",
+         [](MigrationRunner&) {
+             MigrationRunner::ReportUnhandledFailure(
+                 std::make_exception_ptr(std::runtime_error("worker failed")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MigrationFolder folder;
+        folder.AddTarget("target");
+        // The pause before the second group ends only when the session is asked to stop.
+        const auto paused =
+            folder.WriteConfiguration({{"demo", folder.Source(), "target", true, {{PauseKey, "600"}}}});
 
-    MigrationRunner runner;
-    runner.SetPollIntervalSeconds(1);
-    Recorder recorder(runner);
-    auto stopAfterFirst = runner.StatisticsUpdated.Connect(
-        [&runner](toolkit::VersionControlSession&, const toolkit::Statistics& statistics, bool incremental) {
-            if (incremental && statistics.Processed == 1) {
-                runner.StopAllSessions();
-            }
-        });
-    EXPECT_EQ(runner.RunConfiguration(paused), MigrationRunner::SessionAborted);
-    EXPECT_TRUE(runner.IsStopRequested());
-    EXPECT_TRUE(recorder.HasMessage(RunnerMessageLevel::Info, MigrationRunnerResources::StopAllSessions()));
-    // One stop interval: 1 / 10 is raised to 5.
-    EXPECT_EQ(runner.PollIntervalSeconds(), 5);
-    // Only the first group reached the target.
-    EXPECT_EQ(folder.LatestChangeset("target"), 3);
+        MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
+        Recorder recorder(runner);
+        auto stopAfterFirst = runner.StatisticsUpdated.Connect(
+            [&](toolkit::VersionControlSession&, const toolkit::Statistics& statistics, bool incremental) {
+                if (incremental && statistics.Processed == 1) {
+                    c.Request(runner);
+                }
+            });
+        EXPECT_EQ(runner.RunConfiguration(paused), MigrationRunner::SessionAborted);
+        EXPECT_TRUE(runner.IsStopRequested());
+        EXPECT_TRUE(
+            recorder.HasMessage(RunnerMessageLevel::Info, MigrationRunnerResources::StopAllSessions()));
+        // One stop interval: 1 / 10 is raised to 5.
+        EXPECT_EQ(runner.PollIntervalSeconds(), 5);
+        // Only the first group reached the target.
+        EXPECT_EQ(folder.LatestChangeset("target"), 3);
 
-    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
-    MigrationRunner resumed;
-    resumed.SetPollIntervalSeconds(1);
-    Recorder after(resumed);
-    EXPECT_EQ(resumed.RunConfiguration(config), MigrationRunner::Succeeded);
-    EXPECT_EQ(folder.Describe("target"), ExpectedTarget(folder));
-    EXPECT_EQ(after.Groups(),
-              (std::vector<std::string>{"demo:C4", "demo:C5", "demo:C6", "demo:C7", "demo:C8", "demo:C9"}));
+        const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+        MigrationRunner resumed;
+        resumed.SetPollIntervalSeconds(1);
+        Recorder after(resumed);
+        EXPECT_EQ(resumed.RunConfiguration(config), MigrationRunner::Succeeded);
+        EXPECT_EQ(folder.Describe("target"), ExpectedTarget(folder));
+        EXPECT_EQ(after.Groups(), (std::vector<std::string>{"demo:C4", "demo:C5", "demo:C6", "demo:C7",
+                                                            "demo:C8", "demo:C9"}));
+    }
 }
 
 TEST(MigrationRunner, ASessionThatAbortsGivesTwoWhileTheOthersRunToTheirEnd) {
@@ -196,6 +214,73 @@ TEST(MigrationRunner, ABrokenConfigurationStartsNothingAndNamesTheFile) {
         EXPECT_EQ(runner.Configuration(), nullptr);
         EXPECT_TRUE(recorder.Statistics().empty());
     }
+}
+
+TEST(MigrationRunner, ADatabaseThatCannotBePreparedStartsNothing) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    // The database file is a folder: the schema cannot be created there.
+    core::CreateDirectories(folder.Path() + "/not-a-file.db");
+    folder.SetDatabaseElement("<Database Provider=\"sqlite\"><ConnectionString>File=not-a-file.db"
+                              "</ConnectionString></Database>");
+    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    MigrationRunner runner;
+    Recorder recorder(runner);
+    EXPECT_EQ(runner.RunConfiguration(config), MigrationRunner::NotStarted);
+    EXPECT_TRUE(
+        recorder.HasMessage(RunnerMessageLevel::Error, "The migration database could not be prepared"));
+    EXPECT_EQ(folder.LatestChangeset("target"), 2);
+    EXPECT_FALSE(runner.Configuration()->VC()->Find("demo")->Session->IsAborted());
+}
+
+TEST(MigrationRunner, RelaysDownloadsOnlyWhenTheLoggingModeIsExactlyVerbose) {
+    struct Case {
+        const char* Mode; // null: no setting
+        bool Relayed;
+    };
+    const Case cases[] = {{"Verbose", true}, {"verbose", false}, {"Normal", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode ? c.Mode : "(absent)");
+        MigrationFolder folder;
+        folder.AddTarget("target");
+        SessionSpec session{"demo", folder.Source(), "target"};
+        if (c.Mode) {
+            session.Settings.emplace_back("LoggingMode", c.Mode);
+        }
+        const auto config = folder.WriteConfiguration({session});
+        MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
+        Recorder recorder(runner);
+        ASSERT_EQ(runner.RunConfiguration(config), MigrationRunner::Succeeded);
+        EXPECT_EQ(recorder.HasMessage(RunnerMessageLevel::Info,
+                                      "download started: Downloading $/Sample/main/readme.txt;C3"),
+                  c.Relayed);
+        EXPECT_EQ(recorder.HasMessage(RunnerMessageLevel::Info, "download completed: Downloaded"), c.Relayed);
+    }
+}
+
+TEST(MigrationRunner, RelaysWorkItemSessionsAfterTheVersionControlOnes) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    folder.AddWorkItemSession("tickets");
+    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    Recorder recorder(runner);
+    EXPECT_EQ(runner.RunConfiguration(config), MigrationRunner::Succeeded);
+    EXPECT_EQ(folder.Describe("target"), ExpectedTarget(folder));
+    std::vector<std::string> starts;
+    for (const auto& [level, text] : recorder.Messages()) {
+        if (text.find("Demo converter version") != std::string::npos) {
+            starts.push_back("demo");
+        }
+        if (text.find("work-item session 'tickets' (Demo): Work-item session 'tickets' starts.") !=
+            std::string::npos) {
+            EXPECT_EQ(level, RunnerMessageLevel::Info);
+            starts.push_back("tickets");
+        }
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"demo", "tickets"}));
 }
 
 TEST(MigrationRunner, AnUnknownRunningModeStartsNoSession) {
