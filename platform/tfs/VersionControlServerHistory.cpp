@@ -76,6 +76,17 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
     return changes;
 }
 
+// A bound of a changeset range: absent = `open`; a changeset past the latest is the latest, so a
+// range that reaches beyond today asks for everything up to today.
+int RangeBound(Store& store, const std::optional<VersionSpec>& version, int open) {
+    if (!version)
+        return open;
+    if (version->GetKind() == VersionSpec::Kind::Changeset &&
+        version->ChangesetId() > store.LatestChangeset())
+        return store.LatestChangeset() + (open == 1 ? 1 : 0);
+    return store.ResolveChangeset(*version);
+}
+
 bool Below(const std::string& key, const std::string& folderKey) {
     return key == folderKey || folderKey == "$/" ||
            (key.size() > folderKey.size() && key.starts_with(folderKey) && key[folderKey.size()] == '/');
@@ -133,8 +144,8 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
         throw ItemNotFoundException("The item " + normal + " does not exist at version " +
                                         version.ToString() + ".",
                                     FailureCodes::ItemNotFound, normal);
-    int from = versionFrom ? store.ResolveChangeset(*versionFrom) : 1;
-    int to = versionTo ? store.ResolveChangeset(*versionTo) : store.LatestChangeset();
+    int from = RangeBound(store, versionFrom, 1);
+    int to = RangeBound(store, versionTo, store.LatestChangeset());
     std::size_t limit = maxCount > 0 ? static_cast<std::size_t>(maxCount) : SIZE_MAX;
     std::string owner;
     if (!user.empty()) {
@@ -314,8 +325,8 @@ ChangesetMergeDetails VersionControlServer::QueryMergesWithDetails(
     std::vector<Item> targets = recursion == RecursionType::None || !root->IsFolder()
                                     ? std::vector<Item>{*root}
                                     : ItemQueries::Below(store, root->ServerItem, at, true, true);
-    int from = versionFrom ? store.ResolveChangeset(*versionFrom) : 1;
-    int to = versionTo ? store.ResolveChangeset(*versionTo) : store.LatestChangeset();
+    int from = RangeBound(store, versionFrom, 1);
+    int to = RangeBound(store, versionTo, store.LatestChangeset());
     std::string source = sourcePath.empty() ? std::string() : VersionControlPath::Normalize(sourcePath);
     ChangesetMergeDetails details;
     std::set<int> changesetIds;

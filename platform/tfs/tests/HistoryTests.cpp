@@ -74,6 +74,18 @@ TEST(History, ChangesOfAHistoryEntryAreThoseOfTheQueriedItem) {
     EXPECT_TRUE(t.Server->GetChangeset(c, false).Changes.empty());
 }
 
+TEST(History, ARangeBeyondTheLatestChangesetStopsAtTheLatest) {
+    RenamedHistory h;
+    int latest = h.t.Server->GetLatestChangesetId();
+    auto beyond = h.t.Server->QueryHistory("$/P", VersionSpec::Latest(), 0, RecursionType::Full, {},
+                                           VersionSpec::Changeset(h.edit),
+                                           VersionSpec::Changeset(latest + 100), 0, false, false);
+    EXPECT_EQ(Ids(beyond), (std::vector<int>{h.readd, h.edit}));
+    auto after = h.t.Server->QueryHistory("$/P", VersionSpec::Latest(), 0, RecursionType::Full, {},
+                                          VersionSpec::Changeset(latest + 1), std::nullopt, 0, false, false);
+    EXPECT_TRUE(after.empty());
+}
+
 TEST(History, UserFilterMatchesTheOwnerInAnyAccountForm) {
     TestCollection t;
     t.Collection->GetIdentityManagementService().AddIdentity("CORP\\ann");
