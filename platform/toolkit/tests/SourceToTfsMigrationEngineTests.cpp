@@ -290,6 +290,27 @@ TEST_F(EngineTest, AnAbortStopsBeforeTheNextGroupAndKeepsWhatWasMigrated) {
     EXPECT_TRUE(M().Target().Workspace().GetPendingChanges().empty());
 }
 
+TEST_F(EngineTest, GroupsRunInIdOrderWhateverUnfinishedStatusTheyWereLeftIn) {
+    const auto time = core::DateTime::FromUtcParts(2021, 5, 1);
+    std::vector<std::shared_ptr<ChangeGrouping>> groups;
+    for (const char* name : {"g1", "g2", "g3", "g4"}) {
+        groups.push_back(M().AddGroup(
+            name, "alice", name, time.AddSeconds(static_cast<int>(groups.size())),
+            [&](ChangeGrouping& g) { M().Add(g, std::string("$/Proj/") + name + ".txt", name); }));
+    }
+    M().Manager().MarkFailed(*groups[0]);
+    M().Manager().MarkInProgress(*groups[2]); // left without an intent by some tool
+    M().Manager().MarkSkipped(*groups[3]);
+    const int before = M().Server().GetLatestChangesetId();
+    M().CreateEngine()->Run();
+    ASSERT_EQ(M().Server().GetLatestChangesetId(), before + 3) << "a skipped group is not migrated";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(M().Server().GetChangeset(before + 1 + i, false).Comment, groups[i]->Name());
+        EXPECT_EQ(M().StatusOf(groups[i]->Name()), ChangeStatus::Complete);
+    }
+    EXPECT_EQ(M().StatusOf("g4"), ChangeStatus::Skipped);
+}
+
 TEST_F(EngineTest, ItemFailuresReachSingleItemErrorAndAnOverrideMayEndThem) {
     // An engine that lets the failed add of an existing file pass (as an "ignore" setting does).
     class Lenient : public TestEngine {
