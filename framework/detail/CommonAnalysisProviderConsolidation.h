@@ -2,6 +2,9 @@
 
 // The changeset consolidation of CommonAnalysisProvider; included by CommonAnalysisProvider.h.
 
+#include "framework/detail/CommonAnalysisProviderReach.h"
+
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vantrel::framework {
@@ -82,6 +85,7 @@ public:
         CloseMarked();
 
         const ItemPtr first = incoming->ReadOnlyFiles().front();
+        m_reach.BeginIncoming();
         ChangesetList candidates;
         const ChangesetList open = m_open; // MoveItem may change the open changesets' items, not the list
         for (const ChangesetPtr& candidate : open) {
@@ -90,6 +94,7 @@ public:
         if (!MergeIntoCandidate(incoming, candidates)) {
             m_open.push_back(incoming);
             m_isOpen.insert(incoming.get());
+            m_slots[incoming.get()] = m_reach.OpenIncoming();
         }
     }
 
@@ -210,21 +215,24 @@ private:
                std::find(entry->second.begin(), entry->second.end(), prerequisite) != entry->second.end();
     }
 
-    void AddPrerequisite(const ChangesetPtr& changeset, const ChangesetPtr& prerequisite) {
-        ChangesetList& list = m_prerequisites[changeset];
-        if (std::find(list.begin(), list.end(), prerequisite) == list.end()) {
-            list.push_back(prerequisite);
+    // Only the incoming changeset gains prerequisites, and only open ones.
+    void AddPrerequisite(const ChangesetPtr& incoming, const ChangesetPtr& prerequisite) {
+        const std::size_t slot = m_slots.at(prerequisite.get());
+        if (!m_reach.IncomingWaitsFor(slot)) {
+            m_reach.AddIncomingPrerequisite(slot);
+            m_prerequisites[incoming].push_back(prerequisite);
         }
     }
 
+    // The first candidate that the incoming changeset does not reach through a chain of two or
+    // more prerequisite links takes it; merging into one it reaches would make that candidate
+    // wait for itself.
     bool MergeIntoCandidate(const ChangesetPtr& incoming, const ChangesetList& candidates) {
-        if (candidates.empty()) {
-            return false;
-        }
-        const std::unordered_set<const TChangeset*> reached = ReachedThroughTwoLinks(incoming);
         for (const ChangesetPtr& candidate : candidates) {
-            if (!reached.contains(candidate.get())) {
+            const std::size_t slot = m_slots.at(candidate.get());
+            if (!m_reach.IncomingReachesThroughTwoLinks(slot)) {
                 m_store.MergeChangesets(candidate, incoming, &m_prerequisites);
+                m_reach.MergeIncomingInto(slot);
                 return true;
             }
             if (m_open.size() > MaxOpenChangesets) {
@@ -232,33 +240,6 @@ private:
             }
         }
         return false;
-    }
-
-    // The changesets that `changeset` reaches through a chain of two or more prerequisite links:
-    // merging it into one of them would make that changeset wait for itself.
-    std::unordered_set<const TChangeset*> ReachedThroughTwoLinks(const ChangesetPtr& changeset) const {
-        std::unordered_set<const TChangeset*> reached;
-        auto own = m_prerequisites.find(changeset);
-        if (own == m_prerequisites.end()) {
-            return reached;
-        }
-        ChangesetList pending;
-        for (const ChangesetPtr& direct : own->second) {
-            if (auto next = m_prerequisites.find(direct); next != m_prerequisites.end()) {
-                pending.insert(pending.end(), next->second.begin(), next->second.end());
-            }
-        }
-        while (!pending.empty()) {
-            ChangesetPtr current = std::move(pending.back());
-            pending.pop_back();
-            if (!reached.insert(current.get()).second) {
-                continue;
-            }
-            if (auto next = m_prerequisites.find(current); next != m_prerequisites.end()) {
-                pending.insert(pending.end(), next->second.begin(), next->second.end());
-            }
-        }
-        return reached;
     }
 
     // Emits a changeset after its open prerequisites, no earlier than the latest of them.
@@ -283,6 +264,9 @@ private:
         }
         if (m_isOpen.erase(changeset.get()) != 0) {
             m_open.erase(std::find(m_open.begin(), m_open.end(), changeset));
+            auto slot = m_slots.find(changeset.get());
+            m_reach.Close(slot->second);
+            m_slots.erase(slot);
             InsertByDate(changeset);
         }
         m_closing.erase(changeset.get());
@@ -301,6 +285,8 @@ private:
     ChangesetList m_result;
     ChangesetList m_open;
     std::unordered_set<const TChangeset*> m_isOpen;
+    std::unordered_map<const TChangeset*, std::size_t> m_slots; // of the open changesets
+    detail::PrerequisiteReach m_reach;
     std::unordered_set<const TChangeset*> m_marked;
     std::unordered_set<const TChangeset*> m_closing;
     PrerequisiteMap m_prerequisites;
@@ -333,9 +319,12 @@ void CommonAnalysisProvider<TChangeset, TItem>::MergeChangesets(const ChangesetP
             const ChangesetList inherited = std::move(entry->second);
             dependencies->erase(entry);
             ChangesetList& own = (*dependencies)[destination];
+            std::unordered_set<const TChangeset*> present;
+            for (const ChangesetPtr& prerequisite : own) {
+                present.insert(prerequisite.get());
+            }
             for (const ChangesetPtr& prerequisite : inherited) {
-                if (prerequisite != destination &&
-                    std::find(own.begin(), own.end(), prerequisite) == own.end()) {
+                if (prerequisite != destination && present.insert(prerequisite.get()).second) {
                     own.push_back(prerequisite);
                 }
             }

@@ -1,5 +1,7 @@
 #include "CommonAnalysisProviderTestTypes.h"
 
+#include "platform/core/Text.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel::framework::testing {
@@ -237,6 +239,49 @@ TEST(PrecedingChangesets, FindsTheLastChangesetOnTheBranchBeforeTheGivenOnes) {
     EXPECT_EQ(store.FindLastChangesetAtStartDate(history, {d, a}, "main"), d)
         << "only the first one's date counts";
     EXPECT_EQ(store.FindLastChangesetAtStartDate(history, {}, "main"), nullptr);
+}
+
+} // namespace
+} // namespace vantrel::framework::testing
+
+namespace vantrel::framework::testing {
+namespace {
+
+// The store's quick path tests must answer exactly as the path matcher does, ASCII or not.
+TEST(StorePathTests, AnswerAsThePathMatcherDoes) {
+    const std::vector<std::string> paths = {"",
+                                            "/",
+                                            "/a",
+                                            "/A",
+                                            "/a/",
+                                            "/a/b",
+                                            "/A/B",
+                                            "/ab",
+                                            "/a-b",
+                                            "/a/b/c",
+                                            "/Stra\xC3\x9F"
+                                            "e",
+                                            "/STRASSE",
+                                            "/strasse/x",
+                                            "/\xE2\x84\xAA"
+                                            "elvin",
+                                            "/kelvin/x",
+                                            "/\xC3\xA4/x",
+                                            "/\xC3\x84",
+                                            "/a\xFF/x",
+                                            "/a\xFF"};
+    for (const bool caseSensitive : {false, true}) {
+        const PathMatcher matcher('/', caseSensitive);
+        for (const std::string& a : paths) {
+            for (const std::string& b : paths) {
+                SCOPED_TRACE("\"" + a + "\" and \"" + b + "\"" + (caseSensitive ? " with case" : ""));
+                EXPECT_EQ(detail::PathsEqual(matcher, a, b), matcher.PathsEqual(a, b));
+                EXPECT_EQ(detail::IsBelow(matcher, a, b), matcher.IsBelow(a, b));
+                const bool startsWith = caseSensitive ? a.starts_with(b) : core::StartsWithIgnoreCase(a, b);
+                EXPECT_EQ(detail::StartsWith(matcher, a, b), startsWith);
+            }
+        }
+    }
 }
 
 } // namespace
