@@ -64,9 +64,11 @@ void MigrationRunner::WriteConsole(const std::string& line) {
 }
 
 void MigrationRunner::Report(RunnerMessageLevel level, const std::string& text) {
-    if (MessageReported.HasSubscribers()) {
-        MessageReported.Raise(level, text);
-    }
+    Relay(MessageReported, level, text);
+}
+
+void MigrationRunner::TraceSubscriberFailure(const char* what) {
+    TraceManager::TraceError(std::string("a subscriber of the runner's events failed: ") + what);
 }
 
 // --- loading ---

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::toolkit {
@@ -128,6 +129,19 @@ private:
     void HookVersionControlSession(toolkit::VersionControlSession& session);
     void HookWorkItemSession(toolkit::WorkItemSession& session);
     void Report(RunnerMessageLevel level, const std::string& text);
+    // Raises one of the three events when it has subscribers. A subscriber's failure is traced
+    // and goes no further: it must not fail the session whose thread raised the event.
+    template <typename Event, typename... Args> void Relay(Event& event, Args&&... args) {
+        if (!event.HasSubscribers()) {
+            return;
+        }
+        try {
+            event.Raise(std::forward<Args>(args)...);
+        } catch (const std::exception& e) {
+            TraceSubscriberFailure(e.what());
+        }
+    }
+    static void TraceSubscriberFailure(const char* what);
     void RelayGeneral(const std::string& sender, const toolkit::MigrationEventArgs& e);
     void WriteConsole(const std::string& line);
 

@@ -61,17 +61,15 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
         Report(Level::Error, WithDescription(s, what, description));
     };
     const auto phaseStatistics = [this](Session& s, const PhaseStartEventArgs& e) {
-        if (e.Stats() && StatisticsUpdated.HasSubscribers()) {
-            StatisticsUpdated.Raise(s, *e.Stats(), false);
+        if (e.Stats()) {
+            Relay(StatisticsUpdated, s, *e.Stats(), false);
         }
     };
 
     c.push_back(
         session.AnalyzingChangeComplete.Connect([this, info](Session& s, const GroupProcessedEventArgs& e) {
             info(s, "analysed", e.Description());
-            if (StatisticsUpdated.HasSubscribers()) {
-                StatisticsUpdated.Raise(s, toolkit::Statistics{e.Count(), 0}, true);
-            }
+            Relay(StatisticsUpdated, s, toolkit::Statistics{e.Count(), 0}, true);
         }));
     c.push_back(session.AnalyzingChangeStarting.Connect(
         [info](Session& s, const VersionControlEventArgs& e) { info(s, "analysing", e.Description()); }));
@@ -79,16 +77,12 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
         session.MigratingChangeComplete.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
             info(s, "", e.Description());
             // Also for a group that failed: it leaves the pending ones either way.
-            if (StatisticsUpdated.HasSubscribers()) {
-                StatisticsUpdated.Raise(s, toolkit::Statistics{-1, 1}, true);
-            }
+            Relay(StatisticsUpdated, s, toolkit::Statistics{-1, 1}, true);
         }));
     c.push_back(
         session.MigratingChangeStarting.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
             info(s, "", e.Description());
-            if (ChangeGroupStarting.HasSubscribers()) {
-                ChangeGroupStarting.Raise(s, e.ChangeGroup());
-            }
+            Relay(ChangeGroupStarting, s, e.ChangeGroup());
         }));
     c.push_back(
         session.AnalysisStarting.Connect([info, phaseStatistics](Session& s, const PhaseStartEventArgs& e) {

@@ -14,6 +14,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 #include "runner/MigrationRunner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -93,8 +94,15 @@ public:
         }
         xml << "  </TfsServers>\n  " << m_database << "\n  <VC>\n    <Sessions>\n";
         for (const auto& session : sessions) {
-            xml << "      <Session Id=\"" << session.Id << "\" Provider=\"Demo\">\n        <Settings>\n"
-                << "          <Setting Key=\"SessionContinuationWarning\" Value=\"false\" />\n";
+            xml << "      <Session Id=\"" << session.Id << "\" Provider=\"Demo\">\n        <Settings>\n";
+            // Runs after the first would ask whether to go on; the tests say no question unless
+            // they ask for one.
+            const bool asks =
+                std::any_of(session.Settings.begin(), session.Settings.end(),
+                            [](const auto& s) { return s.first == "SessionContinuationWarning"; });
+            if (!asks) {
+                xml << "          <Setting Key=\"SessionContinuationWarning\" Value=\"false\" />\n";
+            }
             for (const auto& [key, value] : session.Settings) {
                 xml << "          <Setting Key=\"" << key << "\" Value=\"" << value << "\" />\n";
             }

@@ -68,8 +68,14 @@ TEST(MigrationRunner, RelaysStatisticsWithTheIncrementFlagAndEveryGroupBeforeItI
         auto removed = runner.StatisticsUpdated.Connect(
             [&](toolkit::VersionControlSession&, const toolkit::Statistics&, bool) { ++removedCalls; });
     }
+    // A subscriber that fails never fails the session whose thread relayed to it.
+    auto failing = runner.ChangeGroupStarting.Connect(
+        [](toolkit::VersionControlSession&, const std::shared_ptr<toolkit::ChangeGrouping>&) {
+            throw std::runtime_error("the display broke");
+        });
     ASSERT_EQ(runner.RunConfiguration(config), MigrationRunner::Succeeded);
     EXPECT_EQ(removedCalls.load(), 0);
+    EXPECT_EQ(folder.Describe("target"), ExpectedTarget(folder));
 
     // Phase starts give absolute counts once the session has groups (the first analysis has
     // none to count); every analysed changeset adds its groups as pending (none for the

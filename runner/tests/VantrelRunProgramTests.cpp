@@ -150,6 +150,26 @@ TEST(VantrelRun, PrintsMessagesWithTheirLevelAndPlainProgressLinesWhenNotOnATerm
     EXPECT_EQ(result.Stdout.find('\r'), std::string::npos);
 }
 
+TEST(VantrelRun, AQuestionGetsItsSafeAnswerUnlessTheRunIsUnattended) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    const auto first = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    ASSERT_EQ(RunProgram({"--quiet", first}).ExitCode, MigrationRunner::Succeeded);
+    EXPECT_EQ(folder.LatestChangeset("target"), 9);
+
+    // A later run asks whether to continue the earlier one: nobody is there to answer.
+    const auto asking = folder.WriteConfiguration(
+        {{"demo", folder.Source(), "target", true, {{"SessionContinuationWarning", "true"}}}});
+    const auto refused = RunProgram({asking});
+    EXPECT_EQ(refused.ExitCode, MigrationRunner::SessionAborted) << refused.Combined;
+    EXPECT_NE(refused.Stdout.find("The continuation of session 'demo' was cancelled."), std::string::npos)
+        << refused.Stdout;
+
+    const auto unattended = RunProgram({"--unattended", asking});
+    EXPECT_EQ(unattended.ExitCode, MigrationRunner::Succeeded) << unattended.Combined;
+    EXPECT_EQ(folder.Describe("target"), folder.Describe("source"));
+}
+
 TEST(VantrelRun, AnswersItsCommandLine) {
     struct Case {
         const char* Name;
