@@ -173,9 +173,10 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
                 {std::max(from, q->ColumnInt(0)), std::min(to, q->ColumnInt(1) - 1), q->ColumnText(2)});
     }
 
+    // Each query below is newest first and capped at `limit`, so the union holds the newest `limit`.
     std::set<int, std::greater<>> ids;
     auto collect = [&](Cursor& q) {
-        while (q->Step() && ids.size() < limit * 2 + 16)
+        while (q->Step())
             ids.insert(q->ColumnInt(0));
     };
     const char* ownerFilter =
