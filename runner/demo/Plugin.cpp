@@ -1,6 +1,7 @@
 // The demo converter's exported entries.
 #include "framework/CommonVersionControlSession.h"
 #include "platform/toolkit/IConfigFactory.h"
+#include "runner/DependencyChecker.h"
 #include "runner/demo/DemoProvider.h"
 #include "runner/demo/DemoSession.h"
 
@@ -33,3 +34,6 @@ VANTREL_EXPORT_CONFIG_FACTORY {
 }
 
 VANTREL_EXPORT_PLUGIN_VERSION("1.0")
+
+// Its source is a TFS collection: the dependency checker asks for the TFS client only.
+VANTREL_EXPORT_CONVERTER_ID("TFS")

@@ -6,6 +6,7 @@
 #include "platform/core/UserPrompt.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/VersionControlSession.h"
+#include "runner/DependencyChecker.h"
 #include "runner/MigrationRunner.h"
 
 #include <sched.h>
@@ -167,7 +168,25 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-// What --unattended and --quiet change in the loaded sessions.
+// A session's start check that its converter's source-system client is installed.
+std::optional<std::string> CheckClient(const std::string& pluginFile) {
+    static const runner::DependencyChecker checker;
+    std::string message;
+    std::optional<std::string> downloadAddress;
+    if (checker.CheckConverterDependencies(pluginFile, message, downloadAddress)) {
+        return std::nullopt;
+    }
+    if (message.empty()) {
+        message = "the plug-in '" + pluginFile + "' does not say which converter it is";
+    }
+    if (downloadAddress) {
+        message += " (download: " + *downloadAddress + ")";
+    }
+    return message;
+}
+
+// What --unattended and --quiet change in the loaded sessions; every session checks its
+// converter's client when it starts.
 void AdjustSessions(toolkit::MigrationConfiguration& configuration, const Options& options) {
     if (options.Unattended) {
         configuration.Settings().SetBool("UnattendedMode", true);
@@ -185,6 +204,7 @@ void AdjustSessions(toolkit::MigrationConfiguration& configuration, const Option
         }
         if (auto* common = dynamic_cast<framework::CommonVersionControlSession*>(configured.Session.get())) {
             common->SetConsoleOutput(!options.Quiet);
+            common->SetClientCheck(CheckClient);
         }
     }
 }
