@@ -47,10 +47,16 @@ void Pender::CheckTeamProject(const std::string& path) {
         throw TeamProjectPendingChangeException(
             "The team project folder " + path + " cannot take a pending change; only the items below it can.",
             FailureCodes::TeamProjectPendingChange, path);
-    // Team projects are never renamed or deleted through a workspace, so the committed tree answers.
+    // Team projects are never renamed or deleted through a workspace, so the committed tree answers
+    // (once per request).
     auto project = VersionControlPath::GetTeamProject(path);
-    auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.GetStore().LatestChangeset());
-    if (!item || !item->IsFolder())
+    auto key = Store::Key(project);
+    auto known = m_projects.find(key);
+    if (known == m_projects.end()) {
+        auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.GetStore().LatestChangeset());
+        known = m_projects.emplace(key, item && item->IsFolder()).first;
+    }
+    if (!known->second)
         throw ItemNotFoundException("The team project " + project + " does not exist.",
                                     FailureCodes::ItemNotFound, path);
 }

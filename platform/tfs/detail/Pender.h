@@ -5,6 +5,7 @@
 #include "platform/tfs/detail/WorkspaceData.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace vantrel::tfs {
@@ -41,6 +42,7 @@ private:
 
     VersionControlServer& m_server;
     WorkspaceData& m_ws;
+    std::map<std::string, bool> m_projects; // team project key -> exists
 };
 
 } // namespace vantrel::tfs::detail
