@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace vantrel::tfs {
@@ -39,6 +40,40 @@ TEST(FixtureScript, TheSampleHistoryBuildsOwnersDatesRenamesBranchesMergesAndLab
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].Items.size(), 4u);
     EXPECT_FALSE(f.Server.ServerItemExists("$/Demo/main/notes.txt"));
+}
+
+TEST(FixtureScript, FolderOperationsLabelsWorkspacesAndSettings) {
+    Fresh f;
+    EXPECT_EQ(FixtureScript(*f.Collection).ApplyFile(Fixtures + "folder-operations.tfs"), 7);
+    auto& s = f.Server;
+    std::map<std::string, ChangeType> moved;
+    for (const auto& c : s.GetChangeset(4).Changes)
+        moved[c.Item.ServerItem] = c.ChangeType;
+    EXPECT_EQ(moved["$/Lab/code"], ChangeType::Rename);
+    EXPECT_EQ(moved["$/Lab/code/a.txt"], ChangeType::Rename | ChangeType::Edit);
+    EXPECT_EQ(moved["$/Lab/code/lib/b.txt"], ChangeType::Rename);
+    EXPECT_EQ(s.GetFileContent("$/Lab/code/lib2/b.txt"), "b");
+    EXPECT_EQ(s.GetChangeset(6).Changes.size(), 2u);
+    EXPECT_EQ(s.GetFileContent("$/Lab/rel/lib2/b.txt"), "b");
+    EXPECT_EQ(s.GetBranchParent(s.GetItem("$/Lab/rel/a.txt"))->ServerItem, "$/Lab/code/a.txt");
+
+    auto labels = s.QueryLabels("*", {}, {}, true);
+    ASSERT_EQ(labels.size(), 1u);
+    std::vector<std::string> items;
+    for (const auto& i : labels[0].Items)
+        items.push_back(i.ServerItem);
+    EXPECT_EQ(items, (std::vector<std::string>{"$/Lab/code", "$/Lab/code/a.txt", "$/Lab/rel/a.txt"}));
+
+    auto side = s.GetChangeset(8);
+    EXPECT_EQ(side.Owner, "CORP\\dave");
+    EXPECT_EQ(side.Committer, "CORP\\dave");
+    EXPECT_EQ(s.GetFileContent("$/Lab/side.txt"), "again");
+    EXPECT_EQ(s.QueryWorkspaces(), (std::vector<std::string>{"fixture", "side"}));
+    EXPECT_EQ(s.GetEffectivePermissions("carol", "$/Lab/rel/a.txt"),
+              (std::vector<std::string>{"Checkin", "CheckinOther", "Label"}));
+    EXPECT_THROW(s.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/Lab/rel", VersionSpec::Latest(), 0,
+                                          std::nullopt, std::nullopt, RecursionType::Full),
+                 VersionControlException);
 }
 
 TEST(FixtureScript, ABadLineNamesTheFileAndTheLineAndKeepsWhatCameBefore) {
