@@ -1,0 +1,182 @@
+#include "converters/tfs/TFSAnalysisAlgorithms.h"
+
+#include "converters/tfs/TFSChangeset.h"
+#include "converters/tfs/TFSMappingHelper.h"
+#include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
+#include "converters/tfs/TFSVersionControlSession.h"
+#include "platform/tfs/VersionControlServer.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsMigrationItem.h"
+#include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
+#include "platform/toolkit/TraceManager.h"
+
+#include <stdexcept>
+
+namespace vantrel::converters::tfs {
+
+namespace {
+
+using toolkit::ChangeAction;
+using ToolkitOperation = void (toolkit::TfsAnalysisAlgorithms::*)(const vantrel::tfs::Change&,
+                                                                  toolkit::ChangeGrouping&);
+
+std::string PathOf(const std::shared_ptr<toolkit::IMigrationItem>& item) {
+    const auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(item.get());
+    return tfsItem ? tfsItem->ServerPath() : std::string();
+}
+
+} // namespace
+
+TFSAnalysisAlgorithms::TFSAnalysisAlgorithms(TFSVersionControlSession& session,
+                                             toolkit::TFSServerVersion serverVersion)
+    : m_session(session), m_serverVersion(serverVersion),
+      m_toolkit(std::make_unique<TFSSourceAnalysisAlgorithms>(session, *this)) {}
+
+TFSAnalysisAlgorithms::~TFSAnalysisAlgorithms() = default;
+
+toolkit::VersionControlSession* TFSAnalysisAlgorithms::Session() const {
+    return &m_session;
+}
+
+int TFSAnalysisAlgorithms::Changeset(const TFSHistoryItem& item) {
+    const auto effective = item.EffectiveChangeset();
+    return effective ? effective->ChangesetId() : item.Item().ChangesetId;
+}
+
+// --- handed to the framework's TFS change handling ---
+
+#define VANTREL_TFS_FORWARD(Name)                                                                            \
+    void TFSAnalysisAlgorithms::Name(const ItemPtr& item, const GroupPtr& group) {                           \
+        ValidateArguments(item, group);                                                                      \
+        if (item->Change()) {                                                                                \
+            m_toolkit->Name(*item->Change(), *group);                                                        \
+        }                                                                                                    \
+    }
+VANTREL_TFS_FORWARD(Add)
+VANTREL_TFS_FORWARD(Edit)
+VANTREL_TFS_FORWARD(Delete)
+VANTREL_TFS_FORWARD(Rename)
+VANTREL_TFS_FORWARD(Undelete)
+VANTREL_TFS_FORWARD(RenameUndelete)
+VANTREL_TFS_FORWARD(RenameDelete)
+VANTREL_TFS_FORWARD(RenameDeleteUndelete)
+VANTREL_TFS_FORWARD(RenameDeleteUndeleteMerge)
+#undef VANTREL_TFS_FORWARD
+
+// --- built here ---
+
+void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
+    ValidateArguments(item, group);
+    auto target = CreateTargetMigrationItem(item);
+    if (!target) {
+        return;
+    }
+    const auto previous = GetPreviousRevision(item);
+    auto targetSource = previous ? CreateTargetMigrationItem(previous) : nullptr;
+    const bool folder = item->Item().IsFolder();
+    const auto type = folder ? toolkit::ItemType::Folder : toolkit::ItemType::File;
+    if (!targetSource) {
+        const std::string source = previous ? previous->Name() : std::string("(unknown)");
+        const std::string text = "The branch source " + source + " of " + item->Name() + " (session " +
+                                 m_session.Id() + ") lies outside the mappings";
+        if (!m_session.ChangeToAddOnBranchSourceNotFound()) {
+            throw toolkit::MigrationException(text + ".");
+        }
+        toolkit::TraceManager::TraceWarning(text + "; it is migrated as an add.");
+        auto action = group->CreateAction(ChangeAction::Add, type);
+        action->SetRecursive(item->Recursive());
+        action->SetSourceItem(CreateSourceMigrationItem(item));
+        action->SetTargetTargetItem(std::move(target));
+        group->AddAction(action);
+        return;
+    }
+    const int version = Changeset(*previous);
+    const std::string targetPath = PathOf(target);
+    const std::string sourcePath = PathOf(targetSource);
+    // The target branches a folder with everything below it: a child branched from the same
+    // place below the folder's source needs no branch of its own, but the folder must be branched
+    // from a version that holds the child's.
+    for (const auto& action : group->Actions()) {
+        if (action->Action() != ChangeAction::Branch || action->GetItemType() != toolkit::ItemType::Folder) {
+            continue;
+        }
+        const std::string folderPath = PathOf(action->TargetTargetItem());
+        if (core::ServerPathEquals(folderPath, targetPath) || !core::IsServerPathAtOrBelow(targetPath, folderPath) ||
+            !core::ServerPathEquals(sourcePath, PathOf(action->TargetSourceItem()) +
+                                                    targetPath.substr(folderPath.size()))) {
+            continue;
+        }
+        if (version > std::stoi(action->Version())) {
+            action->SetVersion(std::to_string(version));
+        }
+        return;
+    }
+    auto action = group->CreateAction(ChangeAction::Branch, type);
+    action->SetRecursive(item->Recursive() || folder);
+    action->SetSourceItem(CreateSourceMigrationItem(item));
+    action->SetTargetSourceItem(std::move(targetSource));
+    action->SetTargetTargetItem(std::move(target));
+    action->SetVersion(std::to_string(version));
+    group->AddAction(action);
+}
+
+void TFSAnalysisAlgorithms::Label(const ItemPtr& item, const GroupPtr& group) {
+    ValidateArguments(item, group);
+    auto action = group->CreateAction(ChangeAction::Label, item->Item().IsFolder() ? toolkit::ItemType::Folder
+                                                                                  : toolkit::ItemType::File);
+    action->SetSourceItem(CreateSourceMigrationItem(item));
+    action->SetTargetTargetItem(CreateTargetMigrationItem(item));
+    const auto changeset = item->Changeset();
+    action->SetLabel(changeset ? changeset->Name() : std::string());
+    action->SetRecursive(item->Recursive());
+    group->AddAction(action);
+}
+
+void TFSAnalysisAlgorithms::DeleteLabel(const ItemPtr&, const GroupPtr&) {
+    throw std::logic_error("The TFS-to-TFS converter does not delete labels.");
+}
+
+std::shared_ptr<toolkit::IMigrationAction> TFSAnalysisAlgorithms::CreateMigrationAction(const ItemPtr&, const GroupPtr&,
+                                                                                        ChangeAction) {
+    throw std::logic_error("The TFS-to-TFS converter makes its actions in its change handlers.");
+}
+
+// --- items ---
+
+TFSAnalysisAlgorithms::ItemPtr TFSAnalysisAlgorithms::GetPreviousRevision(const ItemPtr& item) {
+    return item ? item->PreviousRevision() : nullptr;
+}
+
+bool TFSAnalysisAlgorithms::IsItemMapped(const ItemPtr& item) {
+    return item && !item->Name().empty() && TFSMappingHelper::FindMapping(item->Name(), &m_session).has_value();
+}
+
+std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateSourceMigrationItem(const ItemPtr& item) {
+    if (!item) {
+        return nullptr;
+    }
+    return std::make_shared<toolkit::TfsMigrationItem>(&m_session.SourceServer(), item->Name(), &m_session,
+                                                       Changeset(*item), item->Item().DeletionId,
+                                                       item->ItemType() == framework::CommonItemType::Folder);
+}
+
+std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateTargetMigrationItem(const ItemPtr& item) {
+    if (!item || item->Name().empty()) {
+        toolkit::TraceManager::TraceVerbose("No target item for an item without a name.");
+        return nullptr;
+    }
+    return CreateTargetItem(item->Name(), Changeset(*item), item->ItemType() == framework::CommonItemType::Folder);
+}
+
+std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateTargetItem(const std::string& sourcePath,
+                                                                                 int changeset, bool folder) {
+    const auto targetPath = GetTargetPath(sourcePath, std::nullopt, '/', '/');
+    auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(m_session.Target());
+    if (!targetPath || !target || !TFSMappingHelper::FindMapping(sourcePath, &m_session)) {
+        toolkit::TraceManager::TraceVerbose("The source path " + sourcePath + " maps to no target path.");
+        return nullptr;
+    }
+    return std::make_shared<toolkit::TfsMigrationItem>(target, *targetPath, &m_session, changeset, 0, folder);
+}
+
+} // namespace vantrel::converters::tfs

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "converters/tfs/BoundedSortedCache.h"
+#include "converters/tfs/TFSAnalysisAlgorithms.h"
+#include "converters/tfs/TFSAnalysisProvider.h"
+#include "converters/tfs/TFSChangeset.h"
+#include "framework/CommonAnalysisEngine.h"
+#include "platform/tfs/Changeset.h"
+#include "platform/toolkit/HighWaterMark.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::tfs {
+class VersionControlServer;
+}
+
+namespace vantrel::converters::tfs {
+
+class TFSVersionControlSession;
+
+// Reads the history of the source TFS changeset by changeset, in ascending number, after the
+// session's high-water mark; every changeset that changes a mapped item becomes one change group.
+// The mark moves after every changeset (also a skipped or unreadable one) in the transaction that
+// promotes its groups, so a stopped run resumes right after the last promoted changeset.
+class TFSAnalysisEngine : public framework::CommonAnalysisEngine<TFSChangeset, TFSHistoryItem> {
+public:
+    // Names this engine keeps its state under.
+    static constexpr const char* CurrentMarkName = "TFSAnalysis.LastChangeset";
+    static constexpr const char* EndMarkName = "TFSAnalysis.EndChangeset";
+    static constexpr const char* LabelLowMarkName = "TFSAnalysis.LabelLowChangeset";
+    static constexpr const char* LabelHighMarkName = "TFSAnalysis.LabelHighChangeset";
+    static constexpr const char* StartVariableName = "TFSAnalysisStartChangeset";
+    static constexpr const char* LabelRangeStartSettingKey = "LabelStartingChangeset";
+    static constexpr int HistoryPageSize = 512;
+
+    // Connects to the source server named by the session's endpoint and loads the marks; a server
+    // the configuration does not list, or a stored start variable that is not a number, is a
+    // MigrationException.
+    TFSAnalysisEngine(TFSVersionControlSession& session, toolkit::ChangeGroupingMananger& manager);
+    ~TFSAnalysisEngine() override;
+
+    void Run() override;
+
+    std::vector<ItemPtr> GetItems(TFSChangeset& changeset) override { return changeset.Files(); }
+    framework::CommonChangeKind GetChangeType(const TFSHistoryItem& item) override { return item.ChangeKind(); }
+    std::string GetChangesetIdentifier(TFSChangeset& changeset) override;
+    std::string GetChangesetAuthor(TFSChangeset& changeset) override { return changeset.Author(); }
+    std::string ProductName() const override { return "TFS"; }
+    // The merges collected while the group was built become its merge actions first.
+    void ValidateActions(toolkit::ChangeGrouping& group) override;
+    // Parents before children; of two items at one path, a delete before what replaces it.
+    std::vector<ItemPtr> ReorderChangeset(TFSChangeset& changeset) override;
+
+    // --- the pieces of Run, for tests and the label and folder readers ---
+    // The distinct non-nested source roots of the mappings, each replaced by its nearest existing
+    // ancestor when it does not exist; a root with no existing ancestor is kept unverified.
+    std::vector<std::string> HistoryRoots();
+    // Collects the numbers of the changesets in from+1..to (to 0 = open) below the roots.
+    void ScanHistory(int from, int to);
+    const std::set<int>& CollectedChangesets() const { return m_collected; }
+    // The next changeset to analyse after the current mark, with its changes; nothing at the end.
+    std::optional<vantrel::tfs::Changeset> NextChangeset();
+    ChangesetPtr BuildChangeset(const vantrel::tfs::Changeset& changeset);
+    static framework::CommonChangeKind TranslateChangeType(vantrel::tfs::ChangeType type);
+
+    int CurrentMark() const { return m_currentMark->Value(); }
+    int EndMark() const { return m_endMark->Value(); }
+    toolkit::TFSServerVersion SourceServerVersion() const { return m_serverVersion; }
+    std::size_t ChangesetCacheCapacity() const { return m_cache.Capacity(); }
+
+protected:
+    std::shared_ptr<Algorithms> LoadAnalysisAlgorithms() override { return m_algorithms; }
+    GroupPtr CreateChangeGrouping(TFSChangeset& changeset) override;
+    std::optional<toolkit::VersionControlMapping> FindChangeMapping(const TFSHistoryItem& item) override;
+
+    // Reads the source labels after the changesets; nothing yet.
+    virtual void ReadLabels() {}
+    // Collapses the folder operations of a changeset into one recursive item where the source's
+    // content agrees; nothing yet (the change handlers take a folder's change for its subtree).
+    virtual void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind) {}
+
+private:
+    void LoadMarks();
+    bool IsChangeMapped(const std::string& path) const;
+    ItemPtr BuildHistoryItem(const ChangesetPtr& changeset, const vantrel::tfs::Item& item,
+                             framework::CommonChangeKind kind, bool resolve);
+    std::optional<vantrel::tfs::Item> FindParent(const vantrel::tfs::Item& item, framework::CommonChangeKind kind);
+    void ParentNotFound(const vantrel::tfs::Item& item, int changeset, framework::CommonChangeKind& kind);
+    std::optional<vantrel::tfs::Changeset> CachedChangeset(int id);
+    void Verbose(const std::string& text) const;
+
+    TFSVersionControlSession& m_tfsSession;
+    std::set<int> m_collected;
+    TFSAnalysisProvider m_provider;
+    vantrel::tfs::VersionControlServer* m_server = nullptr;
+    std::shared_ptr<TFSAnalysisAlgorithms> m_algorithms;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_currentMark;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_endMark;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_labelLowMark;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_labelHighMark;
+    bool m_slotMode = false;
+    bool m_verbose = false;
+    BoundedSortedCache<int, std::shared_ptr<vantrel::tfs::Changeset>> m_cache;
+    toolkit::TFSServerVersion m_serverVersion = toolkit::TFSServerVersion::Version0;
+    int m_startingChangeset = 0;
+};
+
+} // namespace vantrel::converters::tfs

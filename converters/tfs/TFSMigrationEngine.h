@@ -1,0 +1,48 @@
+#pragma once
+
+#include "framework/CommonMigrationEngine.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::converters::tfs {
+
+class TFSVersionControlSession;
+
+// The migration engine of a TFS-to-TFS session: the converter framework's engine, with file
+// versions fetched through the source endpoint (so the download cache, retries and placeholders
+// apply) and branch and merge versions, which name source changesets, turned into the target
+// changesets the conversion history recorded for them.
+class TFSMigrationEngine : public framework::CommonMigrationEngine {
+public:
+    TFSMigrationEngine(TFSVersionControlSession& session, toolkit::ChangeGroupingMananger& manager);
+
+    // The item's source changeset number as decimal text; empty for an item that is not a TFS item.
+    std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item) override;
+    std::unique_ptr<toolkit::BatchingContext> CreateBatchingContext(int webServiceLevel, vantrel::tfs::Workspace& workspace,
+                                                                    int batchSize) override;
+    void InitializeBatchingContext(toolkit::BatchingContext& context) override;
+    // Folders download themselves; files go through the source endpoint's DownloadFile.
+    void DownloadBatchItems(const std::vector<toolkit::BatchedItem>& items, const std::vector<std::string>& targetPaths);
+
+    void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+
+    // The target changeset that holds the state of source changeset `source`: the one recorded for
+    // it, else the one of the latest migrated source changeset before it (a source changeset that
+    // touched nothing mapped left the target as it was). Nothing when none is recorded.
+    std::optional<int> TargetChangesetAtOrBefore(int source, int floor = 1);
+    // The first target changeset recorded for a source changeset of source..ceiling.
+    std::optional<int> TargetChangesetAtOrAfter(int source, int ceiling);
+
+private:
+    // The target changeset the conversion history recorded for a source changeset, if any.
+    std::optional<int> RecordedChangeset(int source);
+
+    TFSVersionControlSession& m_tfsSession;
+    std::map<int, int> m_recorded;
+};
+
+} // namespace vantrel::converters::tfs

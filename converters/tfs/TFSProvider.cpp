@@ -1,0 +1,136 @@
+#include "converters/tfs/TFSProvider.h"
+
+#include "converters/tfs/TFSMappingHelper.h"
+#include "platform/core/Files.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsMigrationItem.h"
+#include "platform/toolkit/TraceManager.h"
+#include "platform/toolkit/VersionControlSession.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+
+namespace vantrel::converters::tfs {
+
+namespace {
+
+// Text is what holds no NUL byte; binary content is never touched.
+bool LooksLikeText(const std::string& bytes) {
+    return bytes.find('\0') == std::string::npos;
+}
+
+std::string ToUnix(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string ToWindows(const std::string& text) {
+    const std::string unix = ToUnix(text);
+    std::string out;
+    out.reserve(unix.size() + unix.size() / 16);
+    for (char c : unix) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+void ApplyLineEndings(const std::string& path, const std::string& serverPath, const toolkit::IMigrationItem& item) {
+    if (item.IsDirectory() || !item.Session()) {
+        return;
+    }
+    const auto mapping = TFSMappingHelper::FindMapping(serverPath, item.Session());
+    if (!mapping || (mapping->LineEndings != toolkit::LineEndingType::Windows &&
+                     mapping->LineEndings != toolkit::LineEndingType::Unix)) {
+        return;
+    }
+    const std::string content = core::ReadFile(path);
+    if (!LooksLikeText(content)) {
+        return;
+    }
+    const std::string converted =
+        mapping->LineEndings == toolkit::LineEndingType::Windows ? ToWindows(content) : ToUnix(content);
+    if (converted != content) {
+        core::WriteFileAtomically(path, converted);
+    }
+}
+
+} // namespace
+
+TFSProvider::TFSProvider(const std::string& xml) {
+    pugi::xml_document document;
+    if (!document.load_string(xml.c_str())) {
+        throw toolkit::MigrationException("The TFS source element of the session is not well-formed XML.");
+    }
+    const pugi::xml_node element = document.document_element();
+    std::string server = element.attribute("server").as_string();
+    if (server.empty()) {
+        server = element.attribute("Server").as_string();
+    }
+    if (server.empty()) {
+        throw toolkit::MigrationException(
+            "The TFS source element of the session names no source server: set its server attribute to a name "
+            "of the configuration's TFS server list.");
+    }
+    m_server = std::move(server);
+    ReadCommonElements(element);
+}
+
+std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
+                                          const toolkit::IMigrationItem*) {
+    int changeset = 0;
+    const auto [end, error] = std::from_chars(revision.data(), revision.data() + revision.size(), changeset);
+    if (revision.empty() || error != std::errc() || end != revision.data() + revision.size() || changeset < 0) {
+        // The revision becomes a folder name: only a changeset number may.
+        throw toolkit::MigrationException("The revision '" + revision +
+                                          "' of a TFS source file is not a changeset number; it cannot name a "
+                                          "download cache folder.");
+    }
+    if (DownloadCacheDirectory().empty()) {
+        return {};
+    }
+    const std::string relative =
+        std::to_string(changeset / 1000) + "/" + std::to_string(changeset) + "/" + cacheKey;
+    try {
+        return core::SafeJoin(DownloadCacheDirectory(), relative);
+    } catch (const std::exception& e) {
+        throw toolkit::MigrationException("The download cache path of '" + cacheKey + "' at changeset " +
+                                          revision + " leaves the download cache folder: " + e.what());
+    }
+}
+
+bool TFSProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,
+                                  const std::string& revision, const toolkit::IMigrationItem* item) {
+    try {
+        auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(item);
+        if (!tfsItem) {
+            throw toolkit::MigrationException("the item to download is not a TFS item");
+        }
+        // Download is not const on the interface; the item is the caller's own.
+        const_cast<toolkit::TfsMigrationItem*>(tfsItem)->Download(workingPath);
+        ApplyLineEndings(workingPath, serverPath, *tfsItem);
+        return true;
+    } catch (const std::exception& e) {
+        toolkit::TraceManager::TraceError("The download of " + serverPath + " at changeset " + revision +
+                                          " failed: " + e.what());
+        return false;
+    }
+}
+
+void TFSProvider::CleanWorkingDirectory() {
+    if (!WorkingDirectory().empty()) {
+        DeleteDirectory(WorkingDirectory());
+    }
+}
+
+} // namespace vantrel::converters::tfs

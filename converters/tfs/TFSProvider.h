@@ -1,0 +1,43 @@
+#pragma once
+
+#include "framework/CommonProvider.h"
+
+#include <string>
+
+namespace vantrel::converters::tfs {
+
+// The source endpoint of a TFS-to-TFS session: it names the source server (a name of the
+// configuration's TFS server list) and fetches file versions from it into the download cache.
+// It holds no connection; each version is fetched through its TfsMigrationItem, which carries
+// the source server.
+//
+// Its element is the session's Source element: <Source server="name"> (Server is read too), with
+// the endpoint base's WorkingDirectory and DownloadCacheDirectory children.
+class TFSProvider : public framework::CommonProvider {
+public:
+    TFSProvider() = default;
+    // Reads the endpoint element; malformed XML or a missing server name is a MigrationException.
+    explicit TFSProvider(const std::string& xml);
+
+    // The name of the source server in the configuration's TFS server list.
+    const std::string& Server() const { return m_server; }
+    void SetServer(std::string server) { m_server = std::move(server); }
+
+    // The cache path of one file version: <cache>/<changeset / 1000>/<changeset>/<cache key>.
+    // The revision must be a changeset number (MigrationException otherwise) and the path stays
+    // below the cache folder.
+    std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
+                                 const toolkit::IMigrationItem* item) override;
+    void CleanWorkingDirectory() override;
+
+protected:
+    // Downloads the item's version to the path, with the line endings its mapping asks for;
+    // false (and an error trace naming the path, the revision and the failure) when it fails.
+    bool PerformDownload(const std::string& workingPath, const std::string& serverPath, const std::string& revision,
+                         const toolkit::IMigrationItem* item) override;
+
+private:
+    std::string m_server;
+};
+
+} // namespace vantrel::converters::tfs
