@@ -163,8 +163,26 @@ void BatchingContext::DownloadItem(std::shared_ptr<IMigrationItem> item, const s
 }
 
 void BatchingContext::Flush() {
-    std::vector<BatchedItem> items = std::move(m_items);
-    m_items.clear();
+    // A failure handler may pend a replacement (an add for a branch whose source is missing);
+    // what it pends is flushed in a further round. The bound stops a handler that keeps
+    // re-pending what fails.
+    constexpr int MaxRounds = 8;
+    for (int round = 0; round < MaxRounds && !m_items.empty(); ++round) {
+        std::vector<BatchedItem> items = std::move(m_items);
+        m_items.clear();
+        FlushItems(items);
+    }
+    if (!m_items.empty()) {
+        const auto target = m_items.front().Target;
+        m_items.clear();
+        throw VersionControlMigrationException(
+            "The changes pended for failed items kept failing (the last for '" + target +
+                "'); the group is not checked in.",
+            false);
+    }
+}
+
+void BatchingContext::FlushItems(std::vector<BatchedItem>& items) {
     for (std::size_t start = 0; start < items.size(); start += static_cast<std::size_t>(m_batchSize)) {
         if (m_abortCheck) {
             m_abortCheck();

@@ -64,6 +64,7 @@ public:
     std::size_t Count() const { return m_items.size(); }
 
     // Pends and downloads everything collected (see the class comment) and empties the list.
+    // Changes that a failure handler pends meanwhile are flushed too.
     virtual void Flush();
 
     // The workspace's pending changes, between OnGetPendingChangesStart and Stop.
@@ -98,6 +99,7 @@ protected:
 private:
     // Adds, edits and deletes next to each other in a batch go to the workspace as one request.
     static bool SameRequest(const BatchedItem& a, const BatchedItem& b);
+    void FlushItems(std::vector<BatchedItem>& items);
     void PendOne(BatchedItem& item, std::vector<BatchedItem*>& pended);
     void PendRun(std::vector<BatchedItem>& items, std::size_t begin, std::size_t end,
                  std::vector<BatchedItem*>& pended);

@@ -192,6 +192,36 @@ TEST_F(BatchingContextTest, ARequestOfSeveralChangesChargesAFailureToItsItem) {
     }
 }
 
+// A failure handler may pend a replacement, as the add that replaces a branch whose source is
+// missing; it is pended and downloaded in the same flush. One that keeps failing ends the flush.
+TEST_F(BatchingContextTest, AReplacementAHandlerPendsIsFlushedToo) {
+    BatchingContext context(*m_workspace, 10);
+    int replacements = 0;
+    context.Hold(context.SingleItemError.Connect([&](BatchingContext& sender, const BatchedItemEventArgs& e) {
+        if (e.Code() == tfs::FailureCodes::BranchSourceNotFound ||
+            e.Code() == tfs::FailureCodes::ItemNotFound) {
+            ++replacements;
+            sender.PendAdd(e.Item().Target, std::make_shared<ScriptedItem>("copy", "as added\n"));
+        }
+    }));
+    context.PendBranch("$/Proj/none.txt", "$/Proj/copy.txt", 2, false, false,
+                       std::make_shared<ScriptedItem>("copy", "as branched\n"));
+    context.Flush();
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(Pending(), std::vector<std::string>{"Add $/Proj/copy.txt"});
+    EXPECT_EQ(core::ReadFile(Local("$/Proj/copy.txt")), "as added\n");
+    m_workspace->UndoAll();
+
+    BatchingContext stubborn(*m_workspace, 10);
+    stubborn.Hold(
+        stubborn.SingleItemError.Connect([](BatchingContext& sender, const BatchedItemEventArgs& e) {
+            sender.PendEdit(e.Item().Target, std::make_shared<ScriptedItem>("x", "x"));
+        }));
+    stubborn.PendEdit("$/Proj/none.txt", std::make_shared<ScriptedItem>("x", "x"));
+    EXPECT_THROW(stubborn.Flush(), VersionControlMigrationException);
+    EXPECT_TRUE(stubborn.Items().empty());
+}
+
 TEST_F(BatchingContextTest, TheAbortCheckRunsBeforeEveryBatch) {
     BatchingContext context(*m_workspace, 1);
     int checks = 0;
