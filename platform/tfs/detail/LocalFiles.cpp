@@ -1,8 +1,13 @@
 #include "platform/tfs/detail/LocalFiles.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/Files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace vantrel::tfs::detail {
@@ -13,10 +18,34 @@ void LocalFiles::Write(const std::string& path, std::string_view content, bool r
     auto parent = fs::path(path).parent_path();
     if (!parent.empty())
         core::CreateDirectories(parent.string());
-    MakeWritable(path);
-    core::WriteFileAtomically(path, content, readOnly ? 0444 : 0644);
+    // Written beside the target and renamed over it, so a reader never sees half a file; not
+    // synced: a workspace file is fetched again whenever it is in doubt, and a large get or branch
+    // must not wait for one disk flush per file.
+    auto temporary = path + ".vantrel-tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw core::Error("Cannot write " + path + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < content.size()) {
+        auto wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0) {
+            auto error = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw core::Error("Cannot write " + path + ": " + std::strerror(error));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
     if (readOnly)
-        MakeReadOnly(path);
+        ::fchmod(fd, 0444);
+    ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        auto error = errno;
+        ::unlink(temporary.c_str());
+        throw core::Error("Cannot write " + path + ": " + std::strerror(error));
+    }
 }
 
 void LocalFiles::MakeWritable(const std::string& path) {
