@@ -177,6 +177,20 @@ int main(int argc, char** argv) {
         });
     });
     const Measure rawRead = Best(rounds, [&] { return Timed([&] { core::ReadFile(path); }); });
+    // What reading cannot avoid: creating the changesets and items, each with its random identity.
+    const Measure create = Best(rounds, [&] {
+        Changesets created;
+        created.reserve(count);
+        return Timed([&] {
+            for (std::size_t c = 0; c < count; ++c) {
+                auto changeset = std::make_shared<BenchChangeset>();
+                for (int f = 0; f < 5; ++f) {
+                    changeset->Files().push_back(std::make_shared<BenchItem>());
+                }
+                created.push_back(std::move(changeset));
+            }
+        });
+    });
 
     std::printf("analysed history: %zu changesets x 5 items, %.1f MB\n", count, megabytes);
     std::printf("  write  %7.3f s  %7.1f MB/s  (atomic write of the same bytes %7.1f MB/s, ratio %.2f)\n",
@@ -187,7 +201,8 @@ int main(int argc, char** argv) {
     std::printf("  read   %7.3f s  %7.1f MB/s  (raw read of the same bytes %7.1f MB/s, ratio %.2f)\n",
                 read.Seconds, megabytes / read.Seconds, megabytes / rawRead.Seconds,
                 read.Seconds / rawRead.Seconds);
-    std::printf("         peak %ld MB\n", read.PeakKilobytes / 1024);
+    std::printf("         peak %ld MB; creating the %zu empty changesets and items alone takes %.3f s\n",
+                read.PeakKilobytes / 1024, count * 6, create.Seconds);
 
     std::printf("consolidation of one-item changesets (yardstick: a stable sort of them by date)\n");
     for (const std::size_t n : {count / 10, count}) {

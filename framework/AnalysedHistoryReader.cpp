@@ -5,6 +5,7 @@
 #include "framework/detail/AnalysedHistoryText.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace vantrel::framework {
@@ -51,6 +52,12 @@ std::string PlaceOf(pugi::xml_node node) {
     return place.empty() ? "/" : place;
 }
 
+// Compares without measuring the element's name first: names are tested once per element read.
+bool NameIs(pugi::xml_node_struct* element, std::string_view name) {
+    const char* text = pugi::xml_node(element).name();
+    return std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '\0';
+}
+
 } // namespace
 
 AnalysedHistoryReader::AnalysedHistoryReader(std::shared_ptr<const detail::AnalysedHistoryDocument> document,
@@ -68,6 +75,10 @@ std::string_view AnalysedHistoryReader::NextName() const {
     return m_next ? std::string_view(pugi::xml_node(m_next).name()) : std::string_view();
 }
 
+bool AnalysedHistoryReader::IsNext(std::string_view name) const {
+    return m_next && NameIs(m_next, name);
+}
+
 bool AnalysedHistoryReader::AtEnd() const {
     return m_next == nullptr;
 }
@@ -76,7 +87,7 @@ pugi::xml_node_struct* AnalysedHistoryReader::TakeElement(std::string_view name)
     if (!m_next) {
         FailAt(m_parent, "the element <" + std::string(name) + "> is missing");
     }
-    if (NextName() != name) {
+    if (!NameIs(m_next, name)) {
         FailAt(m_next, "the element <" + std::string(name) + "> was expected, but <" +
                            std::string(NextName()) + "> was found");
     }

@@ -30,7 +30,7 @@ public:
 
     // The name of the next element, or empty at the end.
     std::string_view NextName() const;
-    bool IsNext(std::string_view name) const { return NextName() == name; }
+    bool IsNext(std::string_view name) const;
     bool AtEnd() const;
 
     // Takes the next element, which must be `name`, and returns a reader over its children.

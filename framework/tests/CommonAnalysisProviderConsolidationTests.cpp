@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 namespace vantrel::framework::testing {
 namespace {
 
@@ -277,6 +280,66 @@ TEST(Consolidation, UpdateChangesetDates) {
     EXPECT_EQ(TestStore::GetLatestChangesetDate({}), DateTime::MinValue());
     EXPECT_EQ(TestStore::GetLatestChangesetDate({branch, MakeOneItemChangeset({"/c"}, At(11))}), At(11));
     EXPECT_EQ(TestStore::MaxDate(At(1), At(2)), At(2));
+}
+
+} // namespace
+} // namespace vantrel::framework::testing
+
+namespace vantrel::framework::testing {
+namespace {
+
+// Over a long mixed history: every item lands in exactly one changeset, the result is in date
+// order, and two changes of one file on one branch are never merged or swapped.
+TEST(Consolidation, LongMixedHistoryKeepsEveryItemAndTheOrderOfEachFile) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525U + 1013904223U;
+        return (seed >> 8) % bound;
+    };
+    std::vector<Change> changes;
+    int minute = 0;
+    for (int i = 0; i < 3000; ++i) {
+        minute += static_cast<int>(next(4) == 0 ? next(200) : next(3));
+        const auto kind = next(10) == 0 ? CommonChangeKind::Add : CommonChangeKind::Edit;
+        changes.push_back({{"/f" + std::to_string(next(25)), kind, next(3) == 0 ? "dev" : "main"},
+                           minute,
+                           "author" + std::to_string(next(4)),
+                           "comment" + std::to_string(next(3)),
+                           next(20) != 0});
+    }
+    const auto input = Build(changes);
+    std::map<const StoreItem*, std::size_t> inputOrder;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        inputOrder[input[i]->ReadOnlyFiles().front().get()] = i;
+    }
+
+    TestStore store;
+    const auto result = store.ConsolidateChangesets(input);
+    std::map<const StoreItem*, std::size_t> position;
+    for (std::size_t p = 0; p < result.size(); ++p) {
+        if (p > 0) {
+            ASSERT_LE(result[p - 1]->Date(), result[p]->Date());
+        }
+        std::set<std::string> files;
+        for (const auto& item : result[p]->ReadOnlyFiles()) {
+            ASSERT_TRUE(position.emplace(item.get(), p).second) << "an item in two changesets";
+            EXPECT_TRUE(files.insert(item->Branch() + ":" + item->Name()).second)
+                << "two changes of " << item->Name() << " in one changeset";
+        }
+    }
+    ASSERT_EQ(position.size(), input.size());
+
+    std::map<std::string, std::pair<std::size_t, std::size_t>> lastOfFile; // file → (input index, position)
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto& item = input[i]->ReadOnlyFiles().front();
+        const std::string key = item->Branch() + ":" + item->Name();
+        const std::size_t at = position.at(item.get());
+        if (auto last = lastOfFile.find(key); last != lastOfFile.end()) {
+            EXPECT_LT(last->second.second, at) << key << ": change " << i << " lands before change " << last->second.first;
+        }
+        lastOfFile[key] = {i, at};
+    }
+    EXPECT_LT(result.size(), input.size()) << "something was consolidated";
 }
 
 } // namespace
