@@ -1,0 +1,38 @@
+#include "converters/subversion/SVNMigrationItem.h"
+
+#include "converters/subversion/SVNProvider.h"
+
+namespace vantrel::converters::subversion {
+
+SVNMigrationItem::SVNMigrationItem(std::string server, std::string file, std::string revision,
+                                   std::string changesetIdentifier, bool isDirectory,
+                                   toolkit::VersionControlSession* session)
+    : CommonMigrationItem(session, std::move(file), std::move(revision), isDirectory),
+      m_szServer(std::move(server)), m_szChangesetIdentifier(std::move(changesetIdentifier)) {}
+
+SVNMigrationItem::SVNMigrationItem(const SVNProvider& endpoint, std::string file, std::string revision,
+                                   std::string changesetIdentifier, bool isDirectory)
+    : SVNMigrationItem(endpoint.Server(), std::move(file), std::move(revision),
+                       std::move(changesetIdentifier), isDirectory, endpoint.Session()) {}
+
+void SVNMigrationItem::Download(const std::string& localPath) {
+    if (m_isExternalsFile) {
+        return; // the migration engine has written the file
+    }
+    CommonMigrationItem::Download(localPath);
+}
+
+void SVNMigrationItem::WriteElements(pugi::xml_node& element) const {
+    WriteXml(element);
+    element.append_child("Server").text().set(m_szServer.c_str());
+    element.append_child("ChangesetIdentifier").text().set(m_szChangesetIdentifier.c_str());
+}
+
+void SVNMigrationItem::ReadElements(const pugi::xml_node& element) {
+    ReadXml(element);
+    m_szServer = element.child("Server").text().as_string();
+    m_szChangesetIdentifier = element.child("ChangesetIdentifier").text().as_string();
+    m_isExternalsFile = false;
+}
+
+} // namespace vantrel::converters::subversion
