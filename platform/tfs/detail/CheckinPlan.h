@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/tfs/Item.h"
+#include "platform/tfs/detail/Store.h"
+#include "platform/tfs/detail/WorkspaceData.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::tfs::detail {
+
+// What one item becomes in the new changeset.
+struct ItemState {
+    int ItemId = 0; // negative = a new item, numbered when the rows are written
+    std::optional<Item> Before;
+    std::string Path;
+    ItemType Type = ItemType::File;
+    int DeletionId = 0;
+    std::string Hash;
+    std::int64_t Length = 0;
+    int Encoding = 65001;
+    ChangeType Bits = ChangeType::None;
+    bool HasBits = false; // false: the item only moved with its folder and gets no change
+    std::string LocalPath;
+};
+
+struct MergeRow {
+    int TargetItemId, SourceItemId, From, To;
+};
+struct BranchRow {
+    int ItemId, SourceItemId, SourceChangeset;
+};
+
+// What the pending changes of one check-in make of the items they touch, worked out before
+// anything is written. Callers hold the store's lock inside the check-in's transaction.
+class CheckinPlan {
+public:
+    CheckinPlan(Store& store, int latest) : m_store(store), m_latest(latest) {}
+
+    // Applies the changes in an order where each sees the paths the earlier ones made: renames
+    // (outer folders first), undeletes, deletes, then new items and content changes. A folder's
+    // change reaches every item below it. Contents are read from the workspace files.
+    void Apply(const std::vector<PendingRow>& rows);
+    // The result must be a valid tree: path rules on every live path, one live item per path,
+    // every live item under a live folder.
+    void CheckTree();
+
+    std::map<int, ItemState>& States() { return m_states; }
+    const std::vector<int>& Order() const { return m_order; }
+    const std::vector<MergeRow>& Merges() const { return m_merges; }
+    const std::vector<BranchRow>& Branches() const { return m_branches; }
+    const std::map<int, std::string>& Contents() const { return m_contents; } // plan id -> bytes
+
+private:
+    ItemState& Existing(int itemId);
+    ItemState& New(ItemType type, const std::string& path);
+    static void Mark(ItemState& state, ChangeType bits);
+    void ReadLocal(ItemState& state, const PendingChange& change);
+
+    Store& m_store;
+    int m_latest;
+    std::map<int, ItemState> m_states;
+    std::vector<int> m_order;
+    std::vector<MergeRow> m_merges;
+    std::vector<BranchRow> m_branches;
+    std::map<int, std::string> m_contents;
+};
+
+} // namespace vantrel::tfs::detail
