@@ -1,0 +1,131 @@
+#include "converters/tfs/TFSLabelReader.h"
+
+#include "converters/tfs/TFSFolderChangeExpansion.h"
+#include "converters/tfs/TFSMappingHelper.h"
+#include "platform/core/ServerPath.h"
+#include "platform/tfs/VersionControlServer.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace vantrel::converters::tfs {
+
+TFSLabelRange TFSLabelRange::ForRun(int low, int endMark, int analysedMark) {
+    TFSLabelRange range;
+    range.Low = low;
+    range.High = endMark > 0 ? std::min(endMark, analysedMark) : analysedMark;
+    return range;
+}
+
+TFSLabelReader::TFSLabelReader(const vantrel::tfs::VersionControlServer& source,
+                               const toolkit::VersionControlSession& session, TFSLabelRules rules,
+                               TFSFolderChangeExpansion& expansion)
+    : m_source(source), m_session(session), m_rules(std::move(rules)), m_expansion(expansion) {}
+
+bool TFSLabelReader::IsMapped(const std::string& path) const {
+    return !path.empty() && TFSMappingHelper::FindMapping(path, &m_session).has_value();
+}
+
+std::vector<vantrel::tfs::VersionControlLabel>
+TFSLabelReader::CollectLabels(const std::vector<std::string>& historyRoots) const {
+    std::vector<vantrel::tfs::VersionControlLabel> kept;
+    std::set<int> keptIds;
+    for (const std::string& root : historyRoots) {
+        for (auto& label : m_source.QueryLabels(LabelNamePattern, root, {}, false)) {
+            if (keptIds.contains(label.LabelId)) {
+                continue;
+            }
+            if (m_rules.PassesNameFilter && !m_rules.PassesNameFilter(label.Name)) {
+                continue;
+            }
+            const std::string translated =
+                m_rules.TranslateName ? m_rules.TranslateName(label.Name) : label.Name;
+            if (m_rules.WasMigrated && m_rules.WasMigrated(translated)) {
+                continue;
+            }
+            keptIds.insert(label.LabelId);
+            kept.push_back(std::move(label));
+        }
+    }
+    return kept;
+}
+
+std::optional<vantrel::tfs::VersionControlLabel>
+TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
+                                 const TFSLabelRange& range) const {
+    // Set once for the whole call: a version that showed an item above the range before any in
+    // range means that no later version can be chosen.
+    bool inRange = false;
+    bool above = false;
+    for (auto& version : m_source.QueryLabels(label.Name, label.Scope, {}, true)) {
+        // The server also answers labels of the same name whose scope overlaps this one; they are
+        // labels of their own, collected and migrated on their own.
+        if (!core::ServerPathEquals(version.Scope, label.Scope)) {
+            continue;
+        }
+        for (const auto& item : version.Items) {
+            if (!IsMapped(item.ServerItem)) {
+                continue;
+            }
+            if (range.Contains(item.ChangesetId)) {
+                inRange = true;
+            } else if (range.IsAbove(item.ChangesetId)) {
+                above = true;
+                break;
+            }
+        }
+        if (inRange && !above) {
+            return std::move(version);
+        }
+        if (inRange && above) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<TFSChangeset>
+TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& label) const {
+    auto changeset = std::make_shared<TFSChangeset>();
+    changeset->SetName(label.Name);
+    changeset->SetLabelName(label.Name);
+    changeset->SetAuthor(label.OwnerName);
+    changeset->SetDate(label.LastModifiedDate);
+    changeset->SetComment(label.Comment);
+    changeset->SetType(framework::CommonChangesetType::Tag);
+
+    // One object per source changeset of the label, shared by its items.
+    std::map<int, std::shared_ptr<TFSChangeset>> sources;
+    auto& files = changeset->Files();
+    for (const auto& version : label.Items) {
+        if (!IsMapped(version.ServerItem)) {
+            continue;
+        }
+        auto item = std::make_shared<TFSHistoryItem>();
+        item->SetItem(version);
+        item->SetName(version.ServerItem);
+        item->SetItemType(version.IsFolder() ? framework::CommonItemType::Folder
+                                             : framework::CommonItemType::File);
+        item->SetRevision(std::to_string(version.ChangesetId));
+        item->SetDate(version.CheckinDate);
+        item->SetChangeKind(framework::CommonChangeKind::Label);
+        item->SetChangeset(changeset);
+        auto& source = sources[version.ChangesetId];
+        if (!source) {
+            source = std::make_shared<TFSChangeset>();
+            source->SetChangesetId(version.ChangesetId);
+            source->SetDate(version.CheckinDate);
+            source->SetType(framework::CommonChangesetType::File);
+        }
+        item->SetEffectiveChangeset(source);
+        // The effective changeset is referred to weakly; the item keeps it alive.
+        item->HoldChangeset(source);
+        files.push_back(std::move(item));
+    }
+    changeset->SortFiles();
+    m_expansion.ExpandFolderChanges(*changeset, framework::CommonChangeKind::Label);
+    return changeset;
+}
+
+} // namespace vantrel::converters::tfs
