@@ -189,6 +189,8 @@ void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {
         if (c.IsMerge()) {
             Mark(state, ChangeType::Merge);
             m_merges.push_back({c.ItemId, row->SourceItemId, c.MergeVersionFrom, c.MergeVersionTo});
+            for (const auto& [source, from, to] : row->MoreMergeSources)
+                m_merges.push_back({c.ItemId, source, from, to});
         }
         if (c.IsEdit()) {
             Mark(state, ChangeType::Edit);

@@ -40,6 +40,9 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     }
     if (rows.empty())
         throw CheckinException("There are no pending changes to check in.", FailureCodes::NoPendingChanges);
+    for (auto& row : rows)
+        if (row.Change.IsMerge())
+            row.MoreMergeSources = m_ws.MoreMergeSources(row.Change.PendingChangeId);
 
     // Who and when.
     const auto& committer = m_server.TeamProjectCollection().AuthorizedIdentity();

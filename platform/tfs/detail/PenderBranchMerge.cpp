@@ -126,9 +126,22 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             auto path = Relocate(s.ServerItem, from, to);
             auto targetItem = m_ws.ItemAt(path);
             auto pending = targetItem ? m_ws.PendingForItem(targetItem->ItemId) : m_ws.PendingAt(path);
-            if (pending && pending->Change.IsMerge())
-                throw ChangeAlreadyPendingException("The item " + path + " already has a pending merge.",
-                                                    FailureCodes::ChangeAlreadyPending, path);
+            if (pending && pending->Change.IsMerge()) {
+                // A second source into the same item: the one pending change takes both.
+                bool sameSource = pending->SourceItemId == s.ItemId;
+                for (const auto& [other, f, t] : m_ws.MoreMergeSources(pending->Change.PendingChangeId))
+                    sameSource = sameSource || other == s.ItemId;
+                if (sameSource || s.IsDeleted() || !targetItem)
+                    throw ChangeAlreadyPendingException("The item " + path + " already has a pending merge.",
+                                                        FailureCodes::ChangeAlreadyPending, path);
+                m_ws.AddMergeSource(pending->Change.PendingChangeId, s.ItemId, first, last);
+                if (!s.IsFolder() && s.HashValue != targetItem->HashValue) {
+                    pending->Change.ChangeType |= ChangeType::Edit;
+                    LocalFiles::Write(m_ws.LocalPathOrThrow(path), s.DownloadContent(), false);
+                    m_ws.Update(*pending);
+                }
+                return 1;
+            }
             ChangeType bits = ChangeType::Merge;
             std::string local;
             if (targetItem) {

@@ -61,6 +61,9 @@ CREATE TABLE pending(
     source_item_id INTEGER NOT NULL, source_hash TEXT, local_path TEXT NOT NULL);
 CREATE INDEX pending_path ON pending(workspace_key, server_key);
 CREATE INDEX pending_item ON pending(workspace_key, item_id);
+CREATE TABLE pending_merges(
+    pending_id INTEGER NOT NULL REFERENCES pending(id) ON DELETE CASCADE, source_item_id INTEGER NOT NULL,
+    source_from INTEGER NOT NULL, source_to INTEGER NOT NULL, PRIMARY KEY(pending_id, source_item_id));
 CREATE TABLE local_items(
     workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,
     item_id INTEGER NOT NULL, local_path TEXT NOT NULL, version INTEGER NOT NULL,

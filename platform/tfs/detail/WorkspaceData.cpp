@@ -251,6 +251,25 @@ const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
     return *m_renames;
 }
 
+void WorkspaceData::AddMergeSource(int pendingId, int sourceItemId, int from, int to) {
+    Cursor q(m_store.Sql(
+        "INSERT OR REPLACE INTO pending_merges(pending_id, source_item_id, source_from, source_to) "
+        "VALUES(?, ?, ?, ?)"));
+    q->Bind(1, pendingId).Bind(2, sourceItemId).Bind(3, from).Bind(4, to);
+    q->Step();
+}
+
+std::vector<std::tuple<int, int, int>> WorkspaceData::MoreMergeSources(int pendingId) {
+    std::vector<std::tuple<int, int, int>> sources;
+    Cursor q(
+        m_store.Sql("SELECT source_item_id, source_from, source_to FROM pending_merges WHERE pending_id = ? "
+                    "ORDER BY source_item_id"));
+    q->Bind(1, pendingId);
+    while (q->Step())
+        sources.emplace_back(q->ColumnInt(0), q->ColumnInt(1), q->ColumnInt(2));
+    return sources;
+}
+
 void WorkspaceData::RemoveAll() {
     m_renames.reset();
     Cursor q(m_store.Sql("DELETE FROM pending WHERE workspace_key = ?"));

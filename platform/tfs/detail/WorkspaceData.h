@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vantrel::tfs::detail {
@@ -18,6 +19,8 @@ struct PendingRow {
     PendingChange Change;
     int SourceItemId = 0;   // branch and merge: the source item
     std::string SourceHash; // branch: the source version's content
+    // Further merge sources of one pending merge (item, from, to); filled for check-in only.
+    std::vector<std::tuple<int, int, int>> MoreMergeSources;
 };
 
 // The stored side of one workspace: working folders, pending changes, local items, conflicts, and
@@ -48,6 +51,9 @@ public:
     int Insert(const PendingRow& row);
     void Update(const PendingRow& row);
     void Remove(int pendingId);
+    // A pending merge that takes changes from one more source item.
+    void AddMergeSource(int pendingId, int sourceItemId, int from, int to);
+    std::vector<std::tuple<int, int, int>> MoreMergeSources(int pendingId);
     void RemoveAll();
 
     // The committed (latest) path of what the workspace shows at `path`, undoing pending folder renames.

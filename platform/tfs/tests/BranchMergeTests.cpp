@@ -77,6 +77,42 @@ TEST(BranchMerge, MergeBringsSourceChangesAndRecordsSourceItemAndVersions) {
     EXPECT_EQ(change[1].MergeSources[0].ServerItem, "$/P/main/sub/b.txt");
 }
 
+TEST(BranchMerge, TwoSourcesMergeIntoOneItemInOneChangeset) {
+    TestCollection t;
+    auto& s = *t.Server;
+    t.Add("$/P/one/x.txt", "base");
+    t.Ws->PendBranch("$/P/one", "$/P/two", VersionSpec::Latest());
+    t.Ws->PendBranch("$/P/one", "$/P/target", VersionSpec::Latest());
+    int branched = t.Checkin("branch twice");
+    int e1 = t.Edit("$/P/one/x.txt", "from one");
+    int e2 = t.Edit("$/P/two/x.txt", "from two");
+    EXPECT_EQ(
+        t.Ws->PendMerge("$/P/one", "$/P/target", VersionSpec::Changeset(branched + 1), VersionSpec::Latest()),
+        1);
+    EXPECT_EQ(
+        t.Ws->PendMerge("$/P/two", "$/P/target", VersionSpec::Changeset(branched + 1), VersionSpec::Latest()),
+        1);
+    EXPECT_EQ(t.Ws->GetPendingChanges().size(), 1u);
+    int merge = t.Checkin("merge both");
+    auto details = s.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/P/target/x.txt",
+                                            VersionSpec::Latest(), 0, VersionSpec::Changeset(merge),
+                                            VersionSpec::Changeset(merge), RecursionType::None);
+    ASSERT_EQ(details.MergedItems.size(), 2u);
+    std::map<std::string, int> versions;
+    for (const auto& m : details.MergedItems)
+        versions[m.SourceServerItem] = m.SourceVersionFrom;
+    EXPECT_EQ(versions["$/P/one/x.txt"], e1);
+    EXPECT_EQ(versions["$/P/two/x.txt"], e2);
+    EXPECT_EQ(s.GetChangeset(merge).Changes[0].MergeSources.size(), 2u);
+    EXPECT_EQ(s.GetFileContent("$/P/target/x.txt"), "from two");
+    // The same source a second time is already pending.
+    t.Edit("$/P/one/x.txt", "again");
+    t.Ws->PendMerge("$/P/one", "$/P/target", VersionSpec::Changeset(merge), VersionSpec::Latest());
+    EXPECT_THROW(
+        t.Ws->PendMerge("$/P/one", "$/P/target", VersionSpec::Changeset(merge), VersionSpec::Latest()),
+        ChangeAlreadyPendingException);
+}
+
 TEST(BranchMerge, MergeOfNothingWarnsAndPendsNothing) {
     BranchedTree b;
     std::vector<Failure> failures;
