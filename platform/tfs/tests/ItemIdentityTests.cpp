@@ -32,6 +32,27 @@ TEST(ItemIdentity, RenameChainKeepsTheItemIdAndEveryVersionStaysReachable) {
     EXPECT_EQ(parent->ServerItem, "$/P/a.txt");
 }
 
+TEST(ItemIdentity, ARenameChainPendedInOneWorkspaceIsOneRename) {
+    TestCollection t;
+    int add = t.Add("$/P/a", "1");
+    t.Ws->PendRename("$/P/a", "$/P/b");
+    t.Ws->PendRename("$/P/b", "$/P/c");
+    t.Ws->PendEdit("$/P/c");
+    t.Write("$/P/c", "2");
+    auto pending = t.Ws->GetPendingChanges();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].SourceServerItem, "$/P/a");
+    EXPECT_EQ(pending[0].ChangeType, ChangeType::Rename | ChangeType::Edit);
+    int c = t.Checkin("chain");
+    auto changes = t.Server->GetChangeset(c).Changes;
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Item.ServerItem, "$/P/c");
+    EXPECT_EQ(t.Server->GetRenameParent(changes[0].Item)->ServerItem, "$/P/a");
+    EXPECT_EQ(t.Server->GetItem(changes[0].Item.ItemId, add).DownloadContent(), "1");
+    EXPECT_FALSE(std::filesystem::exists(t.Local("$/P/a")));
+    EXPECT_EQ(core::ReadFile(t.Local("$/P/c")), "2");
+}
+
 TEST(ItemIdentity, SwapOfTwoNamesThroughAThirdKeepsBothIds) {
     TestCollection t;
     t.Add("$/P/x", "x");
