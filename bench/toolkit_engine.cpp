@@ -2,9 +2,10 @@
 // source-to-TFS engine, against the same N changesets applied directly to the collection store
 // (write the file, pend the edit, check in with owner, comment and date). Each measurement runs
 // in its own child process, so its peak memory is its own; the engine is also measured at N/10
-// to show that memory does not grow with N. The two sides run alternately, several rounds, and
-// the best time of each is compared, which keeps a busy machine from deciding the ratio.
-// Usage: toolkit_engine [groups] [rounds] (defaults 10000 and 3).
+// to show that memory does not grow with N: besides the peak resident size (which includes the
+// SQLite page caches, up to 32 MB for the store), the heap in use outside SQLite is reported. The two sides
+// run alternately, several rounds, and the best time of each is compared, which keeps a busy machine from
+// deciding the ratio. Usage: toolkit_engine [groups] [rounds] (defaults 10000 and 3).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/tfs/Exceptions.h"
@@ -20,6 +21,8 @@
 #include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 #include "platform/toolkit/VersionControlSession.h"
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,7 +48,15 @@ constexpr int Files = 10;
 struct Timing {
     double Wall = -1;
     double Cpu = -1;
+    // Heap in use at the end of the measured section, less what SQLite holds (its caches).
+    double HeapMegabytes = 0;
 };
+
+double HeapOutsideSqlite() {
+    const auto info = ::mallinfo2();
+    return (static_cast<double>(info.uordblks) - static_cast<double>(sqlite3_memory_used())) /
+           (1024.0 * 1024.0);
+}
 
 double CpuNow() {
     timespec now{};
@@ -57,7 +68,8 @@ class Stopwatch {
 public:
     Stopwatch() : m_wall(Clock::now()), m_cpu(CpuNow()) {}
     Timing Stop() const {
-        return {std::chrono::duration<double>(Clock::now() - m_wall).count(), CpuNow() - m_cpu};
+        return {std::chrono::duration<double>(Clock::now() - m_wall).count(), CpuNow() - m_cpu,
+                HeapOutsideSqlite()};
     }
 
 private:
@@ -278,6 +290,7 @@ void Keep(Measurement& best, const Measurement& next) {
         best.Time.Cpu = next.Time.Cpu;
     }
     best.PeakMegabytes = std::max(best.PeakMegabytes, next.PeakMegabytes);
+    best.Time.HeapMegabytes = std::max(best.Time.HeapMegabytes, next.Time.HeapMegabytes);
 }
 
 } // namespace
@@ -304,8 +317,9 @@ int main(int argc, char** argv) {
                 engine.Time.Wall, engine.Time.Cpu, groups / engine.Time.Wall, engine.PeakMegabytes);
     std::printf("  ratio engine / direct: %.2f wall, %.2f cpu (goal: at most 1.3)\n",
                 engine.Time.Wall / direct.Time.Wall, engine.Time.Cpu / direct.Time.Cpu);
-    std::printf("  engine peak memory at %d groups: %.1f MB; at %d: %.1f MB (ratio %.2f)\n", groups / 10,
-                small.PeakMegabytes, groups, engine.PeakMegabytes,
-                engine.PeakMegabytes / small.PeakMegabytes);
+    std::printf("  peak resident: engine %.1f MB at %d groups, %.1f MB at %d; direct %.1f MB at %d\n",
+                small.PeakMegabytes, groups / 10, engine.PeakMegabytes, groups, direct.PeakMegabytes, groups);
+    std::printf("  engine heap outside SQLite's page caches: %.2f MB at %d groups, %.2f MB at %d\n",
+                small.Time.HeapMegabytes, groups / 10, engine.Time.HeapMegabytes, groups);
     return 0;
 }
