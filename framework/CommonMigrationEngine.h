@@ -22,6 +22,7 @@ class UserMappingStore;
 namespace detail {
 class CheckinClock;
 class CommentModifier;
+struct LabelBatch;
 } // namespace detail
 
 // Setting keys the engine reads besides the ones the settings page names.
@@ -104,6 +105,28 @@ public:
                             const std::vector<tfs::PendingChange>& changes) override;
     void RecoverInterruptedCheckins() override;
 
+    // --- branches, merges, undeletes, labels and item failures ---
+    void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void DeleteLabel(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // The child option of every label the engine creates; base: Merge.
+    virtual tfs::LabelChildOption GetLabelAddScheme();
+    void SingleItemError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
+    void MergeError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
+    // The framework's contexts, each doing the engine's label work right after its own flush.
+    std::unique_ptr<toolkit::BatchingContext> CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace,
+                                                                   int batchSize) override;
+    // The TFS changeset a source version became, "" when the conversion history records none.
+    // Unlike LookupTfsChangeset it never guesses (no "first changeset minus one"): a branch,
+    // merge or label from a guessed version would silently take the wrong content.
+    std::string LookupRecordedChangeset(const std::string& sourceChangeId);
+    // Logs an Error of phase Migration in the message log (and the trace) with the group, the
+    // action and the item, so no skipped item goes unreported.
+    void LogItemError(const toolkit::IMigrationAction* action, const std::string& item,
+                      const std::string& text);
+
     // The placeholder tokens of a configured comment modifier, the date marker and format of a
     // dated comment, and the separator before a user's own modifier.
     static constexpr const char* NamePlaceholder = "$(Name)";
@@ -123,6 +146,10 @@ public:
     PendingWork ReportPendingWork();
 
 protected:
+    // The label work of a batch: reconcile labels and unlabels of one label, unlabel, create.
+    // Contexts of CreateBatchingContext run it after their flush; a context a converter makes
+    // itself runs it when the group's pending changes are read (see Label).
+    void FlushLabels();
     // Sets the comment modifier from the MigrationChangeCommentModifier setting or `fallback`.
     void InitializeCommentModifier(const std::string& fallback);
     // Runs once, before the session's first change group: the target must carry no labels and
@@ -161,6 +188,11 @@ private:
     std::vector<std::string> m_convertedToEdit;
     std::shared_ptr<toolkit::ChangeGrouping> m_currentChangeGroup;
     std::vector<toolkit::BatchedItem> m_lastBatch;
+    // Label work of the current batch (shared_ptr: the type is complete only where it is used).
+    std::shared_ptr<detail::LabelBatch> m_labelBatch;
+    detail::LabelBatch& LabelWork();
+    // Versions LookupRecordedChangeset found recorded (never a guess).
+    ConversionHistoryCache m_recordedVersions;
     ConversionHistory m_history;
     // Changesets recorded in the current transaction; remembered once it committed.
     std::vector<std::pair<std::string, int>> m_recorded;

@@ -1,0 +1,238 @@
+// Branches, merges and undeletes of the migration engine, the versions they start from, and the
+// contexts that carry the engine's label work.
+
+#include "framework/CommonMigrationEngine.h"
+
+#include "framework/CommonVersionControlSession.h"
+#include "framework/ResourceStrings.h"
+#include "framework/SessionMessageLog.h"
+#include "framework/detail/LabelBatch.h"
+#include "framework/detail/LabelFlushingContext.h"
+#include "framework/detail/MessagePattern.h"
+#include "platform/tfs/Exceptions.h"
+#include "platform/toolkit/BatchingContext2010.h"
+#include "platform/toolkit/DataAccessManager.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/TfsMigrationItem.h"
+#include "platform/toolkit/TfsUtil.h"
+#include "platform/toolkit/TraceManager.h"
+#include "platform/toolkit/VersionControlSession.h"
+
+#include <charconv>
+
+namespace vantrel::framework {
+
+using toolkit::TraceManager;
+using toolkit::VersionControlMigrationException;
+namespace S = toolkit::Statements;
+using toolkit::SqlParameter;
+
+namespace {
+
+// A changeset column, as a number (a column may come back as text).
+std::optional<std::int64_t> ReadNumber(const toolkit::SqlValue& value) {
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return *number;
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::int64_t parsed = 0;
+        auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
+        if (error == std::errc() && stop == text->data() + text->size() && !text->empty()) {
+            return parsed;
+        }
+    }
+    return std::nullopt;
+}
+
+// A whole positive changeset number.
+std::optional<int> ParsePositive(const std::string& text) {
+    int value = 0;
+    auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+toolkit::TfsMigrationItem* AsTfsItem(const std::shared_ptr<toolkit::IMigrationItem>& item) {
+    return dynamic_cast<toolkit::TfsMigrationItem*>(item.get());
+}
+
+} // namespace
+
+std::string CommonMigrationEngine::LookupRecordedChangeset(const std::string& sourceChangeId) {
+    if (sourceChangeId.empty()) {
+        return {};
+    }
+    if (auto cached = m_recordedVersions.Find(sourceChangeId)) {
+        return *cached;
+    }
+    const std::string& sessionId = Manager().SessionId();
+    std::string result;
+    bool failed = false;
+    auto recorded = Database()->ExecuteReader(
+        S::LookupConversionHistory,
+        {SqlParameter::Text("SessionId", sessionId), SqlParameter::Text("SourceChangeId", sourceChangeId),
+         SqlParameter::Int("TfsChangeset", 0), SqlParameter::Bit("Forward", true)});
+    if (!recorded.Rows.empty()) {
+        const auto changeset = ReadNumber(recorded.Rows.front()[0]);
+        if (changeset && *changeset >= 0) {
+            result = std::to_string(*changeset);
+        } else {
+            failed = true;
+        }
+    } else {
+        auto processed = Database()->ExecuteScalar(S::ChangesetOfProcessedGroup,
+                                                   {SqlParameter::Text("SessionId", sessionId),
+                                                    SqlParameter::Bit("Forward", true),
+                                                    SqlParameter::Text("SourceChangeId", sourceChangeId)});
+        if (processed) {
+            const auto changeset = ReadNumber(*processed);
+            result = changeset && *changeset > 0 ? std::to_string(*changeset)
+                                                 : std::string(ConversionHistory::NoChangeset);
+        } else {
+            failed = true;
+        }
+    }
+    if (failed) {
+        // Only a converter that knows which migrated change stands for this one answers; the
+        // base answers nothing, so the caller reports the version as not found.
+        std::string hooked;
+        if (!OnGetChangeIdFromConversionHistoryFailure(sessionId, sourceChangeId, hooked)) {
+            hooked.clear();
+        }
+        result = std::move(hooked);
+    }
+    if (!result.empty()) {
+        m_recordedVersions.Store(sourceChangeId, result);
+    }
+    return result;
+}
+
+void CommonMigrationEngine::LogItemError(const toolkit::IMigrationAction* action, const std::string& item,
+                                         const std::string& text) {
+    std::string where;
+    if (m_currentChangeGroup) {
+        where = DescribeGroup(*m_currentChangeGroup);
+    }
+    if (action) {
+        where += (where.empty() ? "" : ", ") + DescribeAction(*action);
+    }
+    const std::string message = where.empty() ? text : where + ": " + text;
+    TraceManager::TraceWarning(item + ": " + message);
+    auto log = m_messageLog;
+    if (!log) {
+        if (auto* common = dynamic_cast<CommonVersionControlSession*>(&Session())) {
+            log = common->MessageLog();
+        }
+    }
+    if (log) {
+        log->AddMessage(SessionMessageLog::MessageType::Error, SessionMessageLog::Phase::Migration, item,
+                        message);
+    }
+}
+
+void CommonMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    const std::string target = TargetPathOf(action);
+    if (!action.TargetSourceItem()) {
+        if (m_changeToAddOnBranchSourceNotFound) {
+            LogItemError(
+                &action, target,
+                "The branch source of " + target +
+                    " is not in TFS; the item is added instead (ChangeToAddOnBranchSourceNotFound).");
+            Add(action, context);
+            return;
+        }
+        throw VersionControlMigrationException(
+            detail::FormatPattern(ResourceStrings::BranchParentVersionNotFound(), {target, action.Version()}),
+            false);
+    }
+    const std::string source = TargetSourcePathOf(action);
+    const auto changeset = ParsePositive(LookupRecordedChangeset(action.Version()));
+    if (!changeset) {
+        throw VersionControlMigrationException(
+            detail::FormatPattern(ResourceStrings::BranchParentVersionNotFound(), {source, action.Version()}),
+            false);
+    }
+    const bool folder = action.GetItemType() == toolkit::ItemType::Folder ||
+                        (action.TargetTargetItem() && action.TargetTargetItem()->IsDirectory());
+    context.PendBranch(source, target, *changeset, folder, action.Recursive(), action.SourceItem());
+}
+
+void CommonMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    const std::string target = TargetPathOf(action);
+    if (!action.TargetSourceItem()) {
+        // A merge from a source that never reached TFS would leave the target silently without
+        // the merged changes.
+        if (m_changeToAddOnBranchSourceNotFound) {
+            LogItemError(&action, target,
+                         "The merge into " + target + " from version " + action.Version() +
+                             " is skipped: its source is not in TFS (ChangeToAddOnBranchSourceNotFound).");
+            action.SetState(toolkit::ActionState::NoWorkspaceMapping);
+            return;
+        }
+        throw VersionControlMigrationException(
+            detail::FormatPattern(ResourceStrings::MergeVersionNotFound(), {target, action.Version()}),
+            false);
+    }
+    const std::string source = TargetSourcePathOf(action);
+    const auto recursion = action.Recursive() ? tfs::RecursionType::Full : tfs::RecursionType::None;
+    const auto from = ParsePositive(LookupRecordedChangeset(action.Version()));
+    if (!from) {
+        throw VersionControlMigrationException(
+            detail::FormatPattern(ResourceStrings::MergeVersionNotFound(), {source, action.Version()}),
+            false);
+    }
+    const std::string toVersion =
+        action.MergeVersionTo().empty() ? action.Version() : action.MergeVersionTo();
+    const auto to = ParsePositive(LookupRecordedChangeset(toVersion));
+    if (!to) {
+        throw VersionControlMigrationException(
+            detail::FormatPattern(ResourceStrings::MergeVersionNotFound(), {source, toVersion}), false);
+    }
+    try {
+        toolkit::TfsUtil::GetLocalPathForServerItem(context.Workspace(), target);
+    } catch (const tfs::MappingNotFoundException&) {
+        TraceManager::TraceInformation("The merge into " + target +
+                                       " is left out: no working folder of the workspace maps it.");
+        action.SetState(toolkit::ActionState::NoWorkspaceMapping);
+        return;
+    }
+    context.PendMerge(source, target, recursion, *from, *to, action.SourceItem());
+}
+
+void CommonMigrationEngine::Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    if (auto* deleted = AsTfsItem(action.TargetSourceItem());
+        deleted && deleted->Changeset() == toolkit::TfsMigrationItem::UnknownChangeset) {
+        try {
+            const auto items = TargetServer().GetItems(deleted->ServerPath(), tfs::VersionSpec::Latest(),
+                                                       tfs::RecursionType::None, tfs::DeletedState::Any);
+            if (!items.empty() && items.front().ChangesetId > 0) {
+                deleted->SetChangeset(items.front().ChangesetId);
+            }
+        } catch (const std::exception& failure) {
+            // Only a hint for the base, which finds the deletion itself.
+            TraceManager::TraceVerbose("Looking up the deleted item " + deleted->ServerPath() +
+                                       " failed: " + failure.what());
+        }
+    }
+    SourceToTfsMigrationEngine::Undelete(action, context);
+}
+
+std::unique_ptr<toolkit::BatchingContext>
+CommonMigrationEngine::CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace, int batchSize) {
+    // A new batch: work a failed group left behind is not this group's.
+    if (m_labelBatch) {
+        m_labelBatch->Clear();
+    }
+    auto after = [this] { FlushLabels(); };
+    if (webServiceLevel >= 2) {
+        return std::make_unique<detail::LabelFlushingContext<toolkit::BatchingContext2010>>(workspace,
+                                                                                            batchSize, after);
+    }
+    return std::make_unique<detail::LabelFlushingContext<toolkit::BatchingContext>>(workspace, batchSize,
+                                                                                    after);
+}
+
+} // namespace vantrel::framework
