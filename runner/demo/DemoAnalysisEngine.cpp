@@ -13,6 +13,8 @@
 #include "runner/demo/DemoProvider.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace vantrel::runner::demo {
@@ -27,6 +29,20 @@ using toolkit::ItemType;
 std::string ParentOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The kind of change that a folder's change gives every item below it, if it is one.
+std::optional<ChangeType> FolderWideKind(ChangeType kind) {
+    if (HasFlag(kind, ChangeType::Merge)) {
+        return std::nullopt;
+    }
+    for (const ChangeType wide :
+         {ChangeType::Branch, ChangeType::Undelete, ChangeType::Delete, ChangeType::Rename}) {
+        if (HasFlag(kind, wide)) {
+            return wide;
+        }
+    }
+    return std::nullopt;
 }
 
 // Clears the manager's mark however the run ends, before the mark itself goes.
@@ -101,13 +117,18 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
     std::sort(changes.begin(), changes.end(), [](const tfs::Change& a, const tfs::Change& b) {
         return core::ComparePathsBySegment(a.Item.ServerItem, b.Item.ServerItem, '/', true) < 0;
     });
-    std::set<std::string> branched;
+    // A folder's branch, rename, delete or undelete is recorded for every item below it too;
+    // the target gets the folder's change alone, which carries its items along.
+    std::map<ChangeType, std::set<std::string>> folders;
     for (const auto& change : changes) {
-        if (HasFlag(change.ChangeType, ChangeType::Branch) &&
-            !HasFlag(change.ChangeType, ChangeType::Merge)) {
-            branched.insert(core::FoldCase(change.Item.ServerItem));
+        if (const auto kind = FolderWideKind(change.ChangeType); kind && change.Item.IsFolder()) {
+            folders[*kind].insert(core::FoldCase(change.Item.ServerItem));
         }
     }
+    const auto carried = [&](const tfs::Change& change) {
+        const auto kind = FolderWideKind(change.ChangeType);
+        return kind && folders[*kind].count(core::FoldCase(ParentOf(change.Item.ServerItem))) != 0;
+    };
 
     for (const auto& change : changes) {
         const auto& item = change.Item;
@@ -126,6 +147,13 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
             return action;
         };
         const ChangeType kind = change.ChangeType;
+        if (carried(change)) {
+            // Its own edit is still a change of its own.
+            if (HasFlag(kind, ChangeType::Edit) && !folder) {
+                add(ChangeAction::Edit)->SetSourceItem(content);
+            }
+            continue;
+        }
 
         if (HasFlag(kind, ChangeType::Merge) && !change.MergeSources.empty()) {
             const auto& from = change.MergeSources.front();
@@ -143,10 +171,6 @@ std::shared_ptr<toolkit::ChangeGrouping> DemoAnalysisEngine::BuildGroup(const tf
             continue;
         }
         if (HasFlag(kind, ChangeType::Branch)) {
-            // Covered by the recursive branch of its folder.
-            if (branched.count(core::FoldCase(ParentOf(item.ServerItem))) != 0) {
-                continue;
-            }
             std::optional<tfs::BranchRecord> record;
             for (const auto& candidate : server.QueryBranches(item.ServerItem, tfs::RecursionType::None)) {
                 if (candidate.ItemId == item.ItemId && candidate.BranchChangesetId == changeset.ChangesetId) {

@@ -65,6 +65,13 @@ public:
     std::string Source() const { return Path() + "/source"; }
     std::string Collection(const std::string& name) const { return Path() + "/" + name; }
 
+    // Applies a fixture script of the runner's tests to the source collection.
+    void ExtendSource(const std::string& script) {
+        auto collection =
+            tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(Source()));
+        tfs::FixtureScript(*collection).ApplyFile(std::string(VANTREL_TEST_DIR) + "/fixtures/" + script);
+    }
+
     // A target collection holding only the team project and the source's identities.
     void AddTarget(const std::string& name) {
         MakeCollection(name, "target.tfs");

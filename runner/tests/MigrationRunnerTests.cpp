@@ -105,6 +105,19 @@ TEST(MigrationRunner, RelaysStatisticsWithTheIncrementFlagAndEveryGroupBeforeItI
     EXPECT_EQ(second.RunningTotals().at("demo").Pending, 0);
 }
 
+TEST(MigrationRunner, MigratesChangesOfWholeFoldersAsTheSourceRecordsThem) {
+    MigrationFolder folder;
+    folder.ExtendSource("folder-changes.tfs");
+    folder.AddTarget("target");
+    const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
+    MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    ASSERT_EQ(runner.RunConfiguration(config), MigrationRunner::Succeeded);
+    // Renamed, deleted, brought back and branched with an edit below: the same changes, item by item.
+    EXPECT_EQ(folder.Describe("target"), ExpectedTarget(folder));
+    EXPECT_EQ(folder.LatestChangeset("target"), 15);
+}
+
 TEST(MigrationRunner, AStoppedRunKeepsWhatItMigratedAndTheNextRunResumesThere) {
     struct Case {
         const char* Name;
