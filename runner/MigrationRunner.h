@@ -38,6 +38,8 @@ struct RunnerControl;
 // sessions keep what they migrated and the next run resumes there.
 class MigrationRunner {
 public:
+    // The level of a relayed message, also reachable as a member of the runner.
+    using RunnerMessageLevel = runner::RunnerMessageLevel;
     using SessionChangeHandler =
         std::function<void(toolkit::VersionControlSession&, const std::shared_ptr<toolkit::ChangeGrouping>&)>;
     // With `incremental`, the counts are amounts to add to running totals (they may be
