@@ -318,7 +318,9 @@ void CommonMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::Ba
 
     const std::string sourceChangeId =
         action.SourceItem() ? GetChangesetIdentifier(*action.SourceItem()) : "";
-    const std::string changeset = LookupRecordedChangeset(sourceChangeId);
+    // A converter that names no source version for the item asks for the latest version.
+    const std::string changeset = sourceChangeId.empty() ? std::string(ConversionHistory::NoChangeset)
+                                                         : LookupRecordedChangeset(sourceChangeId);
     tfs::VersionSpec version = tfs::VersionSpec::Latest();
     if (auto number = ParsePositive(changeset)) {
         version = tfs::VersionSpec::Changeset(*number);
