@@ -159,7 +159,7 @@ private:
         HoldsDeletedFolder,
         None
     };
-    Relation RelationOf(const TItem& held, const TItem& incoming) const;
+    Relation RelationOf(const TItem& held, const TItem& incoming, bool sameBranch) const;
     bool FolderContains(const TItem& folder, const TItem& item) const;
     bool LiesInside(const TItem& item, const TItem& folder) const;
 

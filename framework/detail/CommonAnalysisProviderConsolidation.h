@@ -43,8 +43,8 @@ bool CommonAnalysisProvider<TChangeset, TItem>::LiesInside(const TItem& item, co
 
 template <class TChangeset, class TItem>
 typename CommonAnalysisProvider<TChangeset, TItem>::Relation
-CommonAnalysisProvider<TChangeset, TItem>::RelationOf(const TItem& held, const TItem& incoming) const {
-    const bool sameBranch = held.Branch() == incoming.Branch();
+CommonAnalysisProvider<TChangeset, TItem>::RelationOf(const TItem& held, const TItem& incoming,
+                                                      bool sameBranch) const {
     if (IsSameItem(held, incoming)) {
         return sameBranch ? Relation::SameItem : Relation::SameItemOtherBranch;
     }
@@ -87,8 +87,8 @@ public:
         const ItemPtr first = incoming->ReadOnlyFiles().front();
         m_reach.BeginIncoming();
         ChangesetList candidates;
-        const ChangesetList open = m_open; // MoveItem may change the open changesets' items, not the list
-        for (const ChangesetPtr& candidate : open) {
+        // The tests (and MoveItem) change the open changesets' items, never the list.
+        for (const ChangesetPtr& candidate : m_open) {
             Test(incoming, first, candidate, candidates);
         }
         if (!MergeIntoCandidate(incoming, candidates)) {
@@ -148,8 +148,9 @@ private:
         Relation relation = Relation::None;
         bool holdsBranch = false;
         for (const ItemPtr& held : open->ReadOnlyFiles()) {
-            holdsBranch = holdsBranch || held->Branch() == first->Branch();
-            relation = std::min(relation, m_store.RelationOf(*held, *first));
+            const bool sameBranch = held->Branch() == first->Branch();
+            holdsBranch = holdsBranch || sameBranch;
+            relation = std::min(relation, m_store.RelationOf(*held, *first, sameBranch));
             if (relation == Relation::SameItem) {
                 break; // the strongest test, and it implies an item on the branch
             }
@@ -201,7 +202,7 @@ private:
                 continue;
             }
             for (const ItemPtr& held : open->ReadOnlyFiles()) {
-                if (m_store.RelationOf(*item, *held) != Relation::None) {
+                if (m_store.RelationOf(*item, *held, item->Branch() == held->Branch()) != Relation::None) {
                     return true;
                 }
             }
