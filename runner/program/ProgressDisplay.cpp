@@ -1,4 +1,4 @@
-#include "ProgressDisplay.h"
+#include "runner/program/ProgressDisplay.h"
 
 namespace vantrel::runner::program {
 

@@ -1,5 +1,5 @@
 // vantrel-run: runs every session of a migration configuration without a window.
-#include "ProgressDisplay.h"
+#include "runner/program/ProgressDisplay.h"
 
 #include "framework/CommonVersionControlSession.h"
 #include "platform/core/HeadlessUserPrompt.h"
