@@ -246,6 +246,17 @@ TEST_F(FileFixture, SavingOverAnOldFileReplacesItWhole) {
     EXPECT_EQ(entries, 1u);
 }
 
+TEST_F(FileFixture, FailedSaveLeavesThePreviousFileWhole) {
+    const std::string path = PathOf("h.xml");
+    TestStore().SaveChangesets(path, LargeHistory(10));
+    const std::string before = core::ReadFile(path);
+    TestStore failing;
+    failing.FailAtItem = 25;
+    EXPECT_THROW(failing.SaveChangesets(path, LargeHistory(30)), std::runtime_error);
+    EXPECT_TRUE(core::ReadFile(path) == before) << "the file was touched by a save that failed";
+    EXPECT_EQ(TestStore().LoadChangesets(path).size(), 10u);
+}
+
 TEST_F(FileFixture, MissingFileNamesThePath) {
     TestStore store;
     const std::string path = PathOf("nothing-here.xml");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     std::vector<std::string> ReadLabels;
     std::function<bool(const StoreChangeset&, const core::DateTime&)> CloseOut;
     std::vector<std::string> Cloaked;
+    int FailAtItem = -1; // WriteItem throws at this item, as a converter's hook might
 
     bool IsItemCloaked(const StoreItem& item) const override {
         return std::find(Cloaked.begin(), Cloaked.end(), item.Name()) != Cloaked.end();
@@ -54,6 +56,9 @@ protected:
     }
 
     void WriteItem(AnalysedHistoryWriter& writer, const StoreItem& item) override {
+        if (FailAtItem >= 0 && m_written++ == FailAtItem) {
+            throw std::runtime_error("the converter cannot write this item");
+        }
         CommonAnalysisProvider::WriteItem(writer, item);
         if (WriteConverterFields) {
             writer.WriteNumberElement("itemId", item.ItemId);
@@ -90,6 +95,9 @@ protected:
             label.ExpectEnd();
         }
     }
+
+private:
+    int m_written = 0;
 };
 
 inline core::DateTime At(int hour, int minute = 0, int second = 0, int millisecond = 0) {
