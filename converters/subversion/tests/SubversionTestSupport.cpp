@@ -104,6 +104,13 @@ TestRepository::TestRepository(const std::string& fixture) : m_path(m_folder.Pat
     Run({Program("svnadmin"), "load", "--quiet", m_path}, core::ReadFile(FixturePath(fixture)));
 }
 
+void TestRepository::RequirePasswords(const std::string& passwd) const {
+    core::WriteFileAtomically(m_path + "/conf/svnserve.conf",
+                              "[general]\nanon-access = none\nauth-access = read\npassword-db = passwd\n"
+                              "realm = Vantrel converter test\n");
+    core::WriteFileAtomically(m_path + "/conf/passwd", "[users]\n" + passwd, 0600);
+}
+
 SvnServe::SvnServe(const TestRepository& repository) {
     // Another test may take the port between the probe and svnserve's bind: try a few.
     for (int attempt = 0; attempt < 10 && m_pid < 0; ++attempt) {

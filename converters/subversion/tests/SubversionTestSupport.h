@@ -22,6 +22,8 @@ public:
     const std::string& Path() const { return m_path; }
     std::string FileUrl() const { return "file://" + m_path; }
     const std::string& Folder() const { return m_folder.Path(); }
+    // Makes svnserve ask for a password: `passwd` holds "user = password" lines.
+    void RequirePasswords(const std::string& passwd) const;
 
 private:
     core::TemporaryFolder m_folder;
