@@ -299,6 +299,22 @@ int Pender::Rename(const std::string& oldPath, const std::string& newPath) {
             throw InvalidPathException("The item " + from + " cannot be moved below itself (" + to + ").",
                                        FailureCodes::InvalidPathSegment, from);
         CheckFree(to, item ? item->ItemId : -1);
+        if (folder && item) {
+            // The items below move too: none may end up over the limit.
+            auto committed = m_ws.CommittedPath(from);
+            for (const auto& child : ItemQueries::Below(
+                     m_ws.GetStore(), committed, m_ws.GetStore().LatestChangeset(), true, false, false)) {
+                auto moved = Rebased(child.ServerItem, committed, to);
+                try {
+                    PathRules::ValidateServerPath(moved, child.IsFolder());
+                } catch (const PathTooLongException& e) {
+                    throw PathTooLongException(
+                        "The rename of " + from + " to " + to +
+                            " would move an item below it past the path limit: " + e.what(),
+                        FailureCodes::PathTooLong, from);
+                }
+            }
+        }
         int count = EnsureParent(to);
         auto oldLocal = m_ws.LocalPathFor(from);
         auto newLocal = m_ws.LocalPathOrThrow(to);

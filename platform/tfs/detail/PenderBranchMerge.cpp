@@ -44,6 +44,18 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
                                                 FailureCodes::BranchSourceNotFound, to);
         CheckTeamProject(to);
         CheckFree(to, 0);
+        // A folder branch is pended whole or not at all when a target path would be too long, so
+        // the caller can decide to branch item by item.
+        for (const auto& s : sources) {
+            auto path = Relocate(s.ServerItem, from, to);
+            try {
+                PathRules::ValidateServerPath(path, s.IsFolder());
+            } catch (const PathTooLongException& e) {
+                throw PathTooLongException("The branch of " + from + " to " + to +
+                                               " cannot be pended whole: " + e.what(),
+                                           FailureCodes::PathTooLong, to);
+            }
+        }
         int parents = EnsureParent(to);
         ready = true;
         return parents;

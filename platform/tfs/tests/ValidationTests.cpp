@@ -162,6 +162,28 @@ TEST(Validation, LimitsAreCountedInUtf16Units) {
     EXPECT_THROW(t.Ws->PendAdd(over), PathTooLongException);
 }
 
+TEST(Validation, AFolderRenameOrBranchThatPushesAChildPastTheLimitIsRefusedWhole) {
+    TestCollection t;
+    auto name = [](char c, int n) { return std::string(static_cast<std::size_t>(n), c); };
+    // $/P/f/<100>/<100>/<40>.txt is 252 characters; under a 10-character folder name it is 261.
+    auto child = "$/P/f/" + name('a', 100) + "/" + name('b', 100) + "/" + name('c', 40) + ".txt";
+    t.Add(child, "x");
+    t.Add("$/P/f/short.txt", "s");
+    std::vector<Failure> failures;
+    auto c =
+        t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    EXPECT_EQ(t.Ws->PendRename("$/P/f", "$/P/" + name('g', 10)), 0);
+    EXPECT_EQ(t.Ws->PendBranch("$/P/f", "$/P/" + name('h', 10), VersionSpec::Latest()), 0);
+    ASSERT_EQ(failures.size(), 2u);
+    for (const auto& f : failures) {
+        EXPECT_EQ(f.Code, FailureCodes::PathTooLong);
+        EXPECT_NE(f.Message.find("is 261 characters long"), std::string::npos) << f.Message;
+    }
+    EXPECT_NE(failures[1].Message.find("cannot be pended whole"), std::string::npos);
+    EXPECT_TRUE(t.Ws->GetPendingChanges().empty());
+    EXPECT_EQ(t.Ws->PendBranch("$/P/f", "$/P/h", VersionSpec::Latest()), 5);
+}
+
 TEST(Validation, CheckinRefusesAnUnknownOwnerAndAMissingPermission) {
     TestCollection t;
     t.Write("$/P/f", "1");
