@@ -121,6 +121,14 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
             cases.push_back({{{step, group}}});
         }
     }
+    // Groups without downloads: a folder branch, an undelete, and labels only (no check-in,
+    // so the labels are simply applied again).
+    for (auto step : {Step::Intent, Step::Checkin, Step::Processed}) {
+        cases.push_back({{{step, "r4"}}});
+        cases.push_back({{{step, "r6"}}});
+    }
+    cases.push_back({{{Step::History, "r7"}}});
+    cases.push_back({{{Step::Processed, "r7"}}});
     // Recovery itself killed: after the check-in of r2, then while recovery records it.
     cases.push_back({{{Step::Checkin, "r2"}, {Step::History, "r2"}}});
     // Two groups in a row, each killed once.
