@@ -1,6 +1,7 @@
 #include "CommonAnalysisProviderTestTypes.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,33 @@ TEST(StorePathTests, AnswerAsThePathMatcherDoes) {
             }
         }
     }
+}
+
+} // namespace
+} // namespace vantrel::framework::testing
+
+namespace vantrel::framework::testing {
+namespace {
+
+TEST(CompareItemLists, TracesDifferencesOnlyWhenAsked) {
+    auto sink = std::make_shared<core::MemoryTraceSink>();
+    core::Tracer::Instance().AddSink(sink);
+    const auto count = [&] {
+        const auto lines = sink->Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("/traced.c") != std::string::npos;
+        });
+    };
+    TestStore store;
+    TestStore::ChangesetList latest;
+    const auto first = TestStore::ItemList{MakeItem({"/traced.c"}, At(10), "1")};
+    const auto second = TestStore::ItemList{MakeItem({"/traced.c"}, At(10), "2")};
+    EXPECT_FALSE(store.CompareItemLists(first, second, ItemListMatchMode::Revisions, latest));
+    EXPECT_EQ(count(), 0);
+    store.SetTraceDifferences(true);
+    EXPECT_FALSE(store.CompareItemLists(first, second, ItemListMatchMode::Revisions, latest));
+    EXPECT_EQ(count(), 1);
+    core::Tracer::Instance().RemoveSink(sink);
 }
 
 } // namespace
