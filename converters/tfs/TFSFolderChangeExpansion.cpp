@@ -127,7 +127,9 @@ void TFSFolderChangeExpansion::ExpandFolderChanges(TFSChangeset& changeset, Comm
         }
         handled.insert(folder.get());
         try {
-            ExpandOne(changeset, kind, folder);
+            if (!ExpandOne(changeset, kind, folder)) {
+                return;
+            }
         } catch (const toolkit::MigrationException&) {
             throw;
         } catch (const std::exception& failure) {
@@ -174,7 +176,7 @@ std::optional<int> TFSFolderChangeExpansion::SourceVersion(const TFSChangeset& c
     return version;
 }
 
-void TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKind kind,
+bool TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKind kind,
                                          const ItemPtr& folder) {
     const bool undelete = folder->HasChangeKind(CommonChangeKind::Undelete);
     ItemList operations;
@@ -190,7 +192,7 @@ void TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
                                      KindName(kind) + ": the folder " + folder->Name() +
                                      " has no source version, so its folder changes are not expanded.");
         }
-        return;
+        return false;
     }
     const TFSHistoryItem* source =
         kind == CommonChangeKind::Label ? folder.get() : folder->PreviousRevision().get();
@@ -198,7 +200,7 @@ void TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
         TraceManager::TraceError("Changeset " + std::to_string(changeset.ChangesetId()) + ", " +
                                  KindName(kind) + ": the folder " + folder->Name() +
                                  " has no source, so its folder changes are not expanded.");
-        return;
+        return false;
     }
 
     Operation operation;
@@ -239,7 +241,7 @@ void TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
     MatchFolderOperation(folder->Name(), operation, operations, serverChildren);
 
     if (undelete) {
-        return;
+        return true;
     }
     // Only an entry whose own source is a deleted version goes: a live item that shares a path
     // with a deleted one keeps its branch or rename.
@@ -251,6 +253,7 @@ void TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
             changeset.RemoveFile(item);
         }
     }
+    return true;
 }
 
 void TFSFolderChangeExpansion::MatchFolderOperation(const std::string& folderPath, Operation& operation,

@@ -64,7 +64,8 @@ private:
         DeletedVersions DeletedSources;
     };
 
-    void ExpandOne(TFSChangeset& changeset, framework::CommonChangeKind kind, const ItemPtr& folder);
+    // False when the expansion must end (traced).
+    bool ExpandOne(TFSChangeset& changeset, framework::CommonChangeKind kind, const ItemPtr& folder);
     // The version the folder's operation is compared at, over its own subtree only; none when an
     // item lacks the version it needs (traced).
     std::optional<int> SourceVersion(const TFSChangeset& changeset, framework::CommonChangeKind kind,
