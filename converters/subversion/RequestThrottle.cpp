@@ -10,6 +10,16 @@ namespace vantrel::converters::subversion {
 RequestThrottle::RequestThrottle(std::chrono::seconds window, std::size_t limit, Now now)
     : m_window(window), m_limit(limit == 0 ? 1 : limit), m_now(std::move(now)) {}
 
+std::chrono::seconds RequestThrottle::Window() const {
+    std::lock_guard lock(m_lock);
+    return m_window;
+}
+
+void RequestThrottle::SetWindow(std::chrono::seconds window) {
+    std::lock_guard lock(m_lock);
+    m_window = window;
+}
+
 std::size_t RequestThrottle::Queued() const {
     std::lock_guard lock(m_lock);
     return m_times.size();

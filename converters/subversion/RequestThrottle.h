@@ -27,7 +27,9 @@ public:
     // raises MigrationAbortedException.
     void Pass(const core::AbortToken* abort);
 
-    std::chrono::seconds Window() const { return m_window; }
+    std::chrono::seconds Window() const;
+    // Takes effect from the next request on.
+    void SetWindow(std::chrono::seconds window);
     std::size_t Limit() const { return m_limit; }
     // Requests recorded and not yet out of the queue.
     std::size_t Queued() const;

@@ -159,7 +159,7 @@ svn::SvnClient& SVNProvider::Client() {
 }
 
 void SVNProvider::SetThrottleWindow(std::chrono::seconds window) {
-    m_throttle = std::make_unique<RequestThrottle>(window, ThrottleLimit);
+    m_throttle->SetWindow(window);
 }
 
 void SVNProvider::ThrottleRequest() {

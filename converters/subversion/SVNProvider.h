@@ -61,8 +61,8 @@ public:
     // A server whose URL begins with ThrottleExemptPrefix (a local repository) is never paced.
     void ThrottleRequest();
     std::chrono::seconds ThrottleWindow() const { return m_throttle->Window(); }
-    // The window is read from the machine settings when the endpoint is made; tests and tools
-    // may set another.
+    // The window is read from the machine settings when the endpoint is made; a tool may set
+    // another.
     void SetThrottleWindow(std::chrono::seconds window);
 
     // The escaped URL of a repository path ("/trunk/a b.txt", "trunk/x", "^/trunk"): Server, then

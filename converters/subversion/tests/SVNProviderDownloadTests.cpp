@@ -212,14 +212,19 @@ protected:
         session.reset();
     }
     std::string staging() const { return folder.Path() + "/staging"; }
-    // Waits (bounded) until no abandoned download holds a private file in the staging folder.
-    bool WaitForAbandonedDownloads() {
-        for (int i = 0; i < 600; ++i) {
-            bool busy = false;
-            for (const std::string& name : test::FolderEntries(staging())) {
-                busy = busy || name.find(".fetch-") != std::string::npos;
+    // Whether a download holds a private file of its own beside the target.
+    bool DownloadInFlight() const {
+        for (const std::string& name : test::FolderEntries(staging())) {
+            if (name != "a.txt") {
+                return true;
             }
-            if (!busy) {
+        }
+        return false;
+    }
+    // Waits (bounded) until no abandoned download holds a file in the staging folder.
+    bool WaitForAbandonedDownloads() const {
+        for (int i = 0; i < 600; ++i) {
+            if (!DownloadInFlight()) {
                 return true;
             }
             std::this_thread::sleep_for(100ms);
@@ -240,11 +245,7 @@ TEST_F(SVNProviderSlowNetworkTest, AnAbandonedDownloadThatFinishesLateNeverOverw
     relay->StallNewConnections(true);
     EXPECT_FALSE(endpoint->PerformDownload(target, "/trunk/a.txt", "1", nullptr)) << "it took too long";
     EXPECT_FALSE(Exists(target));
-    bool inFlight = false;
-    for (const std::string& name : test::FolderEntries(staging())) {
-        inFlight = inFlight || name.find(".fetch-") != std::string::npos;
-    }
-    EXPECT_TRUE(inFlight) << "the abandoned download still runs";
+    EXPECT_TRUE(DownloadInFlight()) << "the abandoned download still runs";
 
     relay->StallNewConnections(false);
     ASSERT_TRUE(endpoint->PerformDownload(target, "/trunk/a.txt", "2", nullptr));
