@@ -10,7 +10,8 @@ namespace vantrel::converters::tfs {
 // from an empty map.
 template <class TKey, class TValue> class BoundedSortedCache {
 public:
-    explicit BoundedSortedCache(int capacity) : m_capacity(capacity < 1 ? 1 : static_cast<std::size_t>(capacity)) {}
+    explicit BoundedSortedCache(int capacity)
+        : m_capacity(capacity < 1 ? 1 : static_cast<std::size_t>(capacity)) {}
 
     std::size_t Capacity() const { return m_capacity; }
     std::size_t Count() const { return m_entries.size(); }

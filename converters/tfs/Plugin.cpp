@@ -11,7 +11,8 @@ vantrel::converters::tfs::TFSProviderFactory g_factory;
 } // namespace
 
 VANTREL_EXPORT_CONFIG_FACTORY {
-    return std::string_view(className ? className : "") == vantrel::converters::tfs::TFSProviderFactory::ClassName
+    return std::string_view(className ? className : "") ==
+                   vantrel::converters::tfs::TFSProviderFactory::ClassName
                ? &g_factory
                : nullptr;
 }

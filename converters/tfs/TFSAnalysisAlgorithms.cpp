@@ -101,7 +101,8 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
             continue;
         }
         const std::string folderPath = PathOf(action->TargetTargetItem());
-        if (core::ServerPathEquals(folderPath, targetPath) || !core::IsServerPathAtOrBelow(targetPath, folderPath) ||
+        if (core::ServerPathEquals(folderPath, targetPath) ||
+            !core::IsServerPathAtOrBelow(targetPath, folderPath) ||
             !core::ServerPathEquals(sourcePath, PathOf(action->TargetSourceItem()) +
                                                     targetPath.substr(folderPath.size()))) {
             continue;
@@ -123,7 +124,7 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
 void TFSAnalysisAlgorithms::Label(const ItemPtr& item, const GroupPtr& group) {
     ValidateArguments(item, group);
     auto action = group->CreateAction(ChangeAction::Label, item->Item().IsFolder() ? toolkit::ItemType::Folder
-                                                                                  : toolkit::ItemType::File);
+                                                                                   : toolkit::ItemType::File);
     action->SetSourceItem(CreateSourceMigrationItem(item));
     action->SetTargetTargetItem(CreateTargetMigrationItem(item));
     const auto changeset = item->Changeset();
@@ -136,8 +137,8 @@ void TFSAnalysisAlgorithms::DeleteLabel(const ItemPtr&, const GroupPtr&) {
     throw std::logic_error("The TFS-to-TFS converter does not delete labels.");
 }
 
-std::shared_ptr<toolkit::IMigrationAction> TFSAnalysisAlgorithms::CreateMigrationAction(const ItemPtr&, const GroupPtr&,
-                                                                                        ChangeAction) {
+std::shared_ptr<toolkit::IMigrationAction>
+TFSAnalysisAlgorithms::CreateMigrationAction(const ItemPtr&, const GroupPtr&, ChangeAction) {
     throw std::logic_error("The TFS-to-TFS converter makes its actions in its change handlers.");
 }
 
@@ -148,10 +149,12 @@ TFSAnalysisAlgorithms::ItemPtr TFSAnalysisAlgorithms::GetPreviousRevision(const 
 }
 
 bool TFSAnalysisAlgorithms::IsItemMapped(const ItemPtr& item) {
-    return item && !item->Name().empty() && TFSMappingHelper::FindMapping(item->Name(), &m_session).has_value();
+    return item && !item->Name().empty() &&
+           TFSMappingHelper::FindMapping(item->Name(), &m_session).has_value();
 }
 
-std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateSourceMigrationItem(const ItemPtr& item) {
+std::shared_ptr<toolkit::IMigrationItem>
+TFSAnalysisAlgorithms::CreateSourceMigrationItem(const ItemPtr& item) {
     if (!item) {
         return nullptr;
     }
@@ -160,16 +163,18 @@ std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateSourceMigr
                                                        item->ItemType() == framework::CommonItemType::Folder);
 }
 
-std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateTargetMigrationItem(const ItemPtr& item) {
+std::shared_ptr<toolkit::IMigrationItem>
+TFSAnalysisAlgorithms::CreateTargetMigrationItem(const ItemPtr& item) {
     if (!item || item->Name().empty()) {
         toolkit::TraceManager::TraceVerbose("No target item for an item without a name.");
         return nullptr;
     }
-    return CreateTargetItem(item->Name(), Changeset(*item), item->ItemType() == framework::CommonItemType::Folder);
+    return CreateTargetItem(item->Name(), Changeset(*item),
+                            item->ItemType() == framework::CommonItemType::Folder);
 }
 
-std::shared_ptr<toolkit::IMigrationItem> TFSAnalysisAlgorithms::CreateTargetItem(const std::string& sourcePath,
-                                                                                 int changeset, bool folder) {
+std::shared_ptr<toolkit::IMigrationItem>
+TFSAnalysisAlgorithms::CreateTargetItem(const std::string& sourcePath, int changeset, bool folder) {
     const auto targetPath = GetTargetPath(sourcePath, std::nullopt, '/', '/');
     auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(m_session.Target());
     if (!targetPath || !target || !TFSMappingHelper::FindMapping(sourcePath, &m_session)) {

@@ -57,8 +57,8 @@ public:
     bool IsItemMapped(const ItemPtr& item) override;
     std::shared_ptr<toolkit::IMigrationItem> CreateSourceMigrationItem(const ItemPtr& item) override;
     std::shared_ptr<toolkit::IMigrationItem> CreateTargetMigrationItem(const ItemPtr& item) override;
-    std::shared_ptr<toolkit::IMigrationAction> CreateMigrationAction(const ItemPtr& item, const GroupPtr& group,
-                                                                     toolkit::ChangeAction action) override;
+    std::shared_ptr<toolkit::IMigrationAction>
+    CreateMigrationAction(const ItemPtr& item, const GroupPtr& group, toolkit::ChangeAction action) override;
     toolkit::VersionControlSession* Session() const override;
 
 private:

@@ -57,15 +57,16 @@ vantrel::tfs::ChangesetMergeDetails TFSAnalysisAlgorithms::QueryMerges(const std
                                                                        int deletionId, bool recursive) {
     const auto at = vantrel::tfs::VersionSpec::Changeset(version);
     try {
-        return m_session.SourceServer().QueryMergesWithDetails(
-            {}, at, 0, path, at, deletionId, at, at,
-            recursive ? vantrel::tfs::RecursionType::Full : vantrel::tfs::RecursionType::None);
+        return m_session.SourceServer().QueryMergesWithDetails({}, at, 0, path, at, deletionId, at, at,
+                                                               recursive ? vantrel::tfs::RecursionType::Full
+                                                                         : vantrel::tfs::RecursionType::None);
     } catch (const vantrel::tfs::ClientNotCompatibleException&) {
         throw toolkit::VersionControlMigrationException(ResourceStrings::ClientNotCompatible, false,
                                                         std::current_exception());
     } catch (const vantrel::tfs::ItemNotFoundException&) {
-        toolkit::TraceManager::TraceWarning("The merge history of " + path + " cannot be read: the path does not "
-                                                                             "exist at changeset " +
+        toolkit::TraceManager::TraceWarning("The merge history of " + path +
+                                            " cannot be read: the path does not "
+                                            "exist at changeset " +
                                             std::to_string(version) + ".");
         return {};
     } catch (const vantrel::tfs::VersionControlException& failure) {
@@ -80,8 +81,9 @@ vantrel::tfs::ChangesetMergeDetails TFSAnalysisAlgorithms::QueryMerges(const std
     }
 }
 
-void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group, const vantrel::tfs::Change& change,
-                                            const MergesBySource& merges, bool recursive) {
+void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group,
+                                            const vantrel::tfs::Change& change, const MergesBySource& merges,
+                                            bool recursive) {
     if (!m_toolkit->CreateItemIfMapped(change.Item)) {
         if (HasFlag(change.ChangeType, ChangeType::Branch) && HasFlag(change.ChangeType, ChangeType::Merge)) {
             m_toolkit->Add(change, group);
@@ -125,7 +127,8 @@ void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group, cons
     }
 }
 
-std::vector<std::string> TFSAnalysisAlgorithms::CoalesceRoots(std::vector<std::string> roots, const PathSet& deep) const {
+std::vector<std::string> TFSAnalysisAlgorithms::CoalesceRoots(std::vector<std::string> roots,
+                                                              const PathSet& deep) const {
     PathSet sources;
     for (const auto& mapping : m_session.Mappings()) {
         if (!mapping.Cloak) {
@@ -173,9 +176,11 @@ std::vector<std::string> TFSAnalysisAlgorithms::CoalesceRoots(std::vector<std::s
             const auto above = buckets.find(depth);
             if (below != buckets.end() && above != buckets.end()) {
                 for (const auto& path : below->second) {
-                    const bool covered = std::any_of(above->second.begin(), above->second.end(), [&](const auto& folder) {
-                        return !VersionControlPath::Equals(path, folder) && VersionControlPath::IsSubItem(path, folder);
-                    });
+                    const bool covered =
+                        std::any_of(above->second.begin(), above->second.end(), [&](const auto& folder) {
+                            return !VersionControlPath::Equals(path, folder) &&
+                                   VersionControlPath::IsSubItem(path, folder);
+                        });
                     if (covered) {
                         rootSet.erase(path);
                     }
@@ -201,7 +206,8 @@ void TFSAnalysisAlgorithms::FlushMerges(toolkit::ChangeGrouping& group) {
         }
         bool removed = false;
         for (auto below = m_pendingMerges.begin(); below != m_pendingMerges.end();) {
-            if (!VersionControlPath::Equals(below->first, path) && VersionControlPath::IsSubItem(below->first, path)) {
+            if (!VersionControlPath::Equals(below->first, path) &&
+                VersionControlPath::IsSubItem(below->first, path)) {
                 below = m_pendingMerges.erase(below);
                 removed = true;
             } else {
@@ -262,7 +268,8 @@ void TFSAnalysisAlgorithms::FlushMerges(toolkit::ChangeGrouping& group) {
         const int deletionId = pending != m_pendingMerges.end() ? pending->second.Item.DeletionId : 0;
         const auto details = QueryMerges(root, version, deletionId, true);
         toolkit::TraceManager::TraceVerbose("Merge query " + std::to_string(++query) + ": " +
-                                            std::to_string(details.MergedItems.size()) + " merged items below " + root);
+                                            std::to_string(details.MergedItems.size()) +
+                                            " merged items below " + root);
         for (const auto& [target, bySource] : group_by_target(details)) {
             const auto found = m_pendingMerges.find(target);
             if (found == m_pendingMerges.end()) {
@@ -278,7 +285,8 @@ void TFSAnalysisAlgorithms::FlushMerges(toolkit::ChangeGrouping& group) {
         }
         const auto details = QueryMerges(path, version, change.Item.DeletionId, false);
         toolkit::TraceManager::TraceVerbose("Merge query " + std::to_string(++query) + ": " +
-                                            std::to_string(details.MergedItems.size()) + " merged items of " + path);
+                                            std::to_string(details.MergedItems.size()) + " merged items of " +
+                                            path);
         if (details.MergedItems.empty()) {
             continue;
         }

@@ -35,7 +35,8 @@ int ParseVariable(const std::string& text, const std::string& name) {
 
 } // namespace
 
-TFSAnalysisEngine::TFSAnalysisEngine(TFSVersionControlSession& session, toolkit::ChangeGroupingMananger& manager)
+TFSAnalysisEngine::TFSAnalysisEngine(TFSVersionControlSession& session,
+                                     toolkit::ChangeGroupingMananger& manager)
     : CommonAnalysisEngine(&session, &manager), m_tfsSession(session),
       m_cache(session.Settings().GetInt("ChangesetCacheSize", 5000)) {
     auto& collection = session.SourceCollection();
@@ -113,16 +114,16 @@ void TFSAnalysisEngine::Run() {
             m_currentMark->Update(id);
             continue;
         }
-        const bool mapped = std::any_of(changeset->Changes.begin(), changeset->Changes.end(),
-                                        [&](const vantrel::tfs::Change& change) {
-                                            return IsChangeMapped(change.Item.ServerItem);
-                                        });
+        const bool mapped =
+            std::any_of(changeset->Changes.begin(), changeset->Changes.end(),
+                        [&](const vantrel::tfs::Change& change) { return TouchesMappings(change); });
         if (mapped) {
             const int count = Process(BuildChangeset(*changeset));
             toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " gave " +
                                                     std::to_string(count) + " actions");
         } else {
-            toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " changes nothing mapped");
+            toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) +
+                                                    " changes nothing mapped");
         }
         // The mark and the promotion of the changeset's groups commit together.
         m_currentMark->Update(id);
@@ -132,6 +133,17 @@ void TFSAnalysisEngine::Run() {
     if (UserMappings()) {
         UserMappings()->SaveUserMappings();
     }
+}
+
+bool TFSAnalysisEngine::TouchesMappings(const vantrel::tfs::Change& change) {
+    if (IsChangeMapped(change.Item.ServerItem)) {
+        return true;
+    }
+    if (!vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Rename)) {
+        return false;
+    }
+    const auto parent = m_algorithms->ToolkitAlgorithms().GetRenameParent(change.Item);
+    return parent && IsChangeMapped(parent->ServerItem);
 }
 
 bool TFSAnalysisEngine::IsChangeMapped(const std::string& path) const {
@@ -153,6 +165,7 @@ std::string TFSAnalysisEngine::GetChangesetIdentifier(TFSChangeset& changeset) {
 
 void TFSAnalysisEngine::ValidateActions(toolkit::ChangeGrouping& group) {
     m_algorithms->FlushMerges(group);
+    toolkit::TfsAnalysisAlgorithms::OrderRenames(group);
     CommonAnalysisEngine::ValidateActions(group);
 }
 
@@ -179,7 +192,8 @@ TFSAnalysisEngine::GroupPtr TFSAnalysisEngine::CreateChangeGrouping(TFSChangeset
     return group;
 }
 
-std::optional<toolkit::VersionControlMapping> TFSAnalysisEngine::FindChangeMapping(const TFSHistoryItem& item) {
+std::optional<toolkit::VersionControlMapping>
+TFSAnalysisEngine::FindChangeMapping(const TFSHistoryItem& item) {
     const auto changeset = item.Changeset();
     auto mapping = TFSMappingHelper::FindMapping(item.Name(), Session());
     if (!mapping || (changeset && changeset->Type() == framework::CommonChangesetType::Tag)) {
@@ -197,9 +211,9 @@ std::optional<toolkit::VersionControlMapping> TFSAnalysisEngine::FindChangeMappi
 
 CommonChangeKind TFSAnalysisEngine::TranslateChangeType(ChangeType type) {
     static const std::pair<ChangeType, int> table[] = {
-        {ChangeType::Add, 1},       {ChangeType::Branch, 2},    {ChangeType::Delete, 4},
-        {ChangeType::Edit, 8},      {ChangeType::Encoding, 16}, {ChangeType::Undelete, 512},
-        {ChangeType::Lock, 32},     {ChangeType::Merge, 64},    {ChangeType::None, 128},
+        {ChangeType::Add, 1},      {ChangeType::Branch, 2},    {ChangeType::Delete, 4},
+        {ChangeType::Edit, 8},     {ChangeType::Encoding, 16}, {ChangeType::Undelete, 512},
+        {ChangeType::Lock, 32},    {ChangeType::Merge, 64},    {ChangeType::None, 128},
         {ChangeType::Rename, 256},
     };
     int kind = 0;

@@ -46,11 +46,14 @@ public:
     void Run() override;
 
     std::vector<ItemPtr> GetItems(TFSChangeset& changeset) override { return changeset.Files(); }
-    framework::CommonChangeKind GetChangeType(const TFSHistoryItem& item) override { return item.ChangeKind(); }
+    framework::CommonChangeKind GetChangeType(const TFSHistoryItem& item) override {
+        return item.ChangeKind();
+    }
     std::string GetChangesetIdentifier(TFSChangeset& changeset) override;
     std::string GetChangesetAuthor(TFSChangeset& changeset) override { return changeset.Author(); }
     std::string ProductName() const override { return "TFS"; }
-    // The merges collected while the group was built become its merge actions first.
+    // The merges collected while the group was built become its merge actions first; renames
+    // are ordered so that none lands on a path another still has to free.
     void ValidateActions(toolkit::ChangeGrouping& group) override;
     // Parents before children; of two items at one path, a delete before what replaces it.
     std::vector<ItemPtr> ReorderChangeset(TFSChangeset& changeset) override;
@@ -86,9 +89,14 @@ protected:
 private:
     void LoadMarks();
     bool IsChangeMapped(const std::string& path) const;
+    // Whether the change lies on a mapped path, or moves an item away from one.
+    bool TouchesMappings(const vantrel::tfs::Change& change);
+    // An item renamed from a mapped path to an unmapped one becomes a delete of its old path.
+    void AddMovedOut(const ChangesetPtr& changeset, const vantrel::tfs::Change& change);
     ItemPtr BuildHistoryItem(const ChangesetPtr& changeset, const vantrel::tfs::Item& item,
                              framework::CommonChangeKind kind, bool resolve);
-    std::optional<vantrel::tfs::Item> FindParent(const vantrel::tfs::Item& item, framework::CommonChangeKind kind);
+    std::optional<vantrel::tfs::Item> FindParent(const vantrel::tfs::Item& item,
+                                                 framework::CommonChangeKind kind);
     void ParentNotFound(const vantrel::tfs::Item& item, int changeset, framework::CommonChangeKind& kind);
     std::optional<vantrel::tfs::Changeset> CachedChangeset(int id);
     void Verbose(const std::string& text) const;

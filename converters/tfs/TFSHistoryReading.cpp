@@ -41,8 +41,9 @@ std::vector<std::string> TFSAnalysisEngine::HistoryRoots() {
         if (mapping.Cloak || mapping.Source.empty() || mapping.Source == "$") {
             continue;
         }
-        if (std::none_of(roots.begin(), roots.end(),
-                         [&](const std::string& root) { return core::ServerPathEquals(root, mapping.Source); })) {
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) {
+                return core::ServerPathEquals(root, mapping.Source);
+            })) {
             roots.push_back(mapping.Source);
         }
     }
@@ -85,8 +86,9 @@ std::vector<std::string> TFSAnalysisEngine::HistoryRoots() {
             }
             const std::string parent = ParentOf(root);
             if (IsTop(parent)) {
-                toolkit::TraceManager::TraceWarning("The history root " + root +
-                                                    " does not exist and has no existing parent; it is used as is.");
+                toolkit::TraceManager::TraceWarning(
+                    "The history root " + root +
+                    " does not exist and has no existing parent; it is used as is.");
                 unverifiable.push_back(root);
                 continue;
             }
@@ -118,8 +120,9 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
             Session()->ThrowIfAborted();
             std::vector<vantrel::tfs::Changeset> page;
             try {
-                page = m_server->QueryHistory(root, VersionSpec::Latest(), 0, vantrel::tfs::RecursionType::Full, {},
-                                              versionFrom, versionTo, HistoryPageSize, false, m_slotMode);
+                page =
+                    m_server->QueryHistory(root, VersionSpec::Latest(), 0, vantrel::tfs::RecursionType::Full,
+                                           {}, versionFrom, versionTo, HistoryPageSize, false, m_slotMode);
             } catch (const vantrel::tfs::ItemNotFoundException&) {
                 if (!any) {
                     break;
@@ -151,7 +154,8 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
     const int limit = m_endMark->Value() == 0 ? INT_MAX : m_endMark->Value();
     for (int id = *next; id <= limit; ++id) {
         try {
-            auto changeset = std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
+            auto changeset =
+                std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
             m_cache.Add(id, changeset);
             return *changeset;
         } catch (const vantrel::tfs::ChangesetNotFoundException&) {
@@ -166,6 +170,27 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
         }
     }
     return std::nullopt;
+}
+
+void TFSAnalysisEngine::AddMovedOut(const ChangesetPtr& changeset, const vantrel::tfs::Change& change) {
+    if (!vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Rename)) {
+        return;
+    }
+    std::optional<vantrel::tfs::Item> parent;
+    try {
+        parent = m_algorithms->ToolkitAlgorithms().GetRenameParent(change.Item);
+    } catch (const vantrel::tfs::ItemNotFoundException&) {
+    }
+    if (!parent || !IsChangeMapped(parent->ServerItem)) {
+        return;
+    }
+    // Moved out of the mappings: for the target the item is gone from where it was.
+    vantrel::tfs::Change gone;
+    gone.Item = *parent;
+    gone.Item.ChangesetId = change.Item.ChangesetId;
+    gone.ChangeType = vantrel::tfs::ChangeType::Delete;
+    auto item = BuildHistoryItem(changeset, gone.Item, CommonChangeKind::Delete, false);
+    item->SetChange(std::make_shared<vantrel::tfs::Change>(gone));
 }
 
 std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::CachedChangeset(int id) {
@@ -186,20 +211,22 @@ TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::BuildChangeset(const vantrel:
     changeset->SetComment(source.Comment);
     changeset->SetDate(source.CreationDate);
     changeset->SetType(framework::CommonChangesetType::File);
-    Verbose("Changeset " + std::to_string(source.ChangesetId) + " has " + std::to_string(source.Changes.size()) +
-            " changes");
+    Verbose("Changeset " + std::to_string(source.ChangesetId) + " has " +
+            std::to_string(source.Changes.size()) + " changes");
 
     bool undeletes = false;
     bool renames = false;
     bool branches = false;
     for (const auto& change : source.Changes) {
         if (!IsChangeMapped(change.Item.ServerItem)) {
+            AddMovedOut(changeset, change);
             continue;
         }
         auto item = BuildHistoryItem(changeset, change.Item, TranslateChangeType(change.ChangeType), true);
         item->SetChange(std::make_shared<vantrel::tfs::Change>(change));
         if (change.Item.IsFolder()) {
-            undeletes = undeletes || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Undelete);
+            undeletes =
+                undeletes || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Undelete);
             renames = renames || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Rename);
             branches = branches || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Branch);
         }
@@ -219,17 +246,19 @@ TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::BuildChangeset(const vantrel:
 }
 
 TFSAnalysisEngine::ItemPtr TFSAnalysisEngine::BuildHistoryItem(const ChangesetPtr& changeset,
-                                                               const vantrel::tfs::Item& tfsItem, CommonChangeKind kind,
-                                                               bool resolve) {
+                                                               const vantrel::tfs::Item& tfsItem,
+                                                               CommonChangeKind kind, bool resolve) {
     auto item = std::make_shared<TFSHistoryItem>();
     item->SetItem(tfsItem);
     item->SetName(tfsItem.ServerItem);
-    item->SetItemType(tfsItem.IsFolder() ? framework::CommonItemType::Folder : framework::CommonItemType::File);
+    item->SetItemType(tfsItem.IsFolder() ? framework::CommonItemType::Folder
+                                         : framework::CommonItemType::File);
     item->SetRevision(std::to_string(tfsItem.ChangesetId));
     item->SetDate(tfsItem.CheckinDate);
 
     const int changesetId = changeset ? changeset->ChangesetId() : tfsItem.ChangesetId;
-    if (resolve && HasAnyKind(kind, CommonChangeKind::Branch | CommonChangeKind::Rename | CommonChangeKind::Undelete)) {
+    if (resolve &&
+        HasAnyKind(kind, CommonChangeKind::Branch | CommonChangeKind::Rename | CommonChangeKind::Undelete)) {
         const auto parent = FindParent(tfsItem, kind);
         if (parent) {
             auto parentChangeset = std::make_shared<TFSChangeset>();
@@ -276,12 +305,14 @@ TFSAnalysisEngine::ItemPtr TFSAnalysisEngine::BuildHistoryItem(const ChangesetPt
     return item;
 }
 
-std::optional<vantrel::tfs::Item> TFSAnalysisEngine::FindParent(const vantrel::tfs::Item& item, CommonChangeKind kind) {
+std::optional<vantrel::tfs::Item> TFSAnalysisEngine::FindParent(const vantrel::tfs::Item& item,
+                                                                CommonChangeKind kind) {
     try {
         if (HasAnyKind(kind, CommonChangeKind::Branch)) {
             return m_algorithms->ToolkitAlgorithms().GetBranchParent(item);
         }
-        if (HasAnyKind(kind, CommonChangeKind::Rename) && m_serverVersion >= toolkit::TFSServerVersion::Version1) {
+        if (HasAnyKind(kind, CommonChangeKind::Rename) &&
+            m_serverVersion >= toolkit::TFSServerVersion::Version1) {
             return m_algorithms->ToolkitAlgorithms().GetRenameParent(item);
         }
         if (item.ChangesetId <= 1) {
@@ -293,7 +324,8 @@ std::optional<vantrel::tfs::Item> TFSAnalysisEngine::FindParent(const vantrel::t
     }
 }
 
-void TFSAnalysisEngine::ParentNotFound(const vantrel::tfs::Item& item, int changeset, CommonChangeKind& kind) {
+void TFSAnalysisEngine::ParentNotFound(const vantrel::tfs::Item& item, int changeset,
+                                       CommonChangeKind& kind) {
     const std::string where = item.ServerItem + " in changeset " + std::to_string(changeset);
     if (!m_tfsSession.ChangeToAddOnBranchSourceNotFound()) {
         throw toolkit::MigrationException("The source version of " + where + " cannot be found.");

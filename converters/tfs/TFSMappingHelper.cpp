@@ -17,9 +17,8 @@ std::size_t Depth(std::string_view path) {
     return path.size() > 1 && path.back() == '/' ? depth - 1 : depth;
 }
 
-std::optional<toolkit::VersionControlMapping> Deepest(std::string_view path,
-                                                      const toolkit::VersionControlSession* session,
-                                                      bool includeCloaked) {
+std::optional<toolkit::VersionControlMapping>
+Deepest(std::string_view path, const toolkit::VersionControlSession* session, bool includeCloaked) {
     if (path.empty()) {
         throw std::invalid_argument("path must not be empty");
     }
@@ -50,7 +49,8 @@ TFSMappingHelper::FindMapping(std::string_view path, const toolkit::VersionContr
 }
 
 std::optional<toolkit::VersionControlMapping>
-TFSMappingHelper::FindMappingIncludingCloaked(std::string_view path, const toolkit::VersionControlSession* session) {
+TFSMappingHelper::FindMappingIncludingCloaked(std::string_view path,
+                                              const toolkit::VersionControlSession* session) {
     return Deepest(path, session, true);
 }
 

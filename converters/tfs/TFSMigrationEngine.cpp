@@ -5,8 +5,8 @@
 #include "converters/tfs/TFSVersionControlSession.h"
 #include "platform/toolkit/BatchingContext2010.h"
 #include "platform/toolkit/DataAccessManager.h"
-#include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 
 #include <charconv>
@@ -26,7 +26,8 @@ std::optional<int> ParseNumber(const std::string& text) {
 
 } // namespace
 
-TFSMigrationEngine::TFSMigrationEngine(TFSVersionControlSession& session, toolkit::ChangeGroupingMananger& manager)
+TFSMigrationEngine::TFSMigrationEngine(TFSVersionControlSession& session,
+                                       toolkit::ChangeGroupingMananger& manager)
     : CommonMigrationEngine(session, manager), m_tfsSession(session) {
     InitializeCommentModifier(ResourceStrings::DefaultMigrationCommentModifier);
 }
@@ -37,7 +38,8 @@ std::string TFSMigrationEngine::GetChangesetIdentifier(const toolkit::IMigration
 }
 
 std::unique_ptr<toolkit::BatchingContext>
-TFSMigrationEngine::CreateBatchingContext(int webServiceLevel, vantrel::tfs::Workspace& workspace, int batchSize) {
+TFSMigrationEngine::CreateBatchingContext(int webServiceLevel, vantrel::tfs::Workspace& workspace,
+                                          int batchSize) {
     if (webServiceLevel >= 2) {
         return std::make_unique<toolkit::BatchingContext2010>(TargetWorkspace(), batchSize);
     }
@@ -64,8 +66,8 @@ void TFSMigrationEngine::DownloadBatchItems(const std::vector<toolkit::BatchedIt
             item->Download(targetPaths[i]);
             continue;
         }
-        m_tfsSession.Provider().DownloadFile(targetPaths[i], item->ServerPath(), std::to_string(item->Changeset()),
-                                             items[i].Item);
+        m_tfsSession.Provider().DownloadFile(targetPaths[i], item->ServerPath(),
+                                             std::to_string(item->Changeset()), items[i].Item);
     }
 }
 
@@ -79,7 +81,8 @@ std::optional<int> TFSMigrationEngine::RecordedChangeset(int source) {
     Database()->ForEachRow(toolkit::Statements::LookupConversionHistory,
                            {toolkit::SqlParameter::Text("SessionId", Manager().SessionId()),
                             toolkit::SqlParameter::Text("SourceChangeId", std::to_string(source)),
-                            toolkit::SqlParameter::Int("TfsChangeset", 0), toolkit::SqlParameter::Bit("Forward", true)},
+                            toolkit::SqlParameter::Int("TfsChangeset", 0),
+                            toolkit::SqlParameter::Bit("Forward", true)},
                            [&](const toolkit::SqlRow& row) {
                                const auto value = row.Int64(0);
                                if (value > 0) {
@@ -115,12 +118,14 @@ void TFSMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::Batc
     const auto source = ParseNumber(action.Version());
     const auto changeset = source ? TargetChangesetAtOrBefore(*source) : std::nullopt;
     if (!changeset) {
-        throw toolkit::VersionControlMigrationException("the branch source version '" + action.Version() + "' of '" +
-                                                            TargetSourcePathOf(action) + "' was never migrated",
+        throw toolkit::VersionControlMigrationException("the branch source version '" + action.Version() +
+                                                            "' of '" + TargetSourcePathOf(action) +
+                                                            "' was never migrated",
                                                         false);
     }
     context.PendBranch(TargetSourcePathOf(action), TargetPathOf(action), *changeset,
-                       action.GetItemType() == toolkit::ItemType::Folder, action.Recursive(), action.SourceItem());
+                       action.GetItemType() == toolkit::ItemType::Folder, action.Recursive(),
+                       action.SourceItem());
 }
 
 void TFSMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
@@ -132,13 +137,14 @@ void TFSMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::Batch
     const auto to = last ? TargetChangesetAtOrBefore(*last) : std::nullopt;
     const auto from = first && last ? TargetChangesetAtOrAfter(*first, *last) : std::nullopt;
     if (!from || !to) {
-        throw toolkit::VersionControlMigrationException("the merge source versions '" + action.Version() + "' to '" +
-                                                            action.MergeVersionTo() + "' of '" +
-                                                            TargetSourcePathOf(action) + "' were never migrated",
-                                                        false);
+        throw toolkit::VersionControlMigrationException(
+            "the merge source versions '" + action.Version() + "' to '" + action.MergeVersionTo() + "' of '" +
+                TargetSourcePathOf(action) + "' were never migrated",
+            false);
     }
     context.PendMerge(TargetSourcePathOf(action), TargetPathOf(action),
-                      action.Recursive() ? vantrel::tfs::RecursionType::Full : vantrel::tfs::RecursionType::None,
+                      action.Recursive() ? vantrel::tfs::RecursionType::Full
+                                         : vantrel::tfs::RecursionType::None,
                       *from, *to, action.SourceItem());
 }
 

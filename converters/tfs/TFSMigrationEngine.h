@@ -21,11 +21,12 @@ public:
 
     // The item's source changeset number as decimal text; empty for an item that is not a TFS item.
     std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item) override;
-    std::unique_ptr<toolkit::BatchingContext> CreateBatchingContext(int webServiceLevel, vantrel::tfs::Workspace& workspace,
-                                                                    int batchSize) override;
+    std::unique_ptr<toolkit::BatchingContext>
+    CreateBatchingContext(int webServiceLevel, vantrel::tfs::Workspace& workspace, int batchSize) override;
     void InitializeBatchingContext(toolkit::BatchingContext& context) override;
     // Folders download themselves; files go through the source endpoint's DownloadFile.
-    void DownloadBatchItems(const std::vector<toolkit::BatchedItem>& items, const std::vector<std::string>& targetPaths);
+    void DownloadBatchItems(const std::vector<toolkit::BatchedItem>& items,
+                            const std::vector<std::string>& targetPaths);
 
     void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;

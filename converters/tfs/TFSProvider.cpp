@@ -45,7 +45,8 @@ std::string ToWindows(const std::string& text) {
     return out;
 }
 
-void ApplyLineEndings(const std::string& path, const std::string& serverPath, const toolkit::IMigrationItem& item) {
+void ApplyLineEndings(const std::string& path, const std::string& serverPath,
+                      const toolkit::IMigrationItem& item) {
     if (item.IsDirectory() || !item.Session()) {
         return;
     }
@@ -78,9 +79,9 @@ TFSProvider::TFSProvider(const std::string& xml) {
         server = element.attribute("Server").as_string();
     }
     if (server.empty()) {
-        throw toolkit::MigrationException(
-            "The TFS source element of the session names no source server: set its server attribute to a name "
-            "of the configuration's TFS server list.");
+        throw toolkit::MigrationException("The TFS source element of the session names no source server: set "
+                                          "its server attribute to a name "
+                                          "of the configuration's TFS server list.");
     }
     m_server = std::move(server);
     ReadCommonElements(element);
@@ -90,11 +91,13 @@ std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std
                                           const toolkit::IMigrationItem*) {
     int changeset = 0;
     const auto [end, error] = std::from_chars(revision.data(), revision.data() + revision.size(), changeset);
-    if (revision.empty() || error != std::errc() || end != revision.data() + revision.size() || changeset < 0) {
+    if (revision.empty() || error != std::errc() || end != revision.data() + revision.size() ||
+        changeset < 0) {
         // The revision becomes a folder name: only a changeset number may.
-        throw toolkit::MigrationException("The revision '" + revision +
-                                          "' of a TFS source file is not a changeset number; it cannot name a "
-                                          "download cache folder.");
+        throw toolkit::MigrationException(
+            "The revision '" + revision +
+            "' of a TFS source file is not a changeset number; it cannot name a "
+            "download cache folder.");
     }
     if (DownloadCacheDirectory().empty()) {
         return {};

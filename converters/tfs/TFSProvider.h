@@ -33,8 +33,8 @@ public:
 protected:
     // Downloads the item's version to the path, with the line endings its mapping asks for;
     // false (and an error trace naming the path, the revision and the failure) when it fails.
-    bool PerformDownload(const std::string& workingPath, const std::string& serverPath, const std::string& revision,
-                         const toolkit::IMigrationItem* item) override;
+    bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
+                         const std::string& revision, const toolkit::IMigrationItem* item) override;
 
 private:
     std::string m_server;

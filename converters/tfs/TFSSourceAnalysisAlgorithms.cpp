@@ -17,10 +17,12 @@ bool TFSSourceAnalysisAlgorithms::IsItemMapped(const vantrel::tfs::Item* item) {
     return item && !item->ServerItem.empty() && TFSMappingHelper::FindMapping(item->ServerItem, &m_session);
 }
 
-std::shared_ptr<toolkit::IMigrationItem> TFSSourceAnalysisAlgorithms::CreateMigrationItem(const vantrel::tfs::Item& item) {
+std::shared_ptr<toolkit::IMigrationItem>
+TFSSourceAnalysisAlgorithms::CreateMigrationItem(const vantrel::tfs::Item& item) {
     auto target = m_owner.CreateTargetItem(item.ServerItem, item.ChangesetId, item.IsFolder());
     if (!target) {
-        toolkit::TraceManager::TraceVerbose("The source path " + item.ServerItem + " maps to no target path.");
+        toolkit::TraceManager::TraceVerbose("The source path " + item.ServerItem +
+                                            " maps to no target path.");
     }
     return target;
 }

@@ -51,7 +51,8 @@ vantrel::tfs::VersionControlServer& TFSVersionControlSession::SourceServer() {
     return SourceCollection().GetVersionControlServer();
 }
 
-std::string TFSVersionControlSession::ValidateMappingRoot(const std::optional<std::string>& root, bool) const {
+std::string TFSVersionControlSession::ValidateMappingRoot(const std::optional<std::string>& root,
+                                                          bool) const {
     if (!root || root->size() < 2) {
         return DefaultRootPath;
     }

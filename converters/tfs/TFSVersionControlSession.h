@@ -40,7 +40,8 @@ protected:
     SerializerPtr CreateTargetSerializer() override;
     std::shared_ptr<framework::AnalysisEngineBase>
     CreateForwardAnalysisEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
-    MigrationEnginePtr CreateForwardMigrationEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
+    MigrationEnginePtr
+    CreateForwardMigrationEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
     void InitializeSession() override;
 
 private:

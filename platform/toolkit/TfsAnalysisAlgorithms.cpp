@@ -8,12 +8,18 @@
 #include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
 
+#include <algorithm>
+
 namespace vantrel::toolkit {
 
 namespace {
 
 const TfsMigrationItem* AsTfs(const std::shared_ptr<IMigrationItem>& item) {
     return dynamic_cast<const TfsMigrationItem*>(item.get());
+}
+
+TfsMigrationItem* AsTfsMutable(const std::shared_ptr<IMigrationItem>& item) {
+    return dynamic_cast<TfsMigrationItem*>(item.get());
 }
 
 std::string PathOf(const std::shared_ptr<IMigrationItem>& item) {
@@ -113,6 +119,71 @@ bool TfsAnalysisAlgorithms::CoveredByFolderAction(const ChangeGrouping& group, C
         }
     }
     return false;
+}
+
+void TfsAnalysisAlgorithms::OrderRenames(ChangeGrouping& group) {
+    std::vector<std::shared_ptr<IMigrationAction>> renames;
+    for (const auto& action : group.Actions()) {
+        if (action->Action() == ChangeAction::Rename) {
+            renames.push_back(action);
+        }
+    }
+    const auto frees = [](const IMigrationAction& rename, const std::string& path) {
+        return core::ServerPathEquals(PathOf(rename.TargetSourceItem()), path);
+    };
+    bool conflict = false;
+    for (const auto& a : renames) {
+        for (const auto& b : renames) {
+            conflict = conflict || (a != b && frees(*b, PathOf(a->TargetTargetItem())));
+        }
+    }
+    if (!conflict) {
+        return;
+    }
+    std::vector<std::shared_ptr<IMigrationAction>> ordered;
+    std::vector<std::shared_ptr<IMigrationAction>> remaining = renames;
+    int temporaries = 0;
+    while (!remaining.empty()) {
+        auto ready = std::find_if(remaining.begin(), remaining.end(), [&](const auto& rename) {
+            const std::string target = PathOf(rename->TargetTargetItem());
+            return std::none_of(remaining.begin(), remaining.end(),
+                                [&](const auto& other) { return other != rename && frees(*other, target); });
+        });
+        if (ready != remaining.end()) {
+            ordered.push_back(*ready);
+            remaining.erase(ready);
+            continue;
+        }
+        // A cycle: the first rename goes to a temporary name now and to its target last.
+        const auto& first = remaining.front();
+        const auto* to = AsTfs(first->TargetTargetItem());
+        const auto* from = AsTfs(first->TargetSourceItem());
+        const std::string temporary = to->ServerPath() + ".vantrel-rename-" + std::to_string(++temporaries);
+        auto step = group.CreateAction(ChangeAction::Rename, first->GetItemType());
+        step->SetTargetSourceItem(first->TargetSourceItem());
+        step->SetTargetTargetItem(std::make_shared<TfsMigrationItem>(*to));
+        AsTfsMutable(step->TargetTargetItem())->SetServerPath(temporary);
+        ordered.push_back(step);
+        auto rest = std::make_shared<TfsMigrationItem>(*from);
+        rest->SetServerPath(temporary);
+        first->SetTargetSourceItem(rest);
+    }
+    std::vector<std::shared_ptr<IMigrationAction>> actions = group.Actions();
+    group.ClearActions();
+    std::size_t next = 0;
+    for (const auto& action : actions) {
+        if (action->Action() != ChangeAction::Rename) {
+            group.AddAction(action);
+            continue;
+        }
+        group.AddAction(ordered[next++]);
+        if (next == renames.size()) {
+            // The extra steps of the cycles go where the last rename was.
+            while (next < ordered.size()) {
+                group.AddAction(ordered[next++]);
+            }
+        }
+    }
 }
 
 void TfsAnalysisAlgorithms::Add(const tfs::Change& change, ChangeGrouping& group) {

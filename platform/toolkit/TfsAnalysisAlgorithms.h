@@ -56,6 +56,11 @@ public:
     virtual void RenameDeleteUndelete(const tfs::Change& change, ChangeGrouping& group);
     virtual void RenameDeleteUndeleteMerge(const tfs::Change& change, ChangeGrouping& group);
 
+    // Orders the group's renames so that none moves onto a path another rename still has to free;
+    // a cycle (two names swapped) goes through a temporary name beside the first target. The
+    // renames keep their places among the other actions; one action is added per cycle.
+    static void OrderRenames(ChangeGrouping& group);
+
     // --- helpers the converter uses too ---
     // The version a branched item was branched from, on the source server.
     std::optional<tfs::Item> GetBranchParent(const tfs::Item& item) const;
@@ -80,8 +85,8 @@ protected:
     // True when an action of the group with this code on a folder at or above `targetPath`
     // already takes the item along: `sourcePath` (the item's earlier path, for renames and
     // undeletes) must lie below the folder's earlier path at the same relative place.
-    static bool CoveredByFolderAction(const ChangeGrouping& group, ChangeAction code, const std::string& targetPath,
-                                      const std::string& earlierTargetPath);
+    static bool CoveredByFolderAction(const ChangeGrouping& group, ChangeAction code,
+                                      const std::string& targetPath, const std::string& earlierTargetPath);
 
 private:
     std::optional<tfs::Item> PreviousVersion(const tfs::Item& item) const;

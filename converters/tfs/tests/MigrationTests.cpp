@@ -1,0 +1,75 @@
+// End-to-end migrations of fixture histories through the framework's runner, and the target
+// compared with the source at every migrated changeset.
+#include "converters/tfs/tests/TfsMigrationTestSupport.h"
+#include "runner/MigrationRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::converters::tfs::testing {
+namespace {
+
+int RunMigration(const std::string& configuration) {
+    runner::MigrationRunner runner;
+    return runner.RunConfiguration(configuration);
+}
+
+// The target's changesets made by the migration must match the source's changesets that changed
+// something mapped, one for one: owner, comment, date, the change kinds per path and the tree.
+void ExpectSameHistory(TfsMigration& migration, int targetBefore, const std::string& root = "$/Sample") {
+    auto source = OpenCollection(migration.SourceFolder());
+    auto target = OpenCollection(migration.TargetFolder());
+    auto& sourceServer = source->GetVersionControlServer();
+    auto& targetServer = target->GetVersionControlServer();
+    const auto expected = Changesets(sourceServer, root, 2);
+    const auto actual = Changesets(targetServer, root, targetBefore);
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("source changeset " + std::to_string(expected[i].Id));
+        EXPECT_EQ(expected[i].Owner, actual[i].Owner);
+        EXPECT_EQ(0u, actual[i].Comment.rfind(expected[i].Comment, 0)) << actual[i].Comment;
+        // Back-dated check-ins keep the source's time to the second (the target adds
+        // milliseconds where it must to keep dates increasing).
+        EXPECT_EQ(expected[i].Date.substr(0, 19), actual[i].Date.substr(0, 19));
+        EXPECT_EQ(expected[i].Changes, actual[i].Changes) << Describe(expected[i]) << "----\n"
+                                                          << Describe(actual[i]);
+        EXPECT_EQ(expected[i].Tree, actual[i].Tree);
+    }
+    EXPECT_EQ(Branches(sourceServer, root), Branches(targetServer, root));
+    EXPECT_EQ(Merges(sourceServer, root), Merges(targetServer, root));
+}
+
+struct FixtureCase {
+    const char* Name;
+    const char* Script;
+    int ServerVersion;
+};
+
+class FixtureMigration : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureMigration, TargetMatchesTheSourceAtEveryChangeset) {
+    TfsMigration migration(GetParam().Script, GetParam().ServerVersion);
+    const int before =
+        OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration()))
+        << migration.TraceProblems();
+    ExpectSameHistory(migration, before);
+
+    // A second run finds nothing new, says so (the framework ends such a run as stopped) and
+    // leaves the target as it was.
+    const int after =
+        OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+    RunMigration(migration.WriteConfiguration());
+    EXPECT_EQ(after,
+              OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureMigration,
+                         ::testing::Values(FixtureCase{"adds_edits_deletes_undelete_non_ascii", "basic.tfs",
+                                                       1},
+                                           FixtureCase{"renames_on_a_version_one_server", "renames.tfs", 1},
+                                           FixtureCase{"renames_on_a_version_zero_server", "renames.tfs", 0},
+                                           FixtureCase{"branches_and_merges", "branches.tfs", 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace vantrel::converters::tfs::testing
