@@ -335,7 +335,8 @@ TEST(Consolidation, LongMixedHistoryKeepsEveryItemAndTheOrderOfEachFile) {
         const std::string key = item->Branch() + ":" + item->Name();
         const std::size_t at = position.at(item.get());
         if (auto last = lastOfFile.find(key); last != lastOfFile.end()) {
-            EXPECT_LT(last->second.second, at) << key << ": change " << i << " lands before change " << last->second.first;
+            EXPECT_LT(last->second.second, at)
+                << key << ": change " << i << " lands before change " << last->second.first;
         }
         lastOfFile[key] = {i, at};
     }
