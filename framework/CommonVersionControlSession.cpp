@@ -248,8 +248,16 @@ void CommonVersionControlSession::StartRun() {
         m_backwardAnalysisDone = false;
     }
     WaitForThreads();
-    m_analysisThread = std::thread([this] { RunAnalysis(); });
-    m_migrationThread = std::thread([this] { RunMigration(); });
+    // Counted before they start, so IsRunning holds from the start call until both have ended.
+    m_liveThreads = 2;
+    m_analysisThread = std::thread([this] {
+        RunAnalysis();
+        --m_liveThreads;
+    });
+    m_migrationThread = std::thread([this] {
+        RunMigration();
+        --m_liveThreads;
+    });
 }
 
 void CommonVersionControlSession::CheckClient() {
@@ -322,6 +330,10 @@ void CommonVersionControlSession::Abort() {
     // abort check and are never joined from here, so Abort is safe on either of them.
     std::lock_guard guard(m_lock);
     m_flagChanged.notify_all();
+}
+
+bool CommonVersionControlSession::IsRunning() const {
+    return m_liveThreads.load() > 0 || toolkit::VersionControlSession::IsRunning();
 }
 
 void CommonVersionControlSession::ThrowIfAborted() {

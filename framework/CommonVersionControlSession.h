@@ -96,6 +96,9 @@ public:
 
     // --- the framework's calls ---
     void Abort() override;
+    // Running until both session threads have ended, also after an abort or a stop, so a
+    // runner polling it never returns while a thread still works on the session.
+    bool IsRunning() const override;
     void ThrowIfAborted() override;
     void CleanupSession() override;
     void Conflict(const void* sender, const tfs::ConflictEventArgs& e) override;
@@ -195,6 +198,7 @@ private:
     ManagerPtr m_backwardManager;
     std::thread m_analysisThread;
     std::thread m_migrationThread;
+    std::atomic<int> m_liveThreads{0};
     std::string m_converterName;
     std::shared_ptr<SessionMessageLog> m_messageLog;
     bool m_dropLongPaths = false;

@@ -95,6 +95,10 @@ protected:
             [this](toolkit::VersionControlSession&, const toolkit::VersionControlEventArgs&) {
                 ++analysisAborts;
             }));
+        connections.push_back(session->SessionAborted.Connect(
+            [this](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs&) {
+                runningWhenAborted = session->IsRunning();
+            }));
         connections.push_back(session->SessionComplete.Connect(
             [this](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs&) {
                 ++completions;
@@ -118,6 +122,7 @@ protected:
     int analysisAborts = 0;
     int completions = 0;
     bool analysisDoneAtCompletion = false;
+    bool runningWhenAborted = false;
 };
 
 TEST_F(SessionRun, EveryChangeKindOfTheHandlerTableBecomesItsActionsInOrder) {
@@ -226,6 +231,9 @@ TEST_F(SessionRun, AnAbortDuringAnalysisLeavesNoPartOfAChangesetSaved) {
     EXPECT_EQ(analysisAborts, 1);
     EXPECT_TRUE(analysisErrors.empty());
     EXPECT_EQ(session->Migration->Runs.load(), 0);
+    EXPECT_TRUE(runningWhenAborted)
+        << "a runner polling the session must not see it end while its threads work";
+    EXPECT_FALSE(session->IsRunning()) << "both threads have ended";
 }
 
 TEST_F(SessionRun, AnAnalysisFailureStopsTheMigrationThreadBeforeItMigrates) {

@@ -5,6 +5,7 @@
 #include "platform/toolkit/SettingsSection.h"
 #include "platform/toolkit/Signal.h"
 
+#include <atomic>
 #include <string>
 
 namespace vantrel::toolkit {
@@ -47,7 +48,7 @@ private:
     std::string m_id;
     std::string m_providerId;
     SettingsSection m_settings;
-    bool m_aborted = false;
+    std::atomic<bool> m_aborted{false};
 };
 
 } // namespace vantrel::toolkit
