@@ -3,12 +3,15 @@
 #include "converters/subversion/ResourceStrings.h"
 #include "converters/subversion/SVNMigrationItemSerializer.h"
 #include "converters/subversion/SVNProvider.h"
+#include "converters/subversion/SVNProviderFactory.h"
 #include "converters/subversion/detail/IgnoredFailurePatterns.h"
 #include "platform/core/Text.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
+
+#include <dlfcn.h>
 
 namespace vantrel::converters::subversion {
 
@@ -69,6 +72,15 @@ std::string SVNVersionControlSession::ValidateMappingRoot(const std::optional<st
         return !root || root->empty() ? std::string(DefaultSourceRoot) : *root;
     }
     return !root || root->size() < 2 ? std::string(DefaultTargetRoot) : *root;
+}
+
+std::string SVNVersionControlSession::PluginFileName() const {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&SVNProviderFactory::ForClassName), &info) != 0 &&
+        info.dli_fname) {
+        return info.dli_fname;
+    }
+    return framework::CommonVersionControlSession::PluginFileName();
 }
 
 void SVNVersionControlSession::NonFatalError(const void* sender, const tfs::ExceptionEventArgs& e) {

@@ -44,6 +44,10 @@ protected:
     // Source side: an empty or absent root becomes DefaultSourceRoot. Target side: an absent root
     // or one shorter than two characters becomes DefaultTargetRoot. Others come back unchanged.
     std::string ValidateMappingRoot(const std::optional<std::string>& root, bool sourceSide) const override;
+
+    // The plug-in's file, found from code of this library: a program that links the library may
+    // hold a copy of the session's type information, which would name the program instead.
+    std::string PluginFileName() const override;
 };
 
 } // namespace vantrel::converters::subversion

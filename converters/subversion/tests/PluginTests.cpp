@@ -4,6 +4,7 @@
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
 #include "platform/core/Files.h"
+#include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/PluginLoader.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace vantrel::converters::subversion {
 namespace {
@@ -85,6 +88,42 @@ TEST_F(PluginTest, AConfigurationWithAnSvnEndpointBuildsTheSessionAndItsEndpoint
         EXPECT_EQ(endpoint->DownloadCacheDirectory(), "/srv/cache") << row.What;
         toolkit::MigrationConfiguration::SetCurrent(nullptr);
     }
+}
+
+TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndEndsWithAClearErrorWhileTheEnginesAreMissing) {
+    const std::string path = folder.Path() + "/migration.xml";
+    core::WriteFileAtomically(
+        path, Configuration(R"(<Source><SVN><Server>file:///nowhere</Server></SVN></Source>)"));
+    auto configuration = toolkit::MigrationConfiguration::Load(path);
+    toolkit::DataAccessManager::Current()->CreateSchema(false); // as the runner does
+    auto session = configuration->VC()->Find("svn1")->Session;
+    auto* svnSession = dynamic_cast<SVNVersionControlSession*>(session.get());
+    ASSERT_NE(svnSession, nullptr);
+
+    std::mutex lock;
+    std::vector<std::string> banners;
+    std::vector<std::string> errors;
+    auto started = session->SessionStart.Connect(
+        [&](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs& e) {
+            std::lock_guard guard(lock);
+            banners.push_back(e.Description());
+        });
+    auto failed = session->AnalysisError.Connect(
+        [&](toolkit::VersionControlSession&, const toolkit::VersionControlEventArgs& e) {
+            std::lock_guard guard(lock);
+            errors.push_back(e.Description() + " " + e.ExceptionMessage());
+        });
+    svnSession->SetConsoleOutput(false);
+    session->Synchronize(toolkit::SystemType::Source);
+    svnSession->WaitForThreads();
+    session->CleanupSession();
+
+    std::lock_guard guard(lock);
+    EXPECT_EQ(banners, std::vector<std::string>{"Vantrel Subversion converter version 1.0"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("not yet supported"), std::string::npos) << errors[0];
+    EXPECT_TRUE(session->IsAborted()) << "the run ends, it does not hang";
+    toolkit::MigrationConfiguration::SetCurrent(nullptr);
 }
 
 TEST_F(PluginTest, TheFactoryMakesEndpointsAndSessionsAndNothingElse) {

@@ -29,6 +29,7 @@ public:
     using SVNVersionControlSession::CreateSourceSerializer;
     using SVNVersionControlSession::CreateTargetSerializer;
     using SVNVersionControlSession::InitializeSession;
+
     using SVNVersionControlSession::ValidateMappingRoot;
 };
 
