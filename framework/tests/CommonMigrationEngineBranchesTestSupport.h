@@ -74,6 +74,7 @@ public:
         m_session.Configure(std::move(setup));
         m_session.Settings().SetValue("SessionContinuationWarning", "false");
         m_session.Settings().SetValue(MigrationEngineSettings::UnattendedMode, "true");
+        m_session.Settings().SetValue(MigrationEngineSettings::MigrateLabelsOnly, "true");
         for (const auto& [key, value] : settings) {
             m_session.Settings().SetValue(key, value);
         }
