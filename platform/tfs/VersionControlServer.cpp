@@ -185,12 +185,20 @@ std::vector<std::string> VersionControlServer::QueryWorkspaces() const {
 
 void VersionControlServer::DeleteWorkspace(const std::string& name) {
     std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction transaction(*m_store, true);
+    {
+        Cursor merges(m_store->Sql("DELETE FROM pending_merges WHERE pending_id IN "
+                                   "(SELECT id FROM pending WHERE workspace_key = ?)"));
+        merges->Bind(1, detail::Store::Key(name));
+        merges->Step();
+    }
     Cursor q(m_store->Sql("DELETE FROM workspaces WHERE name_key = ?"));
     q->Bind(1, detail::Store::Key(name));
     q->Step();
     if (m_store->Db().Changes() == 0)
         throw WorkspaceException("The workspace " + name + " does not exist.",
                                  FailureCodes::WorkspaceNotFound);
+    transaction.Commit();
 }
 
 int VersionControlServer::GetLatestChangesetId() const {

@@ -2,6 +2,8 @@
 
 namespace vantrel::tfs::detail {
 
+// pending_merges carries no foreign key, so that removing pending rows (every check-in) costs no
+// look-up there; WorkspaceData removes its rows with the pending ones.
 // version_to is exclusive: a row is what the item was at changesets version_from .. version_to-1.
 // Every change writes a new row starting at its changeset, so a change's item version is the row
 // (item_id, version_from = changeset).
@@ -62,7 +64,7 @@ CREATE TABLE pending(
 CREATE INDEX pending_path ON pending(workspace_key, server_key);
 CREATE INDEX pending_item ON pending(workspace_key, item_id);
 CREATE TABLE pending_merges(
-    pending_id INTEGER NOT NULL REFERENCES pending(id) ON DELETE CASCADE, source_item_id INTEGER NOT NULL,
+    pending_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL,
     source_from INTEGER NOT NULL, source_to INTEGER NOT NULL, PRIMARY KEY(pending_id, source_item_id));
 CREATE TABLE local_items(
     workspace_key TEXT NOT NULL REFERENCES workspaces(name_key) ON DELETE CASCADE,

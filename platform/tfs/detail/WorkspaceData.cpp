@@ -231,6 +231,11 @@ void WorkspaceData::Update(const PendingRow& row) {
 
 void WorkspaceData::Remove(int pendingId) {
     m_renames.reset();
+    {
+        Cursor merges(m_store.Sql("DELETE FROM pending_merges WHERE pending_id = ?"));
+        merges->Bind(1, pendingId);
+        merges->Step();
+    }
     Cursor q(m_store.Sql("DELETE FROM pending WHERE id = ?"));
     q->Bind(1, pendingId);
     q->Step();
@@ -272,6 +277,12 @@ std::vector<std::tuple<int, int, int>> WorkspaceData::MoreMergeSources(int pendi
 
 void WorkspaceData::RemoveAll() {
     m_renames.reset();
+    {
+        Cursor merges(m_store.Sql("DELETE FROM pending_merges WHERE pending_id IN "
+                                  "(SELECT id FROM pending WHERE workspace_key = ?)"));
+        merges->Bind(1, m_key);
+        merges->Step();
+    }
     Cursor q(m_store.Sql("DELETE FROM pending WHERE workspace_key = ?"));
     q->Bind(1, m_key);
     q->Step();

@@ -128,6 +128,18 @@ TEST(Workspace, OperationEventsComeInPairs) {
     EXPECT_EQ(events, (std::vector<std::string>{"+PendChanges", "-PendChanges", "+Checkin", "-Checkin"}));
 }
 
+TEST(Workspace, DeletingAWorkspaceTakesItsPendingChangesAndFreesTheName) {
+    TestCollection t;
+    t.Add("$/P/a", "a");
+    t.Ws->PendDelete("$/P/a");
+    t.Server->DeleteWorkspace("ws");
+    EXPECT_THROW(t.Server->DeleteWorkspace("ws"), WorkspaceException);
+    auto again = t.Server->CreateWorkspace("ws", {}, {}, {{"$/", t.Folder.Path() + "/again", false}});
+    EXPECT_TRUE(again->GetPendingChanges().empty());
+    EXPECT_EQ(t.Server->QueryWorkspaces(), (std::vector<std::string>{"ws"}));
+    EXPECT_TRUE(t.Server->ServerItemExists("$/P/a"));
+}
+
 TEST(Workspace, PendingChangesSurviveReopeningTheCollection) {
     TestCollection t;
     t.Add("$/P/a", "a");
