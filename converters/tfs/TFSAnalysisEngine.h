@@ -62,7 +62,8 @@ public:
     // The distinct non-nested source roots of the mappings, each replaced by its nearest existing
     // ancestor when it does not exist; a root with no existing ancestor is kept unverified.
     std::vector<std::string> HistoryRoots();
-    // Collects the numbers of the changesets in from+1..to (to 0 = open) below the roots.
+    // Collects the numbers of the changesets in from+1..to (to 0 = open) below the roots; a
+    // MigrationException when no mapped source path exists at all.
     void ScanHistory(int from, int to);
     const std::set<int>& CollectedChangesets() const { return m_collected; }
     // The next changeset to analyse after the current mark, with its changes; nothing at the end.
@@ -115,6 +116,7 @@ private:
     BoundedSortedCache<int, std::shared_ptr<vantrel::tfs::Changeset>> m_cache;
     toolkit::TFSServerVersion m_serverVersion = toolkit::TFSServerVersion::Version0;
     int m_startingChangeset = 0;
+    std::vector<std::string> m_unverifiedRoots;
 };
 
 } // namespace vantrel::converters::tfs

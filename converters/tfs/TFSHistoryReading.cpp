@@ -103,6 +103,7 @@ std::vector<std::string> TFSAnalysisEngine::HistoryRoots() {
             break;
         }
     }
+    m_unverifiedRoots = unverifiable;
     return roots;
 }
 
@@ -111,7 +112,14 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
         from > 0 ? std::optional<VersionSpec>(VersionSpec::Changeset(from)) : std::nullopt;
     // Paging ends at the lower bound: never an inverted range, never changeset 0.
     const int floor = std::max(from, 1);
-    for (const auto& root : HistoryRoots()) {
+    const auto roots = HistoryRoots();
+    if (!roots.empty() && m_unverifiedRoots.size() == roots.size()) {
+        // Nothing mapped exists in the source: a wrong mapping, not an empty history.
+        throw toolkit::MigrationException(
+            "None of the mapped source paths exists in the source collection: " + core::Join(roots, ", ") +
+            ".");
+    }
+    for (const auto& root : roots) {
         std::optional<VersionSpec> versionTo =
             to > 0 ? std::optional<VersionSpec>(VersionSpec::Changeset(to)) : std::nullopt;
         int lowest = INT_MAX;

@@ -41,6 +41,8 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> Mappings = {{"$/Sample", "$/Sample"}};
     std::vector<std::pair<std::string, std::string>> Settings;
     std::string ExtraSourceXml;
+    // The LineEndings attribute of every mapping (empty = none).
+    std::string LineEndings;
 };
 
 class TfsMigration {
@@ -90,7 +92,11 @@ public:
         }
         xml << "        </Settings>\n        <Mappings>\n";
         for (const auto& [source, target] : options.Mappings) {
-            xml << "          <Mapping Source=\"" << source << "\" Target=\"" << target << "\" />\n";
+            xml << "          <Mapping Source=\"" << source << "\" Target=\"" << target << "\"";
+            if (!options.LineEndings.empty()) {
+                xml << " LineEndings=\"" << options.LineEndings << "\"";
+            }
+            xml << " />\n";
         }
         xml << "        </Mappings>\n        <Source server=\"" << options.SourceServer << "\">\n"
             << "          <WorkingDirectory>" << Path() << "/work</WorkingDirectory>\n"

@@ -1,0 +1,131 @@
+// Runs that are not a plain first migration: incremental runs, unreadable changesets, the path
+// limits, line endings, and bad input that must fail clearly without touching the target.
+#include "converters/tfs/tests/TfsMigrationTestSupport.h"
+#include "runner/MigrationRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vantrel::converters::tfs::testing {
+namespace {
+
+int RunMigration(const std::string& configuration) {
+    runner::MigrationRunner runner;
+    return runner.RunConfiguration(configuration);
+}
+
+int Latest(const std::string& folder) {
+    return OpenCollection(folder)->GetVersionControlServer().GetLatestChangesetId();
+}
+
+std::string TreeOf(const std::string& folder, const std::string& root = "$/Sample") {
+    auto collection = OpenCollection(folder);
+    auto& server = collection->GetVersionControlServer();
+    return TreeAt(server, root, server.GetLatestChangesetId());
+}
+
+// The session's message log files (beside the configuration), for looking up what a run reported.
+std::string MessageLogText(const std::string& folder) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("tfs", 0) == 0 && name.find("trace") == std::string::npos) {
+            text += core::ReadFile(entry.path().string());
+        }
+    }
+    return text;
+}
+
+TEST(IncrementalRun, TakesOnlyTheNewSourceCheckinsAndEndsWithTheSourceTree) {
+    TfsMigration migration("basic.tfs");
+    const auto configuration = migration.WriteConfiguration();
+    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(configuration)) << migration.TraceProblems();
+    const int first = Latest(migration.TargetFolder());
+
+    migration.ApplyToSource("basic-more.tfs");
+    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(configuration)) << migration.TraceProblems();
+    EXPECT_EQ(first + 2, Latest(migration.TargetFolder()));
+    EXPECT_EQ(TreeOf(migration.SourceFolder()), TreeOf(migration.TargetFolder()));
+    EXPECT_NE(std::string::npos,
+              TreeOf(migration.TargetFolder()).find("/main/source/util.c = int util(void) { return 3; }"));
+}
+
+TEST(UnreadableChangeset, IsSkippedWithAWarningAndTheRestMigrates) {
+    TfsMigration migration("limits.tfs");
+    const int before = Latest(migration.TargetFolder());
+    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration()))
+        << migration.TraceProblems();
+    // Three of the four changesets: the one touching the unreadable folder is not migrated.
+    EXPECT_EQ(before + 3, Latest(migration.TargetFolder()));
+    const std::string tree = TreeOf(migration.TargetFolder());
+    EXPECT_EQ(std::string::npos, tree.find("hidden-sibling.txt"));
+    EXPECT_NE(std::string::npos, tree.find("readme.txt = readme, later"));
+    EXPECT_NE(std::string::npos, tree.find(".txt = at the limit, edited")) << "the file at the path limit";
+    EXPECT_NE(std::string::npos, MessageLogText(migration.Path()).find("Changeset 6 cannot be read"))
+        << MessageLogText(migration.Path());
+}
+
+TEST(LineEndings, FollowTheMappingAndLeaveTheSourceBytesOtherwise) {
+    const struct {
+        const char* Name;
+        const char* Setting;
+        const char* Expected;
+    } cases[] = {
+        {"Windows makes text CR LF", "Windows", "Sample project\r\nBuild it with make.\r\n"},
+        {"Unix makes text LF", "Unix", "Sample project\nBuild it with make.\n"},
+        {"Default leaves the bytes", "Default", "Sample project\nBuild it with make.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfsMigration migration("basic.tfs");
+        SessionOptions options;
+        options.Mappings.clear();
+        options.LineEndings = c.Setting;
+        options.Mappings = {{"$/Sample", "$/Sample"}};
+        ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration(options)))
+            << migration.TraceProblems();
+        auto target = OpenCollection(migration.TargetFolder());
+        EXPECT_EQ(c.Expected, target->GetVersionControlServer().GetFileContent("$/Sample/main/readme.txt"));
+    }
+}
+
+TEST(BadInput, FailsNamingWhatIsWrongAndLeavesTheTargetAsItWas) {
+    const struct {
+        const char* Name;
+        const char* Server;
+        const char* MappingSource;
+        bool CorruptSource;
+        const char* Expected;
+    } cases[] = {
+        {"a server missing from the server list", "nosuch", "$/Sample", false,
+         "'nosuch' of session 'tfs' is not in the configuration's list"},
+        {"a listed collection that does not exist", "missing", "$/Sample", false,
+         "no-such-collection' (server 'missing') cannot be opened"},
+        {"a mapped source path that does not exist", "source", "$/Nowhere/at/all", false,
+         "exists in the source collection: $/Nowhere"},
+        {"a corrupt source store", "source", "$/Sample", true, "source') cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfsMigration migration("basic.tfs");
+        if (c.CorruptSource) {
+            core::WriteFileAtomically(migration.SourceFolder() + "/collection.db", std::string(4096, 'x'));
+        }
+        const int before = Latest(migration.TargetFolder());
+        const std::string tree = TreeOf(migration.TargetFolder());
+        SessionOptions options;
+        options.SourceServer = c.Server;
+        options.Mappings = {{c.MappingSource, "$/Sample"}};
+        ::testing::internal::CaptureStdout();
+        const int result = RunMigration(migration.WriteConfiguration(options));
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(runner::MigrationRunner::Succeeded, result);
+        EXPECT_NE(std::string::npos, output.find(c.Expected)) << output;
+        EXPECT_EQ(before, Latest(migration.TargetFolder()));
+        EXPECT_EQ(tree, TreeOf(migration.TargetFolder()));
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::tfs::testing
