@@ -67,6 +67,7 @@ TEST(SVNProviderUrlTest, RepositoryPathsBecomeEscapedUrlsBelowTheServer) {
         {"a local repository", "file:///srv/repo", "/trunk/a b", "file:///srv/repo/trunk/a%20b"},
         {"a URL below the server", "svn://host/repo", "svn://host/repo/trunk/a%20b",
          "svn://host/repo/trunk/a%20b"},
+        {"the server's own URL", "svn://host/repo", "svn://host/repo", "svn://host/repo"},
         {"a sibling repository's URL is a path", "svn://host/repo", "svn://host/repo2/x",
          "svn://host/repo/svn:/host/repo2/x"},
     };
