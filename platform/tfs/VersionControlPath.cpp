@@ -78,6 +78,20 @@ std::string VersionControlPath::Normalize(std::string_view path) {
     }
     if (result.size() > 2 && result.back() == '/')
         result.pop_back();
+    // "." and ".." are no names on the server, and a local path built from one could leave its
+    // working folder.
+    for (std::size_t start = 2; start < result.size();) {
+        auto end = result.find('/', start);
+        auto segment = std::string_view(result).substr(start, end == std::string::npos ? std::string::npos
+                                                                                       : end - start);
+        if (segment == "." || segment == "..")
+            throw InvalidPathException("The server path " + std::string(path) + " contains '" +
+                                           std::string(segment) + "', which names no item.",
+                                       FailureCodes::InvalidPathSegment, std::string(path));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
     return result;
 }
 

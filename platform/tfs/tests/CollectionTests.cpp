@@ -70,6 +70,9 @@ TEST(Collection, ServerPathHelpers) {
     EXPECT_EQ(VersionControlPath::Normalize("$/P//a/"), "$/P/a");
     EXPECT_EQ(VersionControlPath::GetTeamProject("$/P/a/b"), "$/P");
     EXPECT_THROW(VersionControlPath::Normalize("P/a"), InvalidPathException);
+    EXPECT_THROW(VersionControlPath::Normalize("$/P/../../etc"), InvalidPathException);
+    EXPECT_THROW(VersionControlPath::Normalize("$/P/./a"), InvalidPathException);
+    EXPECT_EQ(VersionControlPath::Normalize("$/P/..a"), "$/P/..a");
     EXPECT_EQ(ToString(ChangeType::Rename | ChangeType::Edit), "Edit, Rename");
     EXPECT_EQ(ParseChangeType("rename, edit"), ChangeType::Rename | ChangeType::Edit);
     EXPECT_EQ(VersionSpec::Parse("C12").ChangesetId(), 12);

@@ -87,6 +87,7 @@ TEST(FixtureScript, ABadLineNamesTheFileAndTheLineAndKeepsWhatCameBefore) {
         {"unknown command", "project P\nfrobnicate $/P\n", 2, "unknown command 'frobnicate'"},
         {"missing argument", "project P\nrename $/P/a\n", 2, "usage: rename FROM TO"},
         {"not a server path", "project P\nadd P/a.txt\n", 2, "not a server path"},
+        {"path leaving the workspace", "project P\nadd $/P/../../../outside.txt \"x\"\n", 2, "names no item"},
         {"open quote", "project P\nadd $/P/a \"text\n", 2, "not closed"},
         {"bad date", "project P\nadd $/P/a\ncheckin date=yesterday\n", 3, "not a date"},
         {"server refusal", "project P\nadd $/P/a\ncheckin\nadd $/P/a\n", 4, "already exists"},
