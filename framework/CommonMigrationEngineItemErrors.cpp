@@ -124,8 +124,9 @@ private:
     std::string LocalOf(const std::string& path) const {
         return toolkit::TfsUtil::GetLocalPathForServerItem(m_workspace, path);
     }
-    void Log(const std::string& text) const {
-        m_engine.LogItemError(m_item.MigrationAction.get(), m_item.Target, text);
+    void Log(const std::string& text) const { Log(m_item.Target, text); }
+    void Log(const std::string& item, const std::string& text) const {
+        m_engine.LogItemError(m_item.MigrationAction.get(), item, text);
     }
 
     CommonMigrationEngine& m_engine;
@@ -451,7 +452,8 @@ void ItemRecovery::BranchItemByItem(bool rename) {
         if (!entry.Dropped) {
             continue;
         }
-        Log("The item " + entry.Target + " is dropped: its path is too long for TFS (DropLongPaths).");
+        Log(entry.Target,
+            "The item " + entry.Target + " is dropped: its path is too long for TFS (DropLongPaths).");
         std::string parent = entry.Target;
         while (true) {
             const auto slash = parent.find_last_of('/');
