@@ -7,8 +7,8 @@
 
 namespace vantrel::framework {
 
-// The 128-bit identity of a changeset or an item, random at creation. It orders sorted maps keyed
-// by changesets or items; it is never stored, so its order only has to be fixed within a run.
+// The 128-bit identity of a changeset or an item, unique within a run and ordered by creation. It
+// orders sorted maps keyed by changesets or items; it is never stored.
 class HistoryId {
 public:
     using Bytes = std::array<std::uint8_t, 16>;
