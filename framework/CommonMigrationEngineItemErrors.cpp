@@ -84,6 +84,19 @@ void MakeWritable(const std::string& path) {
     }
 }
 
+// A repair that pended nothing settles nothing: its failure goes to the framework.
+void Pended(int count, const char* what) {
+    if (count <= 0) {
+        throw toolkit::VersionControlMigrationException(
+            std::string("the repair's ") + what + " pended nothing", false);
+    }
+}
+
+std::string ParentOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool Contains(const std::vector<std::string>& paths, const std::string& path) {
     return std::any_of(paths.begin(), paths.end(),
                        [&](const std::string& known) { return core::ServerPathEquals(known, path); });
@@ -162,7 +175,7 @@ bool ItemRecovery::Recover(const Classified& failure) {
                 TraceManager::TraceInformation("Undoing " + std::to_string(below.size()) +
                                                " pending changes below " + failing + " to delete it.");
                 m_workspace.Undo(below);
-                m_workspace.PendDelete(m_item.Target, m_item.Recursion);
+                Pended(m_workspace.PendDelete(m_item.Target, m_item.Recursion), "delete");
                 return true;
             }
         }
@@ -257,7 +270,7 @@ void ItemRecovery::TurnIntoEdit(const std::string& path) {
         fs::remove(local);
         fs::rename(*aside, local);
     }
-    m_workspace.PendEdit(path, tfs::RecursionType::None);
+    Pended(m_workspace.PendEdit(path, tfs::RecursionType::None), "edit");
     if (m_item.Item) {
         m_context.DownloadItem(m_item.Item, path);
     }
@@ -275,17 +288,17 @@ void ItemRecovery::BranchAsAdd(bool asEdit) {
         m_workspace.Get({m_item.Target}, tfs::VersionSpec::Latest(), tfs::RecursionType::None,
                         tfs::GetOptions::Overwrite);
         MakeWritable(local);
-        m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None);
+        Pended(m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None), "edit");
     } else if (m_item.IsDirectory) {
         fs::create_directories(local);
-        m_workspace.PendAdd(m_item.Target, false);
+        Pended(m_workspace.PendAdd(m_item.Target, false), "add");
     } else {
         toolkit::TfsUtil::EnsurePathToFileExists(local);
         if (!fs::exists(local)) {
             std::ofstream(local, std::ios::binary).flush();
         }
         MakeWritable(local);
-        m_workspace.PendAdd(m_item.Target, false);
+        Pended(m_workspace.PendAdd(m_item.Target, false), "add");
     }
 }
 
@@ -317,7 +330,7 @@ bool ItemRecovery::RecoverBranch(const Classified& failure) {
         m_workspace.Get({m_item.Target}, tfs::VersionSpec::Latest(), tfs::RecursionType::None,
                         tfs::GetOptions::Overwrite);
         OverwriteWithBranchSource(local);
-        m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None);
+        Pended(m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None), "edit");
         m_engine.ConvertedToEditPaths().push_back(m_item.Target);
         return true;
     }
@@ -366,8 +379,8 @@ bool ItemRecovery::RecoverRename(const Classified& failure) {
             MakeWritable(to);
             fs::copy_file(from, to, fs::copy_options::overwrite_existing);
             MakeWritable(to);
-            m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None);
-            m_workspace.PendDelete(m_item.Source, tfs::RecursionType::None);
+            Pended(m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None), "edit");
+            Pended(m_workspace.PendDelete(m_item.Source, tfs::RecursionType::None), "delete");
             Log("The rename of " + m_item.Source + " onto the existing " + m_item.Target +
                 " is pended as an edit of the target and a delete of the source (ItemExistsHandler "
                 "ChangeToEdit).");
@@ -388,9 +401,11 @@ bool ItemRecovery::RecoverRename(const Classified& failure) {
         }
         for (const auto& child : children) {
             const std::string name = child.ServerItem.substr(child.ServerItem.find_last_of('/') + 1);
-            m_workspace.PendRename(child.ServerItem, tfs::VersionControlPath::Combine(m_item.Target, name));
+            Pended(m_workspace.PendRename(child.ServerItem,
+                                          tfs::VersionControlPath::Combine(m_item.Target, name)),
+                   "rename");
         }
-        m_workspace.PendDelete(m_item.Source, tfs::RecursionType::Full);
+        Pended(m_workspace.PendDelete(m_item.Source, tfs::RecursionType::Full), "delete");
         Log("The rename of the folder " + m_item.Source + " onto the existing " + m_item.Target +
             " moves its " + std::to_string(children.size()) +
             " children there and deletes the source folder (ItemExistsHandler ChangeToEdit).");
@@ -418,7 +433,9 @@ bool ItemRecovery::RecoverDelete() {
         m_workspace.Undo(std::vector<tfs::PendingChange>{first});
         const auto local = m_workspace.TryGetLocalItemForServerItem(m_item.Target);
         const bool there = local && fs::exists(*local);
-        m_workspace.PendDelete(there ? m_item.Target : first.SourceServerItem, tfs::RecursionType::Full);
+        Pended(
+            m_workspace.PendDelete(there ? m_item.Target : first.SourceServerItem, tfs::RecursionType::Full),
+            "delete");
         return true;
     }
     return false;
@@ -454,17 +471,8 @@ void ItemRecovery::BranchItemByItem(bool rename) {
         }
         Log(entry.Target,
             "The item " + entry.Target + " is dropped: its path is too long for TFS (DropLongPaths).");
-        std::string parent = entry.Target;
-        while (true) {
-            const auto slash = parent.find_last_of('/');
-            if (slash == std::string::npos || slash < m_item.Target.size()) {
-                break;
-            }
-            parent.resize(slash);
-            if (tfs::VersionControlPath::Compare(parent, m_item.Target) < 0 &&
-                !core::IsServerPathAtOrBelow(parent, m_item.Target)) {
-                break;
-            }
+        for (std::string parent = ParentOf(entry.Target); core::IsServerPathAtOrBelow(parent, m_item.Target);
+             parent = ParentOf(parent)) {
             droppedParents.insert(parent);
             if (core::ServerPathEquals(parent, m_item.Target)) {
                 break;
@@ -474,8 +482,9 @@ void ItemRecovery::BranchItemByItem(bool rename) {
     for (auto& entry : entries) {
         if (!entry.Dropped && droppedParents.count(entry.Target) != 0) {
             entry.Dropped = true;
-            Log("The folder " + entry.Target +
-                " is not branched whole: an item below it is dropped (DropLongPaths).");
+            Log(entry.Target, "The folder " + entry.Target +
+                                  (rename ? " is not renamed" : " is not branched") +
+                                  " whole: an item below it is dropped (DropLongPaths).");
         }
     }
     // A remaining folder takes its descendants in one pend.
@@ -493,9 +502,9 @@ void ItemRecovery::BranchItemByItem(bool rename) {
     }
     for (const auto* entry : pends) {
         if (rename) {
-            m_workspace.PendRename(entry->Source, entry->Target);
+            Pended(m_workspace.PendRename(entry->Source, entry->Target), "rename");
         } else {
-            m_workspace.PendBranch(entry->Source, entry->Target, version);
+            Pended(m_workspace.PendBranch(entry->Source, entry->Target, version), "branch");
         }
     }
 }
@@ -550,9 +559,7 @@ void CommonMigrationEngine::SingleItemError(BatchingContext& sender, const Batch
 void CommonMigrationEngine::MergeError(BatchingContext& sender, const BatchedItemEventArgs& e) {
     const auto& target = e.Item().Target;
     if (!target.empty()) {
-        auto& workspace = sender.Workspace();
-        (void)workspace.QueryConflicts({target}, false);
-        const auto pending = workspace.GetPendingChanges(target, tfs::RecursionType::None);
+        const auto pending = sender.Workspace().GetPendingChanges(target, tfs::RecursionType::None);
         if (!pending.empty() && pending.front().IsMerge()) {
             return; // the merge is pending
         }
