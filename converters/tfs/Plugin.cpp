@@ -1,6 +1,7 @@
 // The TFS-to-TFS converter's exported entries.
 #include "converters/tfs/TFSProviderFactory.h"
 #include "framework/CommonVersionControlSession.h"
+#include "runner/DependencyChecker.h"
 
 #include <string_view>
 
@@ -18,3 +19,4 @@ VANTREL_EXPORT_CONFIG_FACTORY {
 }
 
 VANTREL_EXPORT_PLUGIN_VERSION("1.0")
+VANTREL_EXPORT_CONVERTER_ID("TFS")

@@ -1,0 +1,176 @@
+// A migration killed with SIGKILL at random points and run again ends with the same target as an
+// uninterrupted run: the same number of changesets with the same changes and trees.
+#include "converters/tfs/tests/TfsMigrationTestSupport.h"
+#include "runner/MigrationRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace vantrel::converters::tfs::testing {
+namespace {
+
+// 200 check-ins (after the authors and the team project of target.tfs) over a few folders: adds, edits,
+// renames, deletes, undeletes and a branch.
+std::string GeneratedHistory() {
+    std::ostringstream script;
+    std::vector<std::string> live;
+    std::vector<std::string> deleted;
+    int next = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string folder = "$/Sample/main/d" + std::to_string(i % 4);
+        if (i < 20 || i % 5 == 0 || live.size() < 5) {
+            live.push_back(folder + "/f" + std::to_string(next++) + ".txt");
+            script << "add " << live.back() << " \"first " << i << "\\n\"\n";
+        } else if (i == 101) {
+            script << "branch $/Sample/main $/Sample/release\n";
+        } else if (i % 17 == 0) {
+            auto& path = live[static_cast<std::size_t>(i) % live.size()];
+            const std::string renamed = path.substr(0, path.rfind('/')) + "/r" + std::to_string(i) + ".txt";
+            script << "rename " << path << " " << renamed << "\n";
+            path = renamed;
+        } else if (i % 23 == 0) {
+            const auto position =
+                live.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) % live.size());
+            script << "delete " << *position << "\n";
+            deleted.push_back(*position);
+            live.erase(position);
+        } else if (i % 23 == 1 && !deleted.empty()) {
+            script << "undelete " << deleted.back() << "\n";
+            live.push_back(deleted.back());
+            deleted.pop_back();
+        } else {
+            script << "edit " << live[static_cast<std::size_t>(i) % live.size()] << " \"edit " << i
+                   << "\\n\"\n";
+            script << "edit " << live[static_cast<std::size_t>(i + 3) % live.size()] << " \"edit " << i
+                   << "b\\n\"\n";
+        }
+        const auto date =
+            core::DateTime::FromUtcParts(2010, 1, 1).AddSeconds(static_cast<std::int64_t>(i) * 3600);
+        script << "checkin owner=" << (i % 2 ? "bob" : "ann") << " date=" << date.ToIsoString()
+               << " \"change " << i << "\"\n";
+    }
+    return script.str();
+}
+
+pid_t StartRun(const std::string& configuration, const std::string& log) {
+    const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<std::string> arguments = {program, "--quiet", configuration};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+std::vector<ChangesetView> TargetHistory(const std::string& folder, int after) {
+    auto collection = OpenCollection(folder);
+    return Changesets(collection->GetVersionControlServer(), "$/Sample", after);
+}
+
+TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
+    TfsMigration migration("target.tfs"); // the history comes next
+    const std::string script = migration.Path() + "/history.tfs";
+    core::WriteFileAtomically(script, GeneratedHistory());
+    {
+        auto source = OpenCollection(migration.SourceFolder());
+        vantrel::tfs::FixtureScript(*source).ApplyFile(script);
+    }
+    const int before =
+        OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+
+    // The yardstick: the same history migrated in one go into a second folder.
+    TfsMigration reference("target.tfs");
+    {
+        auto source = OpenCollection(reference.SourceFolder());
+        vantrel::tfs::FixtureScript(*source).ApplyFile(script);
+    }
+    {
+        runner::MigrationRunner runner;
+        ASSERT_EQ(runner::MigrationRunner::Succeeded, runner.RunConfiguration(reference.WriteConfiguration()))
+            << reference.TraceProblems();
+    }
+
+    const std::string configuration = migration.WriteConfiguration();
+    const std::string log = migration.Path() + "/runs.log";
+    const int total = static_cast<int>(TargetHistory(reference.TargetFolder(), before).size());
+    ASSERT_GT(total, 150);
+
+    // Kill points: one early in the first run (analysis), then once the target holds a random
+    // number of migrated changesets, which also lands between a check-in and its bookkeeping.
+    std::mt19937 random(20261231);
+    std::vector<int> thresholds;
+    std::uniform_int_distribution<int> progress(1, total - 1);
+    for (int i = 0; i < 5; ++i) {
+        thresholds.push_back(before + progress(random));
+    }
+    std::sort(thresholds.begin(), thresholds.end());
+    auto target = OpenCollection(migration.TargetFolder());
+    auto& targetServer = target->GetVersionControlServer();
+    int killed = 0;
+    const auto killWhen = [&](const std::function<bool()>& ready) {
+        const pid_t pid = StartRun(configuration, log);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (ready()) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const auto early = std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random));
+    killWhen([&] { return std::chrono::steady_clock::now() - started >= early; });
+    for (const int threshold : thresholds) {
+        killWhen([&] { return targetServer.GetLatestChangesetId() >= threshold; });
+    }
+    // The last run goes to the end.
+    const pid_t pid = StartRun(configuration, log);
+    ASSERT_GT(pid, 0);
+    WaitFor(pid);
+    // Most rounds die mid-run (two thresholds may fall together, so a round can finish first).
+    EXPECT_GE(killed, 4);
+
+    const auto expected = TargetHistory(reference.TargetFolder(), before);
+    const auto actual = TargetHistory(migration.TargetFolder(), before);
+    ASSERT_EQ(expected.size(), actual.size()) << core::ReadFile(log);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("target changeset " + std::to_string(actual[i].Id));
+        EXPECT_EQ(expected[i].Comment, actual[i].Comment);
+        EXPECT_EQ(expected[i].Owner, actual[i].Owner);
+        EXPECT_EQ(expected[i].Changes, actual[i].Changes);
+        EXPECT_EQ(expected[i].Tree, actual[i].Tree);
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::tfs::testing
