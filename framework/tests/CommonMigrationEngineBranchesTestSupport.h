@@ -27,6 +27,16 @@ public:
     }
 };
 
+// A converter that makes its own batching contexts, as the TFS-to-TFS engine does.
+class OwnContextEngine : public RevisionEngine {
+public:
+    using RevisionEngine::RevisionEngine;
+    std::unique_ptr<toolkit::BatchingContext> CreateBatchingContext(int, tfs::Workspace& workspace,
+                                                                    int batchSize) override {
+        return std::make_unique<toolkit::BatchingContext>(workspace, batchSize);
+    }
+};
+
 class RigSession : public CommonVersionControlSession {
 protected:
     SerializerPtr CreateSourceSerializer() override { return std::make_shared<enginetest::ItemSerializer>(); }
@@ -228,8 +238,10 @@ public:
     Group NewGroup(const std::string& name) { return Group(*this, name); }
 
     // Runs a new engine over the pending groups; the failure's message, or "" when it ran through.
-    std::string Migrate() {
-        auto engine = std::make_shared<RevisionEngine>(m_session, *m_manager, m_session.MessageLog());
+    std::string Migrate(bool ownContexts = false) {
+        std::shared_ptr<CommonMigrationEngine> engine =
+            ownContexts ? std::make_shared<OwnContextEngine>(m_session, *m_manager, m_session.MessageLog())
+                        : std::make_shared<RevisionEngine>(m_session, *m_manager, m_session.MessageLog());
         m_session.SetMigrationEngine(engine);
         try {
             engine->Run();

@@ -70,30 +70,34 @@ TEST_F(CommonMigrationEngineLabelsTest, LabelsEndWhereTheSourceLeftThemWithinAnd
     };
     int index = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Rig rig(Folder("case" + std::to_string(index++)), Fixture("label-sources.tfs"),
-                {{"ItemExistsHandler", c.Handler}});
-        rig.RecordMigrated("r1", 3);
-        rig.RecordMigrated("r2", 4);
-        std::string failure;
-        int group = 0;
-        for (const auto& ops : c.Groups) {
-            auto built = rig.NewGroup("label" + std::to_string(++group));
-            for (const auto& op : ops) {
-                if (op.Kind == 'L') {
-                    built.Label("rel", op.Path, op.Version, op.Recursive);
-                } else {
-                    built.Unlabel("rel", op.Path, op.Recursive);
+        for (const bool ownContexts : {false, true}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(ownContexts ? "through a converter's own batching contexts"
+                                     : "through the engine's contexts");
+            Rig rig(Folder("case" + std::to_string(index++)), Fixture("label-sources.tfs"),
+                    {{"ItemExistsHandler", c.Handler}});
+            rig.RecordMigrated("r1", 3);
+            rig.RecordMigrated("r2", 4);
+            std::string failure;
+            int group = 0;
+            for (const auto& ops : c.Groups) {
+                auto built = rig.NewGroup("label" + std::to_string(++group));
+                for (const auto& op : ops) {
+                    if (op.Kind == 'L') {
+                        built.Label("rel", op.Path, op.Version, op.Recursive);
+                    } else {
+                        built.Unlabel("rel", op.Path, op.Recursive);
+                    }
                 }
+                built.Save();
+                failure = rig.Migrate(ownContexts);
             }
-            built.Save();
-            failure = rig.Migrate();
-        }
-        EXPECT_EQ(rig.LabelItems("rel"), c.Items);
-        if (c.Fails) {
-            EXPECT_NE(failure.find("given twice"), std::string::npos) << failure;
-        } else {
-            EXPECT_EQ(failure, "");
+            EXPECT_EQ(rig.LabelItems("rel"), c.Items);
+            if (c.Fails) {
+                EXPECT_NE(failure.find("given twice"), std::string::npos) << failure;
+            } else {
+                EXPECT_EQ(failure, "");
+            }
         }
     }
 }
