@@ -52,7 +52,9 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     int latest = store.LatestChangeset();
     std::int64_t lastDate = 0;
     {
-        Cursor q(store.Sql("SELECT MAX(creation_date) FROM changesets"));
+        // Dates never decrease with the changeset number (a check-in must pass the latest, a reset
+        // clamps them all), so the latest changeset carries the latest date: no scan of them all.
+        Cursor q(store.Sql("SELECT creation_date FROM changesets ORDER BY id DESC LIMIT 1"));
         q->Step();
         lastDate = q->ColumnInt64(0);
     }
