@@ -149,3 +149,22 @@ void TFSMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::Batch
 }
 
 } // namespace vantrel::converters::tfs
+
+namespace vantrel::converters::tfs {
+
+void TFSMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    const auto* source = dynamic_cast<const toolkit::TfsMigrationItem*>(action.SourceItem().get());
+    if (source && source->Changeset() > 0 && !ParseNumber(action.Version())) {
+        const auto changeset = TargetChangesetAtOrBefore(source->Changeset());
+        if (!changeset) {
+            throw toolkit::VersionControlMigrationException(
+                "the labelled version " + std::to_string(source->Changeset()) + " of '" +
+                    source->ServerPath() + "' was never migrated",
+                false);
+        }
+        action.SetVersion(std::to_string(*changeset));
+    }
+    CommonMigrationEngine::Label(action, context);
+}
+
+} // namespace vantrel::converters::tfs

@@ -30,6 +30,8 @@ public:
 
     void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // Labels the target version that holds the labelled source version.
+    void Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
 
     // The target changeset that holds the state of source changeset `source`: the one recorded for
     // it, else the one of the latest migrated source changeset before it (a source changeset that
