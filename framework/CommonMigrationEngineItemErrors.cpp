@@ -92,6 +92,21 @@ void Pended(int count, const char* what) {
     }
 }
 
+// The part of `path` below `folder` ("/x/y.txt", or "" for the folder itself); the folder's
+// segments compare ignoring case, as TFS paths do. A path not below it is an error, never a
+// target made up from the wrong prefix.
+std::string RelativeBelow(const std::string& path, const std::string& folder) {
+    if (!core::IsServerPathAtOrBelow(path, folder)) {
+        throw toolkit::VersionControlMigrationException(path + " is not below " + folder, false);
+    }
+    const auto segments = std::count(folder.begin(), folder.end(), '/') + (folder.ends_with('/') ? 0 : 1);
+    std::size_t at = 0;
+    for (std::ptrdiff_t i = 0; i < segments && at != std::string::npos; ++i) {
+        at = path.find('/', at == 0 ? 0 : at + 1);
+    }
+    return at == std::string::npos ? std::string() : path.substr(at);
+}
+
 std::string ParentOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -456,7 +471,7 @@ void ItemRecovery::BranchItemByItem(bool rename) {
     for (const auto& item : items) {
         Entry entry;
         entry.Source = item.ServerItem;
-        entry.Target = m_item.Target + item.ServerItem.substr(m_item.Source.size());
+        entry.Target = m_item.Target + RelativeBelow(item.ServerItem, m_item.Source);
         entry.Folder = item.IsFolder();
         const auto limit = entry.Folder ? FolderPathLimit : FilePathLimit;
         entry.Dropped = core::Utf16Length(entry.Target) > limit ||
