@@ -120,9 +120,10 @@ TEST_F(CommonMigrationEngineItemErrorsTest, EachItemFailureEndsAsTheSettingsSayA
          "",
          {{"$/P/empty/c.txt", "c1"}, {"$/P/folder/c.txt", "-"}, {"$/P/folder", "-"}},
          {"$/P/empty: change group"}},
-        {"folder branch with a path too long, DropLongPaths: the rest is branched, the long item reported",
+        {"folder branch (source named in another case) with a path too long, DropLongPaths: the rest is "
+         "branched, the long item reported",
          {{"DropLongPaths", "true"}},
-         [](Group& g) { g.Branch("$/P/s", LongTarget, "r1", true); },
+         [](Group& g) { g.Branch("$/p/S", LongTarget, "r1", true); },
          "",
          {{LongTarget + "/k.txt", "k1"}},
          {LongTarget + "/" + LongName + ".txt: change group", "is dropped", LongTarget + ": change group"}},
