@@ -116,8 +116,8 @@ public:
     void SingleItemError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
     void MergeError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
     // The framework's contexts, each doing the engine's label work right after its own flush.
-    std::unique_ptr<toolkit::BatchingContext> CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace,
-                                                                   int batchSize) override;
+    std::unique_ptr<toolkit::BatchingContext>
+    CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace, int batchSize) override;
     // The TFS changeset a source version became, "" when the conversion history records none.
     // Unlike LookupTfsChangeset it never guesses (no "first changeset minus one"): a branch,
     // merge or label from a guessed version would silently take the wrong content.
