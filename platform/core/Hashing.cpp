@@ -1,4 +1,5 @@
 #include "platform/core/Hashing.h"
+#include "platform/core/detail/FileDescriptor.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Error.h"
@@ -50,20 +51,7 @@ template <std::size_t N> std::array<std::uint8_t, N> Compute(const EVP_MD* algor
     return digest.Final<N>();
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using detail::FileDescriptor;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/core/Secrets.h"
+#include "platform/core/detail/FileDescriptor.h"
 
 #include "platform/core/Base64.h"
 #include "platform/core/Error.h"
@@ -49,21 +50,7 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+using detail::FileDescriptor;
 
 std::string SystemMessage(int error) {
     return std::strerror(error);
