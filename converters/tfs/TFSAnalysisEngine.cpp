@@ -183,7 +183,9 @@ std::vector<TFSAnalysisEngine::ItemPtr> TFSAnalysisEngine::ReorderChangeset(TFSC
 
 TFSAnalysisEngine::GroupPtr TFSAnalysisEngine::CreateChangeGrouping(TFSChangeset& changeset) {
     const bool label = changeset.Type() == framework::CommonChangesetType::Tag;
-    auto group = Manager()->Create(label ? changeset.LabelName() : std::to_string(changeset.ChangesetId()));
+    // A label's group is named by its translated name (Process translated Name): the conversion
+    // history records it, and the label reader asks for it to recognise a migrated label.
+    auto group = Manager()->Create(label ? changeset.Name() : std::to_string(changeset.ChangesetId()));
     group->SetOwner(changeset.Author());
     group->SetComment(changeset.Comment());
     group->SetChangeTimeUtc(changeset.Date().ToUtc());

@@ -81,11 +81,11 @@ protected:
     GroupPtr CreateChangeGrouping(TFSChangeset& changeset) override;
     std::optional<toolkit::VersionControlMapping> FindChangeMapping(const TFSHistoryItem& item) override;
 
-    // Reads the source labels after the changesets; nothing yet.
-    virtual void ReadLabels() {}
+    // Reads the source labels after the changesets (TFSLabelReader, in TFSLabelReaderPass.cpp).
+    virtual void ReadLabels();
     // Collapses the folder operations of a changeset into one recursive item where the source's
-    // content agrees; nothing yet (the change handlers take a folder's change for its subtree).
-    virtual void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind) {}
+    // content agrees (TFSFolderChangeExpansion, in TFSLabelReaderPass.cpp).
+    virtual void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind);
 
 private:
     void LoadMarks();

@@ -1,0 +1,49 @@
+// The analysis engine's label pass and folder expansion: the engine's hooks, served by the label
+// reader and the folder change expansion.
+
+#include "converters/tfs/TFSAnalysisEngine.h"
+#include "converters/tfs/TFSFolderChangeExpansion.h"
+#include "converters/tfs/TFSLabelReader.h"
+#include "platform/toolkit/TraceManager.h"
+#include "platform/toolkit/VersionControlSession.h"
+
+namespace vantrel::converters::tfs {
+
+void TFSAnalysisEngine::ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind) {
+    TFSFolderChangeExpansion expansion(*m_server, *Session(), m_provider);
+    expansion.SetVerbose(m_verbose);
+    expansion.ExpandFolderChanges(changeset, kind);
+}
+
+void TFSAnalysisEngine::ReadLabels() {
+    TFSLabelRules rules;
+    rules.PassesNameFilter = [this](std::string_view name) { return PassesNameFilter(name); };
+    rules.TranslateName = [this](const std::string& name) { return TranslateLabelName(name); };
+    // The label's group is named by its translated name, which the conversion history records
+    // when the group completes.
+    rules.WasMigrated = [this](const std::string& translated) {
+        return ExistsInConversionHistory(Session()->Id(), toolkit::MigrationDirection::SourceToTfs,
+                                         translated);
+    };
+    TFSFolderChangeExpansion expansion(*m_server, *Session(), m_provider);
+    expansion.SetVerbose(m_verbose);
+    const TFSLabelReader reader(*m_server, *Session(), rules, expansion);
+    const auto range =
+        TFSLabelRange::ForRun(m_labelLowMark->Value(), m_labelHighMark->Value(), m_currentMark->Value());
+
+    for (const auto& label : reader.CollectLabels(HistoryRoots())) {
+        Session()->ThrowIfAborted();
+        toolkit::TraceManager::TraceInformation("TFS label " + label.Name + " (" + label.Scope + ")");
+        if (const auto chosen = reader.FindLabelInRange(label, range)) {
+            const int count = Process(reader.BuildLabelChangeset(*chosen));
+            toolkit::TraceManager::TraceInformation("TFS label " + label.Name + " gave " +
+                                                    std::to_string(count) + " actions");
+        } else {
+            toolkit::TraceManager::TraceInformation("TFS label " + label.Name +
+                                                    " has no version within the analysed changesets");
+        }
+        Manager()->PromoteAnalysisToPending();
+    }
+}
+
+} // namespace vantrel::converters::tfs
