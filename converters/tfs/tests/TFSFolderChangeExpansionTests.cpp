@@ -85,12 +85,30 @@ TEST(FolderChangeExpansion, AMovedChildAnywhereInTheFolderPreventsTheCollapse) {
 
 TEST(FolderChangeExpansion, AnUnmappedBranchSourceLeavesTheChildren) {
     // Only $/P/dev is mapped: the server's content below $/P/main lies outside the mappings, so
-    // nothing can be compared and every child stays.
+    // nothing can be compared and every child stays; dev/f.txt too, though a deleted version of
+    // main/f.txt lies at the same path as its live source.
     SourceHistory history("folder-readd-branch.tfs", {"$/P/dev"});
     const auto changeset = history.Read(6);
     EXPECT_THAT(SourceHistory::Describe(*changeset),
                 ElementsAre("$/P/dev Branch from $/P/main@3", "$/P/dev/f.txt Branch from $/P/main/f.txt@5",
                             "$/P/dev/g.txt Branch from $/P/main/g.txt@3"));
+}
+
+TEST(FolderChangeExpansion, ABranchEntryWhoseSourceIsADeletedVersionIsDropped) {
+    SourceHistory history("folder-readd-branch.tfs");
+    const auto changeset = history.Read(6, false);
+    auto& files = changeset->Files();
+    ASSERT_EQ(files.size(), 3u);
+    // dev/f.txt as if branched from the first main/f.txt (item 4), deleted in changeset 4, and g.txt
+    // from another revision, so that the folder cannot collapse.
+    const auto deleted = history.Server().GetItem(4, 4);
+    ASSERT_EQ(deleted.DeletionId, 4);
+    files[1]->PreviousRevision()->SetItem(deleted);
+    files[1]->PreviousRevision()->SetRevision("4");
+    files[2]->PreviousRevision()->SetRevision("1");
+    history.Expansion().ExpandFolderChanges(*changeset, framework::CommonChangeKind::Branch);
+    EXPECT_THAT(SourceHistory::Describe(*changeset),
+                ElementsAre("$/P/dev Branch from $/P/main@3", "$/P/dev/g.txt Branch from $/P/main/g.txt@3"));
 }
 
 TEST(FolderChangeExpansion, RefusesOtherKinds) {
