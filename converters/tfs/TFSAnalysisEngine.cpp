@@ -45,6 +45,7 @@ TFSAnalysisEngine::TFSAnalysisEngine(TFSVersionControlSession& session,
 
     const auto& settings = session.Settings();
     m_slotMode = settings.GetBool("UseSlotmodeMappings", false);
+    m_historyPageSize = std::max(0, settings.GetInt(HistoryPageSizeSettingKey, HistoryPageSize));
     m_verbose = core::EqualsIgnoreCase(settings.GetValue("LoggingMode"), "Verbose");
     LoadMarks();
 

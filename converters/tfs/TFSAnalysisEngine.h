@@ -35,7 +35,10 @@ public:
     static constexpr const char* LabelHighMarkName = "TFSAnalysis.LabelHighChangeset";
     static constexpr const char* StartVariableName = "TFSAnalysisStartChangeset";
     static constexpr const char* LabelRangeStartSettingKey = "LabelStartingChangeset";
+    // Changesets per history query; the setting of this key changes it (0 = the whole history in
+    // one query).
     static constexpr int HistoryPageSize = 512;
+    static constexpr const char* HistoryPageSizeSettingKey = "HistoryPageSize";
 
     // Connects to the source server named by the session's endpoint and loads the marks; a server
     // the configuration does not list, or a stored start variable that is not a number, is a
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<toolkit::HighWaterMark<int>> m_labelLowMark;
     std::unique_ptr<toolkit::HighWaterMark<int>> m_labelHighMark;
     bool m_slotMode = false;
+    int m_historyPageSize = HistoryPageSize;
     bool m_verbose = false;
     BoundedSortedCache<int, std::shared_ptr<vantrel::tfs::Changeset>> m_cache;
     toolkit::TFSServerVersion m_serverVersion = toolkit::TFSServerVersion::Version0;

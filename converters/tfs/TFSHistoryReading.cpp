@@ -130,7 +130,7 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
             try {
                 page =
                     m_server->QueryHistory(root, VersionSpec::Latest(), 0, vantrel::tfs::RecursionType::Full,
-                                           {}, versionFrom, versionTo, HistoryPageSize, false, m_slotMode);
+                                           {}, versionFrom, versionTo, m_historyPageSize, false, m_slotMode);
             } catch (const vantrel::tfs::ItemNotFoundException&) {
                 if (!any) {
                     break;
