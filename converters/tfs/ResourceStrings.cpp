@@ -7,7 +7,7 @@ const std::string ResourceStrings::ClientNotCompatible =
     "server.";
 const std::string ResourceStrings::ServerNotCompatible =
     "The source server refused a merge query: the server does not support this client.";
-const std::string ResourceStrings::DefaultMigrationCommentModifier = "(TFS-to-TFS migration)";
+const std::string ResourceStrings::DefaultMigrationCommentModifier = " (TFS-to-TFS migration)";
 const std::string ResourceStrings::AnalysisThreadName = "TFS analysis";
 const std::string ResourceStrings::MigrationThreadName = "TFS migration";
 const std::string ResourceStrings::DownloadStarted = "Download started";
