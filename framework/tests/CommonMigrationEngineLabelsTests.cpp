@@ -184,6 +184,15 @@ TEST_F(CommonMigrationEngineLabelsTest, ALabelOfAnotherOwnerIsWrittenWithoutOwne
         ASSERT_EQ(label.size(), 1u);
         EXPECT_EQ(label.front().Items.front().ItemId, rig.Server().GetItem("$/P/f.txt").ItemId);
     }
+    {
+        SCOPED_TRACE("a recursive spec over the replaced item is split into the folder and its children");
+        Rig rig(Folder("recursive"), Fixture("label-replaced-item.tfs"));
+        rig.RecordMigrated("r3", 5);
+        rig.NewGroup("label1").Label("old", "$/P", "r3", true).Save();
+        ASSERT_EQ(rig.Migrate(), "");
+        EXPECT_EQ(rig.LabelItems("old"), (std::vector<std::string>{"$/P/f.txt@5", "$/P@2"}));
+        EXPECT_TRUE(rig.MigrationErrors().empty());
+    }
 }
 
 } // namespace
