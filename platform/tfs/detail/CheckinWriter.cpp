@@ -49,14 +49,17 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     auto owner = parameters.Author.empty()
                      ? committer
                      : Identities::Require(store, parameters.Author, "owner of the check-in");
-    int latest = store.LatestChangeset();
+    int latest = 0;
     std::int64_t lastDate = 0;
     {
         // Dates never decrease with the changeset number (a check-in must pass the latest, a reset
         // clamps them all), so the latest changeset carries the latest date: no scan of them all.
-        Cursor q(store.Sql("SELECT creation_date FROM changesets ORDER BY id DESC LIMIT 1"));
-        q->Step();
-        lastDate = q->ColumnInt64(0);
+        // One look-up gives both.
+        Cursor q(store.Sql("SELECT id, creation_date FROM changesets ORDER BY id DESC LIMIT 1"));
+        if (q->Step()) {
+            latest = q->ColumnInt(0);
+            lastDate = q->ColumnInt64(1);
+        }
     }
     core::DateTime date;
     if (parameters.CheckinDate) {

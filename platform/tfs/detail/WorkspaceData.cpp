@@ -101,7 +101,17 @@ std::optional<std::string> WorkspaceData::LocalPathFor(const std::string& server
         return best->LocalItem;
     auto relative =
         std::string_view(serverPath).substr(best->ServerItem.size() + (best->ServerItem == "$/" ? 0 : 1));
-    return (fs::path(best->LocalItem) / std::string(relative)).string();
+    // Joined as text: this runs for every file of a pend and a check-in, and the working folder is
+    // already a normal absolute path. The rare odd forms keep the path library's rules.
+    if (best->LocalItem.empty() || relative.empty() || relative.front() == '/')
+        return (fs::path(best->LocalItem) / std::string(relative)).string();
+    std::string local;
+    local.reserve(best->LocalItem.size() + 1 + relative.size());
+    local += best->LocalItem;
+    if (local.back() != '/')
+        local += '/';
+    local += relative;
+    return local;
 }
 
 std::string WorkspaceData::LocalPathOrThrow(const std::string& serverPath) {
@@ -277,7 +287,14 @@ std::vector<std::tuple<int, int, int>> WorkspaceData::MoreMergeSources(int pendi
 
 void WorkspaceData::RemoveAll() {
     m_renames.reset();
+    // Only pending merges have rows there, and the table is empty almost always: one cheap look
+    // spares the delete's look-up of every pending id of the workspace.
+    bool anyMerges = false;
     {
+        Cursor any(m_store.Sql("SELECT 1 FROM pending_merges LIMIT 1"));
+        anyMerges = any->Step();
+    }
+    if (anyMerges) {
         Cursor merges(m_store.Sql("DELETE FROM pending_merges WHERE pending_id IN "
                                   "(SELECT id FROM pending WHERE workspace_key = ?)"));
         merges->Bind(1, m_key);
