@@ -145,6 +145,7 @@ Result Measure(int changesets) {
     const auto start = Clock::now();
     {
         runner::MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
         const int status = runner.RunConfiguration(configuration);
         if (status != runner::MigrationRunner::Succeeded) {
             std::fprintf(

@@ -10,6 +10,7 @@ namespace {
 
 int RunMigration(const std::string& configuration) {
     runner::MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
     return runner.RunConfiguration(configuration);
 }
 

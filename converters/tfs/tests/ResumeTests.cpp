@@ -112,6 +112,7 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
     }
     {
         runner::MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
         ASSERT_EQ(runner::MigrationRunner::Succeeded, runner.RunConfiguration(reference.WriteConfiguration()))
             << reference.TraceProblems();
     }
