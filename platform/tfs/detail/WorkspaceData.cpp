@@ -155,13 +155,17 @@ std::string WorkspaceData::ToServerPath(const std::string& pathOrLocal) {
 }
 
 std::vector<PendingRow> WorkspaceData::Pending() {
-    static const auto sql =
-        std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? ORDER BY id";
+    // Ordered here rather than by SQL: the workspace index is ordered by path, so SQLite would set
+    // up a sorter for every call, and every check-in makes one.
+    static const auto sql = std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ?";
     std::vector<PendingRow> rows;
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key);
     while (q->Step())
         rows.push_back(ReadRow(*q));
+    std::sort(rows.begin(), rows.end(), [](const PendingRow& a, const PendingRow& b) {
+        return a.Change.PendingChangeId < b.Change.PendingChangeId;
+    });
     return rows;
 }
 
