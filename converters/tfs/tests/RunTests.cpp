@@ -52,6 +52,30 @@ TEST(IncrementalRun, TakesOnlyTheNewSourceCheckinsAndEndsWithTheSourceTree) {
               TreeOf(migration.TargetFolder()).find("/main/source/util.c = int util(void) { return 3; }"));
 }
 
+TEST(ChangesetRange, EndingChangesetAndSkipAnalysisBoundWhatIsMigrated) {
+    // basic.tfs changes the mappings in changesets 4, 5, 7, 8, 9, 10 and 11 (6 is outside them).
+    const struct {
+        const char* Name;
+        const char* Key;
+        const char* Value;
+        int Migrated;
+    } cases[] = {
+        {"no end migrates everything", "EndingChangeset", "0", 7},
+        {"an end of 7 stops after changeset 7", "EndingChangeset", "7", 3},
+        {"an end on an unmapped changeset stops before the next mapped one", "EndingChangeset", "6", 2},
+        {"skipping the analysis migrates nothing", "SkipAnalysis", "true", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfsMigration migration("basic.tfs");
+        const int before = Latest(migration.TargetFolder());
+        SessionOptions options;
+        options.Settings = {{c.Key, c.Value}};
+        RunMigration(migration.WriteConfiguration(options));
+        EXPECT_EQ(before + c.Migrated, Latest(migration.TargetFolder())) << migration.TraceProblems();
+    }
+}
+
 TEST(UnreadableChangeset, IsSkippedWithAWarningAndTheRestMigrates) {
     TfsMigration migration("limits.tfs");
     const int before = Latest(migration.TargetFolder());
