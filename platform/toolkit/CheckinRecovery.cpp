@@ -12,12 +12,8 @@ namespace vantrel::toolkit {
 
 namespace {
 
-// Portable SQL (SQLite and PostgreSQL); parameters are positional.
-constexpr const char* CreateTableSql =
-    "CREATE TABLE IF NOT EXISTS CheckinIntent (SessionId TEXT PRIMARY KEY, ChangeGroupId INTEGER NOT NULL, "
-    "GroupName TEXT NOT NULL, Token TEXT NOT NULL, Fingerprint TEXT NOT NULL, ChangeCount INTEGER NOT NULL, "
-    "CreatedUtc TEXT NOT NULL)";
-
+// Portable SQL (SQLite and PostgreSQL); parameters are positional. The table belongs to the
+// migration database's schema (DataAccessManager::CreateSchema).
 enum StatementIndex { Upsert = 0, Delete = 1, Select = 2 };
 constexpr const char* StatementSql[] = {
     "INSERT INTO CheckinIntent (SessionId, ChangeGroupId, GroupName, Token, Fingerprint, ChangeCount, "
@@ -68,14 +64,9 @@ CheckinRecovery::CheckinRecovery(std::shared_ptr<DataAccessManager> database)
 }
 
 void CheckinRecovery::EnsureSchema() {
-    try {
-        m_database->GetSqlConnection().Execute(CreateTableSql);
-    } catch (const std::exception& failure) {
-        throw MigrationDatabaseException(
-            std::string("The check-in intent table of the migration database could not be created: ") +
-                failure.what(),
-            0, std::current_exception());
-    }
+    // The schema's own creation, which also upgrades a database made before the table was part
+    // of it.
+    m_database->CreateSchema(false);
 }
 
 core::SqliteStatement& CheckinRecovery::Statement(int which) {

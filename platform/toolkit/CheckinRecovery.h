@@ -24,8 +24,9 @@ class DataAccessManager;
 // replaces it, so a session never has more than one row and finishing a group costs no write
 // here.
 //
-// The table (CheckinIntent, see docs/engine.md) is created on first use through the migration
-// database's own connection, so its writes share the transactions of the change groups.
+// The table (CheckinIntent, see docs/database.md) is part of the migration database's schema;
+// its statements run on the database's own connection, so its writes share the transactions of
+// the change groups.
 class CheckinRecovery {
 public:
     struct Intent {
@@ -44,7 +45,8 @@ public:
 
     explicit CheckinRecovery(std::shared_ptr<DataAccessManager> database);
 
-    // Creates the table when missing; safe to call at every run.
+    // Creates (or upgrades) the migration database's schema, which holds the table; safe to call
+    // at every run.
     void EnsureSchema();
 
     // Writes the intent of a group, replacing the session's previous one; call inside the

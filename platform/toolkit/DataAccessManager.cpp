@@ -272,6 +272,15 @@ void DataAccessManager::CreateSchema(bool dropExisting) {
         if (existing == 0) {
             connection.Db.Execute("INSERT INTO SchemaInfo (Version) VALUES (" +
                                   std::to_string(CurrentSchemaVersion) + ")");
+        } else if (existing < CurrentSchemaVersion) {
+            for (const auto& upgrade : detail::SchemaUpgrades()) {
+                if (upgrade.Version > existing) {
+                    for (auto ddl : upgrade.Statements) {
+                        connection.Db.Execute(ddl);
+                    }
+                }
+            }
+            connection.Db.Execute("UPDATE SchemaInfo SET Version = " + std::to_string(CurrentSchemaVersion));
         }
         transaction.Commit();
     } catch (const MigrationDatabaseException&) {

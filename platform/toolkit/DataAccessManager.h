@@ -130,10 +130,12 @@ public:
     bool DoesDbExist() const;
     // Creates the tables, indexes and schema version when missing; safe to call every run.
     // With `dropExisting`, every table of the schema is dropped first (all data is lost).
-    // A database written by a newer schema version is refused.
+    // A database of an older version is upgraded in place (its data kept); one written by a
+    // newer schema version is refused.
     void CreateSchema(bool dropExisting = false);
     int SchemaVersion();
-    static constexpr int CurrentSchemaVersion = 1;
+    // 2: the engine's CheckinIntent table.
+    static constexpr int CurrentSchemaVersion = 2;
 
     // This thread's connection.
     core::SqliteDatabase& GetSqlConnection();

@@ -242,6 +242,12 @@ std::vector<std::string_view> StatementNames() {
     return names;
 }
 
+// The engine's crash-recovery record: one check-in intent per session (see CheckinRecovery).
+constexpr std::string_view CheckinIntentTable =
+    "CREATE TABLE IF NOT EXISTS CheckinIntent (SessionId TEXT PRIMARY KEY, ChangeGroupId INTEGER NOT NULL, "
+    "GroupName TEXT NOT NULL, Token TEXT NOT NULL, Fingerprint TEXT NOT NULL, ChangeCount INTEGER NOT NULL, "
+    "CreatedUtc TEXT NOT NULL)";
+
 const std::vector<std::string_view>& SchemaStatements() {
     static const std::vector<std::string_view> statements = {
         "CREATE TABLE IF NOT EXISTS SchemaInfo (Version INTEGER NOT NULL)",
@@ -281,15 +287,26 @@ const std::vector<std::string_view>& SchemaStatements() {
         "CREATE INDEX IF NOT EXISTS MaintenanceBatchesByBatch ON MaintenanceBatches (Kind, BatchNumber)",
         "CREATE TABLE IF NOT EXISTS MaintenanceFindings (SessionId TEXT NOT NULL, Kind INTEGER NOT NULL, "
         "ItemId INTEGER NOT NULL)",
+        CheckinIntentTable,
     };
     return statements;
 }
 
 const std::vector<std::string_view>& SchemaTables() {
     static const std::vector<std::string_view> tables = {
-        "MaintenanceFindings", "MaintenanceBatches", "ConversionHistory", "SessionVariables",
-        "HighWaterMarks",      "MigrationActions",   "ChangeGroups",      "SchemaInfo"};
+        "CheckinIntent",     "MaintenanceFindings", "MaintenanceBatches",
+        "ConversionHistory", "SessionVariables",    "HighWaterMarks",
+        "MigrationActions",  "ChangeGroups",        "SchemaInfo"};
     return tables;
+}
+
+const std::vector<SchemaUpgrade>& SchemaUpgrades() {
+    // Version 2: the check-in intent table, which version-1 databases lack unless an engine of
+    // that time created it itself (hence IF NOT EXISTS).
+    static const std::vector<SchemaUpgrade> upgrades = {
+        {2, {CheckinIntentTable}},
+    };
+    return upgrades;
 }
 
 } // namespace vantrel::toolkit::detail

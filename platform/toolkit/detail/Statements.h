@@ -16,4 +16,12 @@ const std::vector<std::string_view>& SchemaStatements();
 // Tables of the schema, dependants first, for a drop.
 const std::vector<std::string_view>& SchemaTables();
 
+// The steps that bring a database of an older schema version to `Version`, in ascending order;
+// each statement is safe to run again.
+struct SchemaUpgrade {
+    int Version = 0;
+    std::vector<std::string_view> Statements;
+};
+const std::vector<SchemaUpgrade>& SchemaUpgrades();
+
 } // namespace vantrel::toolkit::detail

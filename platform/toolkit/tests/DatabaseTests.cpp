@@ -56,6 +56,42 @@ TEST(MigrationDatabase, CreateSchemaIsIdempotentAndVersioned) {
     }
 }
 
+TEST(MigrationDatabase, AVersionOneDatabaseIsUpgradedWithItsDataAndTheCheckinIntentTable) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    auto& db = manager.GetSqlConnection();
+    AddGroup("s", "1");
+    // What a database of version 1 holds: no check-in intent table.
+    db.Execute("DROP TABLE CheckinIntent");
+    db.Execute("UPDATE SchemaInfo SET Version = 1");
+    ASSERT_EQ(manager.SchemaVersion(), 1);
+
+    manager.CreateSchema(false);
+    EXPECT_EQ(manager.SchemaVersion(), 2);
+    EXPECT_EQ(Count(db, "SchemaInfo"), 1);
+    EXPECT_EQ(Count(db, "ChangeGroups"), 1) << "the upgrade keeps the data";
+    EXPECT_EQ(Count(db, "CheckinIntent"), 0);
+
+    // A version-1 database whose engine had made the table itself keeps its intent.
+    db.Execute("INSERT INTO CheckinIntent VALUES ('s', 1, '1', 't', 'f', 1, '2024-01-02T10:00:00.000Z')");
+    db.Execute("UPDATE SchemaInfo SET Version = 1");
+    manager.CreateSchema(false);
+    EXPECT_EQ(manager.SchemaVersion(), 2);
+    EXPECT_EQ(Count(db, "CheckinIntent"), 1);
+}
+
+TEST(MigrationDatabase, DroppingTheSchemaDropsTheCheckinIntents) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    auto& db = manager.GetSqlConnection();
+    db.Execute("INSERT INTO CheckinIntent VALUES ('s', 1, '1', 't', 'f', 1, '2024-01-02T10:00:00.000Z')");
+    AddGroup("s", "1");
+    manager.CreateSchema(true);
+    EXPECT_EQ(Count(db, "CheckinIntent"), 0);
+    EXPECT_EQ(Count(db, "ChangeGroups"), 0);
+    EXPECT_EQ(manager.SchemaVersion(), DataAccessManager::CurrentSchemaVersion);
+}
+
 TEST(MigrationDatabase, MissingFileIsNotADatabase) {
     core::TemporaryFolder folder;
     DatabaseSettings settings;
