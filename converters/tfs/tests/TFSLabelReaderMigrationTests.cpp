@@ -85,6 +85,13 @@ TEST(FolderOperationMigration, RenamesBranchesReaddsAndUndeletesGiveTheSourceTre
     EXPECT_EQ(counts, (std::vector<std::string>{"3 single 2", "5 single 1", "6 recursive 2"}));
 }
 
+// The number of label actions the session's analysis has made so far.
+int LabelActions(TfsMigration& migration) {
+    core::SqliteDatabase database(migration.Path() + "/migration.db", false);
+    auto query = database.Prepare("SELECT COUNT(*) FROM MigrationActions WHERE Action = 8");
+    return query.Step() ? query.ColumnInt(0) : -1;
+}
+
 TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     TfsMigration migration("label-history.tfs");
     SessionOptions options;
@@ -101,6 +108,9 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     expected.erase("tmp-1"); // excluded by the setting
     const auto first = Labels(target->GetVersionControlServer(), "$/Sample");
     EXPECT_EQ(Describe(first), Describe(expected));
+    // One label changeset per source label in range: REL-1, MIXED, DUP of each scope, beta-1.
+    const int firstActions = LabelActions(migration);
+    EXPECT_EQ(firstActions, 5);
 
     // Between the runs: a new check-in, REL-1 moved onto it, REL-2 created on it.
     migration.ApplyToSource("label-history-later.tfs");
@@ -116,12 +126,15 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     EXPECT_NE(now.at("REL-1"), first.at("REL-1"));
     second.erase("REL-2");
     EXPECT_EQ(Describe(second), Describe(first));
+    // Only REL-2 was analysed again: neither REL-1 nor beta-1 (known by its new name rc-1).
+    EXPECT_EQ(LabelActions(migration), firstActions + 1);
 
     // A third run has nothing to migrate: no label is labelled again.
     const auto labelsBefore = target->GetVersionControlServer().QueryLabels("*", "$/Sample", {}, false);
     RunMigration(configuration);
     target = OpenCollection(migration.TargetFolder());
     const auto labelsAfter = target->GetVersionControlServer().QueryLabels("*", "$/Sample", {}, false);
+    EXPECT_EQ(LabelActions(migration), firstActions + 1);
     ASSERT_EQ(labelsBefore.size(), labelsAfter.size());
     for (std::size_t i = 0; i < labelsBefore.size(); ++i) {
         EXPECT_EQ(labelsBefore[i].Name, labelsAfter[i].Name);
