@@ -1,6 +1,8 @@
 #include "platform/toolkit/ChangeGroupingMananger.h"
 
+#include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/HighWaterMark.h"
+#include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/VersionControlSession.h"
 
 namespace vantrel::toolkit {
@@ -21,6 +23,11 @@ std::shared_ptr<ChangeGrouping> ChangeGroupingMananger::Create(std::string name)
     group->SetDirection(m_direction);
     group->SetStatus(ChangeStatus::Analysis);
     return group;
+}
+
+void ChangeGroupingMananger::MarkPending(ChangeGrouping& group) {
+    throw MigrationException("Change group '" + group.Name() +
+                             "' cannot be set back to Pending: its change-group manager stores no status.");
 }
 
 HighWaterMarkBase* ChangeGroupingMananger::LastHighWaterMark() const {

@@ -58,6 +58,9 @@ public:
     virtual void MarkProcessed(ChangeGrouping& group, int changeset) = 0;
     virtual void MarkSkipped(ChangeGrouping& group) = 0;
     virtual void MarkFailed(ChangeGrouping& group) = 0;
+    // Back to Pending without a changeset: a group whose check-in did not land runs again.
+    // Base: a manager without storage cannot, and says so.
+    virtual void MarkPending(ChangeGrouping& group);
     virtual void UpdateActionState(IMigrationAction& action, ActionState state) = 0;
 
     // The analysis high-water mark that moves with promotions (not owned; may be null).

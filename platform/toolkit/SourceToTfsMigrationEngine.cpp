@@ -309,18 +309,9 @@ void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
         Recovery().Forget(intent->SessionId);
     }
     if (group.Status() != ChangeStatus::Pending) {
-        SetGroupStatus(group, ChangeStatus::Pending, 0);
+        m_manager.MarkPending(group);
     }
     transaction.Commit();
-}
-
-void SourceToTfsMigrationEngine::SetGroupStatus(ChangeGrouping& group, ChangeStatus status, int changeset) {
-    Database()->ExecuteNonQuery(Statements::SetChangeGroupStatus,
-                                {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()),
-                                 SqlParameter::Int("Status", static_cast<int>(status)),
-                                 SqlParameter::Int("ChangesetId", changeset)});
-    group.SetStatus(status);
-    group.SetChangesetId(changeset);
 }
 
 // --- batching ---
@@ -732,7 +723,7 @@ void SourceToTfsMigrationEngine::RecoverInterruptedCheckins() {
     CleanWorkspace(workspace);
     DataAccessManager::Transaction transaction(*Database());
     recovery.Forget(intent->SessionId);
-    SetGroupStatus(*group, ChangeStatus::Pending, 0);
+    m_manager.MarkPending(*group);
     transaction.Commit();
 }
 

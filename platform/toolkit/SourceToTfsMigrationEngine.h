@@ -190,7 +190,6 @@ private:
     void RollBackGroup(ChangeGrouping& group);
     void ThrowIfItemFailures(const ChangeGrouping& group);
     void ApplyLabels(ChangeGrouping& group);
-    void SetGroupStatus(ChangeGrouping& group, ChangeStatus status, int changeset);
     void EnsureTarget();
 
     VersionControlSession& m_session;

@@ -289,6 +289,9 @@ void SqlChangeGroupingMananger::MarkSkipped(ChangeGrouping& group) {
 void SqlChangeGroupingMananger::MarkFailed(ChangeGrouping& group) {
     SetStatus(group, ChangeStatus::Failed, group.ChangesetId());
 }
+void SqlChangeGroupingMananger::MarkPending(ChangeGrouping& group) {
+    SetStatus(group, ChangeStatus::Pending, 0);
+}
 
 void SqlChangeGroupingMananger::UpdateActionState(IMigrationAction& action, ActionState state) {
     if (action.ActionId() == 0) {

@@ -38,6 +38,7 @@ public:
     void MarkProcessed(ChangeGrouping& group, int changeset) override;
     void MarkSkipped(ChangeGrouping& group) override;
     void MarkFailed(ChangeGrouping& group) override;
+    void MarkPending(ChangeGrouping& group) override;
     void UpdateActionState(IMigrationAction& action, ActionState state) override;
 
     const std::string& EffectiveSessionId() const { return m_sessionId; }

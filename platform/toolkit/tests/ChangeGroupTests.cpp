@@ -106,6 +106,25 @@ TEST(ChangeGroups, FailedGroupComesFirstAgainSoOrderIsKept) {
     EXPECT_EQ(manager->NextPending()->Name(), "2");
 }
 
+TEST(ChangeGroups, MarkPendingPutsAGroupBackWithoutItsChangeset) {
+    TemporaryDatabase database;
+    auto manager = Manager("s");
+    MakeGroup(*manager, 1)->Save();
+    manager->PromoteAnalysisToPending();
+    auto group = manager->NextPending();
+    group->SetChangesetId(7);
+    manager->MarkInProgress(*group);
+    manager->MarkPending(*group);
+    EXPECT_EQ(group->Status(), ChangeStatus::Pending);
+    EXPECT_EQ(group->ChangesetId(), 0);
+    auto stored = manager->Load(group->ChangeGroupId());
+    EXPECT_EQ(stored->Status(), ChangeStatus::Pending);
+    EXPECT_EQ(stored->ChangesetId(), 0) << "a group that runs again carries no changeset";
+
+    auto unsaved = manager->Create("never saved");
+    EXPECT_THROW(manager->MarkPending(*unsaved), MigrationException);
+}
+
 TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
     TemporaryDatabase database;
     {
