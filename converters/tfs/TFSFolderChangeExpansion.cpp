@@ -148,6 +148,9 @@ std::optional<int> TFSFolderChangeExpansion::SourceVersion(const TFSChangeset& c
     int version = 0;
     if (folder->HasChangeKind(CommonChangeKind::Undelete)) {
         if (!folder->PreviousRevision()) {
+            TraceManager::TraceError("Changeset " + std::to_string(changeset.ChangesetId()) + ", " +
+                                     KindName(kind) + ": the folder " + folder->Name() +
+                                     " has no source version, so its folder changes are not expanded.");
             return std::nullopt;
         }
         version = ChangesetNumberOf(*folder->PreviousRevision());
@@ -187,11 +190,6 @@ bool TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
     }
     const auto version = SourceVersion(changeset, kind, folder, operations);
     if (!version) {
-        if (undelete) {
-            TraceManager::TraceError("Changeset " + std::to_string(changeset.ChangesetId()) + ", " +
-                                     KindName(kind) + ": the folder " + folder->Name() +
-                                     " has no source version, so its folder changes are not expanded.");
-        }
         return false;
     }
     const TFSHistoryItem* source =
