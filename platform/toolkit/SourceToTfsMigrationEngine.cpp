@@ -148,7 +148,7 @@ void SourceToTfsMigrationEngine::Run() {
 
     while (true) {
         m_session.ThrowIfAborted();
-        auto group = NextGroup();
+        auto group = m_manager.NextPending();
         if (!group) {
             break;
         }
@@ -156,42 +156,6 @@ void SourceToTfsMigrationEngine::Run() {
     }
     TraceManager::TraceInformation("Migration of session '" + m_session.Id() + "' ends: " +
                                    std::to_string(m_groupsProcessed) + " change groups processed.");
-}
-
-std::shared_ptr<ChangeGrouping> SourceToTfsMigrationEngine::NextGroup() {
-    if (!dynamic_cast<SqlChangeGroupingMananger*>(&m_manager)) {
-        return m_manager.NextPending();
-    }
-    // The lowest id among the statuses the migration takes, each found through the status index
-    // in logarithmic time, so that the loop stays linear however many groups wait.
-    static constexpr const char* Sql =
-        "SELECT MIN(Id) FROM (SELECT MIN(ChangeGroupId) AS Id FROM ChangeGroups WHERE SessionId = ?1 AND "
-        "Direction = ?2 AND Status = ?3 UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE "
-        "SessionId = ?1 "
-        "AND Direction = ?2 AND Status = ?4 UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE "
-        "SessionId = ?1 AND Direction = ?2 AND Status = ?5) AS Lowest";
-    auto& connection = Database()->GetSqlConnection();
-    if (!m_nextGroup || m_nextGroupConnection != &connection) {
-        m_nextGroup = std::make_unique<core::SqliteStatement>(connection.Prepare(Sql));
-        m_nextGroupConnection = &connection;
-    }
-    auto& statement = *m_nextGroup;
-    std::optional<std::int64_t> id;
-    {
-        struct Reset {
-            core::SqliteStatement& Statement;
-            ~Reset() { Statement.Reset(); }
-        } reset{statement};
-        statement.Bind(1, m_manager.SessionId())
-            .Bind(2, static_cast<int>(m_manager.Direction()))
-            .Bind(3, static_cast<int>(ChangeStatus::Pending))
-            .Bind(4, static_cast<int>(ChangeStatus::InProgress))
-            .Bind(5, static_cast<int>(ChangeStatus::Failed));
-        if (statement.Step() && !statement.ColumnIsNull(0)) {
-            id = statement.ColumnInt64(0);
-        }
-    }
-    return id ? m_manager.Load(*id) : nullptr;
 }
 
 void SourceToTfsMigrationEngine::MigrateGroup(const std::shared_ptr<ChangeGrouping>& group) {

@@ -180,9 +180,6 @@ private:
         int Changeset = 0; // 0 = latest
     };
 
-    // The next group to migrate: the manager's NextPending, or for the database's manager the
-    // same choice through a query that does not slow down as groups accumulate.
-    std::shared_ptr<ChangeGrouping> NextGroup();
     void Dispatch(IMigrationAction& action, BatchingContext& context);
     void MigrateGroup(const std::shared_ptr<ChangeGrouping>& group);
     void CompleteGroup(ChangeGrouping& group, int changeset, const core::DateTime& when);
@@ -201,8 +198,6 @@ private:
     std::shared_ptr<tfs::Workspace> m_workspace;
     std::vector<VersionControlMapping> m_workspaceMappings;
     std::unique_ptr<CheckinRecovery> m_recovery;
-    std::unique_ptr<core::SqliteStatement> m_nextGroup;
-    core::SqliteDatabase* m_nextGroupConnection = nullptr;
     std::string m_commentModifier;
     int m_batchSize = 200;
     int m_groupsProcessed = 0;

@@ -258,7 +258,7 @@ std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::NextPending() {
     auto id = Database()->ExecuteScalar(Statements::NextPendingGroup,
                                         {SqlParameter::Text("SessionId", m_sessionId),
                                          SqlParameter::Int("Direction", static_cast<int>(Direction()))});
-    if (!id) {
+    if (!id || std::holds_alternative<std::monostate>(*id)) {
         return nullptr;
     }
     return Load(SqlRow(nullptr, {*id}).Int64(0));

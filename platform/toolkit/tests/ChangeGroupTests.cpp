@@ -3,6 +3,7 @@
 #include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/SqlChangeGroupingMananger.h"
+#include "platform/toolkit/detail/Statements.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,86 @@ TEST(ChangeGroups, MarkPendingPutsAGroupBackWithoutItsChangeset) {
 
     auto unsaved = manager->Create("never saved");
     EXPECT_THROW(manager->MarkPending(*unsaved), MigrationException);
+}
+
+TEST(ChangeGroups, NextPendingIsTheLowestPendingInProgressOrFailedGroupOfTheSessionAndDirection) {
+    using St = ChangeStatus;
+    struct Row {
+        const char* What;
+        std::vector<St> Statuses; // of groups 1, 2, 3, ... in save order
+        int Expected;             // 1-based position, 0 = none
+    };
+    const Row rows[] = {
+        {"all pending: the first", {St::Pending, St::Pending, St::Pending}, 1},
+        {"processed ones are passed over", {St::Complete, St::Skipped, St::Pending}, 3},
+        {"a failed group comes before a later pending one", {St::Complete, St::Failed, St::Pending}, 2},
+        {"an in-progress group comes before a later failed one",
+         {St::InProgress, St::Failed, St::Pending},
+         1},
+        {"a pending group comes before a later in-progress one",
+         {St::Complete, St::Pending, St::InProgress},
+         2},
+        {"a later failed group is still found", {St::Complete, St::Complete, St::Failed}, 3},
+        {"nothing unfinished: none", {St::Complete, St::Skipped, St::Complete}, 0},
+    };
+    for (const auto& row : rows) {
+        TemporaryDatabase database;
+        // Unfinished groups of another session and of the other direction, saved first, never count.
+        auto other = Manager("other");
+        MakeGroup(*other, 1)->Save();
+        other->PromoteAnalysisToPending();
+        SqlChangeGroupingMananger backward(std::make_shared<PathItemSerializer>("SourceItem"),
+                                           std::make_shared<PathItemSerializer>("TfsItem"), "s",
+                                           MigrationDirection::TfsToSource);
+        MakeGroup(backward, 1)->Save();
+        backward.PromoteAnalysisToPending();
+
+        auto manager = Manager("s");
+        std::vector<std::shared_ptr<ChangeGrouping>> groups;
+        for (std::size_t i = 0; i < row.Statuses.size(); ++i) {
+            groups.push_back(MakeGroup(*manager, static_cast<int>(i) + 1));
+            groups.back()->Save();
+        }
+        manager->PromoteAnalysisToPending();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            switch (row.Statuses[i]) {
+            case St::InProgress:
+                manager->MarkInProgress(*groups[i]);
+                break;
+            case St::Complete:
+                manager->MarkProcessed(*groups[i], 10 + static_cast<int>(i));
+                break;
+            case St::Skipped:
+                manager->MarkSkipped(*groups[i]);
+                break;
+            case St::Failed:
+                manager->MarkFailed(*groups[i]);
+                break;
+            default:
+                break;
+            }
+        }
+        auto next = manager->NextPending();
+        if (row.Expected == 0) {
+            EXPECT_EQ(next, nullptr) << row.What;
+        } else {
+            ASSERT_NE(next, nullptr) << row.What;
+            EXPECT_EQ(next->ChangeGroupId(), groups[row.Expected - 1]->ChangeGroupId()) << row.What;
+        }
+    }
+}
+
+TEST(ChangeGroups, NextPendingReadsTheStatusIndexWithoutSortingTheUnfinishedGroups) {
+    TemporaryDatabase database;
+    auto& db = database.Manager().GetSqlConnection();
+    auto plan =
+        db.Prepare("EXPLAIN QUERY PLAN " + std::string(detail::StatementSql(Statements::NextPendingGroup)));
+    std::string details;
+    while (plan.Step()) {
+        details += plan.ColumnText(3) + "\n";
+    }
+    EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
+    EXPECT_NE(details.find("ChangeGroupsBySession"), std::string::npos) << details;
 }
 
 TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
