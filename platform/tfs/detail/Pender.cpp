@@ -70,8 +70,18 @@ bool Pender::FolderShown(const std::string& path) {
 
 int Pender::EnsureParent(const std::string& path) {
     auto parent = VersionControlPath::GetFolderName(path);
-    if (VersionControlPath::GetFolderDepth(parent) <= 1 || FolderShown(parent))
+    if (VersionControlPath::GetFolderDepth(parent) <= 1)
         return 0;
+    // An add request never hides a folder, so a parent it has seen shown stays shown for the rest
+    // of it: the files of one folder cost one look-up of that folder, not one each.
+    auto parentKey = m_adding ? Store::Key(parent) : std::string();
+    if (m_adding && m_shownFolders.contains(parentKey))
+        return 0;
+    if (FolderShown(parent)) {
+        if (m_adding)
+            m_shownFolders.insert(parentKey);
+        return 0;
+    }
     if (m_ws.ItemAt(parent) || m_ws.PendingAt(parent))
         throw ItemNotFoundException("The parent " + parent + " of " + path + " is not a folder.",
                                     FailureCodes::ItemNotFound, path);
@@ -85,6 +95,8 @@ int Pender::EnsureParent(const std::string& path) {
     row.Change.SourceServerItem = parent;
     row.Change.LocalItem = local;
     m_ws.Insert(row);
+    if (m_adding)
+        m_shownFolders.insert(parentKey);
     return count + 1;
 }
 
@@ -121,6 +133,7 @@ void Pender::RebasePending(const std::string& from, const std::string& to, int e
 }
 
 int Pender::Add(const std::string& path, bool recursive) {
+    m_adding = true;
     std::vector<std::pair<std::string, std::string>> targets; // server, local
     int count = Try(RequestType::Add, [&] {
         auto server = m_ws.ToServerPath(path);

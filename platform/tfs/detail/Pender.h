@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace vantrel::tfs {
@@ -43,6 +44,9 @@ private:
     VersionControlServer& m_server;
     WorkspaceData& m_ws;
     std::map<std::string, bool> m_projects; // team project key -> exists
+    // Set by Add: a Pender serves one request, and only an add request may trust m_shownFolders.
+    bool m_adding = false;
+    std::set<std::string> m_shownFolders; // folder keys an add request found shown (or pended)
 };
 
 } // namespace vantrel::tfs::detail

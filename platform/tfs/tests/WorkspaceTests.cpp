@@ -80,6 +80,26 @@ TEST(Workspace, PendingChangesComeInPendOrderWithTheirTypesAndSources) {
     EXPECT_EQ(t.Ws->GetPendingChanges("$/P/new", RecursionType::None).size(), 1u);
 }
 
+TEST(Workspace, ABatchAddPendsEachMissingFolderOnceBeforeItsFiles) {
+    TestCollection t;
+    t.AddFolder("$/P/old");
+    // $/P/A/B names the folder $/P/a/b pended just before it (paths ignore case); $/P/old exists.
+    std::vector<std::string> files = {"$/P/a/b/1.txt", "$/P/A/B/2.txt", "$/P/a/3.txt", "$/P/old/4.txt",
+                                      "$/P/c/5.txt"};
+    for (const auto& f : files)
+        t.Write(f, f);
+    EXPECT_EQ(t.Ws->PendAdd(files), 8);
+    std::vector<std::string> pended;
+    for (const auto& c : t.Ws->GetPendingChanges())
+        pended.push_back(c.ServerItem);
+    std::vector<std::string> expected = {"$/P/a",       "$/P/a/b",       "$/P/a/b/1.txt", "$/P/A/B/2.txt",
+                                         "$/P/a/3.txt", "$/P/old/4.txt", "$/P/c",         "$/P/c/5.txt"};
+    EXPECT_EQ(pended, expected);
+    t.Checkin("batch");
+    EXPECT_EQ(t.Server->GetItem("$/P/a/b/2.txt").ItemType, ItemType::File);
+    EXPECT_EQ(t.Server->GetItem("$/P/c").ItemType, ItemType::Folder);
+}
+
 TEST(Workspace, UndoOneBelowAPathOrAllRestoresTheCommittedFiles) {
     TestCollection t;
     t.Add("$/P/a.txt", "a");
