@@ -7,6 +7,7 @@
 #include "framework/UserMappingStore.h"
 #include "framework/detail/CommonMigrationEngineClock.h"
 #include "framework/detail/CommonMigrationEngineComment.h"
+#include "framework/detail/LabelBatch.h"
 #include "framework/detail/MessagePattern.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserPrompt.h"
@@ -229,6 +230,10 @@ void CommonMigrationEngine::ReviewUserMappings() {
 void CommonMigrationEngine::ProcessChangeGroup(const std::shared_ptr<toolkit::ChangeGrouping>& group) {
     m_currentChangeGroup = group;
     m_recorded.clear();
+    // Label work a failed group collected and never flushed is not this group's.
+    if (m_labelBatch) {
+        m_labelBatch->Clear();
+    }
     try {
         if (m_firstGroupCheckPending) {
             m_firstGroupCheckPending = false;
@@ -429,6 +434,9 @@ void CommonMigrationEngine::Flush(toolkit::BatchingContext& context) {
     m_timing->InFlush = true;
     try {
         SourceToTfsMigrationEngine::Flush(context);
+        // Labels and unlabels once the batch's changes are pended, so a label of an item added
+        // in this group finds it.
+        FlushLabels();
     } catch (...) {
         m_timing->InFlush = false;
         m_timing->Flush += (std::chrono::steady_clock::now() - start).count();

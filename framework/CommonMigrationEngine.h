@@ -115,9 +115,6 @@ public:
     virtual tfs::LabelChildOption GetLabelAddScheme();
     void SingleItemError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
     void MergeError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;
-    // The framework's contexts, each doing the engine's label work right after its own flush.
-    std::unique_ptr<toolkit::BatchingContext>
-    CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace, int batchSize) override;
     // The TFS changeset a source version became, "" when the conversion history records none.
     // Unlike LookupTfsChangeset it never guesses (no "first changeset minus one"): a branch,
     // merge or label from a guessed version would silently take the wrong content.
@@ -147,8 +144,7 @@ public:
 
 protected:
     // The label work of a batch: reconcile labels and unlabels of one label, unlabel, create.
-    // Contexts of CreateBatchingContext run it after their flush; a context a converter makes
-    // itself runs it when the group's pending changes are read (see Label).
+    // Flush runs it after the framework's flush, whichever context a converter made.
     void FlushLabels();
     // Sets the comment modifier from the MigrationChangeCommentModifier setting or `fallback`.
     void InitializeCommentModifier(const std::string& fallback);

@@ -7,7 +7,6 @@
 #include "framework/ResourceStrings.h"
 #include "framework/SessionMessageLog.h"
 #include "framework/detail/LabelBatch.h"
-#include "framework/detail/LabelFlushingContext.h"
 #include "framework/detail/MessagePattern.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/BatchingContext2010.h"
@@ -218,21 +217,6 @@ void CommonMigrationEngine::Undelete(toolkit::IMigrationAction& action, toolkit:
         }
     }
     SourceToTfsMigrationEngine::Undelete(action, context);
-}
-
-std::unique_ptr<toolkit::BatchingContext>
-CommonMigrationEngine::CreateBatchingContext(int webServiceLevel, tfs::Workspace& workspace, int batchSize) {
-    // A new batch: work a failed group left behind is not this group's.
-    if (m_labelBatch) {
-        m_labelBatch->Clear();
-    }
-    auto after = [this] { FlushLabels(); };
-    if (webServiceLevel >= 2) {
-        return std::make_unique<detail::LabelFlushingContext<toolkit::BatchingContext2010>>(workspace,
-                                                                                            batchSize, after);
-    }
-    return std::make_unique<detail::LabelFlushingContext<toolkit::BatchingContext>>(workspace, batchSize,
-                                                                                    after);
 }
 
 } // namespace vantrel::framework

@@ -4,7 +4,6 @@
 #include "framework/CommonMigrationEngine.h"
 
 #include "framework/detail/LabelBatch.h"
-#include "framework/detail/LabelFlushingContext.h"
 #include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
 #include "platform/tfs/Exceptions.h"
@@ -35,11 +34,6 @@ constexpr const char* SkipLabelFailuresKey = "SkipLabelFailures";
 
 bool IsFull(const tfs::ItemSpec& spec) {
     return spec.RecursionType == tfs::RecursionType::Full;
-}
-
-bool MadeByEngine(const toolkit::BatchingContext& context) {
-    return dynamic_cast<const detail::LabelFlushingContext<toolkit::BatchingContext>*>(&context) ||
-           dynamic_cast<const detail::LabelFlushingContext<toolkit::BatchingContext2010>*>(&context);
 }
 
 std::string DescribeSpec(const tfs::LabelItemSpec& spec) {
@@ -271,21 +265,6 @@ void LabelWriter::Fail(const tfs::VersionControlLabel& label, const tfs::LabelIt
     }
 }
 
-// A converter's own context runs the label work when the group's pending changes are read, right
-// after its flush, so no label of the batch is lost. Work left by a batch that never flushed (its
-// group failed) belongs to no context and is dropped.
-void AttachLabelWork(detail::LabelBatch& batch, toolkit::BatchingContext& context,
-                     std::function<void()> flush) {
-    if (MadeByEngine(context) || (batch.Attached == &context && !batch.AttachedAlive.expired())) {
-        return;
-    }
-    batch.Clear();
-    auto alive = std::make_shared<int>(0);
-    context.Hold(context.OnGetPendingChangesStart.Connect([flush = std::move(flush), alive] { flush(); }));
-    batch.Attached = &context;
-    batch.AttachedAlive = alive;
-}
-
 std::optional<int> ParsePositive(const std::string& text) {
     int value = 0;
     auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -314,7 +293,6 @@ void CommonMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::Ba
     }
     const std::string target = TargetPathOf(action);
     auto& batch = LabelWork();
-    AttachLabelWork(batch, context, [this] { FlushLabels(); });
 
     const std::string sourceChangeId =
         action.SourceItem() ? GetChangesetIdentifier(*action.SourceItem()) : "";
@@ -357,7 +335,6 @@ void CommonMigrationEngine::DeleteLabel(toolkit::IMigrationAction& action,
     }
     const std::string target = TargetPathOf(action);
     auto& batch = LabelWork();
-    AttachLabelWork(batch, context, [this] { FlushLabels(); });
     batch.Unlabels[action.Label()].push_back(
         {target, action.Recursive() ? tfs::RecursionType::Full : tfs::RecursionType::None});
     batch.Actions[action.Label()].push_back({true, target});

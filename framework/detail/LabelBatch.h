@@ -3,13 +3,8 @@
 #include "platform/tfs/Label.h"
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace vantrel::toolkit {
-class BatchingContext;
-}
 
 namespace vantrel::framework::detail {
 
@@ -43,13 +38,8 @@ struct LabelBatch {
     std::map<std::string, std::vector<tfs::ItemSpec>, LabelNameLess> Unlabels;
     // The Label and DeleteLabel actions of each label name, in the order they were pended.
     std::map<std::string, std::vector<LabelAction>, LabelNameLess> Actions;
-    // A context the engine did not make, which runs the label work when its pending changes are
-    // read; the token expires with the context, so a new one at the same address is seen as new.
-    const toolkit::BatchingContext* Attached = nullptr;
-    std::weak_ptr<void> AttachedAlive;
 
     bool Empty() const { return Labels.empty() && Unlabels.empty() && Actions.empty(); }
-    // The collected work (the attached context stays).
     void Clear() {
         Labels.clear();
         Unlabels.clear();
