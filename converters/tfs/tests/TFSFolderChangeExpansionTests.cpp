@@ -111,6 +111,17 @@ TEST(FolderChangeExpansion, ABranchEntryWhoseSourceIsADeletedVersionIsDropped) {
                 ElementsAre("$/P/dev Branch from $/P/main@3", "$/P/dev/g.txt Branch from $/P/main/g.txt@3"));
 }
 
+TEST(FolderChangeExpansion, AnUndeleteThatLeavesOutAChildDeletedWithTheFolderKeepsItsItems) {
+    SourceHistory history("folder-undelete-same-names.tfs");
+    const auto changeset = history.Read(7, false);
+    // As if y.txt, deleted with the folder, stayed deleted: the folder alone would bring it back.
+    changeset->RemoveFile(changeset->FindFile(changeset->ReadOnlyFiles().back()->Name()));
+    history.Expansion().ExpandFolderChanges(*changeset, framework::CommonChangeKind::Undelete);
+    EXPECT_THAT(
+        SourceHistory::Describe(*changeset),
+        ElementsAre("$/P/box Undelete from $/P/box@6", "$/P/box/x.txt Undelete from $/P/box/x.txt@6"));
+}
+
 TEST(FolderChangeExpansion, RefusesOtherKinds) {
     SourceHistory history("folder-branch-edit.tfs");
     const auto changeset = history.Read(5, false);
