@@ -1,5 +1,6 @@
-// Check-in throughput of the collection store against bare SQLite inserting the same rows, and
-// history query time as the store grows. Usage: tfs_checkin [changesets] (default 10000).
+// Check-in throughput of the collection store against bare SQLite inserting the same rows (the
+// two run in alternating blocks, so both meet the same machine load), and history query time as
+// the store grows. Usage: tfs_checkin [changesets] (default 10000).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
@@ -8,11 +9,13 @@
 #include "platform/tfs/Workspace.h"
 #include "platform/tfs/detail/Schema.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
@@ -67,63 +70,95 @@ struct Statement {
 // The same database settings as the store (WAL, NORMAL sync, foreign keys, 32 MB cache) and the
 // rows one check-in of the store leaves: the changeset, and per file its content, item,
 // version, change and workspace record.
-double BareSqlite(const std::string& folder, int changesets) {
-    sqlite3* db = nullptr;
-    Check(sqlite3_open((folder + "/bare.db").c_str(), &db), db);
-    Check(sqlite3_exec(db,
-                       "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                       "PRAGMA cache_size = -32768;",
-                       nullptr, nullptr, nullptr),
-          db);
-    Check(sqlite3_exec(db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), db);
-    Check(sqlite3_exec(db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr, nullptr),
-          db);
-    Statement changeset(
-        db,
-        "INSERT INTO changesets(id, owner, committer, comment, creation_date) VALUES(?, 'A', 'A', 'c', ?)");
-    Statement content(db, "INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)");
-    Statement item(db, "INSERT INTO items(item_type) VALUES(2)");
-    Statement version(db, "INSERT INTO versions VALUES(?, ?, 2147483647, ?, ?, 2, 0, ?, ?, 65001)");
-    Statement change(db, "INSERT INTO changes VALUES(?, ?, 2, ?)");
-    Statement local(db, "INSERT INTO local_items VALUES('ws', ?, ?, ?)");
-    auto start = Clock::now();
-    for (int c = 2; c < changesets + 2; ++c) {
-        Check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-        sqlite3_bind_int(changeset.s, 1, c);
-        sqlite3_bind_int64(changeset.s, 2, c);
-        changeset.Run(db);
+class BareSqlite {
+public:
+    explicit BareSqlite(const std::string& folder) {
+        Check(sqlite3_open((folder + "/bare.db").c_str(), &m_db), m_db);
+        Check(
+            sqlite3_exec(m_db,
+                         "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+                         "PRAGMA cache_size = -32768;",
+                         nullptr, nullptr, nullptr),
+            m_db);
+        Check(sqlite3_exec(m_db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), m_db);
+        Check(sqlite3_exec(m_db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr,
+                           nullptr),
+              m_db);
+        m_changeset =
+            std::make_unique<Statement>(m_db, "INSERT INTO changesets(id, owner, committer, comment, "
+                                              "creation_date) VALUES(?, 'A', 'A', 'c', ?)");
+        m_content = std::make_unique<Statement>(
+            m_db, "INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)");
+        m_item = std::make_unique<Statement>(m_db, "INSERT INTO items(item_type) VALUES(2)");
+        m_version = std::make_unique<Statement>(
+            m_db, "INSERT INTO versions VALUES(?, ?, 2147483647, ?, ?, 2, 0, ?, ?, 65001)");
+        m_change = std::make_unique<Statement>(m_db, "INSERT INTO changes VALUES(?, ?, 2, ?)");
+        m_local = std::make_unique<Statement>(m_db, "INSERT INTO local_items VALUES('ws', ?, ?, ?)");
+    }
+    ~BareSqlite() {
+        m_changeset.reset();
+        m_content.reset();
+        m_item.reset();
+        m_version.reset();
+        m_change.reset();
+        m_local.reset();
+        sqlite3_close(m_db);
+    }
+    BareSqlite(const BareSqlite&) = delete;
+    BareSqlite& operator=(const BareSqlite&) = delete;
+
+    // One transaction per changeset, as the store commits them.
+    void CheckIn(int c) {
+        Check(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), m_db);
+        sqlite3_bind_int(m_changeset->s, 1, c);
+        sqlite3_bind_int64(m_changeset->s, 2, c);
+        m_changeset->Run(m_db);
         for (int f = 0; f < FilesPerChangeset; ++f) {
             auto bytes = Content(c, f);
             auto hash = core::Sha256Hex(bytes);
             auto path = "$/P/" + FileName(c, f);
-            sqlite3_bind_text(content.s, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(content.s, 2, static_cast<sqlite3_int64>(bytes.size()));
-            sqlite3_bind_blob(content.s, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-            content.Run(db);
-            item.Run(db);
-            auto id = sqlite3_last_insert_rowid(db);
-            sqlite3_bind_int64(version.s, 1, id);
-            sqlite3_bind_int(version.s, 2, c);
-            sqlite3_bind_text(version.s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(version.s, 4, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(version.s, 5, hash.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(version.s, 6, static_cast<sqlite3_int64>(bytes.size()));
-            version.Run(db);
-            sqlite3_bind_int(change.s, 1, c);
-            sqlite3_bind_int64(change.s, 2, id);
-            sqlite3_bind_text(change.s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
-            change.Run(db);
-            sqlite3_bind_int64(local.s, 1, id);
-            sqlite3_bind_text(local.s, 2, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(local.s, 3, c);
-            local.Run(db);
+            sqlite3_bind_text(m_content->s, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(m_content->s, 2, static_cast<sqlite3_int64>(bytes.size()));
+            sqlite3_bind_blob(m_content->s, 3, bytes.data(), static_cast<int>(bytes.size()),
+                              SQLITE_TRANSIENT);
+            m_content->Run(m_db);
+            m_item->Run(m_db);
+            auto id = sqlite3_last_insert_rowid(m_db);
+            sqlite3_bind_int64(m_version->s, 1, id);
+            sqlite3_bind_int(m_version->s, 2, c);
+            sqlite3_bind_text(m_version->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_version->s, 4, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_version->s, 5, hash.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(m_version->s, 6, static_cast<sqlite3_int64>(bytes.size()));
+            m_version->Run(m_db);
+            sqlite3_bind_int(m_change->s, 1, c);
+            sqlite3_bind_int64(m_change->s, 2, id);
+            sqlite3_bind_text(m_change->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+            m_change->Run(m_db);
+            sqlite3_bind_int64(m_local->s, 1, id);
+            sqlite3_bind_text(m_local->s, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(m_local->s, 3, c);
+            m_local->Run(m_db);
         }
-        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        Check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
     }
-    auto elapsed = Seconds(Clock::now() - start);
-    sqlite3_close(db);
-    return elapsed;
-}
+
+private:
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<Statement> m_changeset, m_content, m_item, m_version, m_change, m_local;
+};
+
+// Wall and processor time spent in one side of the comparison, summed over its blocks.
+struct Spent {
+    double Wall = 0, Cpu = 0;
+    template <class F> void Measure(F&& work) {
+        auto wall = Clock::now();
+        double cpu = CpuSeconds();
+        work();
+        Wall += Seconds(Clock::now() - wall);
+        Cpu += CpuSeconds() - cpu;
+    }
+};
 
 // Mean time of one history query of one file and of one recursive query capped at 10 results.
 std::pair<double, double> HistoryQueries(tfs::VersionControlServer& server, const std::string& file) {
@@ -163,40 +198,42 @@ int main(int argc, char** argv) {
         for (int f = 0; f < FilesPerChangeset; ++f)
             std::ofstream(root + "/P/" + FileName(c + 1, f), std::ios::binary) << Content(c + 1, f);
 
-    double early = 0, earlySingle = 0, earlyRecursive = 0, earlyCpu = 0;
+    // The two sides run in alternating blocks of a tenth each, so that both meet the same load on
+    // a shared machine and the ratio compares like with like.
+    BareSqlite bare(folder.Path());
+    Spent store, yardstick;
+    double earlySingle = 0, earlyRecursive = 0;
     std::string probe = "$/P/" + FileName(3, 0);
-    auto start = Clock::now();
-    double cpuStart = CpuSeconds();
-    for (int c = 2; c < changesets + 2; ++c) {
-        std::vector<std::string> paths;
-        for (int f = 0; f < FilesPerChangeset; ++f)
-            paths.push_back("$/P/" + FileName(c + 1, f));
-        ws->PendAdd(paths); // one batch, as the framework's batching sends it
-        tfs::WorkspaceCheckInParameters p;
-        p.Comment = "changeset";
-        ws->CheckIn(p);
-        if (c - 1 == changesets / 10) {
-            early = Seconds(Clock::now() - start);
-            earlyCpu = CpuSeconds() - cpuStart;
+    int block = changesets / 10;
+    for (int first = 2; first < changesets + 2; first += block) {
+        int last = std::min(first + block, changesets + 2);
+        store.Measure([&] {
+            for (int c = first; c < last; ++c) {
+                std::vector<std::string> paths;
+                for (int f = 0; f < FilesPerChangeset; ++f)
+                    paths.push_back("$/P/" + FileName(c + 1, f));
+                ws->PendAdd(paths); // one batch, as the framework's batching sends it
+                tfs::WorkspaceCheckInParameters p;
+                p.Comment = "changeset";
+                ws->CheckIn(p);
+            }
+        });
+        yardstick.Measure([&] {
+            for (int c = first; c < last; ++c)
+                bare.CheckIn(c);
+        });
+        if (first == 2)
             std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
-            start = Clock::now() -
-                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(early));
-            cpuStart = CpuSeconds() - earlyCpu;
-        }
     }
-    double store = Seconds(Clock::now() - start);
-    double storeCpu = CpuSeconds() - cpuStart;
     auto [lateSingle, lateRecursive] = HistoryQueries(server, probe);
-    double bareCpuStart = CpuSeconds();
-    double bare = BareSqlite(folder.Path(), changesets);
-    double bareCpu = CpuSeconds() - bareCpuStart;
 
     std::printf("check-in of %d changesets of %d files each\n", changesets, FilesPerChangeset);
-    std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store,
-                changesets / store, storeCpu);
-    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", bare,
-                changesets / bare, bareCpu);
-    std::printf("  ratio store / bare: %.2f (cpu %.2f)\n", store / bare, storeCpu / bareCpu);
+    std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store.Wall,
+                changesets / store.Wall, store.Cpu);
+    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", yardstick.Wall,
+                changesets / yardstick.Wall, yardstick.Cpu);
+    std::printf("  ratio store / bare: %.2f (cpu %.2f)\n", store.Wall / yardstick.Wall,
+                store.Cpu / yardstick.Cpu);
     std::printf("history of one file, at %d and at %d changesets\n", changesets / 10, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);
