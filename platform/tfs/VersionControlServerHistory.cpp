@@ -173,7 +173,8 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
                 {std::max(from, q->ColumnInt(0)), std::min(to, q->ColumnInt(1) - 1), q->ColumnText(2)});
     }
 
-    // Each query below is newest first and capped at `limit`, so the union holds the newest `limit`.
+    // Each query below is newest first and capped at `limit` distinct changesets (not change rows: a
+    // changeset of many changes would otherwise fill a page), so the union holds the newest `limit`.
     std::set<int, std::greater<>> ids;
     auto collect = [&](Cursor& q) {
         while (q->Step())
@@ -183,9 +184,10 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
         " AND (? = '' OR EXISTS(SELECT 1 FROM changesets c WHERE c.id = ch.changeset_id AND "
         "c.owner = ? COLLATE NOCASE))";
     if (!slotMode && recursion == RecursionType::None) {
-        static const auto sql = std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.item_id = ? AND "
-                                            "ch.changeset_id BETWEEN ? AND ?") +
-                                ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
+        static const auto sql =
+            std::string("SELECT DISTINCT ch.changeset_id FROM changes ch WHERE ch.item_id = ? AND "
+                        "ch.changeset_id BETWEEN ? AND ?") +
+            ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
         Cursor q(store.Sql(sql));
         q->Bind(1, item->ItemId).Bind(2, from).Bind(3, to).Bind(4, owner).Bind(5, owner);
         q->Bind(6, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT32_MAX)));
@@ -197,7 +199,7 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
         auto lim = static_cast<std::int64_t>(std::min<std::size_t>(limit, INT32_MAX));
         {
             static const auto sql =
-                std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key = ? AND "
+                std::string("SELECT DISTINCT ch.changeset_id FROM changes ch WHERE ch.path_key = ? AND "
                             "ch.changeset_id BETWEEN ? AND ?") +
                 ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
             Cursor q(store.Sql(sql));
@@ -206,7 +208,7 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
         }
         if (recursion != RecursionType::None) {
             static const auto sql =
-                std::string("SELECT ch.changeset_id FROM changes ch WHERE ch.path_key >= ? AND "
+                std::string("SELECT DISTINCT ch.changeset_id FROM changes ch WHERE ch.path_key >= ? AND "
                             "ch.path_key < ? AND ch.changeset_id BETWEEN ? AND ?") +
                 ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
             Cursor q(store.Sql(sql));

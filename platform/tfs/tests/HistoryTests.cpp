@@ -59,6 +59,26 @@ TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {
     EXPECT_TRUE(range[0].Changes.empty());
 }
 
+TEST(History, ACountLimitsChangesetsNotTheirChanges) {
+    // A page of recursive history must hold `max` changesets however many files each one changes;
+    // a short page would read as the end of the history and a reader would stop early.
+    TestCollection t;
+    std::vector<int> ids;
+    for (int c = 0; c < 4; ++c) {
+        for (int f = 0; f < 5; ++f) {
+            const std::string path = "$/P/c" + std::to_string(c) + "-" + std::to_string(f);
+            t.Write(path, "x");
+            t.Ws->PendAdd(path);
+        }
+        ids.push_back(t.Checkin("five files"));
+    }
+    EXPECT_EQ(Ids(History(t, "$/P", RecursionType::Full, false, 3)),
+              (std::vector<int>{ids[3], ids[2], ids[1]}));
+    auto page = History(t, "$/P", RecursionType::Full, false, 2);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[1].Changes.size(), 5u);
+}
+
 TEST(History, ChangesOfAHistoryEntryAreThoseOfTheQueriedItem) {
     TestCollection t;
     t.Write("$/P/x", "x");
