@@ -509,7 +509,8 @@ std::string CommonMigrationEngine::GetChangesetIdentifier(const toolkit::IMigrat
 std::string CommonMigrationEngine::GetChangeIdFromConversionHistory(const std::string& first,
                                                                     const std::string& sourceChangeId,
                                                                     toolkit::SystemType) {
-    return LookupTfsChangeset(first, sourceChangeId);
+    // Converters map branch and merge versions through this hook: never a guessed changeset.
+    return LookupRecordedChangeset(first, sourceChangeId);
 }
 
 bool CommonMigrationEngine::OnGetChangeIdFromConversionHistoryFailure(const std::string&, const std::string&,

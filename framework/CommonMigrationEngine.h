@@ -80,10 +80,14 @@ public:
                              const std::string& commentModifier) override;
     // The source change id an item stands for; base: none.
     virtual std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item);
+    // The framework's hook for a converter's branch and merge versions: LookupRecordedChangeset,
+    // so "" when the history records nothing (never a guessed changeset).
     std::string GetChangeIdFromConversionHistory(const std::string& first, const std::string& sourceChangeId,
                                                  toolkit::SystemType side) override;
-    // Called when the history records a failed conversion; true makes `result` final. Base:
-    // an empty result and false (the changeset before the session's first is taken).
+    // Called when the history records a failed conversion (for a branch, merge or label version
+    // also when it records nothing); true makes `result` final. Base: an empty result and false
+    // (LookupTfsChangeset then takes the changeset before the session's first; a version look-up
+    // finds nothing).
     virtual bool OnGetChangeIdFromConversionHistoryFailure(const std::string& first,
                                                            const std::string& sourceChangeId,
                                                            std::string& result);
@@ -118,7 +122,10 @@ public:
     // The TFS changeset a source version became, "" when the conversion history records none.
     // Unlike LookupTfsChangeset it never guesses (no "first changeset minus one"): a branch,
     // merge or label from a guessed version would silently take the wrong content.
+    // Both share the conversion-history cache with LookupTfsChangeset, whose guesses they never
+    // answer.
     std::string LookupRecordedChangeset(const std::string& sourceChangeId);
+    std::string LookupRecordedChangeset(const std::string& first, const std::string& sourceChangeId);
     // Logs an Error of phase Migration in the message log (and the trace) with the group, the
     // action and the item, so no skipped item goes unreported.
     void LogItemError(const toolkit::IMigrationAction* action, const std::string& item,
@@ -187,8 +194,6 @@ private:
     // Label work of the current batch (shared_ptr: the type is complete only where it is used).
     std::shared_ptr<detail::LabelBatch> m_labelBatch;
     detail::LabelBatch& LabelWork();
-    // Versions LookupRecordedChangeset found recorded (never a guess).
-    ConversionHistoryCache m_recordedVersions;
     ConversionHistory m_history;
     // Changesets recorded in the current transaction; remembered once it committed.
     std::vector<std::pair<std::string, int>> m_recorded;

@@ -61,52 +61,20 @@ toolkit::TfsMigrationItem* AsTfsItem(const std::shared_ptr<toolkit::IMigrationIt
 } // namespace
 
 std::string CommonMigrationEngine::LookupRecordedChangeset(const std::string& sourceChangeId) {
+    return LookupRecordedChangeset(Manager().SessionId(), sourceChangeId);
+}
+
+std::string CommonMigrationEngine::LookupRecordedChangeset(const std::string& first,
+                                                           const std::string& sourceChangeId) {
     if (sourceChangeId.empty()) {
         return {};
     }
-    if (auto cached = m_recordedVersions.Find(sourceChangeId)) {
-        return *cached;
-    }
-    const std::string& sessionId = Manager().SessionId();
-    std::string result;
-    bool failed = false;
-    auto recorded = Database()->ExecuteReader(
-        S::LookupConversionHistory,
-        {SqlParameter::Text("SessionId", sessionId), SqlParameter::Text("SourceChangeId", sourceChangeId),
-         SqlParameter::Int("TfsChangeset", 0), SqlParameter::Bit("Forward", true)});
-    if (!recorded.Rows.empty()) {
-        const auto changeset = ReadNumber(recorded.Rows.front()[0]);
-        if (changeset && *changeset >= 0) {
-            result = std::to_string(*changeset);
-        } else {
-            failed = true;
-        }
-    } else {
-        auto processed = Database()->ExecuteScalar(S::ChangesetOfProcessedGroup,
-                                                   {SqlParameter::Text("SessionId", sessionId),
-                                                    SqlParameter::Bit("Forward", true),
-                                                    SqlParameter::Text("SourceChangeId", sourceChangeId)});
-        if (processed) {
-            const auto changeset = ReadNumber(*processed);
-            result = changeset && *changeset > 0 ? std::to_string(*changeset)
-                                                 : std::string(ConversionHistory::NoChangeset);
-        } else {
-            failed = true;
-        }
-    }
-    if (failed) {
-        // Only a converter that knows which migrated change stands for this one answers; the
-        // base answers nothing, so the caller reports the version as not found.
-        std::string hooked;
-        if (!OnGetChangeIdFromConversionHistoryFailure(sessionId, sourceChangeId, hooked)) {
-            hooked.clear();
-        }
-        result = std::move(hooked);
-    }
-    if (!result.empty()) {
-        m_recordedVersions.Store(sourceChangeId, result);
-    }
-    return result;
+    return m_history.LookupTfsChangeset(
+        first, sourceChangeId,
+        [this](const std::string& f, const std::string& id, std::string& result) {
+            return OnGetChangeIdFromConversionHistoryFailure(f, id, result);
+        },
+        ConversionHistory::Unrecorded::Empty);
 }
 
 void CommonMigrationEngine::LogItemError(const toolkit::IMigrationAction* action, const std::string& item,

@@ -61,6 +61,7 @@ void ConversionHistory::Preload(toolkit::MigrationDirection direction) {
             }
             const std::string sourceId = row.Text(0);
             if (forward) {
+                m_guessed.erase(sourceId);
                 m_cache.Store(sourceId, changeset);
             } else {
                 m_cache.Store(changeset, sourceId);
@@ -114,29 +115,67 @@ std::string ConversionHistory::BeforeFirstChangeset(const std::string& first) {
 }
 
 std::string ConversionHistory::LookupTfsChangeset(const std::string& first, const std::string& sourceChangeId,
-                                                  const FailureHook& onFailure) {
+                                                  const FailureHook& onFailure, Unrecorded unrecorded) {
+    if (unrecorded == Unrecorded::Empty) {
+        return LookupRecorded(first, sourceChangeId, onFailure);
+    }
     if (auto cached = m_cache.Find(sourceChangeId)) {
         return *cached;
     }
+    bool guessed = false;
     std::string result = QueryRecorded(first, sourceChangeId);
     if (result == NotRecorded) {
         result = QueryProcessedGroup(first, sourceChangeId);
         if (result == NoGroupChangeset || result == NoChangeset) {
             result = BeforeFirstChangeset(first);
+            guessed = true;
         }
     } else if (result == Failure) {
         std::string hooked(FailureFallback);
         if (!(onFailure && onFailure(first, sourceChangeId, hooked))) {
             hooked = BeforeFirstChangeset(first);
+            guessed = true;
         }
         result = std::move(hooked);
+    }
+    if (guessed) {
+        m_guessed.insert(sourceChangeId);
+    } else {
+        m_guessed.erase(sourceChangeId);
     }
     m_cache.Store(sourceChangeId, result);
     return result;
 }
 
+std::string ConversionHistory::LookupRecorded(const std::string& first, const std::string& sourceChangeId,
+                                              const FailureHook& onFailure) {
+    if (auto cached = m_cache.Find(sourceChangeId); cached && !cached->empty()) {
+        if (!m_guessed.contains(sourceChangeId)) {
+            return *cached;
+        }
+    }
+    std::string result = QueryRecorded(first, sourceChangeId);
+    if (result == NotRecorded) {
+        result = QueryProcessedGroup(first, sourceChangeId);
+    }
+    if (result == Failure || result == NotRecorded || result == NoGroupChangeset) {
+        // Only a converter that knows which migrated change stands for this one answers.
+        std::string hooked(FailureFallback);
+        if (!(onFailure && onFailure(first, sourceChangeId, hooked))) {
+            hooked.clear();
+        }
+        result = std::move(hooked);
+    }
+    if (!result.empty()) {
+        m_guessed.erase(sourceChangeId);
+        m_cache.Store(sourceChangeId, result);
+    }
+    return result;
+}
+
 void ConversionHistory::Remember(const std::string& sourceChangeId, int changeset) {
     if (changeset != 0) {
+        m_guessed.erase(sourceChangeId);
         m_cache.Store(sourceChangeId, std::to_string(changeset));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ namespace vantrel::framework {
 // Reads the conversion history of the migration database (the rows the framework writes after
 // every check-in) for the migration engine: a preload into a bounded cache, and a look-up that
 // falls back from the recorded row to the session's processed change groups and, last, to the
-// changeset before the session's first converted one.
+// changeset before the session's first converted one (or, for branch, merge and label versions,
+// to nothing: Unrecorded::Empty).
 //
 // Results are decimal changeset numbers as text; NoChangeset ("0") means the change carries no
 // changeset (a label falls back to the latest version) and the empty text that nothing usable
@@ -50,10 +52,22 @@ public:
     // by source change id, backward rows by changeset. Rows without a changeset are left out.
     void Preload(toolkit::MigrationDirection direction = toolkit::MigrationDirection::SourceToTfs);
 
+    // What a look-up gives when the history records no usable changeset for the change.
+    enum class Unrecorded {
+        // The changeset before the session's first converted one, a guess.
+        ChangesetBeforeFirst,
+        // Nothing (""): the only answer for a branch, merge or label version, which taken from a
+        // guessed changeset would silently carry the wrong content. The hook is asked first, a
+        // guess cached by the other form is never answered, and only found values are cached,
+        // so a version recorded later is found.
+        Empty,
+    };
+
     // The TFS changeset of a source change (forward direction); see the class comment.
     // Database failures pass to the caller.
     std::string LookupTfsChangeset(const std::string& first, const std::string& sourceChangeId,
-                                   const FailureHook& onFailure = {});
+                                   const FailureHook& onFailure = {},
+                                   Unrecorded unrecorded = Unrecorded::ChangesetBeforeFirst);
 
     // After a check-in was recorded (and its transaction committed): a non-zero changeset is
     // remembered under its source change id.
@@ -68,9 +82,14 @@ private:
     std::string QueryProcessedGroup(const std::string& first, const std::string& sourceChangeId);
     std::string BeforeFirstChangeset(const std::string& first);
 
+    std::string LookupRecorded(const std::string& first, const std::string& sourceChangeId,
+                               const FailureHook& onFailure);
+
     std::shared_ptr<toolkit::DataAccessManager> m_database;
     std::string m_sessionId;
     ConversionHistoryCache m_cache;
+    // Source change ids whose cached value is a guess (the changeset before the first).
+    std::set<std::string, std::less<>> m_guessed;
 };
 
 } // namespace vantrel::framework

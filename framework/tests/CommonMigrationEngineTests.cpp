@@ -60,6 +60,15 @@ TEST_F(CommonMigrationEngineTest, OwnersComeFromTheUserMappingFileWithTheirComme
     EXPECT_EQ(M().Server().GetFileContent("$/Proj/b.txt"), "b");
     EXPECT_EQ(M().StatusOf("r2"), toolkit::ChangeStatus::Complete);
     EXPECT_EQ(engine->LookupTfsChangeset("checkin-test", "r2"), std::to_string(changesets[1].ChangesetId));
+
+    // A version the history never recorded: the framework's own look-up guesses the changeset
+    // before the first, the hook converters map branch and merge versions with does not.
+    const std::string beforeFirst = std::to_string(changesets[0].ChangesetId - 1);
+    EXPECT_EQ(engine->LookupTfsChangeset("checkin-test", "r9"), beforeFirst);
+    EXPECT_EQ(engine->GetChangeIdFromConversionHistory("checkin-test", "r9", toolkit::SystemType::Tfs), "")
+        << "the guess cached a line above is never a branch or merge version";
+    EXPECT_EQ(engine->GetChangeIdFromConversionHistory("checkin-test", "r1", toolkit::SystemType::Tfs),
+              std::to_string(changesets[0].ChangesetId));
 }
 
 TEST_F(CommonMigrationEngineTest, NewAuthorsStopTheRunForReviewUnlessTheReviewSettlesThem) {

@@ -72,6 +72,67 @@ TEST_F(ConversionHistoryTest, LookupFallsBackThroughTheHistoryTheGroupsAndTheFir
     }
 }
 
+TEST_F(ConversionHistoryTest, AVersionLookupAnswersOnlyWhatTheHistoryRecordsNeverAGuess) {
+    Record("s1", "r10", 21);
+    Record("s1", "r11", 0);
+    Record("s1", "bad", -1);
+    Record("s2", "r13", 7);
+    ProcessedGroup("s1", "r14", 30);
+
+    struct Case {
+        const char* Name;
+        const char* SourceChangeId;
+        const char* Guessing;
+        const char* Version;
+    };
+    const Case cases[] = {
+        {"a recorded change", "r10", "21", "21"},
+        {"a change recorded without changeset", "r11", "0", "0"},
+        {"a processed group without history row", "r14", "30", "30"},
+        {"an unknown change", "r99", "20", ""},
+        {"another session's change", "r13", "20", ""},
+        {"a recorded failure", "bad", "20", ""},
+    };
+    for (const auto& c : cases) {
+        ConversionHistory guessing(m_database, "s1");
+        EXPECT_EQ(guessing.LookupTfsChangeset("s1", c.SourceChangeId), c.Guessing) << c.Name;
+        EXPECT_EQ(
+            guessing.LookupTfsChangeset("s1", c.SourceChangeId, {}, ConversionHistory::Unrecorded::Empty),
+            c.Version)
+            << c.Name << ": after the guessing form cached its answer";
+        ConversionHistory fresh(m_database, "s1");
+        EXPECT_EQ(fresh.LookupTfsChangeset("s1", c.SourceChangeId, {}, ConversionHistory::Unrecorded::Empty),
+                  c.Version)
+            << c.Name;
+    }
+}
+
+TEST_F(ConversionHistoryTest, AVersionLookupAsksTheHookForAnythingUnrecordedAndFindsALaterRecord) {
+    Record("s1", "r1", 12);
+    Record("s1", "bad", -1);
+    ConversionHistory history(m_database, "s1");
+    std::vector<std::string> asked;
+    const auto hook = [&](const std::string&, const std::string& id, std::string& result) {
+        asked.push_back(id);
+        if (id == "known-elsewhere") {
+            result = "5";
+            return true;
+        }
+        result = "999"; // declined: never used
+        return false;
+    };
+    const auto empty = ConversionHistory::Unrecorded::Empty;
+    EXPECT_EQ(history.LookupTfsChangeset("s1", "bad", hook, empty), "");
+    EXPECT_EQ(history.LookupTfsChangeset("s1", "r2", hook, empty), "");
+    EXPECT_EQ(history.LookupTfsChangeset("s1", "known-elsewhere", hook, empty), "5");
+    EXPECT_EQ(asked, (std::vector<std::string>{"bad", "r2", "known-elsewhere"}));
+
+    Record("s1", "r2", 14);
+    EXPECT_EQ(history.LookupTfsChangeset("s1", "r2", hook, empty), "14")
+        << "an empty answer is not cached, so a version recorded since is found";
+    EXPECT_EQ(history.LookupTfsChangeset("s1", "r2"), "14") << "and the found value is shared";
+}
+
 TEST_F(ConversionHistoryTest, ASessionWithoutConvertedChangesetsFindsNothingRatherThanFailing) {
     Record("s1", "r1", 0);
     ConversionHistory history(m_database, "s1");
