@@ -372,7 +372,7 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     }
     if (!request.CacheFilePath.empty()) {
         try {
-            detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes);
+            detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes, core::FileDurability::Flushed);
         } catch (const std::exception& failure) {
             TraceManager::TraceVerbose("Cannot cache " + request.ServerPath + ": " + failure.what());
         }

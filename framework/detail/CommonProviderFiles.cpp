@@ -107,7 +107,7 @@ FetchedContent ReadFetchedContent(const std::string& path) {
     return {FetchedContent::KindType::Content, std::move(bytes)};
 }
 
-void WriteLocalFile(const std::string& path, std::string_view bytes) {
+void WriteLocalFile(const std::string& path, std::string_view bytes, core::FileDurability durability) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
@@ -118,7 +118,7 @@ void WriteLocalFile(const std::string& path, std::string_view bytes) {
         }
     }
     core::CreateDirectories(ParentOf(path));
-    core::WriteFileAtomically(path, bytes, 0644);
+    core::WriteFileAtomically(path, bytes, 0644, durability);
 }
 
 bool RemoveStaleFile(const std::string& path) {

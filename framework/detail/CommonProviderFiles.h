@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Files.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,10 @@ struct FetchedContent {
 FetchedContent ReadFetchedContent(const std::string& path);
 
 // Writes a file atomically, creating its folders; a path that is a symbolic link or a folder is
-// refused with core::PathError, so nothing is written through a link.
-void WriteLocalFile(const std::string& path, std::string_view bytes);
+// refused with core::PathError, so nothing is written through a link. Working copies are redone
+// after a crash, so only cache entries, which later runs trust, wait for the disk.
+void WriteLocalFile(const std::string& path, std::string_view bytes,
+                    core::FileDurability durability = core::FileDurability::Unflushed);
 
 // Removes a file (or link) left at a path; a read-only folder is given owner write rights
 // first. True when nothing is left there.

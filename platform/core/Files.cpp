@@ -71,7 +71,8 @@ private:
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
+                         FileDurability durability) {
     if (path.empty() || path.back() == '/') {
         throw PathError("Cannot write a file without a name: '" + path + "'");
     }
@@ -96,7 +97,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         throw Error(WithErrno("Cannot set the mode of " + path, errno));
     }
     WriteAll(file.Get(), bytes, path);
-    if (::fsync(file.Get()) != 0) {
+    const bool flushed = durability == FileDurability::Flushed;
+    if (flushed && ::fsync(file.Get()) != 0) {
         throw Error(WithErrno("Cannot flush " + path, errno));
     }
     if (::close(file.Release()) != 0) {
@@ -106,6 +108,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         throw Error(WithErrno("Cannot replace " + path, errno));
     }
     temporary.Keep();
+    if (!flushed) {
+        return;
+    }
 
     // The rename is durable only once the folder's entry is on disk.
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

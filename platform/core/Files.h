@@ -7,11 +7,18 @@
 
 namespace vantrel::core {
 
+// Whether an atomic write also waits until the file is on disk. Unflushed suits files that are
+// redone after a crash anyway (a workspace's local copies): readers never see a torn file while
+// the system runs, but after a power loss the file may be empty.
+enum class FileDurability { Flushed, Unflushed };
+
 // Writes `bytes` to `path` so that a crash or a failed write never leaves a truncated file:
 // a new temporary file in the same folder (created exclusively), fsync, rename over `path`,
-// fsync of the folder. The file gets exactly `mode`, whatever the umask. On failure the old
-// file is left as it was and the temporary file is removed; throws Error naming the path.
-void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+// fsync of the folder (both fsyncs left out when Unflushed). The file gets exactly `mode`,
+// whatever the umask. On failure the old file is left as it was and the temporary file is
+// removed; throws Error naming the path.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644,
+                         FileDurability durability = FileDurability::Flushed);
 
 // The whole content of a file; throws Error naming the path.
 std::string ReadFile(const std::string& path);

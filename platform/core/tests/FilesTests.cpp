@@ -50,6 +50,8 @@ TEST(WriteFileAtomicallyTest, WritesReplacesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadFile(path), binary);
     WriteFileAtomically(path, "");
     EXPECT_EQ(ReadFile(path), "");
+    WriteFileAtomically(path, "unflushed", 0644, FileDurability::Unflushed);
+    EXPECT_EQ(ReadFile(path), "unflushed");
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{FolderMarkerName, "settings.xml"}));
 }
 
