@@ -162,6 +162,32 @@ TEST_F(CommonMigrationEngineLabelsTest, AVersionTheHistoryDoesNotRecordIsReporte
     }
 }
 
+TEST_F(CommonMigrationEngineLabelsTest,
+       AnItemTheServerCannotLabelFailsTheGroupUnlessLabelFailuresAreSkipped) {
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "SkipLabelFailures on: an Error and the group goes on" : "off: the group fails");
+        Rig rig(Folder(skip ? "skip-missing" : "fail-missing"), Fixture("label-sources.tfs"),
+                {{"SkipLabelFailures", skip ? "true" : "false"}});
+        rig.RecordMigrated("r1", 3);
+        // The version is recorded, but the item does not exist there: only the server can tell.
+        rig.NewGroup("label1")
+            .Label("rel", "$/P/main/gone.txt", "r1")
+            .Label("rel", "$/P/main/d/x.txt", "r1")
+            .Save();
+        const std::string failure = rig.Migrate();
+        if (skip) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(rig.LabelItems("rel"), std::vector<std::string>{"$/P/main/d/x.txt@3"});
+            EXPECT_TRUE(Mentions(rig.MigrationErrors(), "$/P/main/gone.txt"));
+            EXPECT_EQ(rig.StatusOf("label1"), toolkit::ChangeStatus::Complete);
+        } else {
+            EXPECT_NE(failure.find("$/P/main/gone.txt"), std::string::npos) << failure;
+            EXPECT_EQ(rig.StatusOf("label1"), toolkit::ChangeStatus::Pending)
+                << "a label that lost an item is not reported as migrated";
+        }
+    }
+}
+
 TEST_F(CommonMigrationEngineLabelsTest, ALabelOfAnotherOwnerIsWrittenWithoutOwnerAndAReplacedItemItemByItem) {
     {
         SCOPED_TRACE("a label owned by bob takes alice's items and stays bob's");

@@ -307,6 +307,13 @@ TEST_F(SessionFailures, NonFatalErrorsBecomeItemConflictsOrAreIgnoredOrPassedOn)
             EXPECT_EQ(e.ServerItem(), "$/P/a.txt");
             ASSERT_TRUE(e.EventArgs().Failure.has_value());
             EXPECT_EQ(e.EventArgs().Failure->Code, row.Code);
+        } catch (const tfs::VersionControlException& e) {
+            // Passed on: the framework's handling logs the failure and raises it, so the request
+            // fails rather than losing the item.
+            EXPECT_FALSE(passedOn.empty());
+            outcome = passedOn.empty() ? Outcome::Ignored : Outcome::PassedOn;
+            EXPECT_EQ(e.Code(), row.Code);
+            EXPECT_EQ(e.ServerItem(), "$/P/a.txt");
         }
         EXPECT_EQ(outcome, row.Expected);
     }
@@ -331,8 +338,10 @@ TEST_F(SessionFailures, LongPathsArePassedOnUnlessTheyAreDropped) {
         [&](toolkit::VersionControlSession&, const toolkit::MigrationEventArgs& e) {
             messages.push_back(e.Description());
         });
-    keeping->NonFatalError(nullptr,
-                           Failure(tfs::FailureCodes::PathTooLong, tfs::RequestType::Add, "too long"));
+    EXPECT_THROW(keeping->NonFatalError(
+                     nullptr, Failure(tfs::FailureCodes::PathTooLong, tfs::RequestType::Add, "too long")),
+                 tfs::VersionControlException)
+        << "a path that is not dropped fails its request";
     EXPECT_EQ(messages.size(), 1u);
     keeping->CleanupSession();
 }

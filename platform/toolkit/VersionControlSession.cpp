@@ -1,5 +1,6 @@
 #include "platform/toolkit/VersionControlSession.h"
 
+#include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -122,6 +123,12 @@ void VersionControlSession::NonFatalError(const void*, const tfs::ExceptionEvent
         TraceManager::TraceWarning("session '" + m_id + "': " + e.Failure->Code + " on '" +
                                    e.Failure->ServerItem + "': " + e.Failure->Message);
         OnSessionMessage(MigrationEventArgs(e.Failure->Message));
+        // A failure of severity Error that no converter settled fails its request, as the server
+        // throws it when nobody listens: only logged, a label request (which no batching context
+        // watches) would lose the item without failing its group.
+        if (e.Failure->Severity == tfs::SeverityType::Error) {
+            throw tfs::VersionControlException(e.Failure->Message, e.Failure->Code, e.Failure->ServerItem);
+        }
     }
 }
 

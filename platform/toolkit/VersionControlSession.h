@@ -81,6 +81,8 @@ public:
 
     // Workspace events of the target, routed to the session.
     virtual void Conflict(const void* sender, const tfs::ConflictEventArgs& e);
+    // Base: traces the failure and sends it as a session message; a failure of severity Error is
+    // then raised (tfs::VersionControlException with its code and item), a warning is not.
     virtual void NonFatalError(const void* sender, const tfs::ExceptionEventArgs& e);
 
     // Events. Callbacks run on the raising thread (the caller, or a session thread).

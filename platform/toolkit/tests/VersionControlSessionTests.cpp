@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/VersionControlSession.h"
 
@@ -83,6 +84,42 @@ TEST(VersionControlSession, StopReachesTheWorkerAtOnceAndEndsAsAbort) {
     session->CleanupSession();
     EXPECT_TRUE(core::ReadFile(database.Folder() + "/s1.trace.log").find("stop requested") !=
                 std::string::npos);
+}
+
+TEST(VersionControlSession, AnUnsettledErrorFromTheServerFailsItsRequestAndAWarningIsOnlyReported) {
+    TemporaryDatabase database;
+    auto session = MakeSession(database.Folder());
+    std::vector<std::string> messages;
+    auto connection = session->SessionMessage.Connect(
+        [&](VersionControlSession&, const MigrationEventArgs& e) { messages.push_back(e.Description()); });
+    struct Row {
+        const char* What;
+        tfs::SeverityType Severity;
+        bool Raised;
+    };
+    const Row rows[] = {
+        {"an error: the item would be lost if the request went on", tfs::SeverityType::Error, true},
+        {"a warning: reported, the request goes on", tfs::SeverityType::Warning, false},
+    };
+    for (const auto& row : rows) {
+        messages.clear();
+        tfs::Failure failure;
+        failure.Code = tfs::FailureCodes::ItemNotFound;
+        failure.RequestType = tfs::RequestType::None;
+        failure.ServerItem = "$/P/a.txt";
+        failure.Message = "The item $/P/a.txt does not exist at version 3.";
+        failure.Severity = row.Severity;
+        bool raised = false;
+        try {
+            session->NonFatalError(nullptr, tfs::ExceptionEventArgs{failure, nullptr});
+        } catch (const tfs::VersionControlException& e) {
+            raised = true;
+            EXPECT_EQ(e.Code(), tfs::FailureCodes::ItemNotFound) << row.What;
+            EXPECT_EQ(e.ServerItem(), "$/P/a.txt") << row.What;
+        }
+        EXPECT_EQ(raised, row.Raised) << row.What;
+        EXPECT_EQ(messages, std::vector<std::string>{failure.Message}) << row.What;
+    }
 }
 
 TEST(VersionControlSession, FailedStartLeavesTheSessionStopped) {
