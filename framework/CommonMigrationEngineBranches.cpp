@@ -24,25 +24,8 @@ namespace vantrel::framework {
 
 using toolkit::TraceManager;
 using toolkit::VersionControlMigrationException;
-namespace S = toolkit::Statements;
-using toolkit::SqlParameter;
 
 namespace {
-
-// A changeset column, as a number (a column may come back as text).
-std::optional<std::int64_t> ReadNumber(const toolkit::SqlValue& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) {
-        return *number;
-    }
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        std::int64_t parsed = 0;
-        auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
-        if (error == std::errc() && stop == text->data() + text->size() && !text->empty()) {
-            return parsed;
-        }
-    }
-    return std::nullopt;
-}
 
 // A whole positive changeset number.
 std::optional<int> ParsePositive(const std::string& text) {
