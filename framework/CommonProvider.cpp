@@ -372,7 +372,8 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     }
     if (!request.CacheFilePath.empty()) {
         try {
-            detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes, core::FileDurability::Flushed);
+            detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
+                                   core::FileDurability::ContentFlushed);
         } catch (const std::exception& failure) {
             TraceManager::TraceVerbose("Cannot cache " + request.ServerPath + ": " + failure.what());
         }

@@ -21,7 +21,8 @@ FetchedContent ReadFetchedContent(const std::string& path);
 
 // Writes a file atomically, creating its folders; a path that is a symbolic link or a folder is
 // refused with core::PathError, so nothing is written through a link. Working copies are redone
-// after a crash, so only cache entries, which later runs trust, wait for the disk.
+// after a crash, so only cache entries, which later runs trust, wait for the disk (their content,
+// before their name appears: a lost entry is fetched again, a torn one is never trusted).
 void WriteLocalFile(const std::string& path, std::string_view bytes,
                     core::FileDurability durability = core::FileDurability::Unflushed);
 

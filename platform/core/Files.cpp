@@ -97,8 +97,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         throw Error(WithErrno("Cannot set the mode of " + path, errno));
     }
     WriteAll(file.Get(), bytes, path);
-    const bool flushed = durability == FileDurability::Flushed;
-    if (flushed && ::fsync(file.Get()) != 0) {
+    if (durability != FileDurability::Unflushed && ::fsync(file.Get()) != 0) {
         throw Error(WithErrno("Cannot flush " + path, errno));
     }
     if (::close(file.Release()) != 0) {
@@ -108,7 +107,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         throw Error(WithErrno("Cannot replace " + path, errno));
     }
     temporary.Keep();
-    if (!flushed) {
+    if (durability != FileDurability::Flushed) {
         return;
     }
 

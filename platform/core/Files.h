@@ -7,14 +7,16 @@
 
 namespace vantrel::core {
 
-// Whether an atomic write also waits until the file is on disk. Unflushed suits files that are
-// redone after a crash anyway (a workspace's local copies): readers never see a torn file while
-// the system runs, but after a power loss the file may be empty.
-enum class FileDurability { Flushed, Unflushed };
+// How far an atomic write waits for the disk. Flushed: the file and its name are on disk when the
+// call returns. ContentFlushed: the content is on disk before the name appears, so a power loss
+// may lose the file but never leaves it torn (suits caches, where a missing entry is fetched
+// again). Unflushed: for files redone after a crash anyway (a workspace's local copies); readers
+// never see a torn file while the system runs, but after a power loss the file may be empty.
+enum class FileDurability { Flushed, ContentFlushed, Unflushed };
 
 // Writes `bytes` to `path` so that a crash or a failed write never leaves a truncated file:
 // a new temporary file in the same folder (created exclusively), fsync, rename over `path`,
-// fsync of the folder (both fsyncs left out when Unflushed). The file gets exactly `mode`,
+// fsync of the folder (as far as `durability` asks). The file gets exactly `mode`,
 // whatever the umask. On failure the old file is left as it was and the temporary file is
 // removed; throws Error naming the path.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644,

@@ -52,6 +52,8 @@ TEST(WriteFileAtomicallyTest, WritesReplacesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadFile(path), "");
     WriteFileAtomically(path, "unflushed", 0644, FileDurability::Unflushed);
     EXPECT_EQ(ReadFile(path), "unflushed");
+    WriteFileAtomically(path, "content flushed", 0644, FileDurability::ContentFlushed);
+    EXPECT_EQ(ReadFile(path), "content flushed");
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{FolderMarkerName, "settings.xml"}));
 }
 
