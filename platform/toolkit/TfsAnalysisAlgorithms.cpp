@@ -31,6 +31,35 @@ ItemType TypeOf(const tfs::Item& item) {
     return item.IsFolder() ? ItemType::Folder : ItemType::File;
 }
 
+// A workspace moves a folder's children with it: a rename pended after its folder's rename names
+// the child where that rename left it (a folder renamed A to B, then B/f moved out, not A/f).
+void FollowEarlierFolderRenames(ChangeGrouping& group) {
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const auto& action : group.Actions()) {
+        if (action->Action() != ChangeAction::Rename) {
+            continue;
+        }
+        const auto* from = AsTfs(action->TargetSourceItem());
+        if (!from) {
+            continue;
+        }
+        std::string path = from->ServerPath();
+        for (const auto& [oldFolder, newFolder] : folders) {
+            if (!core::ServerPathEquals(path, oldFolder) && core::IsServerPathAtOrBelow(path, oldFolder)) {
+                path = newFolder + path.substr(oldFolder.size());
+            }
+        }
+        if (path != from->ServerPath()) {
+            auto moved = std::make_shared<TfsMigrationItem>(*from);
+            moved->SetServerPath(path);
+            action->SetTargetSourceItem(std::move(moved));
+        }
+        if (action->GetItemType() == ItemType::Folder) {
+            folders.emplace_back(path, PathOf(action->TargetTargetItem()));
+        }
+    }
+}
+
 } // namespace
 
 TfsAnalysisAlgorithms::~TfsAnalysisAlgorithms() = default;
@@ -138,6 +167,7 @@ void TfsAnalysisAlgorithms::OrderRenames(ChangeGrouping& group) {
         }
     }
     if (!conflict) {
+        FollowEarlierFolderRenames(group);
         return;
     }
     std::vector<std::shared_ptr<IMigrationAction>> ordered;
@@ -184,6 +214,7 @@ void TfsAnalysisAlgorithms::OrderRenames(ChangeGrouping& group) {
             }
         }
     }
+    FollowEarlierFolderRenames(group);
 }
 
 void TfsAnalysisAlgorithms::Add(const tfs::Change& change, ChangeGrouping& group) {

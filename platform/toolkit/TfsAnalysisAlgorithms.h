@@ -58,7 +58,9 @@ public:
 
     // Orders the group's renames so that none moves onto a path another rename still has to free;
     // a cycle (two names swapped) goes through a temporary name beside the first target. The
-    // renames keep their places among the other actions; one action is added per cycle.
+    // renames keep their places among the other actions; one action is added per cycle. A rename
+    // that follows the rename of a folder above its earlier path then starts from where the
+    // folder's rename put it, as a workspace needs.
     static void OrderRenames(ChangeGrouping& group);
 
     // --- helpers the converter uses too ---

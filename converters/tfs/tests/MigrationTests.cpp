@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureMigration,
                                                        1},
                                            FixtureCase{"renames_on_a_version_one_server", "renames.tfs", 1},
                                            FixtureCase{"renames_on_a_version_zero_server", "renames.tfs", 0},
-                                           FixtureCase{"branches_and_merges", "branches.tfs", 1}),
+                                           FixtureCase{"branches_and_merges", "branches.tfs", 1},
+                                           FixtureCase{"folder_rename_with_a_child_moved_out",
+                                                       "rename-folder-move-child-out.tfs", 1},
+                                           FixtureCase{"folder_rename_with_a_child_moved_out_version_zero",
+                                                       "rename-folder-move-child-out.tfs", 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
