@@ -68,8 +68,11 @@ void VersionControlSession::Stop() {
 }
 
 void VersionControlSession::Abort() {
+    // The flag goes up before the signal: a wait that the signal ends must find the abort when it
+    // checks, or it would go on and migrate the next change group.
+    const bool alreadyAborted = m_aborted.exchange(true);
     m_abortToken.Abort();
-    if (m_aborted.exchange(true)) {
+    if (alreadyAborted) {
         return;
     }
     m_running = false;
