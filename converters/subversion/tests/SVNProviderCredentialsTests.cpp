@@ -20,7 +20,7 @@ class SVNProviderCredentialsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_repository = new test::TestRepository("endpoint.dump");
-        s_repository->RequirePasswords("alice = wonderland\n");
+        s_repository->WriteServerConfiguration("alice = wonderland\n", "[/]\nalice = r\n");
         s_server = new test::SvnServe(*s_repository);
     }
     static void TearDownTestSuite() {

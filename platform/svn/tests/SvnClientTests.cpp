@@ -1,4 +1,4 @@
-#include "SvnTestSupport.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/SvnErrors.h"

@@ -1,5 +1,5 @@
-#include "StallingProxy.h"
-#include "SvnTestSupport.h"
+#include "platform/svn/testing/StallingProxy.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 
 #include "platform/svn/SvnDownloader.h"
 #include "platform/svn/SvnUrl.h"

@@ -1,4 +1,4 @@
-#include "SvnTestSupport.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/Process.h"

@@ -1,4 +1,4 @@
-#include "StallingProxy.h"
+#include "platform/svn/testing/StallingProxy.h"
 
 #include "platform/core/Error.h"
 
