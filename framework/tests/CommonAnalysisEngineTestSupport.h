@@ -3,6 +3,7 @@
 // The database, session and engine the analysis tests share.
 
 #include "framework/tests/CommonAnalysisEngineTestConverter.h"
+#include "framework/tests/TestDatabase.h"
 #include "platform/core/Files.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/SqlChangeGroupingMananger.h"
@@ -17,11 +18,7 @@ namespace vantrel::framework::testconverter {
 class TcDatabase {
 public:
     TcDatabase() {
-        toolkit::DatabaseSettings settings;
-        settings.Name = "migration";
-        settings.FilePath = m_folder.Path() + "/migration.db";
-        m_manager = std::make_shared<toolkit::DataAccessManager>(settings);
-        m_manager->CreateSchema(false);
+        m_manager = testsupport::CreateTestDatabase(m_folder.Path());
         toolkit::DataAccessManager::SetCurrent(m_manager);
     }
     ~TcDatabase() { toolkit::DataAccessManager::SetCurrent(nullptr); }

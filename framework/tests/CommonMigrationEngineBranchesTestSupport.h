@@ -9,6 +9,7 @@
 #include "framework/CommonVersionControlSession.h"
 #include "framework/tests/CommonMigrationEngineTestSupport.h"
 #include "framework/tests/LogReading.h"
+#include "framework/tests/TestDatabase.h"
 
 #include "platform/tfs/FixtureScript.h"
 #include "platform/toolkit/MigrationStatements.h"
@@ -60,11 +61,7 @@ public:
         m_collection = tfs::TfsTeamProjectCollection::Create(folder + "/collection", options);
         tfs::FixtureScript(*m_collection).Apply("identity VANTREL\\alice\nproject P\n" + fixture, "fixture");
 
-        toolkit::DatabaseSettings database;
-        database.Name = "migration";
-        database.FilePath = folder + "/migration.db";
-        m_database = std::make_shared<toolkit::DataAccessManager>(database);
-        m_database->CreateSchema();
+        m_database = testsupport::CreateTestDatabase(folder);
         toolkit::DataAccessManager::SetCurrent(m_database);
 
         auto provider = std::make_unique<enginetest::TableProvider>();

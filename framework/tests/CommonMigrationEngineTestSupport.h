@@ -7,6 +7,7 @@
 #include "framework/CommonMigrationEngine.h"
 #include "framework/CommonMigrationItem.h"
 #include "framework/CommonProvider.h"
+#include "framework/tests/TestDatabase.h"
 
 #include "platform/core/Files.h"
 #include "platform/core/HeadlessUserPrompt.h"
@@ -97,11 +98,7 @@ public:
             m_collection->GetIdentityManagementService().AddIdentity(user);
         }
         Server().CreateTeamProject("Proj", "Team project");
-        toolkit::DatabaseSettings settings;
-        settings.Name = "migration";
-        settings.FilePath = folder + "/migration.db";
-        m_database = std::make_shared<toolkit::DataAccessManager>(settings);
-        m_database->CreateSchema();
+        m_database = testsupport::CreateTestDatabase(folder);
         toolkit::DataAccessManager::SetCurrent(m_database);
 
         auto provider = std::make_unique<TableProvider>();

@@ -1,4 +1,5 @@
 #include "framework/ConversionHistory.h"
+#include "framework/tests/TestDatabase.h"
 
 #include "platform/core/Files.h"
 #include "platform/toolkit/DataAccessManager.h"
@@ -15,13 +16,7 @@ using toolkit::SqlParameter;
 // A migration database in a temporary folder with the framework's schema.
 class ConversionHistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        toolkit::DatabaseSettings settings;
-        settings.Name = "migration";
-        settings.FilePath = m_folder.Path() + "/migration.db";
-        m_database = std::make_shared<toolkit::DataAccessManager>(settings);
-        m_database->CreateSchema();
-    }
+    void SetUp() override { m_database = testsupport::CreateTestDatabase(m_folder.Path()); }
 
     void Record(const std::string& session, const std::string& sourceId, std::int64_t changeset,
                 int direction = 1) {
