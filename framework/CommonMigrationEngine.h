@@ -69,6 +69,8 @@ public:
     core::DateTime LastCheckinTime() const { return m_lastCheckinTime; }
     // Target paths whose add became an edit in the current group.
     std::vector<std::string>& ConvertedToEditPaths() { return m_convertedToEdit; }
+    // The items of the batch being flushed (or last flushed).
+    const std::vector<toolkit::BatchedItem>& LastBatch() const { return m_lastBatch; }
 
     void Run() override;
     void ProcessChangeGroup(const std::shared_ptr<toolkit::ChangeGrouping>& group) override;
@@ -130,6 +132,9 @@ public:
     // action and the item, so no skipped item goes unreported.
     void LogItemError(const toolkit::IMigrationAction* action, const std::string& item,
                       const std::string& text);
+    // The same as a Warning: a repair that migrated the change in another form.
+    void LogItemWarning(const toolkit::IMigrationAction* action, const std::string& item,
+                        const std::string& text);
 
     // The placeholder tokens of a configured comment modifier, the date marker and format of a
     // dated comment, and the separator before a user's own modifier.
@@ -172,6 +177,8 @@ private:
     void TraceFailedGroup(const toolkit::ChangeGrouping& group) const;
     void ReportPerformance();
     void ApplyRememberedChangesets();
+    void LogItemMessage(int type, const toolkit::IMigrationAction* action, const std::string& item,
+                        const std::string& text);
 
     std::shared_ptr<SessionMessageLog> m_messageLog;
     std::string m_userMappingFile;

@@ -62,6 +62,16 @@ std::string CommonMigrationEngine::LookupRecordedChangeset(const std::string& fi
 
 void CommonMigrationEngine::LogItemError(const toolkit::IMigrationAction* action, const std::string& item,
                                          const std::string& text) {
+    LogItemMessage(static_cast<int>(SessionMessageLog::MessageType::Error), action, item, text);
+}
+
+void CommonMigrationEngine::LogItemWarning(const toolkit::IMigrationAction* action, const std::string& item,
+                                           const std::string& text) {
+    LogItemMessage(static_cast<int>(SessionMessageLog::MessageType::Warning), action, item, text);
+}
+
+void CommonMigrationEngine::LogItemMessage(int type, const toolkit::IMigrationAction* action,
+                                           const std::string& item, const std::string& text) {
     std::string where;
     if (m_currentChangeGroup) {
         where = DescribeGroup(*m_currentChangeGroup);
@@ -78,8 +88,8 @@ void CommonMigrationEngine::LogItemError(const toolkit::IMigrationAction* action
         }
     }
     if (log) {
-        log->AddMessage(SessionMessageLog::MessageType::Error, SessionMessageLog::Phase::Migration, item,
-                        message);
+        log->AddMessage(static_cast<SessionMessageLog::MessageType>(type),
+                        SessionMessageLog::Phase::Migration, item, message);
     }
 }
 

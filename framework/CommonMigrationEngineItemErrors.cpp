@@ -10,6 +10,7 @@
 #include "framework/CommonVersionConflictException.h"
 #include "framework/CommonVersionControlSession.h"
 #include "framework/detail/CompiledPattern.h"
+#include "platform/core/Hashing.h"
 #include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
 #include "platform/tfs/Exceptions.h"
@@ -141,6 +142,7 @@ private:
     bool RecoverBranch(const Classified& failure);
     bool RecoverRename(const Classified& failure);
     bool RecoverDelete();
+    bool PendingIsWanted(const tfs::PendingChange& pending);
     void TurnIntoEdit(const std::string& path);
     void BranchAsAdd(bool asEdit);
     void OverwriteWithBranchSource(const std::string& local);
@@ -155,6 +157,9 @@ private:
     void Log(const std::string& text) const { Log(m_item.Target, text); }
     void Log(const std::string& item, const std::string& text) const {
         m_engine.LogItemError(m_item.MigrationAction.get(), item, text);
+    }
+    void Warn(const std::string& text) const {
+        m_engine.LogItemWarning(m_item.MigrationAction.get(), m_item.Target, text);
     }
 
     CommonMigrationEngine& m_engine;
@@ -173,6 +178,49 @@ bool ItemRecovery::IsFileInTfs(const std::string& path) const {
     }
     const auto local = m_workspace.TryGetLocalItemForServerItem(path);
     return local && fs::is_regular_file(*local);
+}
+
+// A change of the item's kind is pending already: that settles the failure only when it is the
+// change wanted, from the same source and with the same content; a second edit with other content
+// or a rename from elsewhere would otherwise vanish without a word.
+bool ItemRecovery::PendingIsWanted(const tfs::PendingChange& pending) {
+    switch (m_item.Action) {
+    case ChangeAction::Rename:
+        return core::ServerPathEquals(pending.SourceServerItem, m_item.Source);
+    case ChangeAction::Branch:
+        return core::ServerPathEquals(pending.SourceServerItem, m_item.Source) &&
+               pending.Version == m_item.Version;
+    case ChangeAction::Undelete:
+        return m_item.Version == 0 || pending.DeletionId == m_item.Version;
+    case ChangeAction::Add:
+    case ChangeAction::Edit:
+        break;
+    default:
+        return true;
+    }
+    if (!m_item.Item || m_item.IsDirectory) {
+        return true;
+    }
+    const std::string local = pending.LocalItem.empty() ? LocalOf(m_item.Target) : pending.LocalItem;
+    // The pending content: what an earlier change of this batch is to download there (a batch
+    // downloads after its pends), else what the workspace file holds.
+    const auto& batch = m_engine.LastBatch();
+    const auto earlier = std::find_if(batch.begin(), batch.end(), [&](const BatchedItem& other) {
+        return other.MigrationAction != m_item.MigrationAction && other.Item && other.Item != m_item.Item &&
+               (other.Action == ChangeAction::Add || other.Action == ChangeAction::Edit) &&
+               core::ServerPathEquals(other.Target, m_item.Target);
+    });
+    if (earlier != batch.end()) {
+        m_context.DownloadItem(earlier->Item, m_item.Target);
+    }
+    if (!fs::is_regular_file(local)) {
+        return false;
+    }
+    const std::string before = core::Sha256FileHex(local);
+    // The wanted content goes where the pending change takes its content from; when it differs
+    // from what was pending the failure stands (the group fails and its workspace is undone).
+    m_context.DownloadItem(m_item.Item, m_item.Target);
+    return core::Sha256FileHex(local) == before;
 }
 
 bool ItemRecovery::Recover(const Classified& failure) {
@@ -194,13 +242,15 @@ bool ItemRecovery::Recover(const Classified& failure) {
                 return true;
             }
         }
-        if (code == Codes::ChangeAlreadyPending) {
-            const auto pending = m_workspace.GetPendingChanges(m_item.Target, tfs::RecursionType::None);
-            const auto wanted = ChangeTypeOf(m_item.Action);
-            if (pending.size() == 1 && wanted != tfs::ChangeType::None &&
-                tfs::HasFlag(pending.front().ChangeType, wanted)) {
-                return true; // the change is pending already
-            }
+    }
+    // However the failure came (the session's conflict or a failure the request reported), a
+    // change already pending settles it only when it is the wanted one.
+    if (code == Codes::ChangeAlreadyPending) {
+        const auto pending = m_workspace.GetPendingChanges(m_item.Target, tfs::RecursionType::None);
+        const auto wanted = ChangeTypeOf(m_item.Action);
+        if (pending.size() == 1 && wanted != tfs::ChangeType::None &&
+            tfs::HasFlag(pending.front().ChangeType, wanted) && PendingIsWanted(pending.front())) {
+            return true; // the change is pending already
         }
     }
     switch (m_item.Action) {
@@ -229,6 +279,9 @@ bool ItemRecovery::RecoverAdd(const Classified& failure) {
             // A delete and an add of one file in one change are an edit.
             m_workspace.Undo(std::vector<tfs::PendingChange>{pending.front()});
             TurnIntoEdit(m_item.Target);
+            Warn("The delete and the add of " + m_item.Target +
+                 " in one change are pended as an edit with the migrated content (the item keeps its "
+                 "history).");
             return true;
         }
         return false;
@@ -251,12 +304,19 @@ bool ItemRecovery::RecoverAdd(const Classified& failure) {
         const bool existingFolder = !items.empty() && items.front().IsFolder();
         if (m_item.IsDirectory) {
             // A folder meeting a folder loses nothing; anything else would drop the add.
+            if (existingFolder) {
+                Warn("The folder " + m_item.Target +
+                     " exists already; its add is dropped (ItemExistsHandler "
+                     "ChangeToEdit).");
+            }
             return existingFolder;
         }
         if (existingFolder || !IsFileInTfs(existing)) {
             return false;
         }
         TurnIntoEdit(existing);
+        Warn("The add of " + m_item.Target + " meets the existing " + existing +
+             ", which is edited with the migrated content instead (ItemExistsHandler ChangeToEdit).");
         return true;
     }
     const detail::CompiledPattern named(NamedItemPattern, true);

@@ -205,9 +205,11 @@ public:
             Action(toolkit::ChangeAction::Delete, target, folder);
             return *this;
         }
-        Group& Edit(const std::string& target, const std::string& content) {
+        // `source`: the source path the content comes from (default: the target's own).
+        Group& Edit(const std::string& target, const std::string& content, const std::string& source = {}) {
             auto action = Action(toolkit::ChangeAction::Edit, target);
-            action->SetSourceItem(m_rig.SourceItem(target, m_group->Name(), content));
+            action->SetSourceItem(
+                m_rig.SourceItem(source.empty() ? target : source, m_group->Name(), content));
             return *this;
         }
         // `version`: the source revision the label gives the item ("" = none named).
@@ -249,10 +251,10 @@ public:
     }
 
     // Errors of phase Migration in the message log, as "context: text".
-    std::vector<std::string> MigrationErrors() {
+    std::vector<std::string> MigrationErrors(const std::string& type = "Error") {
         std::vector<std::string> errors;
         for (const auto& message : testing::ReadMessages(m_session.MessageLog()->MessagesPath())) {
-            if (message.Type == "Error" && message.Phase == "Migration") {
+            if (message.Type == type && message.Phase == "Migration") {
                 errors.push_back(message.Context + ": " + message.Text);
             }
         }

@@ -78,6 +78,19 @@ TEST_F(CommonMigrationEngineItemErrorsTest, EachItemFailureEndsAsTheSettingsSayA
          "",
          {{"$/P/e.txt", "e3"}},
          {}},
+        {"a second edit of one file with the same content: the pending edit is the wanted one",
+         {},
+         [](Group& g) { g.Edit("$/P/e.txt", "e2").Edit("$/P/e.txt", "e2", "$/P/other.txt"); },
+         "",
+         {{"$/P/e.txt", "e2"}},
+         {}},
+        {"a second edit of one file with other content: the pending edit is not the wanted one, the group "
+         "fails",
+         {},
+         [](Group& g) { g.Edit("$/P/e.txt", "e2").Edit("$/P/e.txt", "e3", "$/P/other.txt"); },
+         "already has a pending edit",
+         {{"$/P/e.txt", "e1"}},
+         {}},
         {"delete of a folder with a pending change below: the change is undone and the folder deleted",
          {},
          [](Group& g) { g.Edit("$/P/d/f.txt", "f2").Delete("$/P/d", true); },
@@ -163,6 +176,42 @@ TEST_F(CommonMigrationEngineItemErrorsTest, EachItemFailureEndsAsTheSettingsSayA
         if (c.Logged.empty() && *c.Failure == '\0') {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
+    }
+}
+
+// A repair that migrates a change in another form (an edit for an add) says so in the message log.
+TEST_F(CommonMigrationEngineItemErrorsTest, ARepairThatChangesTheFormOfAChangeIsAWarning) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Settings;
+        std::function<void(Rig::Group&)> Build;
+        const char* Warned;
+    };
+    using Group = Rig::Group;
+    const Case cases[] = {
+        {"add onto an existing file, ChangeToEdit",
+         {{"ItemExistsHandler", "ChangeToEdit"}},
+         [](Group& g) { g.Add("$/P/e.txt", "e2"); },
+         "$/P/e.txt: change group"},
+        {"folder add onto an existing folder, ChangeToEdit",
+         {{"ItemExistsHandler", "ChangeToEdit"}},
+         [](Group& g) { g.Add("$/P/folder", "", true); },
+         "its add is dropped"},
+        {"delete and add of one file", {}, [](Group& g) { g.Delete("$/P/e.txt").Add("$/P/e.txt", "e3"); },
+         "pended as an edit"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rig rig(Folder("warn" + std::to_string(index++)), Fixture(), c.Settings);
+        rig.RecordMigrated("r1", 3);
+        auto group = rig.NewGroup("r2");
+        c.Build(group);
+        group.Save();
+        EXPECT_EQ(rig.Migrate(), "");
+        const auto warnings = rig.MigrationErrors("Warning");
+        EXPECT_TRUE(Mentions(warnings, c.Warned)) << "no Warning mentions '" << c.Warned << "'";
+        EXPECT_TRUE(Mentions(warnings, "'r2'")) << "the Warning names the source change";
     }
 }
 

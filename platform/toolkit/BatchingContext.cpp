@@ -191,7 +191,14 @@ void BatchingContext::FlushItems(std::vector<BatchedItem>& items) {
         std::vector<BatchedItem*> pended;
         for (std::size_t i = start; i < end;) {
             std::size_t next = i + 1;
-            while (next < end && SameRequest(items[i], items[next])) {
+            // One request names each item once: a second change of an item is pended on its own,
+            // so its failure is its own and never taken for the first one's success.
+            while (next < end && SameRequest(items[i], items[next]) &&
+                   std::none_of(
+                       items.begin() + static_cast<std::ptrdiff_t>(i),
+                       items.begin() + static_cast<std::ptrdiff_t>(next), [&](const BatchedItem& earlier) {
+                           return tfs::VersionControlPath::Equals(earlier.Target, items[next].Target);
+                       })) {
                 ++next;
             }
             if (next - i > 1) {
