@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -51,6 +52,13 @@ std::string UrlPath(const std::string& url) {
         path.pop_back();
     }
     return path;
+}
+
+bool IsAtOrBelowUrl(std::string_view url, std::string_view root) {
+    if (!url.starts_with(root)) {
+        return false;
+    }
+    return url.size() == root.size() || root.ends_with('/') || url[root.size()] == '/';
 }
 
 std::string ChildText(const pugi::xml_node& element, const char* name) {
@@ -149,13 +157,13 @@ svn::SvnClientOptions SVNProvider::SessionClientOptions() {
     return options;
 }
 
-svn::SvnClient& SVNProvider::Client() {
+std::shared_ptr<svn::SvnClient> SVNProvider::Client() {
     std::lock_guard lock(m_lock);
-    std::unique_ptr<svn::SvnClient>& client = m_clients[std::this_thread::get_id()];
+    std::shared_ptr<svn::SvnClient>& client = m_clients[std::this_thread::get_id()];
     if (!client) {
-        client = std::make_unique<svn::SvnClient>(SessionClientOptions());
+        client = std::make_shared<svn::SvnClient>(SessionClientOptions());
     }
-    return *client;
+    return client;
 }
 
 void SVNProvider::SetThrottleWindow(std::chrono::seconds window) {
@@ -179,13 +187,70 @@ std::string SVNProvider::BuildItemUri(std::string_view path) const {
     if (server.empty()) {
         throw MigrationException("The Subversion endpoint names no repository: set its Server element.");
     }
-    if (path.starts_with(server) && (path.size() == server.size() || path[server.size()] == '/')) {
-        return std::string(path);
+    if (svn::IsUrl(path)) {
+        // libsvn gives URLs canonical (host lower-cased, default port dropped, escapes normalised);
+        // Server is as the user wrote it.
+        std::string canonical = svn::CanonicalUrl(path);
+        if (IsAtOrBelowUrl(canonical, svn::CanonicalUrl(server))) {
+            return canonical;
+        }
     }
     if (!path.empty() && path.front() == RootMarker) {
         path.remove_prefix(1);
     }
-    return svn::JoinUrl(server, path);
+    std::string root;
+    {
+        std::lock_guard lock(m_lock);
+        root = m_rootUri;
+    }
+    return svn::JoinUrl(root.empty() ? server : std::string_view(root), path);
+}
+
+void SVNProvider::OpenRepository() {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_repositoryUuid.empty()) {
+            return;
+        }
+    }
+    std::string server = Server();
+    while (server.size() > 1 && server.back() == '/') {
+        server.pop_back();
+    }
+    svn::RepositoryIdentity identity;
+    try {
+        identity = Client()->GetRepositoryIdentity(server);
+    } catch (const std::exception& failure) {
+        ThrowIfAborted();
+        throw MigrationException("The Subversion repository " + server +
+                                     " cannot be opened: " + failure.what(),
+                                 std::current_exception());
+    }
+    if (identity.Uuid.empty() || identity.RootUrl.empty()) {
+        throw MigrationException("The Subversion repository " + server + " did not tell its root and UUID.");
+    }
+    // The root in Server's own form: Server without its part below the root.
+    std::string root = identity.RootUrl;
+    try {
+        const std::string canonical = svn::CanonicalUrl(server);
+        const std::string below = svn::RepositoryPathOf(identity.RootUrl, canonical);
+        const std::size_t depth = std::count(below.begin(), below.end(), '/') - (below == "/" ? 1 : 0);
+        std::string_view text = server;
+        for (std::size_t i = 0; i < depth; ++i) {
+            text = text.substr(0, text.rfind('/'));
+        }
+        root = std::string(text);
+    } catch (const std::exception&) {
+        // Server's form cannot be kept (another spelling of the host): the root as libsvn says.
+    }
+    std::lock_guard lock(m_lock);
+    m_repositoryUuid = identity.Uuid;
+    m_rootUri = root;
+}
+
+std::string SVNProvider::RepositoryRootUri() const {
+    std::lock_guard lock(m_lock);
+    return m_rootUri;
 }
 
 bool SVNProvider::CheckServerIsRepositoryRoot(std::string& rootUrl) {
@@ -196,7 +261,7 @@ bool SVNProvider::CheckServerIsRepositoryRoot(std::string& rootUrl) {
         SetServer(server);
     }
     try {
-        const std::string root = Client().GetRepositoryRoot(server);
+        const std::string root = Client()->GetRepositoryRoot(server);
         if (root.empty()) {
             throw MigrationException("No repository root was found for the Subversion server " + server +
                                      ".");
@@ -216,23 +281,13 @@ bool SVNProvider::CheckServerIsRepositoryRoot(std::string& rootUrl) {
 bool SVNProvider::ReadProperty(std::string_view path, svn::RevisionNumber revision, const std::string& name,
                                svn::Depth depth, std::vector<svn::PropertyValue>& properties) {
     ThrottleRequest();
-    properties = Client().GetProperty(BuildItemUri(path), svn::Revision::Number(revision), name, depth);
+    properties = Client()->GetProperty(BuildItemUri(path), svn::Revision::Number(revision), name, depth);
     return true;
 }
 
 std::string SVNProvider::RepositoryUuid() {
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_repositoryUuid.empty()) {
-            return m_repositoryUuid;
-        }
-    }
-    const std::string uuid = Client().GetRepositoryIdentity(Server()).Uuid;
-    if (uuid.empty()) {
-        throw MigrationException("The Subversion repository " + Server() + " did not tell its UUID.");
-    }
+    OpenRepository();
     std::lock_guard lock(m_lock);
-    m_repositoryUuid = uuid;
     return m_repositoryUuid;
 }
 

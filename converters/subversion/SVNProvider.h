@@ -54,8 +54,9 @@ public:
     void SetIgnoreKeywordSubstitution(bool ignore) { m_ignoreKeywordSubstitution.store(ignore); }
 
     // The calling thread's client, made on first use. A protected password that cannot be
-    // decrypted is a MigrationException.
-    svn::SvnClient& Client();
+    // decrypted is a MigrationException. The caller shares ownership: a new user or password
+    // drops the endpoint's clients, never one another thread is still using.
+    std::shared_ptr<svn::SvnClient> Client();
 
     // Called before each repository request of the analysis and each download and property read.
     // A server whose URL begins with ThrottleExemptPrefix (a local repository) is never paced.
@@ -65,11 +66,21 @@ public:
     // another.
     void SetThrottleWindow(std::chrono::seconds window);
 
-    // The escaped URL of a repository path ("/trunk/a b.txt", "trunk/x", "^/trunk"): Server, then
-    // the path with each segment URI-encoded; Server's own prefix (scheme, user info, host, port)
-    // is kept. A path that is already a URL at or below Server is returned unchanged. A path with
-    // a ".." segment is refused (svn::SvnArgumentException).
+    // The escaped URL of a repository path ("/trunk/a b.txt", "trunk/x", "^/trunk"): the
+    // repository root once OpenRepository has learnt it (repository paths are root-relative, also
+    // when Server lies below the root), else Server; then the path with each segment URI-encoded;
+    // Server's own prefix (scheme, user info, host, port) is kept. A path that is already a URL at
+    // or below Server (compared in canonical form) is returned canonical. A path with a ".."
+    // segment is refused (svn::SvnArgumentException).
     std::string BuildItemUri(std::string_view path) const;
+
+    // Asks the repository once for its root and UUID (later calls return at once). Failures are
+    // a MigrationException naming Server. Engines call it when they start, so downloads never
+    // need the network to find their cache folder.
+    void OpenRepository();
+    // The repository root in Server's form (scheme, user info, host and port as Server has
+    // them); empty before OpenRepository.
+    std::string RepositoryRootUri() const;
 
     // Whether Server is the repository root. One trailing separator is first removed from Server
     // (and stored back). rootUrl receives the root's URL. No root, or any failure, is a
@@ -81,7 +92,7 @@ public:
     bool ReadProperty(std::string_view path, svn::RevisionNumber revision, const std::string& name,
                       svn::Depth depth, std::vector<svn::PropertyValue>& properties);
 
-    // The repository's UUID, asked once.
+    // The repository's UUID (OpenRepository asks for it once).
     std::string RepositoryUuid();
 
     // Removes the working directory when this system made it (it carries the folder marker);
@@ -100,6 +111,8 @@ public:
     bool PerformDownload(std::vector<framework::DownloadRequest>& requests) override;
     // DownloadCacheDirectory / <repository UUID> / <keyword mode> / <revision / 1000> / <revision>
     // / <key of the server path>; a revision text that is not a number counts as 0 for the bucket.
+    // Before OpenRepository has learnt the UUID there is no cache path (empty): this never asks
+    // the network.
     std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                  const toolkit::IMigrationItem* item) override;
 
@@ -123,10 +136,11 @@ private:
     std::atomic<bool> m_ignoreKeywordSubstitution{false};
     std::unique_ptr<RequestThrottle> m_throttle;
 
-    std::mutex m_lock; // guards what follows
+    mutable std::mutex m_lock; // guards what follows
     std::shared_ptr<svn::SvnCredentialSource> m_credentials;
-    std::map<std::thread::id, std::unique_ptr<svn::SvnClient>> m_clients;
+    std::map<std::thread::id, std::shared_ptr<svn::SvnClient>> m_clients;
     std::string m_repositoryUuid;
+    std::string m_rootUri;
 };
 
 } // namespace vantrel::converters::subversion

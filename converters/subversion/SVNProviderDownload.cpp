@@ -112,7 +112,16 @@ std::string SVNProvider::GetCacheFilePath(const std::string& cacheKey, const std
     const svn::RevisionNumber number = ParseRevision(revision).value_or(0);
     const svn::RevisionNumber bucket = number > 0 ? number / CacheBucketSize : 0;
     // Two repositories, or one read with and without keyword expansion, never share an entry.
-    std::string path = core::SafeJoin(DownloadCacheDirectory(), core::FileSafeName(RepositoryUuid()));
+    std::string uuid;
+    {
+        std::lock_guard lock(m_lock);
+        uuid = m_repositoryUuid;
+    }
+    if (uuid.empty()) {
+        TraceManager::TraceVerbose("No download cache before the Subversion repository was opened.");
+        return {};
+    }
+    std::string path = core::SafeJoin(DownloadCacheDirectory(), core::FileSafeName(uuid));
     path =
         core::SafeJoin(path, IgnoreKeywordSubstitution() ? KeywordsUnexpandedFolder : KeywordsExpandedFolder);
     path = core::SafeJoin(path, std::to_string(bucket));

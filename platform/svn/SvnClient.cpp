@@ -55,31 +55,35 @@ SvnClient& SvnClient::operator=(SvnClient&&) noexcept = default;
 RepositoryIdentity SvnClient::GetRepositoryIdentity(const std::string& url) {
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
-    detail::RaSession& session = m_context->SessionFor(canonical);
-    return {session.RootUrl(), session.Uuid()};
+    return m_context->WithSession(canonical, [](detail::RaSession& session) {
+        return RepositoryIdentity{session.RootUrl(), session.Uuid()};
+    });
 }
 
 RevisionNumber SvnClient::GetHeadRevision(const std::string& url) {
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
-    detail::RaSession& session = m_context->SessionFor(canonical);
-    svn_revnum_t head = SVN_INVALID_REVNUM;
-    Pool scratch;
-    Finish(*m_context, svn_ra_get_latest_revnum(session.Get(), &head, scratch),
-           "reading the head revision of " + canonical);
-    return head;
+    return m_context->WithSession(canonical, [&](detail::RaSession& session) {
+        svn_revnum_t head = SVN_INVALID_REVNUM;
+        Pool scratch;
+        Finish(*m_context, svn_ra_get_latest_revnum(session.Get(), &head, scratch),
+               "reading the head revision of " + canonical);
+        return static_cast<RevisionNumber>(head);
+    });
 }
 
 NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
     try {
-        detail::RaSession& session = m_context->SessionFor(canonical);
-        svn_node_kind_t kind = svn_node_none;
-        Pool scratch;
-        Finish(*m_context, svn_ra_check_path(session.Get(), "", detail::ToRevnum(revision), &kind, scratch),
-               "checking " + At(canonical, revision));
-        return detail::FromSvnNodeKind(kind);
+        return m_context->WithSession(canonical, [&](detail::RaSession& session) {
+            svn_node_kind_t kind = svn_node_none;
+            Pool scratch;
+            Finish(*m_context,
+                   svn_ra_check_path(session.Get(), "", detail::ToRevnum(revision), &kind, scratch),
+                   "checking " + At(canonical, revision));
+            return detail::FromSvnNodeKind(kind);
+        });
     } catch (const SvnNotFoundException&) {
         // The URL lies outside every repository path the server knows: it does not exist.
         return NodeKind::None;
@@ -138,18 +142,20 @@ std::optional<std::string> SvnClient::GetRevisionProperty(const std::string& url
                                                           const std::string& name) {
     std::string canonical = CanonicalUrl(url);
     m_context->BeginRequest();
-    Pool pool;
-    svn_string_t* value = nullptr;
-    svn_revnum_t set = SVN_INVALID_REVNUM;
-    svn_opt_revision_t rev = detail::ToOptRevision(Revision::Number(revision));
-    Finish(
-        *m_context,
-        svn_client_revprop_get(name.c_str(), &value, canonical.c_str(), &rev, &set, m_context->Get(), pool),
-        "reading the revision property " + name + " of revision " + std::to_string(revision) + " of " +
-            canonical);
-    if (value == nullptr)
-        return std::nullopt;
-    return CopyString(value);
+    // Through the kept session: a revision property is read for many revisions in a row, and a
+    // connection per read would cost a log-in each.
+    return m_context->WithSession(canonical, [&](detail::RaSession& session) -> std::optional<std::string> {
+        Pool pool;
+        svn_string_t* value = nullptr;
+        Finish(
+            *m_context,
+            svn_ra_rev_prop(session.Get(), static_cast<svn_revnum_t>(revision), name.c_str(), &value, pool),
+            "reading the revision property " + name + " of revision " + std::to_string(revision) + " of " +
+                canonical);
+        if (value == nullptr)
+            return std::nullopt;
+        return CopyString(value);
+    });
 }
 
 void SvnClient::List(const std::string& url, Revision revision, const ListOptions& options,

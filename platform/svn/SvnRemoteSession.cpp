@@ -30,42 +30,79 @@ SvnRemoteSession::SvnRemoteSession(SvnClientOptions options)
 
 SvnRemoteSession::~SvnRemoteSession() = default;
 SvnRemoteSession::SvnRemoteSession(SvnRemoteSession&&) noexcept = default;
-SvnRemoteSession& SvnRemoteSession::operator=(SvnRemoteSession&&) noexcept = default;
+
+SvnRemoteSession& SvnRemoteSession::operator=(SvnRemoteSession&& other) noexcept {
+    if (this != &other) {
+        // The old session uses the old context: it must go before the context does.
+        m_session.reset();
+        m_context = std::move(other.m_context);
+        m_session = std::move(other.m_session);
+        m_droppedUrl = std::move(other.m_droppedUrl);
+        m_droppedRoot = std::move(other.m_droppedRoot);
+        m_droppedUuid = std::move(other.m_droppedUuid);
+    }
+    return *this;
+}
 
 void SvnRemoteSession::Open(const std::string& url) {
     std::string canonical = CanonicalUrl(url);
     m_session.reset();
+    m_droppedUrl.clear();
     m_context->BeginRequest();
     m_session = std::make_unique<detail::RaSession>(*m_context, canonical);
 }
 
 bool SvnRemoteSession::IsOpen() const {
-    return m_session != nullptr;
+    return m_session != nullptr || !m_droppedUrl.empty();
 }
 
 void SvnRemoteSession::Close() {
     m_session.reset();
+    m_droppedUrl.clear();
+}
+
+void SvnRemoteSession::Drop() {
+    if (!m_session)
+        return;
+    m_droppedUrl = m_session->Url();
+    m_droppedRoot = m_session->RootUrl();
+    m_droppedUuid = m_session->Uuid();
+    m_session.reset();
+}
+
+template <class Work> auto SvnRemoteSession::Guarded(Work&& work) {
+    try {
+        return work();
+    } catch (const SvnException& failure) {
+        if (detail::BreaksSession(failure))
+            Drop();
+        throw;
+    }
 }
 
 detail::RaSession& SvnRemoteSession::Session() {
-    if (!m_session)
-        throw SvnArgumentException(NotOpen(), SvnErrorCategory::InvalidArgument, {});
+    if (!m_session) {
+        if (m_droppedUrl.empty())
+            throw SvnArgumentException(NotOpen(), SvnErrorCategory::InvalidArgument, {});
+        m_context->BeginRequest();
+        m_session = std::make_unique<detail::RaSession>(*m_context, m_droppedUrl);
+        m_droppedUrl.clear();
+    }
     return *m_session;
 }
 
 const std::string& SvnRemoteSession::SessionUrl() const {
-    static const std::string none;
-    return m_session ? m_session->Url() : none;
+    return m_session ? m_session->Url() : m_droppedUrl;
 }
 
 const std::string& SvnRemoteSession::RepositoryRoot() const {
     static const std::string none;
-    return m_session ? m_session->RootUrl() : none;
+    return m_session ? m_session->RootUrl() : m_droppedUrl.empty() ? none : m_droppedRoot;
 }
 
 const std::string& SvnRemoteSession::RepositoryUuid() const {
     static const std::string none;
-    return m_session ? m_session->Uuid() : none;
+    return m_session ? m_session->Uuid() : m_droppedUrl.empty() ? none : m_droppedUuid;
 }
 
 void SvnRemoteSession::Reparent(const std::string& url) {
@@ -76,17 +113,19 @@ void SvnRemoteSession::Reparent(const std::string& url) {
                                        session.RootUrl() + "'",
                                    SvnErrorCategory::InvalidArgument, {});
     m_context->BeginRequest();
-    session.Reparent(canonical);
+    Guarded([&] { session.Reparent(canonical); });
 }
 
 RevisionNumber SvnRemoteSession::GetLatestRevision() {
     detail::RaSession& session = Session();
     m_context->BeginRequest();
-    svn_revnum_t head = SVN_INVALID_REVNUM;
-    Pool scratch;
-    m_context->Check(svn_ra_get_latest_revnum(session.Get(), &head, scratch),
-                     "reading the head revision of " + session.Url());
-    return head;
+    return Guarded([&] {
+        svn_revnum_t head = SVN_INVALID_REVNUM;
+        Pool scratch;
+        m_context->Check(svn_ra_get_latest_revnum(session.Get(), &head, scratch),
+                         "reading the head revision of " + session.Url());
+        return static_cast<RevisionNumber>(head);
+    });
 }
 
 RevisionNumber SvnRemoteSession::Resolve(const Revision& revision) {
@@ -97,12 +136,28 @@ NodeKind SvnRemoteSession::CheckPath(const std::string& relativePath, Revision r
     std::string path = CanonicalRelativePath(relativePath);
     detail::RaSession& session = Session();
     m_context->BeginRequest();
-    svn_node_kind_t kind = svn_node_none;
-    Pool scratch;
-    m_context->Check(
-        svn_ra_check_path(session.Get(), path.c_str(), detail::ToRevnum(revision), &kind, scratch),
-        "checking '" + path + "' below " + session.Url() + "@" + revision.ToString());
-    return detail::FromSvnNodeKind(kind);
+    return Guarded([&] {
+        svn_node_kind_t kind = svn_node_none;
+        Pool scratch;
+        m_context->Check(
+            svn_ra_check_path(session.Get(), path.c_str(), detail::ToRevnum(revision), &kind, scratch),
+            "checking '" + path + "' below " + session.Url() + "@" + revision.ToString());
+        return detail::FromSvnNodeKind(kind);
+    });
+}
+
+void SvnRemoteSession::FinishStreamed(detail::CallbackFailure& failure, svn_error_t* error,
+                                      const std::string& what) {
+    // A stopped or failed answer may be only partly read: over svn:// the rest would be taken
+    // for the answer of the next request, so the connection goes.
+    try {
+        m_context->Check(failure.Filter(error), what);
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    if (failure.Stopped())
+        Drop();
 }
 
 void SvnRemoteSession::List(const std::string& relativePath, Revision revision, Depth depth,
@@ -117,8 +172,8 @@ void SvnRemoteSession::List(const std::string& relativePath, Revision revision, 
     apr_uint32_t fields = allFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
     svn_error_t* error = svn_ra_list(session.Get(), path.c_str(), static_cast<svn_revnum_t>(number), nullptr,
                                      detail::ToSvnDepth(depth), fields, detail::RaListCallback, &baton, pool);
-    m_context->Check(baton.Failure.Filter(error),
-                     "listing '" + path + "' below " + session.Url() + "@" + std::to_string(number));
+    FinishStreamed(baton.Failure, error,
+                   "listing '" + path + "' below " + session.Url() + "@" + std::to_string(number));
 }
 
 std::vector<ListEntry> SvnRemoteSession::GetList(const std::string& relativePath, Revision revision,
@@ -154,9 +209,9 @@ void SvnRemoteSession::Log(const std::vector<std::string>& relativePaths, Revisi
                                          static_cast<svn_revnum_t>(end), options.Limit, options.ChangedPaths,
                                          options.StrictNodeHistory, options.IncludeMergedRevisions, revprops,
                                          detail::LogCallback, &baton, pool);
-    m_context->Check(baton.Failure.Filter(error), "reading the log below " + session.Url() +
-                                                      " from revision " + std::to_string(start) + " to " +
-                                                      std::to_string(end));
+    FinishStreamed(baton.Failure, error,
+                   "reading the log below " + session.Url() + " from revision " + std::to_string(start) +
+                       " to " + std::to_string(end));
 }
 
 std::vector<LogEntry> SvnRemoteSession::GetLog(const std::vector<std::string>& relativePaths,

@@ -8,16 +8,21 @@
 #include <string>
 #include <vector>
 
+struct svn_error_t;
+
 namespace vantrel::svn {
 
 namespace detail {
+class CallbackFailure;
 class ClientContext;
 class RaSession;
 } // namespace detail
 
 // One repository-access session, as the repository browser uses it: open on a URL, learn the
 // root, list folders and read logs with paths relative to the session URL. It serves one thread
-// at a time; the connection stays open between calls until Close or another Open.
+// at a time; the connection stays open between calls until Close or another Open. A listing or
+// log stopped early, or a network failure, drops the connection (it may hold unread answers);
+// the next call opens it again at the same URL.
 class SvnRemoteSession {
 public:
     explicit SvnRemoteSession(SvnClientOptions options = {});
@@ -59,9 +64,18 @@ public:
 private:
     detail::RaSession& Session();
     RevisionNumber Resolve(const Revision& revision);
+    // Closes the connection but keeps where it was, for the next call to open it again.
+    void Drop();
+    // Checks a listing's or log's end; a stopped or failed one drops the connection.
+    void FinishStreamed(detail::CallbackFailure& failure, svn_error_t* error, const std::string& what);
+    // Runs work; a failure that may have broken the connection drops it.
+    template <class Work> auto Guarded(Work&& work);
 
+    // Declared first so it is destroyed last: the session lives in the context's pools.
     std::unique_ptr<detail::ClientContext> m_context;
     std::unique_ptr<detail::RaSession> m_session;
+    // Where a dropped session was (empty when none was dropped).
+    std::string m_droppedUrl, m_droppedRoot, m_droppedUuid;
 };
 
 } // namespace vantrel::svn

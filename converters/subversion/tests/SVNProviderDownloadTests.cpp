@@ -45,6 +45,7 @@ protected:
         endpoint = provider.get();
         session =
             test::MakeSession(folder.Path(), std::move(provider), {test::Mapping("/trunk", "$/P/trunk")});
+        endpoint->OpenRepository();
     }
 
     std::string Download(const std::string& serverPath, const std::string& revision) {

@@ -70,6 +70,15 @@ TEST(SVNProviderUrlTest, RepositoryPathsBecomeEscapedUrlsBelowTheServer) {
         {"the server's own URL", "svn://host/repo", "svn://host/repo", "svn://host/repo"},
         {"a sibling repository's URL is a path", "svn://host/repo", "svn://host/repo2/x",
          "svn://host/repo/svn:/host/repo2/x"},
+        // libsvn answers with canonical URLs; Server is as the user wrote it.
+        {"a server spelt in capitals", "SVN://Example.COM/repo", "svn://example.com/repo/trunk/a%20b",
+         "svn://example.com/repo/trunk/a%20b"},
+        {"a server with its default port", "svn://host:3690/repo", "svn://host/repo/trunk",
+         "svn://host/repo/trunk"},
+        {"a server with an escaped letter", "svn://host/re%70o", "svn://host/repo/trunk/x",
+         "svn://host/repo/trunk/x"},
+        {"a canonical URL of another repository", "SVN://Example.COM/repo", "svn://example.com/repo2/x",
+         "svn://example.com/repo/svn:/example.com/repo2/x"},
     };
     for (const Row& row : rows) {
         SVNProvider provider;
@@ -117,6 +126,37 @@ TEST_F(SVNProviderRepositoryTest, TheRootCheckAcceptsTheRootWithOrWithoutItsSepa
         EXPECT_EQ(rootUrl, root) << row.What;
         EXPECT_EQ(provider.Server(), row.StoredServer) << row.What;
     }
+}
+
+TEST_F(SVNProviderRepositoryTest, PathsJoinTheRootOnceTheRepositoryIsOpenAlsoWhenServerIsAFolder) {
+    // Repository paths are root-relative: with Server below the root (the root check overridden)
+    // a path joined to Server would name nothing.
+    SVNProvider provider;
+    provider.SetServer(s_repository->FileUrl() + "/trunk");
+    provider.OpenRepository();
+    EXPECT_EQ(provider.RepositoryRootUri(), s_repository->FileUrl());
+    EXPECT_EQ(provider.BuildItemUri("/trunk/a.txt"), s_repository->FileUrl() + "/trunk/a.txt");
+    EXPECT_EQ(provider.RepositoryUuid(), "3d2c1b0a-5e4f-4a7b-8c9d-0e1f2a3b4c5d");
+}
+
+TEST_F(SVNProviderRepositoryTest, AClientInUseOutlivesANewUserOrPasswordOfTheEndpoint) {
+    SVNProvider provider;
+    provider.SetServer(s_repository->FileUrl());
+    const std::shared_ptr<svn::SvnClient> client = provider.Client();
+    provider.SetUser("someone");
+    provider.SetPassword("else");
+    // The endpoint made new clients; the one in use is still whole.
+    EXPECT_EQ(client->GetHeadRevision(s_repository->FileUrl()),
+              provider.Client()->GetHeadRevision(s_repository->FileUrl()));
+    EXPECT_NE(provider.Client(), client);
+}
+
+TEST(SVNProviderCacheTest, TheCachePathNeverAsksTheNetworkBeforeTheRepositoryIsOpen) {
+    SVNProvider provider;
+    provider.SetServer("svn://127.0.0.1:1/nothing-listens-here");
+    provider.SetDownloadCacheDirectory("/tmp/cache");
+    EXPECT_EQ(provider.GetCacheFilePath("trunk/a.txt", "1", nullptr), "");
+    EXPECT_THROW(provider.OpenRepository(), toolkit::MigrationException);
 }
 
 TEST_F(SVNProviderRepositoryTest, TheRootCheckOfAMissingRepositoryNamesTheServer) {

@@ -34,6 +34,8 @@ public:
     svn_error_t* Filter(svn_error_t* error);
     // A receiver asked to stop: the error it caused is not a failure.
     svn_error_t* Stop();
+    // Whether a receiver asked to stop: over svn:// the rest of the answer is still unread.
+    bool Stopped() const { return m_stopped; }
 
 private:
     std::exception_ptr m_exception;

@@ -46,6 +46,11 @@ bool IsAtOrBelowUrl(const std::string& url, const std::string& root) {
     return url.size() == root.size() || root.ends_with('/') || url[root.size()] == '/';
 }
 
+bool BreaksSession(const SvnException& failure) {
+    return failure.Category() == SvnErrorCategory::RepositoryIO ||
+           failure.Category() == SvnErrorCategory::General;
+}
+
 RaSession::RaSession(ClientContext& context, const std::string& url) : m_url(url) {
     Pool scratch(m_pool.Get());
     context.Check(
@@ -89,7 +94,9 @@ RaSession& ClientContext::SessionFor(const std::string& canonicalUrl) {
         try {
             m_session->Reparent(canonicalUrl);
             return *m_session;
-        } catch (const SvnRepositoryIOException&) {
+        } catch (const SvnException& failure) {
+            if (!BreaksSession(failure))
+                throw;
             // A broken connection: open a fresh session below.
             m_session.reset();
         }

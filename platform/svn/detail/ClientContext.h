@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/svn/SvnClientOptions.h"
+#include "platform/svn/SvnErrors.h"
 #include "platform/svn/detail/Pool.h"
 
 #include <svn_client.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace vantrel::svn::detail {
+
+// Whether a failure may have left a session's connection unusable (network or unclassified).
+bool BreaksSession(const SvnException& failure);
 
 // A repository-access session with the pool it lives in. Serves one thread at a time.
 class ClientContext;
@@ -53,6 +57,17 @@ public:
     // The kept session for small reads, reparented to url (opened anew for another repository).
     RaSession& SessionFor(const std::string& canonicalUrl);
     void DropSession() { m_session.reset(); }
+    // Runs work(RaSession&) on the kept session. A transport or general failure may leave the
+    // connection broken or half-read: the session is dropped, so the next request connects anew.
+    template <class Work> auto WithSession(const std::string& canonicalUrl, Work&& work) {
+        try {
+            return work(SessionFor(canonicalUrl));
+        } catch (const SvnException& failure) {
+            if (BreaksSession(failure))
+                DropSession();
+            throw;
+        }
+    }
     // A root already seen that holds url, else empty.
     std::string KnownRootOf(const std::string& canonicalUrl) const;
     void RememberRoot(const std::string& rootUrl);

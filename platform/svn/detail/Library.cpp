@@ -8,6 +8,7 @@
 #include <svn_pools.h>
 #include <svn_ra.h>
 
+#include <csignal>
 #include <mutex>
 #include <string>
 
@@ -22,7 +23,20 @@ std::string Describe(svn_error_t* error) {
     return text;
 }
 
+// A peer that closes an svn:// or svn+ssh:// connection must give a write error libsvn can
+// report, not a SIGPIPE that ends the process. A handler the host installed is left alone.
+void IgnoreBrokenPipes() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
 void Initialize() {
+    IgnoreBrokenPipes();
     if (apr_status_t status = apr_initialize(); status != APR_SUCCESS)
         throw core::Error("Cannot initialise the Apache Portable Runtime (status " + std::to_string(status) +
                           ")");

@@ -23,6 +23,11 @@ public:
     void StallNewConnections(bool stall) { m_stallNew = stall; }
     // Lets every held connection go on.
     void Release();
+    // How many connections the proxy has accepted so far.
+    std::size_t Connections() {
+        std::lock_guard lock(m_lock);
+        return m_relays.size();
+    }
 
 private:
     void Accept();

@@ -90,7 +90,7 @@ void TestRepository::WriteServerConfiguration(const std::string& passwd, const s
     core::WriteFileAtomically(m_path + "/conf/authz", authz);
 }
 
-SvnServer::SvnServer(const TestRepository& repository) {
+SvnServer::SvnServer(const TestRepository& repository) : m_repository(repository) {
     // Another test may take the port between our probe and svnserve's bind: try a few.
     for (int attempt = 0; attempt < 10; ++attempt)
         if (TryStart(repository, FreePort()))
@@ -99,9 +99,16 @@ SvnServer::SvnServer(const TestRepository& repository) {
 }
 
 bool SvnServer::TryStart(const TestRepository& repository, int port) {
-    std::vector<std::string> arguments{Program("svnserve"),  "-d",        "--foreground",
-                                       "--listen-host",      "127.0.0.1", "--listen-port",
-                                       std::to_string(port), "-r",        repository.Folder()};
+    std::vector<std::string> arguments{Program("svnserve"),
+                                       "-d",
+                                       "--foreground",
+                                       "--threads",
+                                       "--listen-host",
+                                       "127.0.0.1",
+                                       "--listen-port",
+                                       std::to_string(port),
+                                       "-r",
+                                       repository.Folder()};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -126,10 +133,27 @@ bool SvnServer::TryStart(const TestRepository& repository, int port) {
 }
 
 SvnServer::~SvnServer() {
+    Stop();
+}
+
+void SvnServer::Stop() {
     if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
+}
+
+void SvnServer::Restart() {
+    const int port = m_port;
+    Stop();
+    // The port may linger a moment after the old process is gone.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (TryStart(m_repository, port))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw core::Error("svnserve did not start again on port " + std::to_string(port));
 }
 
 std::string SvnServer::Url() const {

@@ -32,9 +32,13 @@ public:
     SvnServer& operator=(const SvnServer&) = delete;
     std::string Url() const; // svn://127.0.0.1:<port>/repo
     int Port() const { return m_port; }
+    // Stops the server (every open connection breaks) and starts it again on the same port.
+    void Restart();
 
 private:
     bool TryStart(const TestRepository& repository, int port);
+    void Stop();
+    const TestRepository& m_repository;
     pid_t m_pid = -1;
     int m_port = 0;
 };

@@ -1,0 +1,145 @@
+// What happens to connections over svn://: a server that goes away and comes back, answers
+// stopped half-way, and how many connections a run of small reads opens.
+#include "platform/svn/testing/StallingProxy.h"
+#include "platform/svn/testing/SvnTestSupport.h"
+
+#include "platform/svn/SvnClient.h"
+#include "platform/svn/SvnErrors.h"
+#include "platform/svn/SvnRemoteSession.h"
+#include "platform/svn/SvnUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace vantrel;
+using namespace vantrel::svn;
+
+namespace {
+
+class SvnConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_repository = std::make_unique<test::TestRepository>("history.dump");
+        m_repository->WriteServerConfiguration("alice = secret\n", "[/]\nalice = r\n");
+        m_server = std::make_unique<test::SvnServer>(*m_repository);
+    }
+    std::string Url(const std::string& path = "") const { return JoinUrl(m_server->Url(), path); }
+    static SvnClientOptions Options() { return MakeClientOptions("alice", "secret"); }
+
+    std::unique_ptr<test::TestRepository> m_repository;
+    std::unique_ptr<test::SvnServer> m_server;
+};
+
+// Calls the request once more when it failed: the first call after the server went away may
+// fail (the connection it had is gone), the next one must connect anew and succeed.
+template <class Request> auto AfterReconnect(Request&& request) {
+    try {
+        request();
+    } catch (const SvnException&) {
+    }
+    return request();
+}
+
+} // namespace
+
+TEST_F(SvnConnectionTest, AClientsKeptSessionIsReplacedAfterTheServerRestarts) {
+    const struct {
+        const char* What;
+        std::function<std::string(SvnClient&, const std::string&)> Read;
+        std::string Expected;
+    } reads[] = {
+        {"head", [](SvnClient& c, const std::string& u) { return std::to_string(c.GetHeadRevision(u)); },
+         "8"},
+        {"check path",
+         [](SvnClient& c, const std::string& u) {
+             return std::to_string(static_cast<int>(c.CheckPath(u + "/trunk", Revision::Number(5))));
+         },
+         std::to_string(static_cast<int>(NodeKind::Directory))},
+        {"revision property",
+         [](SvnClient& c, const std::string& u) {
+             return c.GetRevisionProperty(u, 1, "svn:author").value_or("-");
+         },
+         "alice"},
+        {"root", [](SvnClient& c, const std::string& u) { return c.GetRepositoryRoot(u + "/trunk"); }, ""},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.What);
+        SvnClient client(Options());
+        const std::string expected = read.Expected.empty() ? Url() : read.Expected;
+        ASSERT_EQ(read.Read(client, Url()), expected);
+        // A broken connection must not end the process (SIGPIPE) nor every later request.
+        m_server->Restart();
+        EXPECT_EQ(AfterReconnect([&] { return read.Read(client, Url()); }), expected);
+        EXPECT_EQ(read.Read(client, Url()), expected);
+    }
+    // Writing to a connection the server closed is an error to report, not the end of the process.
+    struct sigaction current {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+}
+
+TEST_F(SvnConnectionTest, ARemoteSessionOpensAgainAfterTheServerRestarts) {
+    SvnRemoteSession session(Options());
+    session.Open(Url("trunk"));
+    ASSERT_EQ(session.GetLatestRevision(), 8);
+    m_server->Restart();
+    EXPECT_EQ(AfterReconnect([&] { return session.GetLatestRevision(); }), 8);
+    EXPECT_TRUE(session.IsOpen());
+    EXPECT_EQ(session.SessionUrl(), Url("trunk"));
+    EXPECT_EQ(session.CheckPath("guide", Revision::Number(5)), NodeKind::Directory);
+}
+
+TEST_F(SvnConnectionTest, AStoppedListingOrLogLeavesTheSessionUsable) {
+    const struct {
+        const char* What;
+        std::function<void(SvnRemoteSession&)> Stop;
+    } stops[] = {
+        {"listing",
+         [](SvnRemoteSession& s) {
+             s.List("", Revision::Head(), Depth::Infinity, [](ListEntry&&) { return false; });
+         }},
+        {"log",
+         [](SvnRemoteSession& s) {
+             LogOptions options;
+             options.ChangedPaths = true;
+             s.Log({""}, {Revision::Head(), Revision::Number(0)}, options, [](LogEntry&&) { return false; });
+         }},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.What);
+        SvnRemoteSession session(Options());
+        session.Open(Url());
+        std::size_t full = session.GetList("", Revision::Head(), Depth::Infinity).size();
+        stop.Stop(session);
+        // The unread rest of the stopped answer must not be taken for the next answers.
+        EXPECT_EQ(session.GetLatestRevision(), 8);
+        EXPECT_EQ(session.GetList("", Revision::Head(), Depth::Infinity).size(), full);
+        EXPECT_EQ(session.RepositoryRoot(), Url());
+    }
+}
+
+TEST_F(SvnConnectionTest, RevisionPropertiesAreReadOverOneConnection) {
+    test::StallingProxy proxy(m_server->Port());
+    const std::string url = "svn://127.0.0.1:" + std::to_string(proxy.Port()) + "/repo";
+    SvnClient client(Options());
+    for (RevisionNumber revision = 1; revision <= 8; ++revision)
+        client.GetRevisionProperty(url, revision, "svn:log");
+    EXPECT_EQ(proxy.Connections(), 1u);
+}
+
+TEST_F(SvnConnectionTest, AMoveAssignedRemoteSessionKeepsWorking) {
+    SvnRemoteSession session(Options());
+    session.Open(Url("trunk"));
+    for (int round = 0; round < 3; ++round) {
+        SvnRemoteSession other(Options());
+        other.Open(Url("branches"));
+        // The old session goes before the context it was made with.
+        session = std::move(other);
+        EXPECT_EQ(session.SessionUrl(), Url("branches"));
+        EXPECT_EQ(session.GetLatestRevision(), 8);
+    }
+}
