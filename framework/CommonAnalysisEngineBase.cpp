@@ -1,5 +1,6 @@
 #include "framework/CommonAnalysisEngineBase.h"
 
+#include "framework/CommonMigrationItem.h"
 #include "framework/CommonVersionControlSession.h"
 #include "framework/PathMatcher.h"
 #include "framework/UserMappingStore.h"
@@ -31,6 +32,32 @@ std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) {
 }
 using toolkit::MigrationException;
 using toolkit::TraceManager;
+
+// An empty segment ("main//tmp/x") names nothing a file system or TFS can hold: refused, as a
+// climb out of the folder is, rather than migrated as something else.
+void RefuseEmptySegments(const toolkit::IMigrationAction& action) {
+    std::vector<std::string> paths;
+    if (const auto* source = dynamic_cast<const CommonMigrationItem*>(action.SourceItem().get());
+        source && source->File().find("://") == std::string::npos) {
+        paths.push_back(source->File());
+    }
+    for (const auto* item : {&action.TargetTargetItem(), &action.TargetSourceItem()}) {
+        if (*item) {
+            if (const auto server = TfsServerPath(**item)) {
+                paths.push_back(*server);
+            }
+        }
+    }
+    for (const std::string& path : paths) {
+        const std::size_t from = path.starts_with("$/") ? 2 : path.starts_with("/") ? 1 : 0;
+        if (path.find("//", from) != std::string::npos ||
+            (from > 0 && path.size() > from && path[from] == '/')) {
+            throw MigrationException(
+                "The path '" + path +
+                "' has an empty segment and cannot be migrated: no folder has an empty name.");
+        }
+    }
+}
 
 // Characters TFS refuses in a label name; control characters are refused as well.
 constexpr std::string_view LabelForbiddenCharacters = "\"/<>|:*?;\\@";
@@ -258,6 +285,7 @@ std::string CommonAnalysisEngineBase::WorkspaceLocalPath(const std::string& serv
 void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
     std::vector<const toolkit::IMigrationAction*> removals;
     for (const auto& action : group.Actions()) {
+        RefuseEmptySegments(*action);
         const bool isFolder = action->GetItemType() == toolkit::ItemType::Folder;
         for (const auto* item : {&action->TargetTargetItem(), &action->TargetSourceItem()}) {
             if (!*item) {

@@ -10,6 +10,7 @@
 #include "framework/CommonVersionConflictException.h"
 #include "framework/CommonVersionControlSession.h"
 #include "framework/detail/CompiledPattern.h"
+#include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
@@ -365,7 +366,7 @@ void ItemRecovery::BranchAsAdd(bool asEdit) {
         MakeWritable(local);
         Pended(m_workspace.PendEdit(m_item.Target, tfs::RecursionType::None), "edit");
     } else if (m_item.IsDirectory) {
-        fs::create_directories(local);
+        core::CreateDirectories(local);
         Pended(m_workspace.PendAdd(m_item.Target, false), "add");
     } else {
         toolkit::TfsUtil::EnsurePathToFileExists(local);

@@ -197,22 +197,34 @@ bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::s
 }
 
 bool CommonProvider::ClearStaging(const std::string& workingPath) {
+    std::string base = m_workingDirectory;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    const auto slash = workingPath.find_last_of('/');
+    const std::string folder = slash != std::string::npos && slash > 0 ? workingPath.substr(0, slash) : "";
+    try {
+        if (!base.empty()) {
+            detail::EnsureOwnedFolder(base);
+        }
+        // Below the working folder each segment is made and opened without following a link: a
+        // link there (one a fetch left, say) would send this download, and the removal of a
+        // stale file, outside the folder. Such a link fails the item.
+        if (!base.empty() && folder.starts_with(base + "/")) {
+            core::CreateFoldersBelow(base, folder.substr(base.size() + 1));
+        } else if (!folder.empty() && folder != base) {
+            core::CreateDirectories(folder);
+        }
+    } catch (const core::PathError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        TraceManager::TraceVerbose(std::string("staging folder: ") + failure.what());
+    }
     // A stale file that stays would be taken for this revision's content if the fetch wrote
     // nothing, so failing to remove it fails the attempt.
     if (!detail::RemoveStaleFile(workingPath)) {
         TraceManager::TraceWarning("Cannot remove the stale staging file " + workingPath);
         return false;
-    }
-    try {
-        if (!m_workingDirectory.empty()) {
-            detail::EnsureOwnedFolder(m_workingDirectory);
-        }
-        const auto slash = workingPath.find_last_of('/');
-        if (slash != std::string::npos && slash > 0) {
-            core::CreateDirectories(workingPath.substr(0, slash));
-        }
-    } catch (const std::exception& failure) {
-        TraceManager::TraceVerbose(std::string("staging folder: ") + failure.what());
     }
     return true;
 }

@@ -193,7 +193,7 @@ bool UserMappingStore::SaveUserMappings(const std::string& path) const {
         if (slash != std::string::npos && slash > 0) {
             core::CreateDirectories(path.substr(0, slash));
         }
-        core::WriteFileAtomically(path, text.str(), 0644);
+        core::WriteFileAtomically(path, text.str(), 0600);
     } catch (const core::Error& failure) {
         throw MigrationException("Cannot write the user-mapping file " + path + ": " + failure.what(),
                                  std::current_exception());

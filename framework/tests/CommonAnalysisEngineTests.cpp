@@ -1,6 +1,7 @@
 // The analysis engine on its own: Process, the label-name rules, the action clean-up and the
 // settings it reads.
 
+#include "framework/CommonMigrationItem.h"
 #include "framework/tests/CommonAnalysisEngineTestSupport.h"
 
 #include "platform/core/Files.h"
@@ -328,6 +329,38 @@ TEST(AnalysisEngineActions, ServerPathsAreRepairedAndOverLongOnesRefused) {
     longAction->SetTargetTargetItem(TfsItem("$/P/" + std::string(300, 'x'), dropping.Session.get()));
     kept->AddAction(longAction);
     EXPECT_NO_THROW(dropping.Engine->ValidateActions(*kept));
+}
+
+TEST(AnalysisEngineActions, APathWithAnEmptySegmentIsRefusedNamingIt) {
+    struct Case {
+        const char* Name;
+        const char* Target;
+        const char* Source; // the source item's file, when set
+    };
+    const Case cases[] = {
+        {"target", "$/P/main//tmp/x", nullptr},
+        {"target right after the root", "$//P/x", nullptr},
+        {"source item", "$/P/main/tmp/x", "main//tmp/x"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        EngineRig rig;
+        auto group = rig.Manager->Create("g");
+        auto action = group->CreateAction(toolkit::ChangeAction::Add, toolkit::ItemType::File);
+        action->SetTargetTargetItem(TfsItem(row.Target, rig.Session.get()));
+        if (row.Source) {
+            action->SetSourceItem(std::make_shared<CommonMigrationItem>(rig.Session.get(), row.Source, "1"));
+        }
+        group->AddAction(action);
+        try {
+            rig.Engine->ValidateActions(*group);
+            ADD_FAILURE() << "accepted";
+        } catch (const toolkit::MigrationException& failure) {
+            const std::string named = row.Source ? row.Source : row.Target;
+            EXPECT_NE(std::string(failure.what()).find("'" + named + "'"), std::string::npos)
+                << failure.what();
+        }
+    }
 }
 
 } // namespace

@@ -234,6 +234,24 @@ TEST_F(CommonProviderTest, ALinkFromTheSourceBecomesItsTextAndALinkedLocalPathIs
     EXPECT_EQ(Read(secret), "not for the target");
 }
 
+TEST_F(CommonProviderTest, ALinkPlantedInTheWorkingFolderFailsTheItemAndNothingLandsBehindIt) {
+    // A link the source gave earlier (staged as it came) stands where a later path needs a folder.
+    core::TemporaryFolder outside;
+    core::CreateDirectories(m_provider->WorkingDirectory() + "/P");
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (m_provider->WorkingDirectory() + "/P/dir").c_str()), 0);
+    Writes(outside.Path() + "/a.txt", "outside");
+    m_provider->Fetch = [](const std::string& working, const std::string&, const std::string&) {
+        return Writes(working, "fetched");
+    };
+    for (const char* server : {"$/P/dir/a.txt", "$/P/dir/new/b.txt"}) {
+        EXPECT_THROW(m_provider->DownloadFile(Local("a.txt"), server, "3", nullptr), MigrationException)
+            << server;
+    }
+    EXPECT_EQ(m_provider->Calls, 0);
+    EXPECT_EQ(Read(outside.Path() + "/a.txt"), "outside");
+    EXPECT_FALSE(Exists(outside.Path() + "/new"));
+}
+
 TEST_F(CommonProviderTest, AStagingPlaceThatCannotBeClearedFailsTheDownload) {
     // A stale entry that cannot go (here a folder) must never be taken for the new content.
     const std::string working = m_provider->WorkingDirectory() + "/P/stale.txt";

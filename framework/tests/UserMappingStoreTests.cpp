@@ -115,6 +115,9 @@ TEST_F(UserMappingStoreTest, SavesAtomicallyInKeyOrderAndReadsBack) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the file names people: only its owner reads it";
 
     auto other = std::make_shared<UserMappingStore>(Path("copy.xml"));
     ASSERT_TRUE(other->LoadUserMappings(file));

@@ -162,4 +162,50 @@ void CreateDirectories(const std::string& path, mode_t mode) {
     }
 }
 
+void CreateFoldersBelow(const std::string& base, std::string_view relative, mode_t mode) {
+    if (relative.find('\0') != std::string_view::npos) {
+        throw PathError("A path holds a NUL byte: '" + std::string(relative) + "'");
+    }
+    FileDescriptor current(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.IsOpen()) {
+        throw Error(WithErrno("Cannot open the folder " + base, errno));
+    }
+    std::string where = base;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) {
+            end = relative.size();
+        }
+        const std::string segment(relative.substr(start, end - start));
+        start = end + 1;
+        if (segment.empty() || segment == ".") {
+            continue;
+        }
+        if (segment == "..") {
+            throw PathError("The path '" + std::string(relative) + "' would leave its base folder " + base);
+        }
+        where += "/" + segment;
+        if (::mkdirat(current.Get(), segment.c_str(), mode) != 0 && errno != EEXIST) {
+            throw Error(WithErrno("Cannot create the folder " + where, errno));
+        }
+        FileDescriptor next(
+            ::openat(current.Get(), segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen()) {
+            const int error = errno;
+            struct stat info {};
+            if (::fstatat(current.Get(), segment.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(info.st_mode)) {
+                    throw PathError("Refusing to go through the symbolic link " + where);
+                }
+                if (!S_ISDIR(info.st_mode)) {
+                    throw PathError("Cannot create the folder " + where + ": a file is in its place");
+                }
+            }
+            throw Error(WithErrno("Cannot open the folder " + where, error));
+        }
+        current = std::move(next);
+    }
+}
+
 } // namespace vantrel::core

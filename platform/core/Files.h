@@ -37,7 +37,14 @@ std::string SafeJoin(const std::string& base, std::string_view relative);
 std::string FileSafeName(std::string_view id);
 
 // mkdir -p: creates every missing folder of `path` with `mode`; throws Error naming the path.
+// The one folder-making helper: every folder this system makes is 0755 (less the umask).
 void CreateDirectories(const std::string& path, mode_t mode = 0755);
+
+// Creates the folder `relative` below the existing folder `base`, one segment at a time through
+// openat/mkdirat, never following a symbolic link: a segment that is a link or not a folder
+// throws PathError naming it, so nothing made or written below it can land outside `base`.
+// Empty and "." segments are skipped; ".." or a NUL byte throws PathError.
+void CreateFoldersBelow(const std::string& base, std::string_view relative, mode_t mode = 0755);
 
 // The marker that says this system created a folder and may remove it.
 inline constexpr const char* FolderMarkerName = ".vantrel-folder";

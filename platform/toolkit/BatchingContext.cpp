@@ -1,5 +1,6 @@
 #include "platform/toolkit/BatchingContext.h"
 
+#include "platform/core/Files.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/VersionSpec.h"
@@ -333,7 +334,7 @@ void BatchingContext::Prepare(BatchedItem& item) {
     }
     // The workspace adds what is on disk: the folder, or a file that the download fills.
     if (item.IsDirectory) {
-        std::filesystem::create_directories(item.LocalPath);
+        core::CreateDirectories(item.LocalPath);
     } else {
         TfsUtil::EnsurePathToFileExists(item.LocalPath);
         if (!std::filesystem::exists(item.LocalPath)) {

@@ -7,8 +7,10 @@
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/detail/Statements.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -34,9 +36,20 @@ std::string DescribeValue(const SqlValue& value) {
 
 } // namespace
 
+// The database holds identities and history: a new file is made readable by its owner only
+// (SQLite gives its journal files the database file's mode).
+static const std::string& CreatedPrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    return path;
+}
+
 // One connection of one thread, with its prepared statements.
 struct DataAccessManager::Connection {
-    explicit Connection(const std::string& path) : Db(path, true) {}
+    explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {}
 
     core::SqliteDatabase Db;
     std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> Cache;
@@ -195,6 +208,13 @@ DataAccessManager::Connection& DataAccessManager::ThisThread() {
             slot = std::make_unique<Connection>(m_settings.FilePath);
         } catch (const std::exception& e) {
             m_connections.erase(std::this_thread::get_id());
+            const auto* sqlite = dynamic_cast<const core::SqliteError*>(&e);
+            if (sqlite && (sqlite->Code() & 0xff) == SQLITE_BUSY) {
+                // Another process holds the file: its rights are fine, it is in use.
+                throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
+                                                     "' is in use by another process: " + e.what(),
+                                                 sqlite->Code(), std::current_exception());
+            }
             throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
                                                  "' cannot be opened: " + e.what() +
                                                  ". Check the path and the rights on its folder.",

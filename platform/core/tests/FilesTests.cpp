@@ -234,6 +234,39 @@ TEST(CreateDirectoriesTest, CreatesMissingLevelsAndAcceptsExisting) {
     EXPECT_THROW(CreateDirectories(folder.Path() + "/file/sub"), Error);
 }
 
+TEST(CreateDirectoriesTest, FoldersBelowABaseNeverGoThroughALink) {
+    TemporaryFolder folder;
+    TemporaryFolder outside;
+    const std::string base = folder.Path() + "/work";
+    CreateDirectories(base);
+    // Whatever the umask lets through, a folder is never more open than 0755.
+    const mode_t saved = ::umask(0);
+    CreateFoldersBelow(base, "a//b/./c");
+    CreateDirectories(base + "/plain/sub");
+    ::umask(saved);
+    EXPECT_TRUE(fs::is_directory(base + "/a/b/c"));
+    EXPECT_EQ(ModeOf(base + "/a/b"), 0755u);
+    EXPECT_EQ(ModeOf(base + "/plain/sub"), 0755u);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), (base + "/a/link").c_str()), 0);
+    WriteFileAtomically(base + "/a/file", "x");
+    struct Case {
+        const char* Relative;
+        bool Path; // PathError rather than a plain Error
+    };
+    for (const Case& c : {Case{"a/link", true}, Case{"a/link/deeper", true}, Case{"a/file/sub", true},
+                          Case{"../escape", true}}) {
+        try {
+            CreateFoldersBelow(base, c.Relative);
+            ADD_FAILURE() << c.Relative << " was created";
+        } catch (const PathError&) {
+            EXPECT_TRUE(c.Path) << c.Relative;
+        } catch (const Error&) {
+            EXPECT_FALSE(c.Path) << c.Relative;
+        }
+    }
+    EXPECT_FALSE(fs::exists(outside.Path() + "/deeper"));
+}
+
 TEST(TemporaryFolderTest, IsMarkedPrivateAndRemovedWithItsContent) {
     std::string path;
     {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vantrel;
 using namespace vantrel::toolkit;
 using namespace vantrel::toolkit::testing;
@@ -40,6 +42,9 @@ TEST(MigrationDatabase, CreateSchemaIsIdempotentAndVersioned) {
     auto& manager = database.Manager();
     EXPECT_TRUE(manager.DoesDbExist());
     EXPECT_EQ(manager.SchemaVersion(), DataAccessManager::CurrentSchemaVersion);
+    struct stat info {};
+    ASSERT_EQ(::stat(manager.GetSqlConnection().Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the database holds identities and history";
     AddGroup("s", "1");
     manager.CreateSchema(false);
     manager.CreateSchema(false);
