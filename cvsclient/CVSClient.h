@@ -81,13 +81,23 @@ public:
     bool CheckoutModule(const std::string& module);
     // With an empty path and revision and extraOption set: `update -d` of the whole sandbox.
     // Otherwise fetches one file revision: `update -C -kMODE -r REV -- PATH` (-A instead of -k when
-    // no mode is asked) in the module's sandbox, then checks that the file is there and that CVS/Entries names that revision.
-    // A mode cvs rejects is replaced (and remembered) and the fetch retried once.
+    // no mode is asked) in the module's sandbox, then checks that the file is there and that CVS/Entries
+    // names that revision. A mode cvs rejects is replaced (and remembered) and the fetch retried once.
     bool UpdateFile(const std::string& module, const std::string& path, const std::string& revision);
     bool UpdateFile(const std::string& module, const std::string& path, const std::string& revision,
                     bool extraOption);
     bool UpdateFile(const std::string& module, const std::string& path, const std::string& revision,
                     bool extraOption, const std::string& keywordMode, int timeoutSeconds, bool& timedOut);
+    // Fetches one file revision without a sandbox: `checkout -p [-kMODE] -r REV -- MODULE/PATH`,
+    // its standard output written to outputPath through a temporary file renamed at the end (no
+    // mode: the file's own, so the bytes are what `cvs checkout` gives). True only when cvs exited
+    // with 0 and its "VERS:" line names that revision: cvs prints nothing and exits 0 for a dead
+    // or missing one. Binary extensions, mode fallbacks, the deadline (timeoutSeconds > 0; else
+    // the inactivity limit) and the abort token apply as for UpdateFile. outputPath is left
+    // untouched by a failed fetch.
+    bool FetchRevision(const std::string& module, const std::string& path, const std::string& revision,
+                       const std::string& keywordMode, const std::string& outputPath, int timeoutSeconds,
+                       bool& timedOut);
     // `cvs log` of the module's sandbox into outputPath, written through a temporary file renamed
     // at the end: the file exists only when the log was fetched. Converted only when the two
     // encodings differ; bytes that do not convert are escaped as \xNN, never replaced.

@@ -2,6 +2,7 @@
 
 #include "cvsclient/detail/Command.h"
 #include "cvsclient/detail/LogTranscoder.h"
+#include "cvsclient/detail/PartialFile.h"
 #include "cvsclient/detail/RunSettings.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -14,64 +15,10 @@
 #include <unistd.h>
 
 namespace vantrel::cvs {
+
+using detail::PartialFile;
+
 namespace {
-
-// A temporary file beside the target, removed unless it was renamed over the target.
-class PartialFile {
-public:
-    explicit PartialFile(const std::string& target) {
-        m_path = target + ".partial-XXXXXX";
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            throw core::Error("Cannot create a file beside \"" + target + "\": " + std::strerror(errno));
-    }
-    ~PartialFile() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-    PartialFile(const PartialFile&) = delete;
-    PartialFile& operator=(const PartialFile&) = delete;
-
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-
-    // Writes all bytes; remembers the first failure instead of throwing inside an output callback.
-    void Write(std::string_view bytes) {
-        while (!bytes.empty() && m_error == 0) {
-            ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                m_error = errno;
-                return;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            m_written += static_cast<std::size_t>(n);
-        }
-    }
-    int Error() const { return m_error; }
-    std::size_t Written() const { return m_written; }
-
-    void CommitAs(const std::string& target) {
-        if (::fchmod(m_fd, 0644) != 0 || ::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-            m_fd = -1;
-            throw core::Error("Cannot finish writing \"" + target + "\": " + std::strerror(errno));
-        }
-        m_fd = -1;
-        if (::rename(m_path.c_str(), target.c_str()) != 0)
-            throw core::Error("Cannot move the log to \"" + target + "\": " + std::strerror(errno));
-        m_committed = true;
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    int m_error = 0;
-    std::size_t m_written = 0;
-    bool m_committed = false;
-};
 
 void Transcode(const std::string& rawPath, PartialFile& out, const std::string& from, const std::string& to) {
     detail::LogTranscoder transcoder(from, to);

@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/detail/AskpassChannel.h"
 #include "cvsclient/detail/ChildEnvironment.h"
 #include "cvsclient/detail/QuestionMessage.h"

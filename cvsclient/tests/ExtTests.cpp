@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/CVSClient.h"
 #include "platform/core/HeadlessUserPrompt.h"
 #include "platform/core/ScriptedUserPrompt.h"

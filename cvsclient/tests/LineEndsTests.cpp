@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/LineEnds.h"
 #include "platform/core/Error.h"
 

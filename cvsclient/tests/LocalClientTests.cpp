@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/CVSClient.h"
 #include "cvsclient/detail/Entries.h"
 #include "platform/core/Error.h"

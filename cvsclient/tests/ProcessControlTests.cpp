@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/CVSClient.h"
 #include "platform/core/Abort.h"
 #include "platform/core/Error.h"

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,16 @@ bool Exists(const std::string& path);
 // True when no process with that id is alive (gone, or a zombie nobody reaps in a container).
 bool ProcessIsGone(int pid);
 
+// What EditRevision changes in one revision's record of a ,v file; unset fields stay.
+struct RevisionEdit {
+    // As the ,v file writes it: "2024.01.02.10.00.00", or "99.01.02.10.00.00" for a year before
+    // 2000 (always UTC).
+    std::optional<std::string> Date;
+    std::optional<std::string> Author;
+    // Empty removes the commit id (as older cvs versions wrote no commit ids).
+    std::optional<std::string> CommitId;
+};
+
 // A real repository made with `cvs init` in a temporary folder, and a sandbox to commit from.
 class TestRepository {
 public:
@@ -34,6 +45,12 @@ public:
     void Tag(const std::string& module, const std::string& tag, bool branch = false);
     // cvs itself, with the repository as root, in the module's scratch sandbox.
     std::string Cvs(const std::string& module, const std::vector<std::string>& arguments);
+    // Rewrites one revision's date, author or commit id in the ,v file of `file` (a path relative
+    // to the repository such as "mod/a.txt"; found in the Attic too), where a test needs exact
+    // values that a real commit cannot give. Throws when the file or the revision is not there.
+    void EditRevision(const std::string& file, const std::string& revision, const RevisionEdit& edit);
+    // The ,v file of a repository path, in its folder or in the Attic.
+    std::string RcsFile(const std::string& file) const;
 
 private:
     core::TemporaryFolder m_folder;

@@ -1,4 +1,4 @@
-#include "CvsFixture.h"
+#include "cvsclient/testing/CvsFixture.h"
 
 #include "platform/core/Error.h"
 #include "platform/core/Process.h"
@@ -116,6 +116,62 @@ void TestRepository::Tag(const std::string& module, const std::string& tag, bool
         Cvs(module, {"tag", "-b", tag});
     else
         Cvs(module, {"tag", tag});
+}
+
+std::string TestRepository::RcsFile(const std::string& file) const {
+    std::string direct = m_root + "/" + file + ",v";
+    if (Exists(direct))
+        return direct;
+    auto slash = file.find_last_of('/');
+    std::string attic = m_root + "/" +
+                        (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "Attic/" +
+                        file.substr(slash == std::string::npos ? 0 : slash + 1) + ",v";
+    if (Exists(attic))
+        return attic;
+    throw std::runtime_error("no ,v file for " + file);
+}
+
+void TestRepository::EditRevision(const std::string& file, const std::string& revision,
+                                  const RevisionEdit& edit) {
+    const std::string path = RcsFile(file);
+    std::string text = ReadFile(path);
+    // A delta's record is the revision alone on a line, then its "date" line; the deltas' texts
+    // further down start with "log" instead.
+    const std::string head = "\n" + revision + "\ndate\t";
+    std::size_t at = text.find(head);
+    if (at == std::string::npos)
+        throw std::runtime_error("no revision " + revision + " in " + path);
+    std::size_t lineStart = at + revision.size() + 2;
+    std::size_t lineEnd = text.find('\n', lineStart);
+    std::string line = text.substr(lineStart, lineEnd - lineStart);
+    auto replaceField = [&line](const std::string& key, const std::string& value) {
+        std::size_t start = line.find(key);
+        if (start == std::string::npos)
+            throw std::runtime_error("no " + key + " in " + line);
+        start += key.size();
+        std::size_t end = line.find(';', start);
+        line.replace(start, end - start, value);
+    };
+    if (edit.Date)
+        replaceField("date\t", *edit.Date);
+    if (edit.Author)
+        replaceField("author ", *edit.Author);
+    text.replace(lineStart, lineEnd - lineStart, line);
+    if (edit.CommitId) {
+        std::size_t recordEnd = text.find("\n\n", lineStart);
+        std::size_t commit = text.find("\ncommitid\t", lineStart);
+        if (commit != std::string::npos && commit < recordEnd) {
+            std::size_t end = text.find('\n', commit + 1);
+            if (edit.CommitId->empty())
+                text.erase(commit, end - commit);
+            else
+                text.replace(commit, end - commit, "\ncommitid\t" + *edit.CommitId + ";");
+        } else if (!edit.CommitId->empty()) {
+            text.insert(recordEnd, "\ncommitid\t" + *edit.CommitId + ";");
+        }
+    }
+    ::unlink(path.c_str());
+    WriteFile(path, text, 0444);
 }
 
 PserverListener::PserverListener(const TestRepository& repository, const std::string& user,
