@@ -1,0 +1,147 @@
+#include "converters/cvs/CVSMigrationItem.h"
+#include "converters/cvs/CVSProvider.h"
+#include "cvsclient/detail/LogTranscoder.h"
+#include "cvsclient/detail/SandboxPaths.h"
+#include "framework/SessionMessageLog.h"
+#include "platform/core/Abort.h"
+#include "platform/core/Encoding.h"
+#include "platform/core/Error.h"
+#include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
+#include "platform/core/Text.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TraceManager.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace vantrel::converters::cvs {
+
+using toolkit::LineEndingType;
+using toolkit::TraceManager;
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Text only: LF becomes CR LF (Windows) or CR LF becomes LF (Unix).
+std::string WithLineEnds(std::string_view bytes, LineEndingType type) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (type == LineEndingType::Windows && c == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
+            out += "\r\n";
+        } else if (type == LineEndingType::Unix && c == '\r' && i + 1 < bytes.size() &&
+                   bytes[i + 1] == '\n') {
+            continue;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CVSProvider::RepositoryPath(std::string_view serverPath) const {
+    while (!serverPath.empty() && serverPath.front() == '/')
+        serverPath.remove_prefix(1);
+    const bool convert = !vantrel::cvs::detail::SameEncoding(m_clientOutputEncoding, "UTF-8");
+    std::string out;
+    std::string run; // UTF-8 text waiting to be converted
+    auto flush = [&] {
+        if (!run.empty())
+            out += convert ? core::FromUtf8(run, m_clientOutputEncoding) : run;
+        run.clear();
+    };
+    for (std::size_t i = 0; i < serverPath.size(); ++i) {
+        if (serverPath[i] == '\\' && i + 3 < serverPath.size() && serverPath[i + 1] == 'x' &&
+            HexValue(serverPath[i + 2]) >= 0 && HexValue(serverPath[i + 3]) >= 0) {
+            flush();
+            out += static_cast<char>(HexValue(serverPath[i + 2]) * 16 + HexValue(serverPath[i + 3]));
+            i += 3;
+        } else {
+            run += serverPath[i];
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string CVSProvider::GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) {
+    return core::SafeJoin(WorkingDirectory(), m_module + "/" + relativePath);
+}
+
+std::string CVSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
+                                          const toolkit::IMigrationItem* item) {
+    const auto* cvsItem = dynamic_cast<const CVSMigrationItem*>(item);
+    const LineEndingType lineEndings = cvsItem ? cvsItem->LineEndings() : LineEndingType::Default;
+    const std::string mode = lineEndings == LineEndingType::Binary ? "kb" : "kown";
+    std::string folder;
+    std::string name = cacheKey;
+    if (auto slash = cacheKey.find_last_of('/'); slash != std::string::npos) {
+        folder = cacheKey.substr(0, slash + 1);
+        name = cacheKey.substr(slash + 1);
+    }
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08x", core::Fnv1a32(cacheKey));
+    return core::SafeJoin(DownloadCacheDirectory(),
+                          core::FileSafeName(DisplayRoot()) + "/" + core::FileSafeName(m_module) + "/" +
+                              mode + "-" + std::string(toolkit::LineEndingTypeName(lineEndings)) + "/" +
+                              core::FileSafeName(revision) + "/" + folder + hash + "-" + name);
+}
+
+bool CVSProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,
+                                  const std::string& revision, const toolkit::IMigrationItem* item) {
+    Connect();
+    const auto* cvsItem = dynamic_cast<const CVSMigrationItem*>(item);
+    const LineEndingType lineEndings = cvsItem ? cvsItem->LineEndings() : LineEndingType::Default;
+    // Binary: no keywords, no line-end changes; otherwise the file's own mode, so bytes and
+    // keywords are what `cvs checkout` gives.
+    const std::string mode = lineEndings == LineEndingType::Binary ? "b" : "";
+    const std::string path = RepositoryPath(serverPath);
+    bool timedOut = false;
+    bool fetched = false;
+    try {
+        fetched = m_client->FetchRevision(m_module, path, revision, mode, workingPath, FileDownloadTimeout(),
+                                          timedOut);
+        if (fetched && (lineEndings == LineEndingType::Windows || lineEndings == LineEndingType::Unix)) {
+            const auto& binary = m_client->BinaryExtensions();
+            const bool binaryByName =
+                binary && binary->count(core::ToLowerAscii(vantrel::cvs::detail::FileExtension(path)));
+            if (!binaryByName) {
+                const std::string bytes = core::ReadFile(workingPath);
+                const std::string rewritten = WithLineEnds(bytes, lineEndings);
+                if (rewritten != bytes)
+                    core::WriteFileAtomically(workingPath, rewritten, 0644, core::FileDurability::Unflushed);
+            }
+        }
+    } catch (const core::AbortedError&) {
+        ThrowIfAborted();
+        throw;
+    }
+    if (fetched)
+        return true;
+    std::string message =
+        (timedOut ? "The fetch of " + serverPath + " at revision " + revision + " took longer than " +
+                        std::to_string(FileDownloadTimeout()) + " seconds"
+                  : "Cannot fetch " + serverPath + " at revision " + revision);
+    message = FailureText(message);
+    if (MessageLog())
+        MessageLog()->AddMessage(framework::SessionMessageLog::MessageType::Error,
+                                 framework::SessionMessageLog::Phase::Migration, serverPath, message);
+    std::cout << message << std::endl;
+    TraceManager::TraceError(message);
+    return false;
+}
+
+} // namespace vantrel::converters::cvs

@@ -1,0 +1,17 @@
+#include "converters/cvs/ResourceStrings.h"
+
+namespace vantrel::converters::cvs {
+
+#define VANTREL_CVS_TEXT(Key, Text)                                                                          \
+    const std::string& ResourceStrings::Key() {                                                              \
+        static const std::string text = Text;                                                                \
+        return text;                                                                                         \
+    }
+
+VANTREL_CVS_TEXT(DefaultMigrationCommentModifier, " (migrated from CVS by Vantrel)")
+VANTREL_CVS_TEXT(ConverterDisplayName, "Vantrel CVS converter")
+VANTREL_CVS_TEXT(NotYetSupported, "The {0} of the CVS converter is not yet supported in this build.")
+
+#undef VANTREL_CVS_TEXT
+
+} // namespace vantrel::converters::cvs

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel::converters::cvs {
+
+// The CVS converter's texts for users, by key.
+class ResourceStrings {
+public:
+    // The comment modifier both engines use when MigrationChangeCommentModifier is not set.
+    static const std::string& DefaultMigrationCommentModifier();
+    // The converter's name in the session's start banner.
+    static const std::string& ConverterDisplayName();
+    // {0} = the part of the converter that this build does not have yet.
+    static const std::string& NotYetSupported();
+};
+
+} // namespace vantrel::converters::cvs

@@ -1,0 +1,193 @@
+// The plug-in as the framework loads it: by its provider name from a configuration that names a
+// CVS endpoint element; the session's mapping roots and serialiser; the migration item's form.
+
+#include "converters/cvs/CVSMigrationItem.h"
+#include "converters/cvs/CVSMigrationItemSerializer.h"
+#include "converters/cvs/CVSProvider.h"
+#include "converters/cvs/CVSVersionControlSession.h"
+#include "platform/core/Files.h"
+#include "platform/toolkit/ChangeGroupingMananger.h"
+#include "platform/toolkit/MigrationConfiguration.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace vantrel::converters::cvs {
+namespace {
+
+constexpr const char* ProviderType = "vantrel_converter_cvs:CVSProviderFactory";
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0); }
+    toolkit::IConfigFactory& Factory() {
+        return toolkit::PluginLoader::LoadFactory("CVSProvider",
+                                                  toolkit::ProviderTypeReference::Parse(ProviderType));
+    }
+    core::TemporaryFolder folder;
+};
+
+std::string Configuration(const std::string& source) {
+    return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
+<Migration>
+  <Providers>
+    <Provider Id="CVSProvider"><Type>)") +
+           ProviderType + R"(</Type></Provider>
+  </Providers>
+  <Database Provider="sqlite"><Name>migration</Name></Database>
+  <VC>
+    <Sessions>
+      <Session Id="cvs1" Provider="CVSProvider">
+        <Settings />
+        <Mappings><Mapping Source="/" Target="$/P" /></Mappings>
+        )" +
+           source + R"(
+      </Session>
+    </Sessions>
+  </VC>
+</Migration>
+)";
+}
+
+TEST_F(PluginTest, AConfigurationWithACvsEndpointBuildsTheSessionAndItsEndpoint) {
+    struct Row {
+        const char* What;
+        std::string Source;
+        const char* WorkingDirectory;
+    };
+    const Row rows[] = {
+        {"a CVS element in the source element",
+         "<Source><CVS><CVSROOT>:pserver:ann:pw@host:/cvs</CVSROOT><Module>mod</Module>"
+         "<WorkingDirectory>/srv/work</WorkingDirectory><DownloadCacheDirectory>/srv/cache</"
+         "DownloadCacheDirectory>"
+         "</CVS></Source>",
+         "/srv/work"},
+        {"the endpoint's fields in the source element",
+         "<Source><CVSROOT>:pserver:ann:pw@host:/cvs</CVSROOT><Module>mod</Module>"
+         "<WorkingDirectory>/srv/work</WorkingDirectory><DownloadCacheDirectory>/srv/cache</"
+         "DownloadCacheDirectory>"
+         "</Source>",
+         "/srv/work"},
+        {"only CVSROOT and Module: the base defaults",
+         "<Source><CVS><CVSROOT>:pserver:ann:pw@host:/cvs</CVSROOT><Module>mod</Module></CVS></Source>", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        const std::string path = folder.Path() + "/migration.xml";
+        core::WriteFileAtomically(path, Configuration(row.Source));
+        auto configuration = toolkit::MigrationConfiguration::Load(path);
+        auto* entry = configuration->VC()->Find("cvs1");
+        ASSERT_NE(entry, nullptr);
+        auto* session = dynamic_cast<CVSVersionControlSession*>(entry->Session.get());
+        ASSERT_NE(session, nullptr);
+        CVSProvider* endpoint = session->Provider();
+        ASSERT_NE(endpoint, nullptr);
+        EXPECT_EQ(endpoint->Session(), session);
+        EXPECT_EQ(endpoint->CVSRoot(), ":pserver:ann:pw@host:/cvs");
+        EXPECT_EQ(endpoint->DisplayRoot(), ":pserver:ann@host:/cvs");
+        EXPECT_EQ(endpoint->Module(), "mod");
+        EXPECT_EQ(endpoint->WorkingDirectory(), row.WorkingDirectory);
+        toolkit::MigrationConfiguration::SetCurrent(nullptr);
+    }
+}
+
+TEST_F(PluginTest, TheFactoryMakesEndpointsAndSessionsAndNothingElse) {
+    toolkit::IConfigFactory& factory = Factory();
+    auto endpoint = factory.CreateInstance(toolkit::ConfigInterface::VersionControlEndpoint,
+                                           "<CVS><CVSROOT>/srv/cvs</CVSROOT><Module>m</Module></CVS>");
+    auto* provider = dynamic_cast<CVSProvider*>(endpoint.get());
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->CVSRoot(), "/srv/cvs");
+    EXPECT_EQ(CVSProvider::FromXml(provider->ToXml())->Module(), "m");
+    auto session = factory.CreateInstance(toolkit::ConfigInterface::MigrationProvider, "<Session Id=\"x\"/>");
+    EXPECT_NE(dynamic_cast<CVSVersionControlSession*>(session.get()), nullptr);
+    EXPECT_THROW(factory.CreateInstance(toolkit::ConfigInterface::VersionControlEndpoint, "<CVS>"),
+                 toolkit::MigrationException);
+}
+
+class TestSession : public CVSVersionControlSession {
+public:
+    using CVSVersionControlSession::CreateForwardAnalysisEngine;
+    using CVSVersionControlSession::CreateForwardMigrationEngine;
+    using CVSVersionControlSession::CreateSourceSerializer;
+    using CVSVersionControlSession::ValidateMappingRoot;
+};
+
+TEST(CVSVersionControlSessionTest, MappingRootsSerialiserAndMissingEngines) {
+    TestSession session;
+    struct Row {
+        std::optional<std::string> Root;
+        bool SourceSide;
+        std::string Expected;
+    };
+    const Row rows[] = {
+        {std::nullopt, true, "/"},   {"", true, "/"},   {"m", true, "m"},   {"/a/b", true, "/a/b"},
+        {std::nullopt, false, "$/"}, {"", false, "$/"}, {"$", false, "$/"}, {"$/P", false, "$/P"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(session.ValidateMappingRoot(row.Root, row.SourceSide), row.Expected)
+            << row.Root.value_or("(absent)") << " " << row.SourceSide;
+    EXPECT_NE(dynamic_cast<CVSMigrationItemSerializer*>(session.CreateSourceSerializer().get()), nullptr);
+    try {
+        session.CreateForwardAnalysisEngine(nullptr);
+        FAIL() << "no analysis engine yet";
+    } catch (const toolkit::MigrationException& e) {
+        EXPECT_NE(std::string(e.what()).find("not yet supported"), std::string::npos);
+    }
+    EXPECT_THROW(session.CreateForwardMigrationEngine(nullptr), toolkit::MigrationException);
+}
+
+// A manager that only carries its session, which is all LoadItem asks of it.
+class SessionOnlyManager : public toolkit::ChangeGroupingMananger {
+public:
+    explicit SessionOnlyManager(toolkit::VersionControlSession* session)
+        : ChangeGroupingMananger(session, toolkit::MigrationDirection::SourceToTfs) {}
+    void Save(toolkit::ChangeGrouping&) override {}
+    int PromoteAnalysisToPending() override { return 0; }
+    int SaveAndPromote(const std::vector<std::shared_ptr<toolkit::ChangeGrouping>>&,
+                       const std::optional<std::string>&) override {
+        return 0;
+    }
+    std::shared_ptr<toolkit::ChangeGrouping> NextPending() override { return nullptr; }
+    std::shared_ptr<toolkit::ChangeGrouping> Load(std::int64_t) override { return nullptr; }
+    void MarkInProgress(toolkit::ChangeGrouping&) override {}
+    void MarkProcessed(toolkit::ChangeGrouping&, int) override {}
+    void MarkSkipped(toolkit::ChangeGrouping&) override {}
+    void MarkFailed(toolkit::ChangeGrouping&) override {}
+    void UpdateActionState(toolkit::IMigrationAction&, toolkit::ActionState) override {}
+};
+
+TEST(CVSMigrationItemTest, TheItemRoundTripsWithoutThePasswordOfTheRoot) {
+    CVSProvider endpoint;
+    endpoint.SetCVSRoot(":pserver:ann:secret@host:2401/cvs");
+    CVSMigrationItem item(endpoint, "/dir/a.c", "1.4", "File|2024-01-02T10:00:00.000Z|ann|00", false);
+    item.SetLineEndings(toolkit::LineEndingType::Binary);
+    EXPECT_EQ(item.CVSRoot(), ":pserver:ann@host:2401/cvs");
+
+    CVSMigrationItemSerializer serializer;
+    const std::string text = serializer.SerializeItem(item);
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("<LineEndings>Binary</LineEndings>"), std::string::npos) << text;
+    TestSession session;
+    SessionOnlyManager manager(&session);
+    auto loaded = std::dynamic_pointer_cast<CVSMigrationItem>(serializer.LoadItem(text, manager));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->File(), "/dir/a.c");
+    EXPECT_EQ(loaded->Revision(), "1.4");
+    EXPECT_EQ(loaded->CVSRoot(), ":pserver:ann@host:2401/cvs");
+    EXPECT_EQ(loaded->ChangesetIdentifier(), "File|2024-01-02T10:00:00.000Z|ann|00");
+    EXPECT_EQ(loaded->LineEndings(), toolkit::LineEndingType::Binary);
+    EXPECT_EQ(loaded->Session(), &session);
+    EXPECT_THROW(serializer.LoadItem("", manager), std::invalid_argument);
+    EXPECT_THROW(serializer.LoadItem("<SVNMigrationItem/>", manager), toolkit::MigrationException);
+    EXPECT_THROW(serializer.LoadItem("<CVSMigrationItem><File>a</File><LineEndings>Dos</LineEndings>"
+                                     "</CVSMigrationItem>",
+                                     manager),
+                 toolkit::MigrationException);
+}
+
+} // namespace
+} // namespace vantrel::converters::cvs
