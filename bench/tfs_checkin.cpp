@@ -1,6 +1,8 @@
-// Check-in throughput of the collection store against bare SQLite inserting the same rows (the
-// two run in alternating blocks, so both meet the same machine load), and history query time as
-// the store grows. Usage: tfs_checkin [changesets] (default 10000).
+// Check-in cost of the collection store as it grows, block by block, against bare SQLite inserting
+// the same rows at the same durability (the two run in alternating blocks, so both meet the same
+// machine load), and history query time as the store grows. The store's cost per changeset must
+// not grow with the collection: the last block is compared with the first.
+// Usage: tfs_checkin [changesets] [blocks] (defaults 100000 and 10).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
@@ -26,7 +28,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int FilesPerChangeset = 10;
+// Each changeset adds five new files and edits five of a set of files that every changeset comes
+// back to, so that some items gather a long history: a look-up that reads an item's whole history
+// shows in the later blocks.
+constexpr int AddsPerChangeset = 5;
+constexpr int EditsPerChangeset = 5;
+constexpr int FilesPerChangeset = AddsPerChangeset + EditsPerChangeset;
+constexpr int HotFiles = 50;
+// The collection's root, the team project and the hot files come first.
+constexpr int FirstChangeset = 4;
 
 std::string Content(int changeset, int file) {
     return "changeset " + std::to_string(changeset) + " file " + std::to_string(file) +
@@ -35,6 +45,15 @@ std::string Content(int changeset, int file) {
 
 std::string FileName(int changeset, int file) {
     return "f" + std::to_string(changeset) + "_" + std::to_string(file) + ".txt";
+}
+
+std::string HotName(int hot) {
+    return "hot/h" + std::to_string(hot) + ".txt";
+}
+
+// The hot file the edit e of changeset c changes.
+int HotFile(int changeset, int edit) {
+    return (changeset * EditsPerChangeset + edit) % HotFiles;
 }
 
 double Seconds(Clock::duration d) {
@@ -93,7 +112,20 @@ public:
         m_version = std::make_unique<Statement>(
             m_db, "INSERT INTO versions VALUES(?, ?, 2147483647, ?, ?, 2, 0, ?, ?, 65001)");
         m_change = std::make_unique<Statement>(m_db, "INSERT INTO changes VALUES(?, ?, 2, ?)");
-        m_local = std::make_unique<Statement>(m_db, "INSERT INTO local_items VALUES('ws', ?, ?, ?)");
+        m_local = std::make_unique<Statement>(
+            m_db, "INSERT INTO local_items VALUES('ws', ?, ?, ?) ON CONFLICT(workspace_key, item_id) DO "
+                  "UPDATE SET local_path = excluded.local_path, version = excluded.version");
+        m_close = std::make_unique<Statement>(
+            m_db, "UPDATE versions SET version_to = ? WHERE item_id = ? AND version_from = ?");
+        m_editChange = std::make_unique<Statement>(m_db, "INSERT INTO changes VALUES(?, ?, 4, ?)");
+        // The hot files exist before the timing starts, as in the store.
+        Check(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), m_db);
+        sqlite3_bind_int(m_changeset->s, 1, 1);
+        sqlite3_bind_int64(m_changeset->s, 2, 1);
+        m_changeset->Run(m_db);
+        for (int h = 0; h < HotFiles; ++h)
+            m_hot.push_back(Add(1, "$/P/" + HotName(h), Content(1, h)));
+        Check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
     }
     ~BareSqlite() {
         m_changeset.reset();
@@ -102,6 +134,8 @@ public:
         m_version.reset();
         m_change.reset();
         m_local.reset();
+        m_close.reset();
+        m_editChange.reset();
         sqlite3_close(m_db);
     }
     BareSqlite(const BareSqlite&) = delete;
@@ -113,39 +147,76 @@ public:
         sqlite3_bind_int(m_changeset->s, 1, c);
         sqlite3_bind_int64(m_changeset->s, 2, c);
         m_changeset->Run(m_db);
-        for (int f = 0; f < FilesPerChangeset; ++f) {
-            auto bytes = Content(c, f);
-            auto hash = core::Sha256Hex(bytes);
-            auto path = "$/P/" + FileName(c, f);
-            sqlite3_bind_text(m_content->s, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(m_content->s, 2, static_cast<sqlite3_int64>(bytes.size()));
-            sqlite3_bind_blob(m_content->s, 3, bytes.data(), static_cast<int>(bytes.size()),
-                              SQLITE_TRANSIENT);
-            m_content->Run(m_db);
-            m_item->Run(m_db);
-            auto id = sqlite3_last_insert_rowid(m_db);
-            sqlite3_bind_int64(m_version->s, 1, id);
-            sqlite3_bind_int(m_version->s, 2, c);
-            sqlite3_bind_text(m_version->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(m_version->s, 4, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(m_version->s, 5, hash.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(m_version->s, 6, static_cast<sqlite3_int64>(bytes.size()));
-            m_version->Run(m_db);
-            sqlite3_bind_int(m_change->s, 1, c);
-            sqlite3_bind_int64(m_change->s, 2, id);
-            sqlite3_bind_text(m_change->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
-            m_change->Run(m_db);
-            sqlite3_bind_int64(m_local->s, 1, id);
-            sqlite3_bind_text(m_local->s, 2, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(m_local->s, 3, c);
-            m_local->Run(m_db);
-        }
+        for (int f = 0; f < AddsPerChangeset; ++f)
+            Add(c, "$/P/" + FileName(c, f), Content(c, f));
+        for (int e = 0; e < EditsPerChangeset; ++e)
+            Edit(c, HotFile(c, e), Content(c, AddsPerChangeset + e));
         Check(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), m_db);
     }
 
 private:
     sqlite3* m_db = nullptr;
-    std::unique_ptr<Statement> m_changeset, m_content, m_item, m_version, m_change, m_local;
+    struct Hot {
+        sqlite3_int64 Id;
+        int Version;
+        std::string Path;
+    };
+
+    std::string PutContent(const std::string& bytes) {
+        auto hash = core::Sha256Hex(bytes);
+        sqlite3_bind_text(m_content->s, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_content->s, 2, static_cast<sqlite3_int64>(bytes.size()));
+        sqlite3_bind_blob(m_content->s, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        m_content->Run(m_db);
+        return hash;
+    }
+    void Version(sqlite3_int64 id, int c, const std::string& path, const std::string& hash,
+                 std::size_t size) {
+        sqlite3_bind_int64(m_version->s, 1, id);
+        sqlite3_bind_int(m_version->s, 2, c);
+        sqlite3_bind_text(m_version->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_version->s, 4, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_version->s, 5, hash.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_version->s, 6, static_cast<sqlite3_int64>(size));
+        m_version->Run(m_db);
+    }
+    void Local(sqlite3_int64 id, const std::string& path, int c) {
+        sqlite3_bind_int64(m_local->s, 1, id);
+        sqlite3_bind_text(m_local->s, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(m_local->s, 3, c);
+        m_local->Run(m_db);
+    }
+    Hot Add(int c, const std::string& path, const std::string& bytes) {
+        auto hash = PutContent(bytes);
+        m_item->Run(m_db);
+        auto id = sqlite3_last_insert_rowid(m_db);
+        Version(id, c, path, hash, bytes.size());
+        sqlite3_bind_int(m_change->s, 1, c);
+        sqlite3_bind_int64(m_change->s, 2, id);
+        sqlite3_bind_text(m_change->s, 3, path.c_str(), -1, SQLITE_TRANSIENT);
+        m_change->Run(m_db);
+        Local(id, path, c);
+        return {id, c, path};
+    }
+    void Edit(int c, int hot, const std::string& bytes) {
+        auto& h = m_hot[static_cast<std::size_t>(hot)];
+        auto hash = PutContent(bytes);
+        sqlite3_bind_int(m_close->s, 1, c);
+        sqlite3_bind_int64(m_close->s, 2, h.Id);
+        sqlite3_bind_int(m_close->s, 3, h.Version);
+        m_close->Run(m_db);
+        Version(h.Id, c, h.Path, hash, bytes.size());
+        sqlite3_bind_int(m_editChange->s, 1, c);
+        sqlite3_bind_int64(m_editChange->s, 2, h.Id);
+        sqlite3_bind_text(m_editChange->s, 3, h.Path.c_str(), -1, SQLITE_TRANSIENT);
+        m_editChange->Run(m_db);
+        Local(h.Id, h.Path, c);
+        h.Version = c;
+    }
+
+    std::unique_ptr<Statement> m_changeset, m_content, m_item, m_version, m_change, m_local, m_close,
+        m_editChange;
+    std::vector<Hot> m_hot;
 };
 
 // Wall and processor time spent in one side of the comparison, summed over its blocks.
@@ -157,6 +228,10 @@ struct Spent {
         work();
         Wall += Seconds(Clock::now() - wall);
         Cpu += CpuSeconds() - cpu;
+    }
+    void Add(const Spent& other) {
+        Wall += other.Wall;
+        Cpu += other.Cpu;
     }
 };
 
@@ -179,9 +254,10 @@ std::pair<double, double> HistoryQueries(tfs::VersionControlServer& server, cons
 } // namespace
 
 int main(int argc, char** argv) {
-    int changesets = argc > 1 ? std::atoi(argv[1]) : 10000;
-    if (changesets < 100) {
-        std::fprintf(stderr, "tfs_checkin: give at least 100 changesets\n");
+    int changesets = argc > 1 ? std::atoi(argv[1]) : 100000;
+    int blocks = argc > 2 ? std::atoi(argv[2]) : 10;
+    if (changesets < 100 || blocks < 2 || changesets / blocks < 10) {
+        std::fprintf(stderr, "usage: tfs_checkin [changesets >= 100] [blocks >= 2]\n");
         return 2;
     }
     core::TemporaryFolder folder;
@@ -190,51 +266,87 @@ int main(int argc, char** argv) {
     server.CreateTeamProject("P");
     auto root = folder.Path() + "/work";
     auto ws = server.CreateWorkspace("ws", {}, {}, {{"$/", root, false}});
-    std::filesystem::create_directories(root + "/P");
+    std::filesystem::create_directories(root + "/P/hot");
+    for (int h = 0; h < HotFiles; ++h)
+        std::ofstream(root + "/P/" + HotName(h), std::ios::binary) << Content(1, h);
+    ws->PendAdd(root + "/P/hot", true);
+    tfs::WorkspaceCheckInParameters hot;
+    hot.Comment = "hot files";
+    ws->CheckIn(hot);
 
-    // The workspace files are the framework's downloads: written before timing starts, plainly
-    // (their durability is not what is measured).
-    for (int c = 2; c < changesets + 2; ++c)
-        for (int f = 0; f < FilesPerChangeset; ++f)
-            std::ofstream(root + "/P/" + FileName(c + 1, f), std::ios::binary) << Content(c + 1, f);
-
-    // The two sides run in alternating blocks of a tenth each, so that both meet the same load on
-    // a shared machine and the ratio compares like with like.
+    // The collection grows block by block; each block is measured on both sides, store first and
+    // then bare SQLite, so that both meet the same load on a shared machine and the ratio of a
+    // block compares like with like. The workspace files are the framework's downloads: written
+    // before a block's timing starts, plainly (their durability is not what is measured), and
+    // removed after it, so a long run does not fill the disk.
     BareSqlite bare(folder.Path());
     Spent store, yardstick;
     double earlySingle = 0, earlyRecursive = 0;
-    std::string probe = "$/P/" + FileName(3, 0);
-    int block = changesets / 10;
-    for (int first = 2; first < changesets + 2; first += block) {
-        int last = std::min(first + block, changesets + 2);
-        store.Measure([&] {
-            for (int c = first; c < last; ++c) {
-                std::vector<std::string> paths;
-                for (int f = 0; f < FilesPerChangeset; ++f)
-                    paths.push_back("$/P/" + FileName(c + 1, f));
-                ws->PendAdd(paths); // one batch, as the framework's batching sends it
+    std::string probe = "$/P/" + FileName(FirstChangeset, 0);
+    const int block = changesets / blocks;
+    std::vector<double> storeBlocks, bareBlocks;
+    std::printf("check-in of %d changesets of %d adds and %d edits each, in %d blocks (ms per changeset)\n",
+                changesets, AddsPerChangeset, EditsPerChangeset, blocks);
+    std::printf("  %10s %10s %10s %8s\n", "up to", "store", "bare", "ratio");
+    for (int first = FirstChangeset; first < changesets + FirstChangeset; first += block) {
+        int last = std::min(first + block, changesets + FirstChangeset);
+        for (int c = first; c < last; ++c)
+            for (int f = 0; f < AddsPerChangeset; ++f)
+                std::ofstream(root + "/P/" + FileName(c, f), std::ios::binary) << Content(c, f);
+        Spent storeBlock, bareBlock;
+        for (int c = first; c < last; ++c) {
+            // One batch per kind, as the framework's batching sends them. An edited file is written
+            // after its pend made it writable, as a download does, outside the timing.
+            std::vector<std::string> adds, edits;
+            for (int f = 0; f < AddsPerChangeset; ++f)
+                adds.push_back("$/P/" + FileName(c, f));
+            for (int e = 0; e < EditsPerChangeset; ++e)
+                edits.push_back("$/P/" + HotName(HotFile(c, e)));
+            storeBlock.Measure([&] {
+                ws->PendAdd(adds);
+                ws->PendEdit(edits);
+            });
+            for (int e = 0; e < EditsPerChangeset; ++e)
+                std::ofstream(root + "/P/" + HotName(HotFile(c, e)), std::ios::binary | std::ios::trunc)
+                    << Content(c, AddsPerChangeset + e);
+            storeBlock.Measure([&] {
                 tfs::WorkspaceCheckInParameters p;
                 p.Comment = "changeset";
                 ws->CheckIn(p);
-            }
-        });
-        yardstick.Measure([&] {
+            });
+        }
+        bareBlock.Measure([&] {
             for (int c = first; c < last; ++c)
                 bare.CheckIn(c);
         });
-        if (first == 2)
+        for (int c = first; c < last; ++c)
+            for (int f = 0; f < AddsPerChangeset; ++f)
+                std::filesystem::remove(root + "/P/" + FileName(c, f));
+        store.Add(storeBlock);
+        yardstick.Add(bareBlock);
+        const int count = last - first;
+        storeBlocks.push_back(storeBlock.Wall * 1e3 / count);
+        bareBlocks.push_back(bareBlock.Wall * 1e3 / count);
+        std::printf("  %10d %10.3f %10.3f %8.2f\n", last - FirstChangeset, storeBlocks.back(),
+                    bareBlocks.back(), storeBlocks.back() / bareBlocks.back());
+        std::fflush(stdout);
+        if (first == FirstChangeset)
             std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
     }
     auto [lateSingle, lateRecursive] = HistoryQueries(server, probe);
 
-    std::printf("check-in of %d changesets of %d files each\n", changesets, FilesPerChangeset);
+    double worst = 0;
+    for (std::size_t b = 0; b < storeBlocks.size(); ++b)
+        worst = std::max(worst, storeBlocks[b] / bareBlocks[b]);
     std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store.Wall,
                 changesets / store.Wall, store.Cpu);
     std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", yardstick.Wall,
                 changesets / yardstick.Wall, yardstick.Cpu);
-    std::printf("  ratio store / bare: %.2f (cpu %.2f)\n", store.Wall / yardstick.Wall,
-                store.Cpu / yardstick.Cpu);
-    std::printf("history of one file, at %d and at %d changesets\n", changesets / 10, changesets);
+    std::printf("  ratio store / bare: %.2f overall (cpu %.2f), worst block %.2f (goal: at most 1.5)\n",
+                store.Wall / yardstick.Wall, store.Cpu / yardstick.Cpu, worst);
+    std::printf("  store, last block / first block: %.2f (goal: at most 1.2); bare: %.2f\n",
+                storeBlocks.back() / storeBlocks.front(), bareBlocks.back() / bareBlocks.front());
+    std::printf("history of one file, at %d and at %d changesets\n", block, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);
     std::printf("  recursive, 10: %8.1f us  %8.1f us  ratio %.2f\n", earlyRecursive * 1e6,

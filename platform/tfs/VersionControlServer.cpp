@@ -66,7 +66,8 @@ int VersionControlServer::CreateTeamProject(const std::string& name, const std::
     detail::StoreTransaction transaction(*m_store, true);
     std::int64_t last = 0;
     {
-        Cursor q(m_store->Sql("SELECT creation_date FROM changesets ORDER BY id DESC LIMIT 1"));
+        Cursor q(
+            m_store->Sql("SELECT creation_date FROM changesets WHERE id = (SELECT MAX(id) FROM changesets)"));
         q->Step();
         last = q->ColumnInt64(0);
     }

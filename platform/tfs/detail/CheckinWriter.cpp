@@ -55,7 +55,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         // Dates never decrease with the changeset number (a check-in must pass the latest, a reset
         // clamps them all), so the latest changeset carries the latest date: no scan of them all.
         // One look-up gives both.
-        Cursor q(store.Sql("SELECT id, creation_date FROM changesets ORDER BY id DESC LIMIT 1"));
+        Cursor q(store.Sql(
+            "SELECT id, creation_date FROM changesets WHERE id = (SELECT MAX(id) FROM changesets)"));
         if (q->Step()) {
             latest = q->ColumnInt(0);
             lastDate = q->ColumnInt64(1);

@@ -37,7 +37,11 @@ std::optional<Item> ItemQueries::AtPath(Store& store, const std::string& path, i
 }
 
 std::optional<Item> ItemQueries::ById(Store& store, int itemId, int changeset) {
-    static const auto sql = Select("v.item_id = ? AND v.version_from <= ? AND v.version_to > ?");
+    // An item's rows follow each other without gaps, so the one that starts last at or before the
+    // changeset is the only candidate: reading down from there costs one row however often the
+    // item changed, where reading up from its first version costs its whole history.
+    static const auto sql = Select("v.item_id = ? AND v.version_from <= ? AND v.version_to > ? "
+                                   "ORDER BY v.version_from DESC LIMIT 1");
     Cursor q(store.Sql(sql));
     q->Bind(1, itemId).Bind(2, changeset).Bind(3, changeset);
     if (!q->Step())
@@ -61,7 +65,18 @@ std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, in
         while (q->Step())
             add(*q);
     }
-    if (key == "$/") {
+    if (changeset >= store.LatestChangeset()) {
+        // At the latest changeset the rows that hold are the open ones: their index gives the
+        // subtree as it is now, not every version it ever had, which the path index would read.
+        static const auto isOpen = "v.version_to = " + std::to_string(Store::OpenVersion);
+        static const auto open = Select((isOpen + " AND v.path_key >= ? AND v.path_key < ?").c_str());
+        static const auto openAll = Select((isOpen + " AND v.path_key > '$/'").c_str());
+        Cursor q(store.Sql(key == "$/" ? openAll : open));
+        if (key != "$/")
+            q->Bind(1, Store::BelowLow(key)).Bind(2, Store::BelowHigh(key));
+        while (q->Step())
+            add(*q);
+    } else if (key == "$/") {
         static const auto all = Select("v.path_key > '$/' AND v.version_from <= ? AND v.version_to > ?");
         Cursor q(store.Sql(all));
         q->Bind(1, changeset).Bind(2, changeset);

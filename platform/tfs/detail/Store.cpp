@@ -77,6 +77,13 @@ core::SqliteStatement& Store::Sql(std::string_view sql) {
     return ref;
 }
 
+std::vector<std::string> Store::PreparedSql() const {
+    std::vector<std::string> texts;
+    for (const auto& [sql, statement] : m_statements)
+        texts.push_back(sql);
+    return texts;
+}
+
 std::string Store::Meta(const std::string& key, const std::string& fallback) {
     Cursor q(Sql("SELECT value FROM meta WHERE key = ?"));
     q->Bind(1, key);

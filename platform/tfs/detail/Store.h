@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::tfs::detail {
 
@@ -32,6 +33,8 @@ public:
 
     // A prepared statement kept for the life of the store; wrap it in a Cursor, which resets it.
     core::SqliteStatement& Sql(std::string_view sql);
+    // The texts of the statements prepared so far (their query plans are tested).
+    std::vector<std::string> PreparedSql() const;
 
     std::string Meta(const std::string& key, const std::string& fallback = {});
     void SetMeta(const std::string& key, const std::string& value);

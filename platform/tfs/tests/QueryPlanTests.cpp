@@ -1,0 +1,100 @@
+#include "platform/tfs/tests/TestCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vantrel::tfs {
+namespace {
+
+using testing::TestCollection;
+
+// The tables that grow with the history. A statement of the pend and check-in path may reach them
+// only through an index that bounds what it reads by the request (an item, a path, a changeset,
+// the open rows below a folder), never by the history before it.
+const std::regex HistoryScan(R"(^SCAN (versions|changes|changesets|items|branches|merges|labels|label_items|)"
+                             R"(contents|local_items|v|c)\b)");
+// A range over the path index reads every version ever below a folder.
+const std::regex VersionsByPathRange(R"(versions_path \(path_key>\? AND path_key<\?\))");
+
+// Every statement the store prepared during the requests, with its plan.
+std::vector<std::pair<std::string, std::string>> Plans(detail::Store& store) {
+    std::vector<std::pair<std::string, std::string>> plans;
+    for (const auto& sql : store.PreparedSql()) {
+        auto statement = store.Db().Prepare("EXPLAIN QUERY PLAN " + sql);
+        std::string plan;
+        while (statement.Step())
+            plan += statement.ColumnText(3) + "\n";
+        plans.emplace_back(sql, plan);
+    }
+    return plans;
+}
+
+TEST(QueryPlans, EveryStatementOfPendAndCheckInIsBoundedByTheRequest) {
+    TestCollection t;
+    for (int i = 0; i < 3; ++i) {
+        t.Add("$/P/main/f" + std::to_string(i) + ".txt", "f");
+        t.Add("$/P/main/sub/g" + std::to_string(i) + ".txt", "g");
+    }
+    t.AddFolder("$/P/old");
+    t.Add("$/P/old/gone.txt", "gone");
+    int deleted = t.Delete("$/P/old");
+
+    // A second client on the same collection starts with no prepared statement, so what it
+    // prepares is what these requests use.
+    auto collection = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    auto& server = collection->GetVersionControlServer();
+    auto ws = server.GetWorkspace("ws");
+    auto local = [&](const std::string& path) { return ws->GetLocalItemForServerItem(path); };
+    auto write = [&](const std::string& path, const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(local(path)).parent_path());
+        std::error_code ec;
+        std::filesystem::permissions(local(path), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+        core::WriteFileAtomically(local(path), content);
+    };
+    auto checkIn = [&](const std::string& comment) {
+        WorkspaceCheckInParameters p;
+        p.Comment = comment;
+        p.CheckinToken = "token-" + comment;
+        return ws->CheckIn(p);
+    };
+    write("$/P/main/new/a.txt", "a");
+    write("$/P/main/new/b.txt", "b");
+    ws->PendAdd(std::vector<std::string>{"$/P/main/new/a.txt", "$/P/main/new/b.txt"});
+    ws->PendEdit(std::vector<std::string>{"$/P/main/f0.txt"}, RecursionType::None);
+    write("$/P/main/f0.txt", "edited");
+    ws->PendRename("$/P/main/f1.txt", "$/P/main/f1-renamed.txt");
+    ws->PendDelete(std::vector<std::string>{"$/P/main/f2.txt"}, RecursionType::Full);
+    ws->PendUndelete("$/P/old", deleted, {});
+    checkIn("files");
+    ws->PendRename("$/P/main/sub", "$/P/main/moved");
+    ws->PendEdit("$/P/main/moved/g0.txt");
+    write("$/P/main/moved/g0.txt", "moved and edited");
+    checkIn("folder");
+    int branched = 0;
+    ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Latest());
+    branched = checkIn("branch");
+    ws->PendEdit("$/P/main/f0.txt");
+    write("$/P/main/f0.txt", "again");
+    checkIn("edit");
+    ws->PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(branched + 1), VersionSpec::Latest(),
+                  RecursionType::Full);
+    checkIn("merge");
+    ws->PendDelete("$/P/old");
+    checkIn("delete folder");
+    ASSERT_EQ(ws->GetPendingChanges().size(), 0u);
+
+    auto plans = Plans(*server.StoreHandle());
+    ASSERT_GT(plans.size(), 20u);
+    for (const auto& [sql, plan] : plans) {
+        std::istringstream lines(plan);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(std::regex_search(line, HistoryScan)) << sql << "\n" << plan;
+            EXPECT_FALSE(std::regex_search(line, VersionsByPathRange)) << sql << "\n" << plan;
+        }
+    }
+}
+
+} // namespace
+} // namespace vantrel::tfs
