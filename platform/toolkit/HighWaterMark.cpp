@@ -62,16 +62,21 @@ std::string HighWaterMarkBase::ValueText() const {
     return m_value;
 }
 
-void HighWaterMarkBase::Reload() {
+std::optional<std::string> HighWaterMarkBase::ReadStored() const {
     auto stored =
         m_database->ExecuteScalar(Statements::GetHighWaterMark, {SqlParameter::Text("SessionId", m_sessionId),
                                                                  SqlParameter::Text("Name", m_name)});
-    std::string value = m_initial;
     if (stored && !std::holds_alternative<std::monostate>(*stored)) {
-        value = SqlRow(nullptr, {*stored}).Text(0);
+        return SqlRow(nullptr, {*stored}).Text(0);
     }
+    return std::nullopt;
+}
+
+void HighWaterMarkBase::Reload() {
+    const auto stored = ReadStored();
     std::lock_guard guard(m_lock);
-    m_value = value;
+    m_value = stored.value_or(m_initial);
+    m_expected = stored;
 }
 
 void HighWaterMarkBase::UpdateText(const std::string& value) {
@@ -91,9 +96,26 @@ void HighWaterMarkBase::UpdateText(const std::string& value) {
 }
 
 void HighWaterMarkBase::StoreNow(const std::string& value) {
+    DataAccessManager::Transaction transaction(*m_database);
+    const auto stored = ReadStored();
+    std::optional<std::string> expected;
+    {
+        std::lock_guard guard(m_lock);
+        expected = m_expected;
+    }
+    if (stored != expected) {
+        throw MigrationException("The high-water mark '" + m_name + "' of session '" + m_sessionId +
+                                 "' was moved from '" + expected.value_or("(none)") + "' to '" +
+                                 stored.value_or("(none)") +
+                                 "' while this run worked from it: another process ran the session. "
+                                 "Nothing of this step was saved; run the session again.");
+    }
     m_database->ExecuteNonQuery(Statements::SetHighWaterMark,
                                 {SqlParameter::Text("SessionId", m_sessionId),
                                  SqlParameter::Text("Name", m_name), SqlParameter::Text("Value", value)});
+    transaction.Commit();
+    std::lock_guard guard(m_lock);
+    m_expected = value;
 }
 
 void HighWaterMarkBase::SetStoredValue(const std::string& value) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -37,19 +38,26 @@ public:
     // Used by the change-group manager.
     void AttachManager(ChangeGroupingMananger* manager);
     void SetStoredValue(const std::string& value);
-    // Stores the value without asking the manager (inside the manager's transaction).
+    // Stores the value without asking the manager (inside the manager's transaction). Compare
+    // and set: when the stored value is no longer the one this mark last read or stored (another
+    // process moved it), MigrationException is raised and the transaction saves nothing, so no
+    // path can save a history twice.
     void StoreNow(const std::string& value);
 
 protected:
     virtual void Validate(const std::string& text) const {}
 
 private:
+    std::optional<std::string> ReadStored() const;
+
     std::shared_ptr<DataAccessManager> m_database;
     std::string m_sessionId;
     std::string m_name;
     std::string m_initial;
     mutable std::mutex m_lock;
     std::string m_value;
+    // What the database held when this mark last read or stored it; nullopt: no row.
+    std::optional<std::string> m_expected;
     ChangeGroupingMananger* m_manager = nullptr;
 };
 

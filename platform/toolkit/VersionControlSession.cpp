@@ -1,7 +1,9 @@
 #include "platform/toolkit/VersionControlSession.h"
 
 #include "platform/tfs/Exceptions.h"
+#include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/SessionLock.h"
 #include "platform/toolkit/TraceManager.h"
 
 namespace vantrel::toolkit {
@@ -34,6 +36,16 @@ void VersionControlSession::BeginRun(bool full, SystemType primary) {
     if (m_running.exchange(true)) {
         throw MigrationException("Session '" + m_id + "' is already running.");
     }
+    try {
+        // Another process running this session would analyse and migrate the same history: one
+        // process at a time, before anything is read or changed.
+        if (auto database = DataAccessManager::Current(); database && !m_sessionLock) {
+            m_sessionLock = SessionLock::Acquire(database->Settings().FilePath, m_id);
+        }
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
     m_aborted = false;
     m_stopRequested = false;
     m_abortToken.Reset();
@@ -45,6 +57,8 @@ void VersionControlSession::BeginRun(bool full, SystemType primary) {
             DoSynchronize(primary);
         }
     } catch (...) {
+        // A start that failed runs nothing: the next run may take the session.
+        m_sessionLock.reset();
         m_running = false;
         throw;
     }
@@ -107,6 +121,7 @@ void VersionControlSession::InitializeSession() {
 
 void VersionControlSession::CleanupSession() {
     m_traceFile.reset();
+    m_sessionLock.reset();
 }
 
 void VersionControlSession::DoSynchronize(SystemType) {}

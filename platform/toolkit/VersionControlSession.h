@@ -17,6 +17,7 @@
 
 namespace vantrel::toolkit {
 
+class SessionLock;
 class SessionTraceFile;
 
 // What the configuration gives a session before it runs.
@@ -149,6 +150,8 @@ private:
     std::string m_configurationFolder;
     SessionVariables m_variables{""};
     std::unique_ptr<SessionTraceFile> m_traceFile;
+    // Held from the start of a run until CleanupSession, when the migration database is open.
+    std::unique_ptr<SessionLock> m_sessionLock;
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_aborted{false};

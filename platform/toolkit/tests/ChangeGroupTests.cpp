@@ -240,6 +240,45 @@ TEST(ChangeGroups, MarkWithoutWaitingGroupsIsStoredAtOnce) {
     EXPECT_EQ(other.Value(), 5);
 }
 
+TEST(ChangeGroups, AMarkMovedByAnotherRunFailsTheSaveAndNothingOfItIsKept) {
+    // Two analyses that both started from mark 0: the second to save must not save the same
+    // history again.
+    TemporaryDatabase database;
+    auto first = Manager("svn1");
+    auto second = Manager("svn1");
+    HighWaterMark<int> firstMark("svn1", "LastRevision", 0);
+    HighWaterMark<int> secondMark("svn1", "LastRevision", 0);
+    first->SetLastHighWaterMark(&firstMark);
+    second->SetLastHighWaterMark(&secondMark);
+    MakeGroup(*first, 1)->Save();
+    firstMark.Update(1);
+    first->PromoteAnalysisToPending();
+
+    MakeGroup(*second, 1)->Save();
+    secondMark.Update(1);
+    try {
+        second->PromoteAnalysisToPending();
+        FAIL() << "a second history was saved";
+    } catch (const MigrationException& failure) {
+        EXPECT_NE(std::string(failure.what()).find("'LastRevision' of session 'svn1'"), std::string::npos)
+            << failure.what();
+    }
+    try {
+        second->SaveAndPromote({MakeGroup(*second, 2)}, "2");
+        FAIL() << "a second history was saved";
+    } catch (const MigrationException&) {
+    }
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Pending), 1);
+    EXPECT_EQ(HighWaterMark<int>("svn1", "LastRevision", 0).Value(), 1);
+
+    // The mark that stored last goes on, and one read afresh goes on from what is stored.
+    MakeGroup(*first, 2)->Save();
+    firstMark.Update(2);
+    EXPECT_NO_THROW(first->PromoteAnalysisToPending());
+    secondMark.Reload();
+    EXPECT_NO_THROW(secondMark.Update(3));
+}
+
 TEST(ChangeGroups, SaveAndPromoteIsOneTransaction) {
     TemporaryDatabase database;
     auto manager = Manager("svn1");

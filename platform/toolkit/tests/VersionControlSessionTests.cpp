@@ -2,9 +2,14 @@
 
 #include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/SessionLock.h"
 #include "platform/toolkit/VersionControlSession.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -129,6 +134,66 @@ TEST(VersionControlSession, FailedStartLeavesTheSessionStopped) {
     EXPECT_THROW(session->SynchronizeFull(), MigrationException);
     EXPECT_FALSE(session->IsRunning());
     session->CleanupSession();
+}
+
+TEST(VersionControlSession, OneProcessAtATimeRunsASessionAndTheLockGoesWithTheRun) {
+    TemporaryDatabase database;
+    auto first = MakeSession(database.Folder());
+    auto second = MakeSession(database.Folder());
+    first->SynchronizeFull();
+    try {
+        second->SynchronizeFull();
+        FAIL() << "a second run of the session started";
+    } catch (const MigrationException& failure) {
+        const std::string text = failure.what();
+        EXPECT_NE(text.find("Session 's1' is being run by process " + std::to_string(::getpid())),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(second->IsRunning());
+    first->Stop();
+    first->Join();
+    first->CleanupSession();
+    EXPECT_NO_THROW(second->SynchronizeFull()) << "the lock ends with the run that held it";
+    second->Stop();
+    second->Join();
+    second->CleanupSession();
+}
+
+TEST(SessionLock, ALockOfAProcessKilledHardIsFreeAtOnce) {
+    TemporaryDatabase database;
+    const std::string db = database.FilePath();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto held = SessionLock::Acquire(db, "s1");
+            [[maybe_unused]] auto written = ::write(ready[1], "x", 1);
+            for (;;) {
+                ::pause();
+            }
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    try {
+        SessionLock::Acquire(db, "s1");
+        ADD_FAILURE() << "the lock was taken twice";
+    } catch (const MigrationException& failure) {
+        EXPECT_NE(std::string(failure.what()).find("process " + std::to_string(child)), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_NO_THROW(SessionLock::Acquire(db, "s2")) << "other sessions of the database are free";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_NO_THROW(SessionLock::Acquire(db, "s1"));
 }
 
 TEST(VersionControlSession, StatisticsFollowTheProgressEvents) {
