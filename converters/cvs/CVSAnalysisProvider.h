@@ -99,7 +99,7 @@ private:
     void ParseFile(detail::LogLineReader& reader, const std::string& path, const std::string& logPath);
     FileHeader ParseFileHeader(detail::LogLineReader& reader, const std::string& path);
     ItemList ParseRevisions(detail::LogLineReader& reader, const std::string& path, long long count,
-                            RevisionRules& rules);
+                            RevisionRules& rules, ChangesetList& changesets);
     bool PassesTagFilter(const std::string& name);
     bool PassesBranchFilter(const std::string& name);
     void Clear();
@@ -107,6 +107,8 @@ private:
     // The parse's sorted set of changesets and the changesets in the order they were collected.
     std::set<ChangesetPtr, CVSChangesetComparer>* m_sorted = nullptr;
     std::vector<ChangesetPtr>* m_collected = nullptr;
+    // The revisions of the file being parsed that carry their own keyword option.
+    std::set<const CVSHistoryItem*> m_ownKeywordOption;
     std::map<std::string, bool> m_tagAnswers;
     std::map<std::string, bool> m_branchAnswers;
 };

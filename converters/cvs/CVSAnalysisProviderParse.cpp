@@ -47,9 +47,11 @@ constexpr std::string_view CommentLineSeparator = "\n";
 
 static_assert(WorkingFilePrefix.size() == 14);
 
-// A fault of the log; ParseLogFile adds the log, the line and the working file.
+// A fault of the log; ParseLogFile adds the log, the line (the one last read, unless the fault
+// names its own) and the working file.
 struct LogFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit LogFault(const std::string& what, long long line = 0) : std::runtime_error(what), Line(line) {}
+    long long Line;
 };
 
 using Pairs = std::map<std::string, std::string, std::less<>>;
@@ -80,25 +82,36 @@ std::string RevisionWord(std::string_view line) {
         rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
-// A revision's data line that the parser can take: date, author and state, the date readable.
-bool IsRevisionData(const std::string* line) {
+// What keeps a revision's data line from being taken: date, author and state, the date
+// readable; empty when it can be taken.
+std::string RevisionDataProblem(const std::string* line, const std::string& number) {
     if (!line)
-        return false;
+        return "the log ends before the data of revision " + number;
+    Pairs pairs;
     try {
-        Pairs pairs = ParsePairs(*line);
-        auto date = pairs.find(DateKey);
-        return date != pairs.end() && pairs.count(AuthorKey) && pairs.count(StateKey) &&
-               detail::ParseLogDate(date->second);
-    } catch (const LogFault&) {
-        return false;
+        pairs = ParsePairs(*line);
+    } catch (const LogFault& fault) {
+        return fault.what();
     }
+    for (std::string_view key : {DateKey, AuthorKey, StateKey})
+        if (!pairs.count(key))
+            return "revision " + number + " has no " + std::string(key) + " in \"" + *line + "\"";
+    const std::string& date = pairs.find(DateKey)->second;
+    if (!detail::ParseLogDate(date))
+        return "the date \"" + date + "\" of revision " + number + " is not a date";
+    return {};
 }
 
-// A separator ends a revision only when a real revision follows: "revision N" with a valid
-// number and a valid data line. Anything else is part of the comment.
-bool RevisionFollows(const std::string* revisionLine, const std::string* dataLine) {
-    return revisionLine && core::StartsWith(*revisionLine, RevisionPrefix) &&
-           CVSRevisionNumber::IsValid(RevisionWord(*revisionLine)) && IsRevisionData(dataLine);
+// Why a separator and the lines after it start no revision: empty when they do, that is when
+// "revision N" with a valid number and a valid data line follow. Otherwise the separator is part
+// of the comment.
+std::string RevisionStartProblem(const std::string* revisionLine, const std::string* dataLine) {
+    if (!revisionLine || !core::StartsWith(*revisionLine, RevisionPrefix))
+        return "no revision line";
+    const std::string number = RevisionWord(*revisionLine);
+    if (!CVSRevisionNumber::IsValid(number))
+        return "\"" + number + "\" is not a revision number";
+    return RevisionDataProblem(dataLine, number);
 }
 
 // The file end closes the last revision only where a file's log can end.
@@ -152,20 +165,18 @@ void CVSAnalysisProvider::Clear() {
 bool CVSAnalysisProvider::ParseLogFile(const std::string& logPath, const std::string& encoding) {
     Clear();
     std::string path;
-    long long line = 0;
+    std::optional<detail::LogLineReader> opened;
     try {
-        detail::LogLineReader reader(logPath, encoding);
+        detail::LogLineReader& reader = opened.emplace(logPath, encoding);
         std::set<ChangesetPtr, CVSChangesetComparer> sorted;
         std::vector<ChangesetPtr> collected; // for the diagnostic file, in parse order
         m_sorted = &sorted;
         m_collected = &collected;
         while (auto text = reader.Next()) {
-            line = reader.LineNumber();
             if (!core::StartsWith(*text, WorkingFilePrefix))
                 continue;
             path = std::string(PathPrefix) + text->substr(WorkingFilePrefix.size());
             ParseFile(reader, path, logPath);
-            line = reader.LineNumber();
             if (std::size_t escaped = reader.TakeEscapedBytes(); escaped > 0) {
                 std::string message =
                     "The CVS log of " + path + " holds " + std::to_string(escaped) + " bytes that are not " +
@@ -192,6 +203,9 @@ bool CVSAnalysisProvider::ParseLogFile(const std::string& logPath, const std::st
         m_sorted = nullptr;
         m_collected = nullptr;
         Clear();
+        long long line = opened ? opened->LineNumber() : 0;
+        if (const auto* fault = dynamic_cast<const LogFault*>(&failure); fault && fault->Line > 0)
+            line = fault->Line;
         std::string where = "The CVS log \"" + logPath + "\" cannot be parsed";
         if (line > 0)
             where += " at line " + std::to_string(line);
@@ -280,7 +294,9 @@ CVSAnalysisProvider::FileHeader CVSAnalysisProvider::ParseFileHeader(detail::Log
 
 CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLineReader& reader,
                                                                   const std::string& path, long long count,
-                                                                  RevisionRules& rules) {
+                                                                  RevisionRules& rules,
+                                                                  ChangesetList& changesets) {
+    // The items refer to their changesets without holding them; `changesets` holds them.
     ItemList items;
     const std::string fileName = FileNameOf(path);
     const std::string addedOnBranch = AutoCommentStart + fileName + std::string(AddedOnBranchPrefix);
@@ -308,15 +324,10 @@ CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLin
         auto dataLine = reader.Next();
         if (!dataLine)
             throw LogFault("the log ends before the data of revision " + number);
+        if (std::string problem = RevisionDataProblem(&*dataLine, number); !problem.empty())
+            throw LogFault(problem);
         Pairs pairs = ParsePairs(*dataLine);
-        for (std::string_view key : {DateKey, AuthorKey, StateKey})
-            if (!pairs.count(key))
-                throw LogFault("revision " + number + " has no " + std::string(key) + " in \"" + *dataLine +
-                               "\"");
         auto date = detail::ParseLogDate(pairs.find(DateKey)->second);
-        if (!date)
-            throw LogFault("the date \"" + pairs.find(DateKey)->second + "\" of revision " + number +
-                           " is not a date");
         item->SetDate(*date);
         changeset->SetDate(*date);
         changeset->SetAuthor(pairs.find(AuthorKey)->second);
@@ -333,8 +344,10 @@ CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLin
                 item->LinesRemoved = LineCount(parts[1], lines->second);
             }
         }
-        if (auto option = pairs.find(KeywordOptionKey); option != pairs.end())
+        if (auto option = pairs.find(KeywordOptionKey); option != pairs.end()) {
             item->LineEndings = LineEndingsOf(option->second);
+            m_ownKeywordOption.insert(item.get());
+        }
 
         if (const std::string* next = reader.Peek(); next && core::StartsWith(*next, BranchesPrefix))
             reader.Next();
@@ -342,15 +355,34 @@ CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLin
         const bool last = index + 1 == count;
         std::string comment;
         bool first = true;
+        // Where the log most likely went wrong when a comment never ends: the first separator
+        // that starts no revision, or a file end that comes before the count is reached.
+        std::optional<LogFault> hint;
         for (;;) {
             const std::string* next = reader.Peek();
-            if (!next)
+            if (!next) {
+                if (hint)
+                    throw *hint;
                 throw LogFault("the log ends inside the comment of revision " + number);
-            if (!last && *next == Separator && RevisionFollows(reader.Peek(1), reader.Peek(2)))
-                break;
-            if (last && *next == FileEnd && FileCanEndBefore(reader.Peek(1))) {
-                reader.Next();
-                break;
+            }
+            if (!last && *next == Separator) {
+                std::string problem = RevisionStartProblem(reader.Peek(1), reader.Peek(2));
+                if (problem.empty())
+                    break;
+                if (!hint && reader.Peek(1) && core::StartsWith(*reader.Peek(1), RevisionPrefix))
+                    hint = LogFault(problem,
+                                    reader.LineNumber() +
+                                        (CVSRevisionNumber::IsValid(RevisionWord(*reader.Peek(1))) ? 3 : 2));
+            }
+            if (*next == FileEnd && FileCanEndBefore(reader.Peek(1))) {
+                if (last) {
+                    reader.Next();
+                    break;
+                }
+                if (!hint)
+                    hint = LogFault("the file ends after " + std::to_string(index + 1) +
+                                        " revisions, not the " + std::to_string(count) + " its header counts",
+                                    reader.LineNumber() + 1);
             }
             if (!first)
                 comment += CommentLineSeparator;
@@ -369,6 +401,7 @@ CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLin
         item->SetChangeset(changeset);
         changeset->Files().push_back(item);
         items.push_back(item);
+        changesets.push_back(changeset);
     }
 
     // Links, decided from this file's own log: a file that lists the vendor-import revision
@@ -386,7 +419,7 @@ CVSAnalysisProvider::ItemList CVSAnalysisProvider::ParseRevisions(detail::LogLin
         // numbers such as 2.1 never start a branch.
         if (CVSRevisionNumber::Split(number).size() >= 4 && core::EndsWith(number, rules.BranchStartSuffix) &&
             number != rules.InitialRevision) {
-            for (std::size_t j = 0; j < k; ++j)
+            for (std::size_t j = 0; j < items.size(); ++j)
                 if (CVSRevisionNumber::IsDirectBranchOf(number, items[j]->Revision())) {
                     items[k]->SetPreviousRevision(items[j]);
                     break;
@@ -425,14 +458,16 @@ void CVSAnalysisProvider::ParseFile(detail::LogLineReader& reader, const std::st
                                     const std::string& logPath) {
     FileHeader header = ParseFileHeader(reader, path);
     RevisionRules rules;
-    ItemList items = ParseRevisions(reader, path, header.RevisionCount, rules);
+    ChangesetList changesets;
+    ItemList items = ParseRevisions(reader, path, header.RevisionCount, rules, changesets);
     if (static_cast<long long>(items.size()) != header.RevisionCount)
         throw LogFault("the file lists " + std::to_string(items.size()) + " revisions, not " +
                        std::to_string(header.RevisionCount));
     if (header.KeywordSubstitution && !header.KeywordSubstitution->empty())
         for (const ItemPtr& item : items)
-            if (item->LineEndings == LineEndingType::Default)
+            if (item->LineEndings == LineEndingType::Default && !m_ownKeywordOption.count(item.get()))
                 item->LineEndings = LineEndingsOf(*header.KeywordSubstitution);
+    m_ownKeywordOption.clear();
     FileRevisions[path] = items;
     FileRevisionRules[path] = rules;
 
