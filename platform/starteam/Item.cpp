@@ -16,8 +16,8 @@ const RevisionRow& Rev(const ItemData& d) {
     return d.ItemHistory.At(static_cast<std::size_t>(d.Index));
 }
 
-Model& Need(const ItemData& d, const char* call) {
-    return d.View->Owner->Require(call, "item " + std::to_string(d.Row.Id));
+Model& Need(const ItemData& d, const char* call, bool request = false) {
+    return d.View->Owner->Require(call, request ? "item " + std::to_string(d.Row.Id) : std::string());
 }
 
 Item Revision(const ItemData& d, Model& model, const std::vector<LocationRow>& locations, std::size_t index) {
@@ -225,7 +225,7 @@ PropertyValue Item::Get(int propertyId) const {
 }
 
 std::vector<Item> Item::History() const {
-    auto& model = Need(*m_data, "History");
+    auto& model = Need(*m_data, "History", true);
     m_data->View->Owner->MaybeFail("history", m_data->Row.Id);
     auto history = model.ItemHistory(m_data->Row);
     auto locations = model.Db().Locations(m_data->Row.Id);
@@ -240,7 +240,7 @@ std::vector<Item> Item::History() const {
 }
 
 std::vector<ItemRevision> Item::ItemRevisions() const {
-    auto& model = Need(*m_data, "ItemRevisions");
+    auto& model = Need(*m_data, "ItemRevisions", true);
     auto rows = model.Db().Locations(m_data->Row.Id);
     std::vector<ItemRevision> records;
     records.reserve(rows.size());
@@ -251,7 +251,7 @@ std::vector<ItemRevision> Item::ItemRevisions() const {
 }
 
 std::vector<ItemReference> Item::References() const {
-    auto& model = Need(*m_data, "References");
+    auto& model = Need(*m_data, "References", true);
     auto root = model.Db().Object(Rev(*m_data).ObjectId).RootId;
     std::vector<ItemReference> references;
     for (const auto& row : model.Db().ItemsOnRoot(root))
@@ -261,7 +261,7 @@ std::vector<ItemReference> Item::References() const {
 }
 
 std::vector<Label> Item::AttachedLabels() const {
-    auto& model = Need(*m_data, "AttachedLabels");
+    auto& model = Need(*m_data, "AttachedLabels", true);
     std::vector<Label> labels;
     for (const auto& [labelId, revision] : model.Db().LabelsOfItem(m_data->Row.Id))
         if (auto row = model.Db().Label(labelId))
@@ -270,7 +270,7 @@ std::vector<Label> Item::AttachedLabels() const {
 }
 
 Item Item::GetFromHistoryByVersion(int viewVersion) const {
-    auto& model = Need(*m_data, "GetFromHistoryByVersion");
+    auto& model = Need(*m_data, "GetFromHistoryByVersion", true);
     auto history = model.ItemHistory(m_data->Row);
     if (viewVersion < 1 || static_cast<std::size_t>(viewVersion) > history.Count ||
         history.At(static_cast<std::size_t>(viewVersion) - 1).Purged)
@@ -283,7 +283,7 @@ Item Item::GetFromHistoryByVersion(int viewVersion) const {
 }
 
 std::optional<Item> Item::GetFromHistoryByDate(const DateTime& time) const {
-    auto& model = Need(*m_data, "GetFromHistoryByDate");
+    auto& model = Need(*m_data, "GetFromHistoryByDate", true);
     auto history = model.ItemHistory(m_data->Row);
     Millis at = ToMillis(time);
     for (std::size_t i = history.Count; i > 0; --i) {
@@ -298,7 +298,7 @@ std::optional<Item> Item::GetFromHistoryByDate(const DateTime& time) const {
 }
 
 std::optional<Item> Item::GetFromHistoryByLabelID(int labelId) const {
-    auto& model = Need(*m_data, "GetFromHistoryByLabelID");
+    auto& model = Need(*m_data, "GetFromHistoryByLabelID", true);
     auto items = model.Db().LabelItems(labelId);
     auto found = items.find(m_data->Row.Id);
     if (found == items.end())
@@ -326,7 +326,7 @@ File::File(const Item& item) : Item(item) {
 
 void File::CheckoutByVersion(const std::string& target, int viewVersion, int lockStatus, bool timeStampNow,
                              bool convertEOL, bool updateStatus) const {
-    auto& model = Need(*m_data, "CheckoutByVersion");
+    auto& model = Need(*m_data, "CheckoutByVersion", true);
     m_data->View->Owner->MaybeFail("check-out", m_data->Row.Id);
     auto history = model.ItemHistory(m_data->Row);
     if (viewVersion < 1 || static_cast<std::size_t>(viewVersion) > history.Count ||
@@ -386,7 +386,7 @@ std::vector<Item> Folder::GetItems(const starteam::Type& type) const {
 
 void Folder::PopulateNow(const std::string& typeName, const std::vector<std::string>& propertyNames,
                          int depth) const {
-    auto& model = Need(*m_data, "PopulateNow");
+    auto& model = Need(*m_data, "PopulateNow", true);
     auto& session = *m_data->View->Owner;
     session.MaybeFail("populate", m_data->Row.Id);
     const starteam::Type* type = nullptr;
@@ -406,7 +406,7 @@ void Folder::PopulateNow(const std::string& typeName, const std::vector<std::str
 }
 
 void Folder::DiscardItems(const std::string& typeName, int depth) const {
-    Need(*m_data, "DiscardItems");
+    Need(*m_data, "DiscardItems", true);
     m_data->View->Tree.reset();
 }
 

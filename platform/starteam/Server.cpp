@@ -16,7 +16,7 @@ const char* const DefaultFeatures[] = {"HasDeletedItems", "HasItemRevision", "Ha
                                        "HasShares", "HasViewLabels"};
 
 std::map<std::string, int> FeatureStates(Session& session) {
-    auto& model = session.Require("SupportedFeatures");
+    auto& model = session.Require("SupportedFeatures", session.Where());
     std::map<std::string, int> states;
     for (const char* name : DefaultFeatures)
         states[name] = 1;
@@ -80,6 +80,12 @@ Server::Server(std::string address, int port)
     : m_session(std::make_shared<Session>(std::move(address), port)) {}
 Server::~Server() = default;
 
+std::unique_ptr<Server> Server::OpenStore(const std::string& storeFolder) {
+    auto server = std::make_unique<Server>("local", 0);
+    server->m_session->OpenLocal(storeFolder);
+    return server;
+}
+
 int Server::LogOn(const std::string& user, const std::string& password) {
     return m_session->LogOn(user, password);
 }
@@ -101,15 +107,15 @@ int Server::Port() const {
 }
 
 std::string Server::ServerBuild() const {
-    return m_session->Require("ServerBuild").Db().Meta("server_build", "11.0");
+    return m_session->Require("ServerBuild", m_session->Where()).Db().Meta("server_build", "11.0");
 }
 
 std::string Server::Description() const {
-    return m_session->Require("Description").Db().Meta("server_description");
+    return m_session->Require("Description", m_session->Where()).Db().Meta("server_description");
 }
 
 FeatureSet Server::SupportedFeatures() const {
-    m_session->Require("SupportedFeatures");
+    m_session->Require("SupportedFeatures", m_session->Where());
     return FeatureSet(m_session);
 }
 
@@ -136,12 +142,12 @@ User Server::GetUser(int userId) const {
 }
 
 ServerAdministration Server::Administration() const {
-    m_session->Require("Administration");
+    m_session->Require("Administration", m_session->Where());
     return ServerAdministration(m_session);
 }
 
 ProjectCollection::ProjectCollection(std::shared_ptr<Session> session) {
-    auto& model = session->Require("Projects");
+    auto& model = session->Require("Projects", session->Where());
     for (const auto& row : model.Db().Projects())
         m_projects.push_back(Project(session, row.Id, row.Name));
 }

@@ -74,6 +74,9 @@ private:
 class Server {
 public:
     Server(std::string address, int port);
+    // For tools on the machine that holds the store (ststore): reads the store folder directly,
+    // as an administrator, without the registry or a log-on. Raises StoreUnreadable.
+    static std::unique_ptr<Server> OpenStore(const std::string& storeFolder);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

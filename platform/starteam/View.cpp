@@ -12,8 +12,8 @@ void CheckoutRevision(Model& model, const ItemData& data, const std::string& tar
 
 namespace {
 
-Model& Need(const ViewContext& view, const char* call) {
-    return view.Owner->Require(call, "view " + std::to_string(view.Row.Id));
+Model& Need(const ViewContext& view, const char* call, bool request = false) {
+    return view.Owner->Require(call, request ? "view " + std::to_string(view.Row.Id) : std::string());
 }
 
 std::shared_ptr<ViewContext> Fresh(const ViewContext& view) {
@@ -62,7 +62,7 @@ std::string ViewConfiguration::ToString() const {
 }
 
 View::View(const View& view, const ViewConfiguration& configuration) {
-    auto& model = Need(*view.m_context, "View");
+    auto& model = Need(*view.m_context, "View", true);
     auto context = Fresh(*view.m_context);
     if (configuration.IsTimeBased()) {
         context->Point = ViewPoint::AtTime(ToMillis(configuration.Time()));
@@ -109,7 +109,7 @@ int View::ProjectID() const {
 }
 
 std::optional<View> View::ParentView() const {
-    auto& model = Need(*m_context, "ParentView");
+    auto& model = Need(*m_context, "ParentView", true);
     if (!m_context->Row.ParentId)
         return std::nullopt;
     auto row = model.Db().View(m_context->Row.ParentId);
@@ -122,7 +122,7 @@ std::optional<View> View::ParentView() const {
 }
 
 Folder View::RootFolder() const {
-    auto& model = Need(*m_context, "RootFolder");
+    auto& model = Need(*m_context, "RootFolder", true);
     auto data = FindInView(m_context, model, m_context->Row.RootFolder);
     if (!data)
         throw ServerException(ErrorCodes::ItemNotFound,
@@ -199,7 +199,7 @@ ViewConfiguration View::Configuration() const {
 }
 
 std::vector<Label> View::Labels() const {
-    auto& model = Need(*m_context, "Labels");
+    auto& model = Need(*m_context, "Labels", true);
     m_context->Owner->MaybeFail("labels", 0);
     std::vector<Label> labels;
     for (const auto& row : model.Db().Labels(m_context->Row.Id))
@@ -213,7 +213,7 @@ RecycleBin View::RecycleBin() const {
 }
 
 Folder RecycleBin::RootFolder() const {
-    auto& model = Need(*m_view, "RecycleBin.RootFolder");
+    auto& model = Need(*m_view, "RecycleBin.RootFolder", true);
     m_view->Owner->MaybeFail("recycle-bin", 0);
     auto context = Fresh(*m_view);
     context->RecycleBin = true;
@@ -229,7 +229,7 @@ Folder RecycleBin::RootFolder() const {
 }
 
 std::optional<Item> View::FindItem(const Type& type, int itemId) const {
-    auto& model = Need(*m_context, "FindItem");
+    auto& model = Need(*m_context, "FindItem", true);
     auto data = FindInView(m_context, model, itemId);
     if (!data || (type.IsFile() != (data->Row.Kind == ItemKind::File)) ||
         (type.IsFolder() != (data->Row.Kind == ItemKind::Folder)))
@@ -245,7 +245,7 @@ std::optional<Folder> View::FindFolder(int itemId) const {
 }
 
 std::optional<Item> View::GetDisembodiedItem(int itemId, const Type& type) const {
-    auto& model = Need(*m_context, "GetDisembodiedItem");
+    auto& model = Need(*m_context, "GetDisembodiedItem", true);
     auto row = model.Db().Item(itemId);
     if (!row || row->ViewId != m_context->Row.Id || type.IsFile() != (row->Kind == ItemKind::File) ||
         type.IsFolder() != (row->Kind == ItemKind::Folder))
@@ -259,7 +259,7 @@ std::optional<Item> View::GetDisembodiedItem(int itemId, const Type& type) const
 }
 
 void CheckoutManager::CheckoutTo(const File& file, const std::string& target) const {
-    auto& model = Need(*m_view.Context(), "CheckoutTo");
+    auto& model = Need(*m_view.Context(), "CheckoutTo", true);
     m_view.Context()->Owner->MaybeFail("check-out", file.Data().Row.Id);
     auto data = FindInView(m_view.Context(), model, file.Data().Row.Id);
     if (!data || data->Row.Kind != ItemKind::File)

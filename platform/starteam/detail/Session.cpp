@@ -119,6 +119,21 @@ int Session::LogOn(const std::string& user, const std::string& password) {
     return account->Id;
 }
 
+void Session::OpenLocal(const std::string& storeFolder) {
+    std::shared_ptr<Store> store;
+    try {
+        store = Store::Open(storeFolder);
+    } catch (const core::Error& e) {
+        throw SDKRuntimeException(ErrorCodes::StoreUnreadable, e.what());
+    }
+    std::lock_guard lock(m_mutex);
+    m_model = std::make_shared<Model>(store);
+    m_failures = std::vector<InjectedFailure>();
+    m_connected = m_loggedOn = m_admin = true;
+    m_userId = 0;
+    m_types.clear();
+}
+
 void Session::Disconnect() {
     NetMonitor::Record("Disconnect", Where());
     std::lock_guard lock(m_mutex);
@@ -154,7 +169,8 @@ std::string Session::StoreFolder() const {
 }
 
 Model& Session::Require(const char* call, const std::string& arguments) {
-    NetMonitor::Record(call, arguments);
+    if (!arguments.empty())
+        NetMonitor::Record(call, arguments);
     std::lock_guard lock(m_mutex);
     if (!m_loggedOn || !m_model)
         throw SDKRuntimeException(ErrorCodes::NotLoggedOn,

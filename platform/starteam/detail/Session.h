@@ -30,6 +30,7 @@ public:
     std::string Where() const { return m_address + ":" + std::to_string(m_port); }
 
     int LogOn(const std::string& user, const std::string& password);
+    void OpenLocal(const std::string& storeFolder);
     void Disconnect();
     bool IsConnected() const;
     bool IsLoggedOn() const;
@@ -37,7 +38,8 @@ public:
     bool IsAdmin() const;
     std::string StoreFolder() const;
 
-    // The store's model; raises NotLoggedOn naming the call while logged off. Records the request.
+    // The store's model; raises NotLoggedOn naming the call while logged off. A call with
+    // arguments is a request to the server and goes to the request log.
     Model& Require(const char* call, const std::string& arguments = {});
     // Raises ServerException Injected when the store asks this call to fail.
     void MaybeFail(const std::string& call, int itemId);

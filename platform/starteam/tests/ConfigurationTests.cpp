@@ -34,8 +34,10 @@ protected:
         b.Add(main, "d/a", "a1", When("2024-01-01T01:00:00Z"));
         b.Add(main, "d/b", "b1", When("2024-01-01T01:00:00Z"));
         b.Edit(main, "d/a", "a2", When("2024-01-01T02:00:00Z"));
-        label = b.AddLabel(main, {"L1", "first cut"}, When("2024-01-01T02:30:00Z"));
-        revisionLabel = b.AddLabel(main, {"R1", "", true}, When("2024-01-01T02:31:00Z"));
+        label = b.AddLabel(main, {"L1", "first cut", false, false, false, std::nullopt},
+                           When("2024-01-01T02:30:00Z"));
+        revisionLabel =
+            b.AddLabel(main, {"R1", "", true, false, false, std::nullopt}, When("2024-01-01T02:31:00Z"));
         b.Attach(main, "R1", "d/b");
         b.Move(main, "d/a", "e", When("2024-01-01T03:00:00Z"));
         b.Delete(main, "d/b", When("2024-01-01T04:00:00Z"));

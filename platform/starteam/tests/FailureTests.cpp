@@ -237,3 +237,24 @@ TEST(Versions, APurgedRevisionIsMissingFromHistory) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NetMonitor, LogsEachRequestWithoutThePassword) {
+    TestServer srv;
+    srv.Build().AddProject("P");
+    auto log = srv.Folder() + "/requests.log";
+    vantrel::starteam::NetMonitor::OnFile(log);
+    {
+        auto server = srv.LogOn("admin", "secret");
+        ViewNamed(*server, "P", "P").RootFolder().PopulateNow(TypeNames::FILE, {}, -1);
+    }
+    vantrel::starteam::NetMonitor::Off();
+    auto text = vantrel::core::ReadFile(log);
+    EXPECT_NE(text.find("\tLogOn\ttest-server:49201 admin\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tProjects\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tPopulateNow\titem "), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+}
+
+} // namespace

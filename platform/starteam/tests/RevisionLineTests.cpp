@@ -32,8 +32,8 @@ protected:
         b.Mkdir(main, "src", When("2024-01-01T10:00:01Z"));
         b.Add(main, "src/a.txt", "one", When("2024-01-01T10:00:02Z", "first"));
         b.Edit(main, "src/a.txt", "two", When("2024-01-01T10:00:03Z", "second"));
-        child = b.AddView({main, "Child", "a branch", ViewType::BranchAll}, When("2024-01-02T00:00:00Z"));
-        reference = b.AddView({main, "Ref", "", ViewType::Reference}, When("2024-01-02T00:00:01Z"));
+        child = b.AddView({main, "Child", "a branch", ViewType::BranchAll, {}}, When("2024-01-02T00:00:00Z"));
+        reference = b.AddView({main, "Ref", "", ViewType::Reference, {}}, When("2024-01-02T00:00:01Z"));
     }
     TestServer srv;
     int main = 0, child = 0, reference = 0;
@@ -144,7 +144,7 @@ TEST(Ids, ComeFromOneCounterPerKindAndTheRootFolderOfADerivedViewComesFirst) {
     int main = b.AddProject("P");
     int folder = b.Mkdir(main, "d");
     int file = b.Add(main, "d/f", "x");
-    int child = b.AddView({main, "C", "", ViewType::BranchAll});
+    int child = b.AddView({main, "C", "", ViewType::BranchAll, {}});
     auto server = srv.LogOn();
     auto view = ViewNamed(*server, "P", "C");
     EXPECT_EQ(view.ViewID(), child);

@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/starteam/Exceptions.h"
+#include "platform/starteam/NetMonitor.h"
 #include "platform/starteam/Registry.h"
 #include "platform/starteam/Server.h"
 #include "platform/starteam/StoreBuilder.h"
