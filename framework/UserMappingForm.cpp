@@ -31,6 +31,9 @@ core::ListReview MakeReview(const std::vector<IdentityInfo>& users) {
         "clear Changed when a row is right.";
     review.Columns = {IdentityInfo::IdentityCaption, IdentityInfo::MappedIdentityCaption,
                       IdentityInfo::OldMappedIdentityCaption, "Validate", "Changed"};
+    review.ColumnKinds = {core::ReviewColumnKind::ReadOnly, core::ReviewColumnKind::Editable,
+                          core::ReviewColumnKind::ReadOnly, core::ReviewColumnKind::TrueFalse,
+                          core::ReviewColumnKind::TrueFalse};
     for (const auto& user : users) {
         review.Rows.push_back({user.Identity(), user.MappedIdentity(), user.OldMappedIdentity(),
                                Flag(user.Validate()), Flag(user.Changed())});

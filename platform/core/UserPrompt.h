@@ -23,11 +23,16 @@ struct CredentialRequest {
     std::string Title, Message, Target, User;
 };
 
+// How a reviewer may change a column: free text, not at all, or a "True"/"False" choice.
+enum class ReviewColumnKind { Editable, ReadOnly, TrueFalse };
+
 // A table a person reviews (the user-mapping review); the answerer may edit the rows.
 struct ListReview {
     std::string Title, Message;
     std::vector<std::string> Columns;
     std::vector<std::vector<std::string>> Rows;
+    // One per column; a column without an entry is Editable.
+    std::vector<ReviewColumnKind> ColumnKinds;
 };
 
 // Every question the system puts to a person goes through the prompt the host installs: a

@@ -1,0 +1,23 @@
+// Setwright: the window that edits and runs a migration configuration.
+#include "configuration/common/ConfigurationMainForm.h"
+#include "configuration/common/GuardedApplication.h"
+#include "configuration/common/QtUserPrompt.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    using namespace vantrel;
+    configuration::GuardedApplication application(argc, argv);
+    application.setApplicationName("Setwright");
+
+    configuration::ConfigurationMainForm window;
+    auto prompt = std::make_shared<configuration::QtUserPrompt>();
+    prompt->Attach(&window);
+    core::UserPrompt::Install(prompt);
+
+    window.show();
+    const int status = application.exec();
+    prompt->Detach();
+    core::UserPrompt::Install(nullptr);
+    return status;
+}
