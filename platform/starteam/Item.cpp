@@ -103,19 +103,35 @@ std::string Item::Comment() const {
     return Rev(*m_data).Comment;
 }
 
+namespace {
+// Deleted as the item's view point sees it: a configuration of a time before the deletion shows
+// the item live.
+bool DeletedAtPoint(const ItemData& d) {
+    if (!d.Row.Deleted)
+        return false;
+    const auto& point = d.View->Point;
+    if (d.Disembodied || d.View->RecycleBin || point.PointKind == ViewPoint::Kind::Current)
+        return true;
+    if (point.PointKind == ViewPoint::Kind::Time)
+        return *d.Row.Deleted <= point.Time;
+    auto label = d.View->Owner->Require("IsDeleted").Db().Label(point.LabelId);
+    return !label || *d.Row.Deleted <= label->Time;
+}
+} // namespace
+
 DateTime Item::DeletedTime() const {
     Need(*m_data, "DeletedTime");
-    return ToTime(m_data->Row.Deleted);
+    return DeletedAtPoint(*m_data) ? ToTime(*m_data->Row.Deleted) : NoTime();
 }
 
 int Item::DeletedUserID() const {
     Need(*m_data, "DeletedUserID");
-    return m_data->Row.Deleted ? m_data->Row.DeletedBy : -1;
+    return DeletedAtPoint(*m_data) ? m_data->Row.DeletedBy : -1;
 }
 
 bool Item::IsDeleted() const {
     Need(*m_data, "IsDeleted");
-    return m_data->Row.Deleted.has_value();
+    return DeletedAtPoint(*m_data);
 }
 
 bool Item::IsDisembodied() const {
@@ -178,9 +194,9 @@ PropertyValue Item::Get(const std::string& propertyName) const {
     if (name == PropertyNames::CREATED_USER_ID)
         return PropertyValue(std::int64_t(m_data->Row.CreatedBy));
     if (name == PropertyNames::DELETED_TIME)
-        return PropertyValue(ToTime(m_data->Row.Deleted));
+        return PropertyValue(DeletedTime());
     if (name == PropertyNames::DELETED_USER_ID)
-        return PropertyValue(std::int64_t(m_data->Row.Deleted ? m_data->Row.DeletedBy : -1));
+        return PropertyValue(std::int64_t(DeletedUserID()));
     if (name == PropertyNames::DOTNOTATION)
         return PropertyValue(r.Dot);
     if (name == PropertyNames::MODIFIED_TIME)

@@ -21,6 +21,8 @@ public:
     std::vector<View>::const_iterator begin() const { return m_views.begin(); }
     std::vector<View>::const_iterator end() const { return m_views.end(); }
     std::optional<View> FindByID(int viewId) const;
+    // Exactly by name (the lowest ViewID of several); none when missing.
+    std::optional<View> Get(const std::string& name) const;
     // Ignoring case; of two views of one name the one with the lowest ViewID.
     std::optional<View> FindByName(const std::string& name) const;
 

@@ -190,6 +190,13 @@ std::optional<View> ViewCollection::FindByID(int viewId) const {
     return std::nullopt;
 }
 
+std::optional<View> ViewCollection::Get(const std::string& name) const {
+    for (const auto& view : m_views)
+        if (view.Name() == name)
+            return view;
+    return std::nullopt;
+}
+
 std::optional<View> ViewCollection::FindByName(const std::string& name) const {
     for (const auto& view : m_views)
         if (core::EqualsIgnoreCase(view.Name(), name))

@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
+#include "platform/core/Sqlite.h"
 #include "platform/starteam/Exceptions.h"
 #include "platform/starteam/NetMonitor.h"
 #include "platform/starteam/Registry.h"
