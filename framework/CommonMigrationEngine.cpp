@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 namespace vantrel::framework {
 
@@ -247,14 +248,10 @@ void CommonMigrationEngine::ProcessChangeGroup(const std::shared_ptr<toolkit::Ch
             VerifyWorkspaceMappings(*group);
         }
         SourceToTfsMigrationEngine::ProcessChangeGroup(group);
-        if (m_clockHold.owns_lock()) {
-            m_clockHold.unlock();
-        }
+        m_clockHold.reset();
         ApplyRememberedChangesets();
     } catch (const std::exception& failure) {
-        if (m_clockHold.owns_lock()) {
-            m_clockHold.unlock();
-        }
+        m_clockHold.reset();
         m_recorded.clear();
         TraceManager::TraceException(failure);
         TraceFailedGroup(*group);
@@ -283,24 +280,86 @@ void CommonMigrationEngine::StartBackDating(toolkit::ChangeGrouping& group) {
         }
         return;
     }
-    m_lastCheckinTime = group.ChangeTimeUtc();
+    const core::DateTime first = group.ChangeTimeUtc();
     auto& server = TargetServer();
     m_clock = detail::CheckinClock::ForCollection(server.TeamProjectCollection().Folder());
-    std::lock_guard hold(m_clock->Lock());
+    const auto hold = m_clock->Acquire();
+    // Times go to the server in UTC: a local wall-clock time is ambiguous in the hour a
+    // daylight-saving change repeats.
+    const core::DateTime resetTo = first.AddSeconds(-1);
     try {
-        // Times go to the server in UTC: a local wall-clock time is ambiguous in the hour a
-        // daylight-saving change repeats.
-        server.ResetCheckinDates(m_lastCheckinTime.AddSeconds(-1));
+        WarnOfForeignChangesetsMoved(server, resetTo);
+        server.ResetCheckinDates(resetTo);
     } catch (const tfs::FeatureNotSupportedException& failure) {
         ConsoleLine("The target collection cannot reset check-in dates, which back-dating needs.");
         TraceManager::TraceWarning(std::string("Back-dating is not supported by the target: ") +
                                    failure.what());
+        throw;
+    } catch (const MigrationAbortedException&) {
         throw;
     } catch (const std::exception& failure) {
         ConsoleLine("Resetting the check-in dates of the target failed.");
         TraceManager::TraceWarning(std::string("Resetting check-in dates failed (") + typeid(failure).name() +
                                    "): " + failure.what());
         throw;
+    }
+    m_lastCheckinTime = first;
+}
+
+int CommonMigrationEngine::CountForeignChangesetsAfter(tfs::VersionControlServer& server,
+                                                       const core::DateTime& time) {
+    std::set<std::int64_t> ours;
+    if (auto database = toolkit::DataAccessManager::Current()) {
+        const auto rows = database->ExecuteReader(toolkit::Statements::PreloadConversionHistory,
+                                                  {toolkit::SqlParameter::Text("SessionId", Session().Id()),
+                                                   toolkit::SqlParameter::Int("Forward", 1)});
+        for (const auto& row : rows.Rows) {
+            ours.insert(row.Int64("TfsChangeset"));
+        }
+    }
+    // Dates never fall as numbers rise (a reset keeps their order), so the walk stops at the
+    // first changeset at or before the time.
+    int count = 0;
+    for (int id = server.GetLatestChangesetId(); id >= 1; --id) {
+        try {
+            if (!(server.GetChangeset(id, false).CreationDate > time)) {
+                break;
+            }
+        } catch (const tfs::ResourceAccessException&) {
+            // Unreadable to us, so certainly not ours.
+        }
+        if (!ours.contains(id)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void CommonMigrationEngine::WarnOfForeignChangesetsMoved(tfs::VersionControlServer& server,
+                                                         const core::DateTime& resetTo) {
+    const int count = CountForeignChangesetsAfter(server, resetTo);
+    if (count == 0) {
+        return;
+    }
+    const std::string collection = server.TeamProjectCollection().Uri();
+    const std::string text =
+        "Back-dating resets the check-in dates of " + collection + " to " + resetTo.ToIsoString() + ": " +
+        std::to_string(count) + (count == 1 ? " changeset" : " changesets") + " that session '" +
+        Session().Id() + "' did not check in (other sessions' or the collection's own history) " +
+        (count == 1 ? "moves" : "move") + " back to that time.";
+    TraceManager::TraceWarning(text);
+    ConsoleLine(text);
+    if (m_messageLog) {
+        m_messageLog->AddMessage(SessionMessageLog::MessageType::Warning, SessionMessageLog::Phase::Migration,
+                                 collection, text);
+    }
+    if (m_confirmCheckins) {
+        const auto answer =
+            core::UserPrompt::Current()->AskOkCancel(Session().Id(), text + "\n\nReset them?");
+        if (answer != core::PromptAnswer::Ok) {
+            throw MigrationAbortedException("The reset of the check-in dates of " + collection +
+                                            " was refused; nothing was checked in.");
+        }
     }
 }
 
@@ -377,7 +436,7 @@ CommonMigrationEngine::CreateCheckinParameters(toolkit::ChangeGrouping& group,
         m_clock = detail::CheckinClock::ForCollection(server.TeamProjectCollection().Folder());
     }
     // Held until the check-in is done, so no other session dates a check-in in between.
-    m_clockHold = std::unique_lock(m_clock->Lock());
+    m_clockHold = m_clock->Acquire();
     core::DateTime last = m_lastCheckinTime;
     const auto latest = server.GetChangeset(server.GetLatestChangesetId(), false).CreationDate;
     if (latest > last) {

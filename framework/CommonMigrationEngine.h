@@ -21,6 +21,7 @@ class SessionMessageLog;
 class UserMappingStore;
 namespace detail {
 class CheckinClock;
+class CheckinClockHold;
 class CommentModifier;
 struct LabelBatch;
 } // namespace detail
@@ -173,6 +174,10 @@ protected:
 private:
     void ReviewUserMappings();
     void StartBackDating(toolkit::ChangeGrouping& group);
+    // Changesets dated after `time` that this session did not check in: a reset to `time` moves them.
+    int CountForeignChangesetsAfter(tfs::VersionControlServer& server, const core::DateTime& time);
+    // A Warning (log, console, trace) naming that count; with ConfirmCheckins, Cancel stops the run.
+    void WarnOfForeignChangesetsMoved(tfs::VersionControlServer& server, const core::DateTime& resetTo);
     void VerifyWorkspaceMappings(const toolkit::ChangeGrouping& group);
     void TraceFailedGroup(const toolkit::ChangeGrouping& group) const;
     void ReportPerformance();
@@ -206,7 +211,7 @@ private:
     std::vector<std::pair<std::string, int>> m_recorded;
 
     std::shared_ptr<detail::CheckinClock> m_clock;
-    std::unique_lock<std::mutex> m_clockHold;
+    std::unique_ptr<detail::CheckinClockHold> m_clockHold;
 
     // Timing, in nanoseconds; the handlers may run on other threads.
     struct Timing {

@@ -250,13 +250,20 @@ void CommonVersionControlSession::StartRun() {
     WaitForThreads();
     // Counted before they start, so IsRunning holds from the start call until both have ended.
     m_liveThreads = 2;
-    m_analysisThread = std::thread([this] {
+    // The last thread to end says so: the session may have raised its end while a thread still
+    // unwound, and whoever waits for IsRunning to fall must not wait an interval more.
+    const auto ended = [this] {
+        if (--m_liveThreads == 0 && !toolkit::VersionControlSession::IsRunning()) {
+            RunEnded.Raise(*this);
+        }
+    };
+    m_analysisThread = std::thread([this, ended] {
         RunAnalysis();
-        --m_liveThreads;
+        ended();
     });
-    m_migrationThread = std::thread([this] {
+    m_migrationThread = std::thread([this, ended] {
         RunMigration();
-        --m_liveThreads;
+        ended();
     });
 }
 

@@ -130,6 +130,7 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
             }
         };
     };
+    c.push_back(session.RunEnded.Connect([this](Session&) { m_control->SessionEnded.Set(); }));
     c.push_back(session.SessionAborted.Connect(general(true)));
     c.push_back(session.SessionComplete.Connect(general(true)));
     c.push_back(session.SessionError.Connect(general(false)));

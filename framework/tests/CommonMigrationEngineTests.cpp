@@ -1,5 +1,7 @@
 #include "CommonMigrationEngineTestSupport.h"
+#include "LogReading.h"
 
+#include "framework/SessionMessageLog.h"
 #include "framework/UserMappingStore.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsUtil.h"
@@ -186,6 +188,70 @@ TEST_F(CommonMigrationEngineTest, BackDatedCheckInsStrictlyIncreaseByFourMillise
     EXPECT_EQ(
         M().Server().GetChangeset(M().Server().GetLatestChangesetId(), false).CreationDate.ToIsoString(),
         T0.AddSeconds(3600).AddMilliseconds(4).ToIsoString());
+}
+
+TEST_F(CommonMigrationEngineTest, BackDatingWarnsOfTheChangesetsItMovesAndAsksWhenConfirming) {
+    // The target's own history (root, identities' project) is dated now, long after T0: the
+    // reset moves all of it.
+    struct Case {
+        const char* Name;
+        bool Confirm;
+        core::PromptAnswer Answer;
+        bool Migrated;
+    };
+    const Case cases[] = {
+        {"warned only", false, core::PromptAnswer::Ok, true},
+        {"confirmed", true, core::PromptAnswer::Ok, true},
+        {"refused", true, core::PromptAnswer::Cancel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Migration migration(m_folder.Path() + "/" + c.Name);
+        migration.SetSetting("BackDateTimestamps", "true");
+        migration.SetSetting("ConfirmCheckins", c.Confirm ? "true" : "false");
+        migration.SetSetting("SessionContinuationWarning", "false");
+        migration.SetSetting(MigrationEngineSettings::UnattendedMode, "true");
+        migration.CheckInDirectly("$/Proj/theirs.txt", "not migrated");
+        migration.AddFileGroup("r1", "alice", "one", T0, "$/Proj/a.txt", "1");
+        const int foreign = migration.Server().GetLatestChangesetId();
+        const auto latestDate = migration.Server().GetChangeset(foreign, false).CreationDate;
+        if (c.Confirm) {
+            migration.Prompt().PushAnswer(c.Answer);               // the reset
+            migration.Prompt().PushAnswer(core::PromptAnswer::Ok); // the check-in
+        }
+        auto log = SessionMessageLog::Open(migration.Folder(), "checkin-test", {});
+        auto engine = migration.CreateEngine();
+        engine->SetMessageLog(log);
+        if (c.Migrated) {
+            EXPECT_NO_THROW(engine->Run());
+        } else {
+            EXPECT_THROW(engine->Run(), MigrationAbortedException);
+        }
+        log->Close();
+        bool warned = false;
+        for (const auto& message : framework::testing::ReadMessages(log->MessagesPath())) {
+            if (message.Type == "Warning" &&
+                message.Text.find(std::to_string(foreign) +
+                                  " changesets that session 'checkin-test' did not check in") !=
+                    std::string::npos) {
+                warned = true;
+            }
+        }
+        EXPECT_TRUE(warned) << "the count is in the message log";
+        if (c.Confirm) {
+            ASSERT_FALSE(migration.Prompt().Asked().empty());
+            EXPECT_NE(migration.Prompt().Asked()[0].Text.find(std::to_string(foreign) + " changesets"),
+                      std::string::npos)
+                << migration.Prompt().Asked()[0].Text;
+        }
+        EXPECT_EQ(migration.StatusOf("r1"),
+                  c.Migrated ? toolkit::ChangeStatus::Complete : toolkit::ChangeStatus::Pending);
+        if (!c.Migrated) {
+            EXPECT_EQ(migration.Server().GetChangeset(foreign, false).CreationDate.ToIsoString(),
+                      latestDate.ToIsoString())
+                << "a refused reset moves nothing";
+        }
+    }
 }
 
 TEST_F(CommonMigrationEngineTest, BackDatingOnACollectionWithoutDatesFailsWithTheNamedError) {

@@ -99,6 +99,10 @@ protected:
             [this](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs&) {
                 runningWhenAborted = session->IsRunning();
             }));
+        connections.push_back(session->RunEnded.Connect([this](toolkit::VersionControlSession&) {
+            ++runEnds;
+            runningAtLastRunEnd = session->IsRunning();
+        }));
         connections.push_back(session->SessionComplete.Connect(
             [this](toolkit::VersionControlSession&, const toolkit::MigrationSessionEventArgs&) {
                 ++completions;
@@ -123,6 +127,8 @@ protected:
     int completions = 0;
     bool analysisDoneAtCompletion = false;
     bool runningWhenAborted = false;
+    int runEnds = 0;
+    bool runningAtLastRunEnd = true;
 };
 
 TEST_F(SessionRun, EveryChangeKindOfTheHandlerTableBecomesItsActionsInOrder) {
@@ -234,6 +240,9 @@ TEST_F(SessionRun, AnAbortDuringAnalysisLeavesNoPartOfAChangesetSaved) {
     EXPECT_TRUE(runningWhenAborted)
         << "a runner polling the session must not see it end while its threads work";
     EXPECT_FALSE(session->IsRunning()) << "both threads have ended";
+    ASSERT_GE(runEnds, 1);
+    EXPECT_FALSE(runningAtLastRunEnd) << "the end is announced again once the last thread has ended, so a "
+                                         "poll loop woken by the abort does not sleep a round more";
 }
 
 TEST_F(SessionRun, AnAnalysisFailureStopsTheMigrationThreadBeforeItMigrates) {

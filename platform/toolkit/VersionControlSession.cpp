@@ -92,6 +92,7 @@ void VersionControlSession::Abort() {
     m_running = false;
     TraceManager::TraceWarning("session '" + m_id + "' aborted");
     SessionAborted.Raise(*this, MigrationSessionEventArgs("Session '" + m_id + "' was aborted."));
+    RunEnded.Raise(*this);
 }
 
 void VersionControlSession::ThrowIfAborted() {
@@ -111,6 +112,7 @@ void VersionControlSession::Complete() {
     }
     TraceManager::TraceInformation("session '" + m_id + "' complete");
     SessionComplete.Raise(*this, MigrationSessionEventArgs("Session '" + m_id + "' is complete."));
+    RunEnded.Raise(*this);
 }
 
 void VersionControlSession::InitializeSession() {

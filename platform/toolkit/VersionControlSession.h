@@ -110,6 +110,10 @@ public:
     // Counts for a progress display: increments (pending +n after a change is analysed,
     // pending -1 and processed +1 after a group is migrated) or, at a phase start, absolutes.
     Signal<Self&, const Statistics&, bool> StatisticsChanged;
+    // The run has wholly ended: IsRunning is false from now on. A session whose threads unwind
+    // after Complete or Abort raises it again when the last one has ended, so a poll loop
+    // waiting for the end wakes then, not an interval later.
+    Signal<Self&> RunEnded;
 
     // Raisers, called by the session's engines.
     void OnSessionStart(const MigrationSessionEventArgs& e);
