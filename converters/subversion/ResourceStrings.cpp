@@ -10,8 +10,6 @@ namespace vantrel::converters::subversion {
 
 VANTREL_SUBVERSION_TEXT(DefaultMigrationCommentModifier, " (migrated from Subversion by Vantrel)")
 VANTREL_SUBVERSION_TEXT(ConverterDisplayName, "Vantrel Subversion converter")
-VANTREL_SUBVERSION_TEXT(NotYetSupported,
-                        "The {0} of the Subversion converter is not yet supported in this build.")
 
 #undef VANTREL_SUBVERSION_TEXT
 

@@ -1,6 +1,8 @@
 #include "converters/subversion/SVNVersionControlSession.h"
 
 #include "converters/subversion/ResourceStrings.h"
+#include "converters/subversion/SVNAnalysisEngine.h"
+#include "converters/subversion/SVNMigrationEngine.h"
 #include "converters/subversion/SVNMigrationItemSerializer.h"
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNProviderFactory.h"
@@ -16,14 +18,6 @@
 namespace vantrel::converters::subversion {
 
 using toolkit::TraceManager;
-
-namespace {
-
-[[noreturn]] void NotYetSupported(const std::string& what) {
-    throw toolkit::MigrationException(core::ReplaceAll(ResourceStrings::NotYetSupported(), "{0}", what));
-}
-
-} // namespace
 
 SVNVersionControlSession::SVNVersionControlSession() {
     SetConverterName(ResourceStrings::ConverterDisplayName());
@@ -48,7 +42,9 @@ SVNVersionControlSession::SerializerPtr SVNVersionControlSession::CreateTargetSe
 
 std::shared_ptr<framework::AnalysisEngineBase>
 SVNVersionControlSession::CreateForwardAnalysisEngine(std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("analysis engine");
+    auto engine = std::make_shared<SVNAnalysisEngine>(*this, *ForwardManager());
+    engine->SetMessageLog(std::move(log));
+    return engine;
 }
 
 std::shared_ptr<framework::AnalysisEngineBase>
@@ -58,7 +54,7 @@ SVNVersionControlSession::CreateBackwardAnalysisEngine(std::shared_ptr<framework
 
 SVNVersionControlSession::MigrationEnginePtr
 SVNVersionControlSession::CreateForwardMigrationEngine(std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("migration engine");
+    return std::make_shared<SVNMigrationEngine>(*this, *ForwardManager(), std::move(log));
 }
 
 SVNVersionControlSession::MigrationEnginePtr

@@ -30,8 +30,7 @@ protected:
 
     SerializerPtr CreateSourceSerializer() override;
     SerializerPtr CreateTargetSerializer() override;
-    // The Subversion analysis and migration engines are not in this build yet: both raise a
-    // MigrationException that says so. There is no backward direction.
+    // The Subversion analysis and migration engines; there is no backward direction.
     std::shared_ptr<framework::AnalysisEngineBase>
     CreateForwardAnalysisEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
     std::shared_ptr<framework::AnalysisEngineBase>

@@ -90,7 +90,7 @@ TEST_F(PluginTest, AConfigurationWithAnSvnEndpointBuildsTheSessionAndItsEndpoint
     }
 }
 
-TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndEndsWithAClearErrorWhileTheEnginesAreMissing) {
+TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndAMissingRepositoryEndsItWithAnErrorNamingIt) {
     const std::string path = folder.Path() + "/migration.xml";
     core::WriteFileAtomically(
         path, Configuration(R"(<Source><SVN><Server>file:///nowhere</Server></SVN></Source>)"));
@@ -108,11 +108,12 @@ TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndEndsWithAClearErrorWhileTheE
             std::lock_guard guard(lock);
             banners.push_back(e.Description());
         });
-    auto failed = session->AnalysisError.Connect(
-        [&](toolkit::VersionControlSession&, const toolkit::VersionControlEventArgs& e) {
-            std::lock_guard guard(lock);
-            errors.push_back(e.Description() + " " + e.ExceptionMessage());
-        });
+    const auto record = [&](toolkit::VersionControlSession&, const toolkit::VersionControlEventArgs& e) {
+        std::lock_guard guard(lock);
+        errors.push_back(e.Description() + " " + e.ExceptionMessage());
+    };
+    auto failed = session->AnalysisError.Connect(record);
+    auto failedToo = session->MigrationError.Connect(record);
     svnSession->SetConsoleOutput(false);
     session->Synchronize(toolkit::SystemType::Source);
     svnSession->WaitForThreads();
@@ -120,8 +121,9 @@ TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndEndsWithAClearErrorWhileTheE
 
     std::lock_guard guard(lock);
     EXPECT_EQ(banners, std::vector<std::string>{"Vantrel Subversion converter version 1.0"});
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("not yet supported"), std::string::npos) << errors[0];
+    ASSERT_FALSE(errors.empty());
+    // A repository that is not there is named in the failure.
+    EXPECT_NE(errors[0].find("file:///nowhere"), std::string::npos) << errors[0];
     EXPECT_TRUE(session->IsAborted()) << "the run ends, it does not hang";
     toolkit::MigrationConfiguration::SetCurrent(nullptr);
 }

@@ -109,7 +109,7 @@ TEST_F(SVNVersionControlSessionTest, StartingPutsACloakedRootMappingFirst) {
     session->CleanupSession();
 }
 
-TEST_F(SVNVersionControlSessionTest, TheSessionMakesTheSubversionSerialiserAndSaysWhichEnginesAreMissing) {
+TEST_F(SVNVersionControlSessionTest, TheSessionMakesTheSubversionSerialiserAndNoBackwardEngines) {
     auto session = MakeOpenSession(folder.Path(), {test::Mapping("/trunk", "$/P")});
     EXPECT_NE(std::dynamic_pointer_cast<SVNMigrationItemSerializer>(session->CreateSourceSerializer()),
               nullptr);
@@ -118,17 +118,6 @@ TEST_F(SVNVersionControlSessionTest, TheSessionMakesTheSubversionSerialiserAndSa
         nullptr);
     EXPECT_EQ(session->CreateBackwardAnalysisEngine(nullptr), nullptr);
     EXPECT_EQ(session->CreateBackwardMigrationEngine(nullptr), nullptr);
-    for (const auto& create :
-         {std::function<void()>([&] { session->CreateForwardAnalysisEngine(nullptr); }),
-          std::function<void()>([&] { session->CreateForwardMigrationEngine(nullptr); })}) {
-        try {
-            create();
-            ADD_FAILURE() << "an engine that is not in this build";
-        } catch (const toolkit::MigrationException& failure) {
-            EXPECT_NE(std::string(failure.what()).find("not yet supported"), std::string::npos)
-                << failure.what();
-        }
-    }
 }
 
 TEST_F(SVNVersionControlSessionTest, TheMappingOfAPathComesOnlyFromASubversionSession) {

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "converters/subversion/ChangesetLink.h"
+#include "converters/subversion/ListEntry.h"
+#include "converters/subversion/SVNAnalysisAlgorithms.h"
+#include "converters/subversion/SVNAnalysisProvider.h"
+#include "converters/subversion/SVNChangeset.h"
+#include "converters/subversion/SVNHistoryItem.h"
+#include "framework/CommonAnalysisEngine.h"
+#include "framework/PathMatcher.h"
+#include "platform/svn/SvnTypes.h"
+#include "platform/toolkit/HighWaterMark.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace vantrel::converters::subversion {
+
+class SVNProvider;
+class SVNVersionControlSession;
+
+// Repository paths in Subversion's segment order: a folder right before what lies below it.
+struct SegmentLess {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// The Subversion analysis: decides which revisions to analyse (the high-water mark, the start and
+// end settings, the paths the mappings name), reads their log entries in ranges, turns each
+// relevant revision into a revision changeset whose changed paths are classified into the
+// framework's change kinds, and hands it to Process. The mark moves after every revision in the
+// transaction that promotes its groups, so a stopped run resumes after the last promoted revision.
+//
+// The operations are spread over files by idea: SVNAnalysisEngine.cpp (settings, marks, Run,
+// groups), SVNRevisionScan.cpp (the revision set, ranges, NextLogEntry), SVNItemTypes.cpp (the
+// item-type cache), SVNRepositoryReads.cpp (counted, throttled reads), SVNConvertedChangesets.cpp
+// (the table of recent revisions), SVNChangesetBuilding.cpp (BuildChangesets),
+// SVNChangeClassification.cpp (the classification rules) and SVNChangeExpansion.cpp (the folder
+// operations they use).
+class SVNAnalysisEngine : public framework::CommonAnalysisEngine<SVNChangeset, SVNHistoryItem> {
+public:
+    static constexpr const char* CurrentMarkName = "SVNAnalysis.LastRevision";
+    static constexpr const char* EndMarkName = "SVNAnalysis.EndRevision";
+    static constexpr const char* StartVariableName = "SVNAnalysisStartRevision";
+    static constexpr const char* SkipRootCheckSettingKey = "SkipRepositoryRootCheck";
+    static constexpr const char* DefaultExternalsHandler = "Ignore";
+    static constexpr int DefaultCacheSize = 250;
+    // Kinds of this converter's own items (generated externals files).
+    static constexpr framework::CommonChangeKind ExternalsAdded =
+        static_cast<framework::CommonChangeKind>(4096);
+    static constexpr framework::CommonChangeKind ExternalsChanged =
+        static_cast<framework::CommonChangeKind>(8192);
+    static constexpr framework::CommonChangeKind ExternalsDeleted =
+        static_cast<framework::CommonChangeKind>(16384);
+
+    SVNAnalysisEngine(SVNVersionControlSession& session, toolkit::ChangeGroupingMananger& manager);
+    ~SVNAnalysisEngine() override;
+
+    void Run() override;
+
+    std::vector<ItemPtr> GetItems(SVNChangeset& changeset) override { return changeset.Files(); }
+    framework::CommonChangeKind GetChangeType(const SVNHistoryItem& item) override {
+        return item.ChangeKind();
+    }
+    std::string GetChangesetIdentifier(SVNChangeset& changeset) override;
+    std::string GetChangesetAuthor(SVNChangeset& changeset) override { return changeset.Author(); }
+    std::string ProductName() const override { return "Subversion"; }
+    toolkit::ChangeGroupingMethod GroupingMethod() const override {
+        return toolkit::ChangeGroupingMethod::OneGroupPerChangeset;
+    }
+
+    // --- the revision scan (SVNRevisionScan.cpp) ---
+    // Collects the revisions first..end (end 0 = head) into the set and cuts it into ranges.
+    void CollectRevisions(int first, int end);
+    const std::set<int>& RevisionSet() const { return m_revisions; }
+    // The queued ranges, youngest revision first in each.
+    const std::deque<std::pair<int, int>>& Ranges() const { return m_ranges; }
+    // The next log entry to analyse, oldest first; nothing at the end.
+    std::optional<svn::LogEntry> NextLogEntry();
+    // Whether a revision changes something mapped (or above a mapped source) or in a tag folder.
+    bool IsRelevant(const svn::LogEntry& entry);
+    // The tag folders of the TagFolders setting.
+    const std::vector<std::string>& TagFolders() const { return m_tagFolders; }
+    // Whether path lies in a tag folder, with the tag name and the rest below it.
+    bool SplitBranchPath(std::string_view path, std::string& tagName, std::string& rest) const;
+
+    // --- building and classifying one revision (SVNChangesetBuilding.cpp, ...) ---
+    // The revision changeset of a log entry, classified; tags receives its tag changesets.
+    ChangesetPtr BuildChangesets(const svn::LogEntry& entry, std::vector<ChangesetPtr>& tags);
+    static framework::CommonChangeKind ChangeKindOf(const svn::ChangedPath& change);
+    // The date of the nearest earlier revision that has one, plus 4 ms, for a revision without.
+    core::DateTime FallbackRevisionDate(int revision);
+
+    // --- the item-type cache (SVNItemTypes.cpp) ---
+    framework::CommonItemType GetItemType(const std::string& path, int revision);
+    std::size_t ItemTypeCacheSize() const { return m_itemTypes.size(); }
+
+    // --- the converted-changeset table (SVNConvertedChangesets.cpp) ---
+    // The changesets of a revision, built again when the table no longer holds them; `entries`
+    // may hold its log entry already.
+    ChangesetLink ConvertedChangeset(int revision, const std::vector<svn::LogEntry>* entries = nullptr);
+    // The log entries (with changed paths) of the revisions first..last the table does not hold,
+    // read with one log call.
+    std::vector<svn::LogEntry> MissingConvertedEntries(int first, int last);
+    std::size_t ConvertedChangesetCount() const { return m_converted.size(); }
+
+    int CurrentMark() const { return m_currentMark->Value(); }
+    int EndMark() const { return m_endMark->Value(); }
+    int PrefetchSize() const { return m_prefetchSize; }
+    int ConvertedCacheSize() const { return m_convertedCacheSize; }
+
+    // The classification's step and item, shown when a revision fails.
+    std::string Breadcrumb() const { return m_breadcrumbStep + " " + m_breadcrumbItem; }
+
+    // --- operations of the classification, public for their tests (SVNChangeExpansion.cpp) ---
+    using ItemList = std::vector<ItemPtr>;
+    ItemList OrderFolderItems(const ItemList& items);
+    bool OrderAgainstDeletes(const ChangesetPtr& revision, const ItemPtr& item);
+    bool ApplyParentCopy(const ItemPtr& item, const ItemPtr& parent, framework::CommonChangeKind kind);
+    ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,
+                                bool matchSource);
+    bool InheritEnclosingCopy(const ItemPtr& item, const ItemList& folders, framework::CommonChangeKind kind);
+    ItemList CompareFolders(const ChangesetPtr& revision, const std::string& pathA, int revisionA,
+                            const std::string& pathB, int revisionB);
+    ItemList ListItems(const ChangesetPtr& revision, const std::string& path, int atRevision,
+                       framework::CommonChangeKind kind, bool useEntryRevision, bool includeUnmapped);
+    void MergeItems(ItemList& target, const ItemList& additions);
+    void MergeExpansion(const ChangesetPtr& revision, const ItemPtr& item, const ItemList& expansion,
+                        const ItemList& folders, ItemList& extra, bool keepExisting);
+    ItemList ReplacedFolderChanges(const ChangesetPtr& revision, const ItemPtr& item,
+                                   const ItemList& folders);
+    void ClearItemsBelow(const ChangesetPtr& revision, const ItemPtr& item,
+                         std::optional<framework::CommonChangeKind> kind, ItemList& removals);
+    int FindDeletion(const std::string& path, int fromRevision, int toRevision,
+                     framework::CommonItemType type, int& changeCount, int& copyCount);
+    bool ContentDiffers(const std::string& pathA, int revisionA, const std::string& pathB, int revisionB);
+    bool PathExists(const std::string& path, int revision);
+
+    // --- the counted, throttled reads (SVNRepositoryReads.cpp) ---
+    bool SvnGetLog(const std::string& path, const svn::LogOptions& options,
+                   std::vector<svn::LogEntry>& entries);
+    bool SvnGetList(const std::string& path, int revision, svn::Depth depth, std::vector<ListEntry>& entries);
+    bool SvnGetInfo(const std::string& path, int revision, svn::InfoEntry& info);
+    bool SvnGetDiffSummary(const std::string& pathA, int revisionA, const std::string& pathB, int revisionB,
+                           std::vector<svn::DiffSummaryEntry>& entries, bool ignoreAncestry = false);
+    bool SvnGetProperty(const std::string& path, int revision, const std::string& name, svn::Depth depth,
+                        std::vector<svn::PropertyValue>& values);
+
+    struct Statistics {
+        std::int64_t TypeCacheHits = 0, ConvertedHits = 0, ConvertedMisses = 0, ChangesetsBuilt = 0;
+        std::int64_t LogCalls = 0, ListCalls = 0, InfoCalls = 0, DiffCalls = 0, PropertyCalls = 0;
+        std::chrono::steady_clock::duration LogTime{}, ListTime{}, InfoTime{}, DiffTime{}, PropertyTime{},
+            BuildTime{}, FetchTime{}, ProcessTime{};
+    };
+    const Statistics& Counters() const { return m_statistics; }
+
+    SVNProvider& Provider() const { return m_provider; }
+    const framework::PathMatcher& Matcher() const { return m_matcher; }
+
+protected:
+    std::shared_ptr<Algorithms> LoadAnalysisAlgorithms() override { return m_algorithms; }
+    void BuildChangeHandlers() override;
+    GroupPtr CreateChangeGrouping(SVNChangeset& changeset) override;
+    std::optional<toolkit::VersionControlMapping> FindChangeMapping(const SVNHistoryItem& item) override;
+
+private:
+    // SVNAnalysisEngine.cpp
+    void LoadMarks();
+    void LoadTagFolders();
+    void AnalyseRevision(const svn::LogEntry& entry);
+    void DumpRevision(const svn::LogEntry& entry) const;
+    void TraceStatistics(std::chrono::steady_clock::time_point started) const;
+    bool IsMapped(std::string_view path) const;
+    bool IsMappedIncludingCloaked(std::string_view path) const;
+
+    // SVNRevisionScan.cpp
+    int HeadRevision();
+    std::string UrlOf(const std::string& path) const;
+    std::vector<std::string> ScanPaths() const;
+    void ConfirmScanPaths(std::vector<std::string>& paths, int end);
+    void ScanPath(const std::string& path, int first, int end);
+    void CutIntoRanges();
+
+    // SVNItemTypes.cpp
+    void PrefetchItemTypes(const svn::LogEntry& entry);
+    void ListIntoCache(const std::string& path, int revision, svn::Depth depth);
+    void PruneItemTypes();
+
+    // SVNChangesetBuilding.cpp
+    // The changed paths of an entry, with changes of folders above a mapped source applied to
+    // that source.
+    std::vector<svn::ChangedPath> EffectiveChangedPaths(const svn::LogEntry& entry);
+    void StoreConverted(int revision, const ChangesetPtr& changeset, const std::vector<ChangesetPtr>& tags);
+    ItemPtr CreateHistoryItem(const ChangesetPtr& revision, const svn::ChangedPath& change,
+                              framework::CommonChangeKind kind, bool withPrevious,
+                              const std::map<std::string, svn::ChangedPath, SegmentLess>& copies);
+    void ClassifyRevision(const ChangesetPtr& revision,
+                          const std::map<std::string, svn::ChangedPath, SegmentLess>& copies);
+    void SetBreadcrumb(std::string step, const ItemPtr& item);
+
+    // SVNChangeClassification.cpp
+    ItemList ClassifyChanges(const ChangesetPtr& revision, const ItemList& batch, const ItemList& replaced);
+    // The revision numbers an item's previous revision names.
+    static int RevisionOf(const std::shared_ptr<SVNChangeset>& changeset, int fallback);
+    // `then` waits for `first`; a dependency that would close a cycle is refused with a warning.
+    static void Depend(SVNChangeset& changeset, const ItemPtr& first, const ItemPtr& then);
+    // The path with `from` (at or above it) replaced by `to`.
+    static std::string Moved(const std::string& path, const std::string& from, const std::string& to);
+    static bool StartsWithFolder(std::string_view path, std::string_view folder);
+    ItemPtr MakeItem(const ChangesetPtr& revision, std::string path, framework::CommonItemType type,
+                     framework::CommonChangeKind kind, int atRevision);
+
+    // Existence at a revision through the kept session (counted with the info reads).
+    bool NodeExists(const std::string& path, int revision);
+
+    SVNVersionControlSession& m_svnSession;
+    std::pair<int, std::vector<svn::ChangedPath>> m_lastEffective{-1, {}};
+    SVNProvider& m_provider;
+    framework::PathMatcher m_matcher{'/', true};
+    std::shared_ptr<SVNAnalysisAlgorithms> m_algorithms;
+    SVNAnalysisProvider m_analysisProvider;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_currentMark;
+    std::unique_ptr<toolkit::HighWaterMark<int>> m_endMark;
+
+    bool m_skipAnalysis = false;
+    int m_startingChangeset = 0;
+    int m_endingChangeset = 0;
+    bool m_optimizeFolderScan = true;
+    bool m_includeTagPathInLabelName = false;
+    int m_prefetchSize = DefaultCacheSize;
+    int m_convertedCacheSize = DefaultCacheSize;
+    bool m_ignoreKeywordSubstitution = false;
+    std::string m_externalsHandler = DefaultExternalsHandler;
+    bool m_skipRootCheck = false;
+    std::vector<std::string> m_tagFolders;
+
+    std::set<int> m_revisions;
+    std::deque<std::pair<int, int>> m_ranges;
+    std::deque<svn::LogEntry> m_entries;
+    int m_firstRequested = 0;
+    bool m_firstEntry = true;
+    std::map<std::string, framework::CommonItemType, SegmentLess> m_itemTypes;
+    std::map<std::tuple<std::string, int, int>, std::vector<svn::LogEntry>> m_parentLogs;
+    std::map<int, ChangesetLink> m_converted;
+    std::string m_breadcrumbStep, m_breadcrumbItem;
+    Statistics m_statistics;
+};
+
+} // namespace vantrel::converters::subversion

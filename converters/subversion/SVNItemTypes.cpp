@@ -1,0 +1,111 @@
+// The item-type cache: whether a repository path is a file or a folder.
+
+#include "converters/subversion/SVNAnalysisEngine.h"
+
+#include "platform/svn/SvnErrors.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TraceManager.h"
+
+namespace vantrel::converters::subversion {
+
+using framework::CommonItemType;
+using toolkit::MigrationException;
+using toolkit::TraceManager;
+
+namespace {
+
+std::optional<CommonItemType> TypeOf(svn::NodeKind kind) {
+    switch (kind) {
+    case svn::NodeKind::File:
+    case svn::NodeKind::Symlink:
+        return CommonItemType::File;
+    case svn::NodeKind::Directory:
+        return CommonItemType::Folder;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string ParentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+void SVNAnalysisEngine::PrefetchItemTypes(const svn::LogEntry& entry) {
+    // The log tells each changed path's kind (a deleted one's as it was): plain adds and edits
+    // cost no call of their own. A path the server does not describe is looked up when needed.
+    for (const svn::ChangedPath& change : entry.ChangedPaths) {
+        if (const auto type = TypeOf(change.Kind)) {
+            m_itemTypes[change.Path] = *type;
+        } else if (change.Action != svn::ChangeAction::Modify) {
+            m_itemTypes.erase(change.Path);
+        }
+    }
+}
+
+void SVNAnalysisEngine::ListIntoCache(const std::string& path, int revision, svn::Depth depth) {
+    std::vector<ListEntry> entries;
+    SvnGetList(path, revision, depth, entries);
+    for (const ListEntry& entry : entries) {
+        std::string full = entry.Entry.RepositoryPath;
+        if (full.empty()) {
+            full = entry.Path.empty() ? path : (path == "/" ? "/" : path + "/") + entry.Path;
+        }
+        while (full.size() > 1 && full.back() == '/') {
+            full.pop_back();
+        }
+        const auto type = TypeOf(entry.Entry.Kind);
+        if (!type) {
+            throw MigrationException("The repository lists " + full + " at revision " +
+                                     std::to_string(revision) + " as neither a file nor a folder.");
+        }
+        m_itemTypes[full] = *type;
+    }
+}
+
+CommonItemType SVNAnalysisEngine::GetItemType(const std::string& path, int revision) {
+    if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
+        ++m_statistics.TypeCacheHits;
+        return found->second;
+    }
+    try {
+        ListIntoCache(path, revision, svn::Depth::Empty);
+        if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
+            return found->second;
+        }
+        throw MigrationException("The type of " + path + " at revision " + std::to_string(revision) +
+                                 " cannot be determined: the repository lists nothing there.");
+    } catch (const svn::SvnNotFoundException& failure) {
+        TraceManager::TraceError("Listing " + path + " at revision " + std::to_string(revision) +
+                                 " failed: " + failure.what() + "; its folder is listed instead.");
+    }
+    const std::string parent = ParentOf(path);
+    try {
+        ListIntoCache(parent, revision, svn::Depth::Immediates);
+    } catch (const svn::SvnNotFoundException& failure) {
+        throw MigrationException("The type of " + path + " at revision " + std::to_string(revision) +
+                                     " cannot be determined: " + failure.what(),
+                                 std::current_exception());
+    }
+    if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
+        return found->second;
+    }
+    throw MigrationException("The type of " + path + " at revision " + std::to_string(revision) +
+                             " cannot be determined: its folder does not list it.");
+}
+
+void SVNAnalysisEngine::PruneItemTypes() {
+    for (const std::string& folder : m_tagFolders) {
+        m_itemTypes.emplace(folder, CommonItemType::Folder);
+        for (auto it = m_itemTypes.upper_bound(folder); it != m_itemTypes.end();) {
+            if (!m_matcher.IsBelow(it->first, folder)) {
+                break;
+            }
+            it = IsMapped(it->first) ? std::next(it) : m_itemTypes.erase(it);
+        }
+    }
+}
+
+} // namespace vantrel::converters::subversion

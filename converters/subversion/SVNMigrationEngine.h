@@ -1,0 +1,48 @@
+#pragma once
+
+#include "framework/CommonMigrationEngine.h"
+#include "framework/MigratedChangeList.h"
+
+#include <memory>
+#include <string>
+
+namespace vantrel::converters::subversion {
+
+class SVNAnalysisAlgorithms;
+class SVNVersionControlSession;
+
+// The migration engine of a Subversion session: the framework's engine, with the keyword option
+// handed to the endpoint, migration items named by their revision, labels that replace their
+// children, and a revision that was never migrated itself (it touched nothing mapped) resolved to
+// the nearest lower migrated one.
+class SVNMigrationEngine : public framework::CommonMigrationEngine {
+public:
+    static constexpr const char* DefaultExternalsHandler = "Ignore";
+
+    SVNMigrationEngine(SVNVersionControlSession& session, toolkit::ChangeGroupingMananger& manager,
+                       std::shared_ptr<framework::SessionMessageLog> log = nullptr);
+    ~SVNMigrationEngine() override;
+
+    // The revision of an SVNMigrationItem's changeset; empty for any other item.
+    std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item) override;
+    tfs::LabelChildOption GetLabelAddScheme() override;
+    // The TFS changeset of the nearest lower migrated revision, for a revision that has none of
+    // its own; false when there is none, or when it is not below the group being migrated.
+    bool OnGetChangeIdFromConversionHistoryFailure(const std::string& first,
+                                                   const std::string& sourceChangeId,
+                                                   std::string& result) override;
+    // Every group this run migrates enters the migrated-revision list.
+    void MarkChangeGroupProcessed(toolkit::ChangeGrouping& group, int changeset) override;
+
+    const std::string& ExternalsHandler() const { return m_externalsHandler; }
+    const framework::MigratedChangeList& MigratedRevisions();
+
+private:
+    SVNVersionControlSession& m_svnSession;
+    std::string m_externalsHandler;
+    std::shared_ptr<SVNAnalysisAlgorithms> m_algorithms;
+    framework::MigratedChangeList m_migrated;
+    bool m_resolving = false;
+};
+
+} // namespace vantrel::converters::subversion
