@@ -1,0 +1,179 @@
+// A run that prepares the sandbox and fetches the log, killed at any point and run again, gives
+// the uninterrupted run's log and changeset identifiers; the identifiers do not depend on the
+// time zone of the process.
+
+#include "ModuleFixture.h"
+#include "converters/cvs/CVSAnalysisProvider.h"
+#include "converters/cvs/CVSProvider.h"
+#include "platform/core/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace vantrel::converters::cvs {
+namespace {
+
+constexpr const char* FolderVariable = "VANTREL_CVS_RESUME_FOLDER";
+constexpr const char* RootVariable = "VANTREL_CVS_RESUME_ROOT";
+
+std::string Identifiers(const std::string& log) {
+    CVSAnalysisProvider store;
+    store.UseCommitIdForConsolidation = true;
+    store.ParseLogFile(log);
+    store.Consolidate();
+    std::string text;
+    for (const auto& changeset : store.ConsolidatedChangesets)
+        text += changeset->ChangesetIdentifier() + "\n";
+    return text;
+}
+
+// What one run does: sandbox, log, parse, and the identifiers written atomically.
+void RunOnce(const std::string& root, const std::string& folder) {
+    CVSProvider provider;
+    provider.SetCVSRoot(root);
+    provider.SetModule(test::ModuleFixture::Module);
+    provider.SetWorkingDirectory(folder + "/work");
+    provider.Client().SetPasswordFile(folder + "/passfile");
+    provider.FetchLog(folder + "/cvs.log", "", "", false);
+    core::WriteFileAtomically(folder + "/ids.txt", Identifiers(folder + "/cvs.log"));
+}
+
+// The body of the child process; skipped when the program runs as itself.
+TEST(CvsResumeChild, PreparesTheSandboxAndFetchesTheLog) {
+    const char* folder = std::getenv(FolderVariable);
+    const char* root = std::getenv(RootVariable);
+    if (!folder || !root)
+        GTEST_SKIP() << "runs only as the child process of the resume test";
+    RunOnce(root, folder);
+}
+
+// Stops a process and everything it started (cvs runs in sessions of its own), so a killed
+// run leaves no cvs behind that writes on.
+void KillWithChildren(pid_t pid) {
+    ::kill(pid, SIGSTOP);
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            auto close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream fields(stat.substr(close + 2));
+            std::string state;
+            long parent = 0;
+            fields >> state >> parent;
+            if (parent == pid)
+                ::kill(-std::stol(entry->d_name), SIGKILL), ::kill(std::stol(entry->d_name), SIGKILL);
+        }
+        ::closedir(proc);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+pid_t StartChild(const std::string& root, const std::string& folder) {
+    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=CvsResumeChild.PreparesTheSandboxAndFetchesTheLog";
+    std::vector<std::string> environment = {std::string(FolderVariable) + "=" + folder,
+                                            std::string(RootVariable) + "=" + root};
+    for (char** variable = environ; *variable; ++variable)
+        environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(ResumeTest, ARunKilledAnywhereAndRunAgainGivesTheSameLogAndIdentifiers) {
+    const std::string root = ":local:" + test::ModuleFixture::Get().Repository.Root();
+    core::TemporaryFolder reference;
+    RunOnce(root, reference.Path());
+    const std::string log = core::ReadFile(reference.Path() + "/cvs.log");
+    const std::string ids = core::ReadFile(reference.Path() + "/ids.txt");
+    ASSERT_FALSE(ids.empty());
+
+    std::mt19937 random(20261231);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        core::TemporaryFolder folder;
+        const int delay = std::uniform_int_distribution<int>(0, 1500)(random);
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+        pid_t pid = StartChild(root, folder.Path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        KillWithChildren(pid);
+        // What a killed run leaves is either nothing or the whole result.
+        if (vantrel::cvs::testing::Exists(folder.Path() + "/cvs.log"))
+            EXPECT_EQ(core::ReadFile(folder.Path() + "/cvs.log"), log);
+        if (vantrel::cvs::testing::Exists(folder.Path() + "/ids.txt"))
+            EXPECT_EQ(core::ReadFile(folder.Path() + "/ids.txt"), ids);
+
+        pid = StartChild(root, folder.Path());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(core::ReadFile(folder.Path() + "/cvs.log"), log);
+        EXPECT_EQ(core::ReadFile(folder.Path() + "/ids.txt"), ids);
+    }
+}
+
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone() {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(ResumeTest, IdentifiersDoNotDependOnTheTimeZone) {
+    const std::string root = ":local:" + test::ModuleFixture::Get().Repository.Root();
+    core::TemporaryFolder folder;
+    RunOnce(root, folder.Path());
+    const std::string log = folder.Path() + "/cvs.log";
+    std::string utc;
+    {
+        ScopedZone zone("UTC");
+        utc = Identifiers(log);
+    }
+    for (const char* name : {"America/New_York", "Europe/Berlin", "Australia/Lord_Howe"}) {
+        ScopedZone zone(name);
+        EXPECT_EQ(Identifiers(log), utc) << name;
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::cvs
