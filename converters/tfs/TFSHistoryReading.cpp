@@ -226,6 +226,12 @@ TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::BuildChangeset(const vantrel:
     bool renames = false;
     bool branches = false;
     for (const auto& change : source.Changes) {
+        // The old side of a rename (a version-1 server lists it at the path the item left): the
+        // rename at the new path carries the move, and a move out of the mappings becomes a
+        // delete there (AddMovedOut). The history scan finds such a changeset through it.
+        if (change.ChangeType == vantrel::tfs::ChangeType::SourceRename) {
+            continue;
+        }
         if (!IsChangeMapped(change.Item.ServerItem)) {
             AddMovedOut(changeset, change);
             continue;

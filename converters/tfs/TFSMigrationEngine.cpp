@@ -3,6 +3,7 @@
 #include "converters/tfs/ResourceStrings.h"
 #include "converters/tfs/TFSProvider.h"
 #include "converters/tfs/TFSVersionControlSession.h"
+#include "platform/core/ServerPath.h"
 #include "platform/toolkit/BatchingContext2010.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationException.h"
@@ -145,7 +146,33 @@ void TFSMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::Batch
     context.PendMerge(TargetSourcePathOf(action), TargetPathOf(action),
                       action.Recursive() ? vantrel::tfs::RecursionType::Full
                                          : vantrel::tfs::RecursionType::None,
-                      *from, *to, action.SourceItem());
+                      *from, *to, action.SourceItem(),
+                      KeepsTargetContent(action) ? vantrel::tfs::MergeOptions::AlwaysAcceptMine
+                                                 : vantrel::tfs::MergeOptions::None);
+}
+
+bool TFSMigrationEngine::KeepsTargetContent(const toolkit::IMigrationAction& action) {
+    // A source merge that changed nothing but the merge history (its conflict resolved by keeping
+    // the target's version) is migrated the same way, so the target records a merge and no edit.
+    const auto* source = dynamic_cast<const toolkit::TfsMigrationItem*>(action.SourceItem().get());
+    if (!source || source->IsDirectory() || source->Changeset() <= 0) {
+        return false;
+    }
+    if (!m_mergeChangeset || m_mergeChangeset->ChangesetId != source->Changeset()) {
+        m_mergeChangeset = m_tfsSession.SourceServer().GetChangeset(source->Changeset(), true, false);
+    }
+    for (const auto& change : m_mergeChangeset->Changes) {
+        if (change.ChangeType != vantrel::tfs::ChangeType::SourceRename &&
+            core::ServerPathEquals(change.Item.ServerItem, source->ServerPath())) {
+            using vantrel::tfs::ChangeType;
+            return HasFlag(change.ChangeType, ChangeType::Merge) &&
+                   !HasFlag(change.ChangeType, ChangeType::Edit) &&
+                   !HasFlag(change.ChangeType, ChangeType::Delete) &&
+                   !HasFlag(change.ChangeType, ChangeType::Branch) &&
+                   !HasFlag(change.ChangeType, ChangeType::Undelete);
+        }
+    }
+    return false;
 }
 
 } // namespace vantrel::converters::tfs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CommonMigrationEngine.h"
+#include "platform/tfs/Changeset.h"
 
 #include <map>
 #include <optional>
@@ -43,9 +44,13 @@ public:
 private:
     // The target changeset the conversion history recorded for a source changeset, if any.
     std::optional<int> RecordedChangeset(int source);
+    // Whether the source's merge kept the target's content (a merge without an edit).
+    bool KeepsTargetContent(const toolkit::IMigrationAction& action);
 
     TFSVersionControlSession& m_tfsSession;
     std::map<int, int> m_recorded;
+    // The source changeset of the last merge looked at: the merges of a group share one.
+    std::optional<vantrel::tfs::Changeset> m_mergeChangeset;
 };
 
 } // namespace vantrel::converters::tfs

@@ -186,6 +186,7 @@ TEST_F(CommonMigrationEngineItemErrorsTest, ARepairThatChangesTheFormOfAChangeIs
         std::vector<std::pair<std::string, std::string>> Settings;
         std::function<void(Rig::Group&)> Build;
         const char* Warned;
+        int ServerVersion = 1;
     };
     using Group = Rig::Group;
     const Case cases[] = {
@@ -197,13 +198,17 @@ TEST_F(CommonMigrationEngineItemErrorsTest, ARepairThatChangesTheFormOfAChangeIs
          {{"ItemExistsHandler", "ChangeToEdit"}},
          [](Group& g) { g.Add("$/P/folder", "", true); },
          "its add is dropped"},
-        {"delete and add of one file", {}, [](Group& g) { g.Delete("$/P/e.txt").Add("$/P/e.txt", "e3"); },
-         "pended as an edit"},
+        // A version-1 target takes the delete and the add in one changeset; version 0 refuses it.
+        {"delete and add of one file on a version-0 target",
+         {},
+         [](Group& g) { g.Delete("$/P/e.txt").Add("$/P/e.txt", "e3"); },
+         "pended as an edit",
+         0},
     };
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Rig rig(Folder("warn" + std::to_string(index++)), Fixture(), c.Settings);
+        Rig rig(Folder("warn" + std::to_string(index++)), Fixture(), c.Settings, c.ServerVersion);
         rig.RecordMigrated("r1", 3);
         auto group = rig.NewGroup("r2");
         c.Build(group);

@@ -25,6 +25,8 @@ enum class SeverityType { Error = 0, Warning = 1 };
 // version given; items already labelled stay.
 enum class LabelChildOption { Fail = 0, Replace = 1, Merge = 2 };
 enum class LabelResultStatus { Created = 0, Updated = 1, Deleted = 2 };
+// AlwaysAcceptMine records the merge and keeps the target as it is (no content, no delete).
+enum class MergeOptions { None = 0, AlwaysAcceptMine = 1 };
 enum class GetOptions { None = 0, Overwrite = 1, GetAll = 2 };
 constexpr GetOptions operator|(GetOptions a, GetOptions b) {
     return static_cast<GetOptions>(static_cast<int>(a) | static_cast<int>(b));

@@ -25,18 +25,39 @@ struct LineError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Words separated by blanks; "double quotes" keep blanks and know \" \\ \n \t; a word may be
-// key=value with a quoted value.
-std::vector<std::string> Tokenize(const std::string& line) {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Words separated by blanks; "double quotes" keep blanks and know \" \\ \n \r \t \0 and \xNN (any
+// byte); a word may be key=value with a quoted value. `bare` tells, per word, that no part of it
+// was quoted (so `file=x` names a file and "file=x" is text).
+std::vector<std::string> Tokenize(const std::string& line, std::vector<bool>& bare) {
     std::vector<std::string> words;
+    bare.clear();
     std::string word;
-    bool inWord = false, quoted = false;
+    bool inWord = false, quoted = false, wasQuoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (quoted) {
             if (c == '\\' && i + 1 < line.size()) {
                 char n = line[++i];
-                word += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+                if (n == 'x') {
+                    int high = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
+                    int low = i + 2 < line.size() ? HexDigit(line[i + 2]) : -1;
+                    if (high < 0 || low < 0)
+                        throw LineError("\\x takes two hexadecimal digits");
+                    word += static_cast<char>(high * 16 + low);
+                    i += 2;
+                } else {
+                    word += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
+                }
             } else if (c == '"') {
                 quoted = false;
             } else {
@@ -45,12 +66,14 @@ std::vector<std::string> Tokenize(const std::string& line) {
             continue;
         }
         if (c == '"') {
-            quoted = inWord = true;
+            quoted = inWord = wasQuoted = true;
         } else if (c == ' ' || c == '\t') {
-            if (inWord)
+            if (inWord) {
                 words.push_back(word);
+                bare.push_back(!wasQuoted);
+            }
             word.clear();
-            inWord = false;
+            inWord = wasQuoted = false;
         } else if (c == '#' && !inWord) {
             break;
         } else {
@@ -60,8 +83,10 @@ std::vector<std::string> Tokenize(const std::string& line) {
     }
     if (quoted)
         throw LineError("a quoted text is not closed");
-    if (inWord)
+    if (inWord) {
         words.push_back(word);
+        bare.push_back(!wasQuoted);
+    }
     return words;
 }
 
@@ -85,13 +110,16 @@ VersionSpec ToVersion(const std::string& text) {
 
 class Runner {
 public:
-    explicit Runner(TfsTeamProjectCollection& collection)
-        : m_collection(collection), m_server(collection.GetVersionControlServer()) {}
+    Runner(TfsTeamProjectCollection& collection, std::string scriptFolder)
+        : m_collection(collection), m_server(collection.GetVersionControlServer()),
+          m_scriptFolder(std::move(scriptFolder)) {}
 
     int Checkins() const { return m_checkins; }
     bool HasPending() { return m_ws && !m_ws->GetPendingChanges().empty(); }
 
-    void Run(const std::vector<std::string>& w) {
+    void Run(const std::vector<std::string>& w, const std::vector<bool>& bare) {
+        m_bare = &bare;
+        m_words = &w;
         const auto& command = w[0];
         auto args = [&](std::size_t min, std::size_t max, const char* usage) {
             if (w.size() - 1 < min || w.size() - 1 > max)
@@ -110,12 +138,15 @@ public:
             args(1, 2, "workspace NAME [LOCAL-FOLDER]");
             OpenWorkspace(w[1], w.size() > 2 ? w[2] : std::string());
         } else if (command == "add" || command == "edit") {
-            args(1, 2, "add|edit PATH [\"content\"]");
+            args(1, 2, "add|edit PATH [\"content\" | file=FILE]");
             auto path = ServerPath(w[1]);
             auto local = Ws().GetLocalItemForServerItem(path);
-            if (command == "edit")
+            auto content = w.size() > 2 ? Content(2) : std::string();
+            // An edit of what is already pending with new content (an add, a branch, a merge that
+            // brought the source's content) only gives it this content: a merge resolved by hand.
+            if (command == "edit" && !PendingWithContent(path))
                 Ws().PendEdit(path);
-            detail::LocalFiles::Write(local, w.size() > 2 ? w[2] : std::string(), false);
+            detail::LocalFiles::Write(local, content, false);
             if (command == "add")
                 Ws().PendAdd(path);
         } else if (command == "mkdir") {
@@ -139,10 +170,19 @@ public:
             Ws().PendBranch(ServerPath(w[1]), ServerPath(w[2]),
                             w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Latest());
         } else if (command == "merge") {
-            args(2, 4, "merge SOURCE TARGET [FROM [TO]]");
-            auto from = w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Changeset(1);
-            auto to = w.size() > 4 ? ToVersion(w[4]) : VersionSpec::Latest();
-            Ws().PendMerge(ServerPath(w[1]), ServerPath(w[2]), from, to, RecursionType::Full);
+            std::vector<std::string> positional;
+            auto options = MergeOptions::None;
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (w[i] == "keep-target")
+                    options = MergeOptions::AlwaysAcceptMine;
+                else
+                    positional.push_back(w[i]);
+            if (positional.size() < 2 || positional.size() > 4)
+                throw LineError("usage: merge SOURCE TARGET [FROM [TO]] [keep-target]");
+            auto from = positional.size() > 2 ? ToVersion(positional[2]) : VersionSpec::Changeset(1);
+            auto to = positional.size() > 3 ? ToVersion(positional[3]) : VersionSpec::Latest();
+            Ws().PendMerge(ServerPath(positional[0]), ServerPath(positional[1]), from, to,
+                           RecursionType::Full, options);
         } else if (command == "checkin") {
             WorkspaceCheckInParameters p;
             std::vector<std::string> comment;
@@ -204,6 +244,26 @@ public:
     }
 
 private:
+    // A content word: "text" as it stands, or file=FILE (unquoted) for the bytes of a file, a
+    // relative name taken from the script's folder.
+    std::string Content(std::size_t index) const {
+        const auto& word = (*m_words)[index];
+        if (!(*m_bare)[index] || !word.starts_with("file="))
+            return word;
+        std::filesystem::path file(word.substr(5));
+        if (file.is_relative() && !m_scriptFolder.empty())
+            file = std::filesystem::path(m_scriptFolder) / file;
+        return core::ReadFile(file.string());
+    }
+
+    bool PendingWithContent(const std::string& path) {
+        for (const auto& change : Ws().GetPendingChanges(path, RecursionType::None))
+            if (change.ItemType == ItemType::File && !change.IsDelete() &&
+                (change.IsEdit() || change.IsAdd()))
+                return true;
+        return false;
+    }
+
     static std::string ServerPath(const std::string& text) {
         if (!VersionControlPath::IsServerPath(text))
             throw LineError("'" + text + "' is not a server path ($/...)");
@@ -287,9 +347,47 @@ private:
     VersionControlServer& m_server;
     std::shared_ptr<Workspace> m_ws;
     int m_checkins = 0;
+    std::string m_scriptFolder;
+    const std::vector<std::string>* m_words = nullptr;
+    const std::vector<bool>* m_bare = nullptr;
 };
 
 } // namespace
+
+std::string EscapeFixtureText(const std::string& text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\x";
+                out += digits[byte >> 4];
+                out += digits[byte & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
 
 int FixtureScript::ApplyFile(const std::string& path) {
     std::string text;
@@ -302,7 +400,8 @@ int FixtureScript::ApplyFile(const std::string& path) {
 }
 
 int FixtureScript::Apply(const std::string& text, const std::string& fileName) {
-    Runner runner(m_collection);
+    auto folder = std::filesystem::path(fileName).parent_path().string();
+    Runner runner(m_collection, folder);
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -311,9 +410,10 @@ int FixtureScript::Apply(const std::string& text, const std::string& fileName) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         try {
-            auto words = Tokenize(line);
+            std::vector<bool> bare;
+            auto words = Tokenize(line, bare);
             if (!words.empty())
-                runner.Run(words);
+                runner.Run(words, bare);
         } catch (const LineError& e) {
             throw FixtureScriptError(fileName, number, e.what());
         } catch (const core::Error& e) {

@@ -8,6 +8,11 @@ namespace vantrel::tfs {
 
 class TfsTeamProjectCollection;
 
+// The text as a quoted fixture text would write it, without the quotes: \\, \", \n, \r, \t and \xNN
+// for the other control bytes; everything else (UTF-8 included) as it stands. One line, no tab,
+// and read back byte for byte.
+std::string EscapeFixtureText(const std::string& text);
+
 // A line of a fixture script that cannot be applied: names the file and the line.
 class FixtureScriptError : public core::Error {
 public:

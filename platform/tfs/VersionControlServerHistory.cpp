@@ -45,6 +45,11 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
                             " FROM changes ch JOIN versions v ON v.item_id = ch.item_id AND "
                             "v.version_from = ch.changeset_id JOIN changesets c ON c.id = v.version_from "
                             "WHERE ch.changeset_id = ? ORDER BY ch.path_key";
+    // The old side of a rename: the item as it was before, at the path it left.
+    static const auto sourceRenames = std::string("SELECT ") + Store::ItemColumns +
+                                      " FROM source_renames sr JOIN versions v ON v.item_id = sr.item_id AND "
+                                      "v.version_to = sr.changeset_id JOIN changesets c ON c.id = "
+                                      "v.version_from WHERE sr.changeset_id = ?";
     std::vector<Change> changes;
     {
         Cursor q(store.Sql(sql));
@@ -56,6 +61,24 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
             if (!keep || keep(change.Item))
                 changes.push_back(std::move(change));
         }
+    }
+    {
+        bool any = false;
+        Cursor q(store.Sql(sourceRenames));
+        q->Bind(1, id);
+        while (q->Step()) {
+            Change change;
+            change.ChangeType = ChangeType::SourceRename;
+            change.Item = store.ReadItem(*q, 0);
+            if (!keep || keep(change.Item)) {
+                changes.push_back(std::move(change));
+                any = true;
+            }
+        }
+        if (any)
+            std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+                return Store::Key(a.Item.ServerItem) < Store::Key(b.Item.ServerItem);
+            });
     }
     for (auto& change : changes) {
         if (!HasFlag(change.ChangeType, ChangeType::Merge))
@@ -205,6 +228,33 @@ std::vector<Changeset> VersionControlServer::QueryHistory(
             Cursor q(store.Sql(sql));
             q->Bind(1, w.Key).Bind(2, w.From).Bind(3, w.To).Bind(4, owner).Bind(5, owner).Bind(6, lim);
             collect(q);
+        }
+        {
+            static const auto sql =
+                std::string("SELECT DISTINCT ch.changeset_id FROM source_renames ch WHERE ch.path_key = ? "
+                            "AND ch.changeset_id BETWEEN ? AND ?") +
+                ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
+            Cursor q(store.Sql(sql));
+            q->Bind(1, w.Key).Bind(2, w.From).Bind(3, w.To).Bind(4, owner).Bind(5, owner).Bind(6, lim);
+            collect(q);
+        }
+        if (recursion != RecursionType::None) {
+            static const auto renames =
+                std::string(
+                    "SELECT DISTINCT ch.changeset_id FROM source_renames ch WHERE ch.path_key >= ? AND "
+                    "ch.path_key < ? AND ch.changeset_id BETWEEN ? AND ?") +
+                ownerFilter + " ORDER BY ch.changeset_id DESC LIMIT ?";
+            Cursor r(store.Sql(renames));
+            auto lowKey = w.Key == "$/" ? std::string("$/") : Store::BelowLow(w.Key);
+            auto highKey = w.Key == "$/" ? std::string("$0") : Store::BelowHigh(w.Key);
+            r->Bind(1, lowKey)
+                .Bind(2, highKey)
+                .Bind(3, w.From)
+                .Bind(4, w.To)
+                .Bind(5, owner)
+                .Bind(6, owner)
+                .Bind(7, lim);
+            collect(r);
         }
         if (recursion != RecursionType::None) {
             static const auto sql =

@@ -186,11 +186,11 @@ int Workspace::PendBranch(const std::string& sourcePath, const std::string& targ
 
 int Workspace::PendMerge(const std::string& sourcePath, const std::string& targetPath,
                          const VersionSpec& versionFrom, const VersionSpec& versionTo,
-                         RecursionType recursion) {
+                         RecursionType recursion, MergeOptions options) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
     Session s(m_server, m_name, true);
-    return s.Done(
-        detail::Pender(m_server, s.Data).Merge(sourcePath, targetPath, versionFrom, versionTo, recursion));
+    return s.Done(detail::Pender(m_server, s.Data)
+                      .Merge(sourcePath, targetPath, versionFrom, versionTo, recursion, options));
 }
 
 int Workspace::PendUndelete(const std::string& path, int deletionId, const std::string& newPath) {

@@ -65,7 +65,7 @@ public:
     // Pends the source's changes of versionFrom..versionTo onto the target (content of versionTo).
     int PendMerge(const std::string& sourcePath, const std::string& targetPath,
                   const VersionSpec& versionFrom, const VersionSpec& versionTo,
-                  RecursionType recursion = RecursionType::Full);
+                  RecursionType recursion = RecursionType::Full, MergeOptions options = MergeOptions::None);
     // Brings back the deleted item (path, deletionId), at newPath when given.
     int PendUndelete(const std::string& path, int deletionId, const std::string& newPath = {});
 

@@ -27,6 +27,8 @@ struct BatchedItem {
     // Merge: the last changeset of the range.
     int VersionTo = 0;
     tfs::RecursionType Recursion = tfs::RecursionType::None;
+    // Merge: AlwaysAcceptMine records the merge and keeps the target's content.
+    tfs::MergeOptions MergeOptions = tfs::MergeOptions::None;
     bool IsDirectory = false;
     // The item downloaded into the target's workspace path after the change is pended.
     std::shared_ptr<IMigrationItem> Item;

@@ -122,9 +122,10 @@ void BatchingContext::PendBranch(const std::string& sourcePath, const std::strin
 
 void BatchingContext::PendMerge(const std::string& sourcePath, const std::string& targetPath,
                                 tfs::RecursionType recursion, int versionFrom, int versionTo,
-                                std::shared_ptr<IMigrationItem> item) {
+                                std::shared_ptr<IMigrationItem> item, tfs::MergeOptions options) {
     BatchedItem batched;
     batched.Action = ChangeAction::Merge;
+    batched.MergeOptions = options;
     batched.Source = ToServerPath(sourcePath);
     batched.Target = ToServerPath(targetPath);
     batched.Recursion = recursion;
@@ -358,7 +359,8 @@ int BatchingContext::PendItem(BatchedItem& item) {
         return m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version));
     case ChangeAction::Merge:
         return m_workspace.PendMerge(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
-                                     tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion);
+                                     tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion,
+                                     item.MergeOptions);
     case ChangeAction::Undelete:
         return m_workspace.PendUndelete(
             item.Source, item.Version,

@@ -45,7 +45,8 @@ public:
     void PendBranch(const std::string& sourcePath, const std::string& targetPath, int changeset,
                     bool isDirectory, bool recursive, std::shared_ptr<IMigrationItem> item);
     void PendMerge(const std::string& sourcePath, const std::string& targetPath, tfs::RecursionType recursion,
-                   int versionFrom, int versionTo, std::shared_ptr<IMigrationItem> item);
+                   int versionFrom, int versionTo, std::shared_ptr<IMigrationItem> item,
+                   tfs::MergeOptions options = tfs::MergeOptions::None);
     // Brings back the item deleted at `deletionId` from `deletedPath`, at `targetPath` (the same
     // path when empty).
     void PendUndelete(const std::string& deletedPath, int deletionId, const std::string& targetPath,

@@ -84,7 +84,9 @@ public:
         changeset->SetDate(source.CreationDate);
         CommonChangeKind folderKinds = CommonChangeKind::None;
         for (const auto& change : source.Changes) {
-            if (!TFSMappingHelper::FindMapping(change.Item.ServerItem, &m_session)) {
+            // The old side of a rename: the reader leaves it to the rename at the new path.
+            if (change.ChangeType == vantrel::tfs::ChangeType::SourceRename ||
+                !TFSMappingHelper::FindMapping(change.Item.ServerItem, &m_session)) {
                 continue;
             }
             const CommonChangeKind kind = Translate(change.ChangeType);

@@ -176,6 +176,10 @@ inline std::vector<ChangesetView> Changesets(vantrel::tfs::VersionControlServer&
         view.Comment = changeset.Comment;
         view.Date = changeset.CreationDate.ToIsoString();
         for (const auto& change : changeset.Changes) {
+            // The old side of a rename (version-1 servers only): the rename itself is compared.
+            if (change.ChangeType == vantrel::tfs::ChangeType::SourceRename) {
+                continue;
+            }
             auto relative = Relative(change.Item.ServerItem, root);
             auto type = change.ChangeType;
             if (vantrel::tfs::HasFlag(type, vantrel::tfs::ChangeType::Rename)) {

@@ -103,7 +103,11 @@ void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {
             auto before = state.Path;
             int deletion = state.DeletionId;
             if (c.IsUndelete()) {
-                if (state.DeletionId == 0)
+                // A child whose folder's undelete (in this check-in) brought it back already only
+                // takes the rest of its own change (its new name).
+                bool backWithFolder =
+                    state.DeletionId == 0 && state.HasBits && HasFlag(state.Bits, ChangeType::Undelete);
+                if (state.DeletionId == 0 && !backWithFolder)
                     throw ItemExistsException("The item " + c.ServerItem + " is not deleted.",
                                               FailureCodes::ItemExists, c.ServerItem);
                 state.DeletionId = 0;
@@ -118,8 +122,14 @@ void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {
                     if (c.IsUndelete() && child.DeletionId != deletion)
                         continue;
                     auto& cs = Existing(child.ItemId);
-                    if (!core::IsServerPathAtOrBelow(cs.Path, before))
+                    if (!core::IsServerPathAtOrBelow(cs.Path, before)) {
+                        // A child that its own pending rename moved out comes back where it went.
+                        if (c.IsUndelete()) {
+                            cs.DeletionId = 0;
+                            Mark(cs, ChangeType::Undelete);
+                        }
                         continue;
+                    }
                     cs.Path = Relocate(cs.Path, before, c.ServerItem);
                     if (c.IsUndelete()) {
                         cs.DeletionId = 0;
@@ -128,6 +138,12 @@ void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {
                         Mark(cs, ChangeType::Rename);
                     }
                 }
+            }
+            if (c.IsMerge()) {
+                Mark(state, ChangeType::Merge);
+                m_merges.push_back({c.ItemId, row->SourceItemId, c.MergeVersionFrom, c.MergeVersionTo});
+                for (const auto& [source, from, to] : row->MoreMergeSources)
+                    m_merges.push_back({c.ItemId, source, from, to});
             }
             if (c.IsEdit()) {
                 Mark(state, ChangeType::Edit);

@@ -138,6 +138,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             q->Bind(6, parameters.CheckinToken);
         q->Step();
     }
+    const bool recordSourceRenames = store.Meta("server_version", "1") != "0";
     std::map<int, int> realIds;
     auto real = [&](int planId) {
         auto found = realIds.find(planId);
@@ -176,6 +177,15 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             Cursor q(store.Sql(
                 "INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, ?, ?)"));
             q->Bind(1, id).Bind(2, itemId).Bind(3, static_cast<int>(state.Bits)).Bind(4, key);
+            q->Step();
+        }
+        // A version-1 server also records the old path of a live item's rename, so the history of
+        // the place it left shows the changeset.
+        if (recordSourceRenames && state.HasBits && HasFlag(state.Bits, ChangeType::Rename) && state.Before &&
+            state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) != key) {
+            Cursor q(
+                store.Sql("INSERT INTO source_renames(changeset_id, item_id, path_key) VALUES(?, ?, ?)"));
+            q->Bind(1, id).Bind(2, itemId).Bind(3, Store::Key(state.Before->ServerItem));
             q->Step();
         }
     }

@@ -107,6 +107,10 @@ void Pender::CheckFree(const std::string& path, int itemId) {
         if (pending->Change.IsAdd() && itemId == 0)
             throw ChangeAlreadyPendingException("The item " + path + " already has a pending add.",
                                                 FailureCodes::ChangeAlreadyPending, path);
+        // A version-1 server takes a new item onto a path whose item is being deleted in the same
+        // changeset (delete and re-add); a version-0 server wants the delete checked in first.
+        if (pending->Change.IsDelete() && itemId == 0 && m_server.ServerVersion() >= 1)
+            return;
         if (pending->Change.IsDelete())
             throw PendingDeleteConflictException(
                 "The item " + path +
@@ -240,8 +244,13 @@ int Pender::Delete(const std::string& path, RecursionType) {
     return Try(RequestType::Delete, [&] {
         auto server = m_ws.ToServerPath(path);
         if (auto pending = m_ws.PendingAt(server); pending && pending->Change.ItemId == 0) {
-            // Deleting what is only pending (an add or a branch) takes it back.
-            std::vector<PendingRow> rows = m_ws.PendingBelow(server, true);
+            // Deleting what is only pending (an add or a branch) takes it back; the delete of the
+            // item that was there before stays.
+            std::vector<PendingRow> rows;
+            for (auto& row : m_ws.PendingBelow(server, true))
+                if (!(row.Change.IsDelete() && row.Change.ItemId != 0 &&
+                      core::ServerPathEquals(row.Change.ServerItem, server)))
+                    rows.push_back(std::move(row));
             return Undo(rows);
         }
         auto item = m_ws.ItemAt(server);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,7 +28,7 @@ public:
     int Rename(const std::string& oldPath, const std::string& newPath);
     int Branch(const std::string& source, const std::string& target, const VersionSpec& version);
     int Merge(const std::string& source, const std::string& target, const VersionSpec& from,
-              const VersionSpec& to, RecursionType recursion);
+              const VersionSpec& to, RecursionType recursion, MergeOptions options = MergeOptions::None);
     int Undelete(const std::string& path, int deletionId, const std::string& newPath);
     int Undo(const std::vector<PendingRow>& rows);
 
@@ -40,6 +41,9 @@ private:
     int EnsureParent(const std::string& path);
     void CheckFree(const std::string& path, int itemId);
     void RebasePending(const std::string& from, const std::string& to, int exceptId);
+    // The workspace path of the live item at or below `root` that was branched from the item, or
+    // that the item was branched from.
+    std::optional<std::string> RelatedTarget(int sourceItemId, const std::string& root);
 
     VersionControlServer& m_server;
     WorkspaceData& m_ws;

@@ -89,8 +89,33 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
     return count;
 }
 
+std::optional<std::string> Pender::RelatedTarget(int sourceItemId, const std::string& root) {
+    auto& store = m_ws.GetStore();
+    std::vector<int> candidates;
+    {
+        Cursor q(store.Sql("SELECT item_id FROM branches WHERE source_item_id = ? UNION "
+                           "SELECT source_item_id FROM branches WHERE item_id = ?"));
+        q->Bind(1, sourceItemId).Bind(2, sourceItemId);
+        while (q->Step())
+            candidates.push_back(q->ColumnInt(0));
+    }
+    for (int id : candidates) {
+        auto item = ItemQueries::ById(store, id, store.LatestChangeset());
+        if (!item || item->IsDeleted())
+            continue;
+        auto own = m_ws.PendingForItem(id);
+        if (own && own->Change.IsDelete())
+            continue;
+        auto shown = own ? own->Change.ServerItem : m_ws.WorkspacePath(item->ServerItem);
+        if (core::IsServerPathAtOrBelow(shown, root))
+            return shown;
+    }
+    return std::nullopt;
+}
+
 int Pender::Merge(const std::string& source, const std::string& target, const VersionSpec& versionFrom,
-                  const VersionSpec& versionTo, RecursionType recursion) {
+                  const VersionSpec& versionTo, RecursionType recursion, MergeOptions options) {
+    const bool keepTarget = options == MergeOptions::AlwaysAcceptMine;
     auto& store = m_ws.GetStore();
     std::string from, to;
     int first = 0, last = 0;
@@ -136,8 +161,21 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             if (!changed)
                 return 0;
             auto path = Relocate(s.ServerItem, from, to);
+            // The target item is the one branched from the source item (or its branch source), wherever
+            // it is: when the source was renamed since, the merge carries the rename.
+            if (auto related = RelatedTarget(s.ItemId, to);
+                related && !core::ServerPathEquals(*related, path)) {
+                if (Rename(*related, path) == 0)
+                    return 0;
+            }
             auto targetItem = m_ws.ItemAt(path);
             auto pending = targetItem ? m_ws.PendingForItem(targetItem->ItemId) : m_ws.PendingAt(path);
+            if (!targetItem && pending && pending->Change.ItemId != 0 && !pending->Change.IsDelete()) {
+                // An item its own pending rename brought here.
+                targetItem = ItemQueries::ById(store, pending->Change.ItemId, store.LatestChangeset());
+                if (targetItem)
+                    targetItem->ServerItem = path;
+            }
             if (pending && pending->Change.IsMerge()) {
                 // A second source into the same item: the one pending change takes both.
                 bool sameSource = pending->SourceItemId == s.ItemId;
@@ -147,7 +185,7 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
                     throw ChangeAlreadyPendingException("The item " + path + " already has a pending merge.",
                                                         FailureCodes::ChangeAlreadyPending, path);
                 m_ws.AddMergeSource(pending->Change.PendingChangeId, s.ItemId, first, last);
-                if (!s.IsFolder() && s.HashValue != targetItem->HashValue) {
+                if (!keepTarget && !s.IsFolder() && s.HashValue != targetItem->HashValue) {
                     pending->Change.ChangeType |= ChangeType::Edit;
                     LocalFiles::Write(m_ws.LocalPathOrThrow(path), s.DownloadContent(), false);
                     m_ws.Update(*pending);
@@ -158,7 +196,9 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             std::string local;
             if (targetItem) {
                 local = m_ws.LocalPathOrThrow(path);
-                if (s.IsDeleted()) {
+                if (keepTarget) {
+                    // The target keeps its content: only the merge is recorded.
+                } else if (s.IsDeleted()) {
                     bits |= ChangeType::Delete;
                     LocalFiles::RemoveFile(local);
                 } else if (!s.IsFolder() && s.HashValue != targetItem->HashValue) {

@@ -6,7 +6,8 @@ namespace vantrel::tfs::detail {
 // look-up there; WorkspaceData removes its rows with the pending ones.
 // version_to is exclusive: a row is what the item was at changesets version_from .. version_to-1.
 // Every change writes a new row starting at its changeset, so a change's item version is the row
-// (item_id, version_from = changeset).
+// (item_id, version_from = changeset). A source_renames row is the old side of a rename on a
+// version-1 server: its item version is the row that ended there (version_to = changeset).
 const char* const SchemaSql = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE identities(
@@ -33,9 +34,14 @@ CREATE TABLE changes(
     path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id));
 CREATE INDEX changes_item ON changes(item_id, changeset_id);
 CREATE INDEX changes_path ON changes(path_key, changeset_id);
+CREATE TABLE source_renames(
+    changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, path_key TEXT NOT NULL,
+    PRIMARY KEY(changeset_id, item_id));
+CREATE INDEX source_renames_path ON source_renames(path_key, changeset_id);
 CREATE TABLE branches(
     item_id INTEGER PRIMARY KEY, source_item_id INTEGER NOT NULL, source_changeset INTEGER NOT NULL,
     changeset_id INTEGER NOT NULL);
+CREATE INDEX branches_source ON branches(source_item_id);
 CREATE TABLE merges(
     changeset_id INTEGER NOT NULL, target_item_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL,
     source_from INTEGER NOT NULL, source_to INTEGER NOT NULL,

@@ -171,7 +171,8 @@ std::vector<PendingRow> WorkspaceData::Pending() {
 
 std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath) {
     static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND server_key = ? ORDER BY id";
+                            " FROM pending WHERE workspace_key = ? AND server_key = ? "
+                            "ORDER BY (change_type & 32) != 0 AND item_id != 0, id";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, Store::Key(serverPath));
     if (q->Step())
@@ -341,11 +342,39 @@ std::optional<Item> WorkspaceData::ItemAt(const std::string& path) {
     auto committed = CommittedPath(path);
     auto item = ItemQueries::AtPath(m_store, committed, Latest());
     if (!item)
-        return std::nullopt;
+        return DeletedChildOfPendingUndelete(path);
     // The committed item may have moved elsewhere in this workspace (its own rename or a parent's).
     auto own = PendingForItem(item->ItemId);
     auto shown = own ? own->Change.ServerItem : WorkspacePath(item->ServerItem);
     if (!core::ServerPathEquals(shown, path))
+        return std::nullopt;
+    item->ServerItem = path;
+    return item;
+}
+
+std::optional<Item> WorkspaceData::DeletedChildOfPendingUndelete(const std::string& path) {
+    static const auto sql =
+        std::string("SELECT ") + PendingColumns +
+        " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 64) != 0";
+    std::optional<PendingRow> folder;
+    {
+        Cursor q(m_store.Sql(sql));
+        q->Bind(1, m_key);
+        while (q->Step()) {
+            auto row = ReadRow(*q);
+            if (core::IsServerPathAtOrBelow(path, row.Change.ServerItem) &&
+                !core::ServerPathEquals(path, row.Change.ServerItem) &&
+                (!folder || folder->Change.ServerItem.size() < row.Change.ServerItem.size()))
+                folder = std::move(row);
+        }
+    }
+    if (!folder)
+        return std::nullopt;
+    auto committed = Rebase(path, folder->Change.ServerItem, folder->Change.SourceServerItem);
+    auto item = ItemQueries::AtPath(m_store, committed, Latest(), folder->Change.DeletionId);
+    if (!item)
+        return std::nullopt;
+    if (auto own = PendingForItem(item->ItemId); own && !core::ServerPathEquals(own->Change.ServerItem, path))
         return std::nullopt;
     item->ServerItem = path;
     return item;

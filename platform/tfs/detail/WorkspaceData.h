@@ -45,6 +45,7 @@ public:
     std::string ToServerPath(const std::string& pathOrLocal);
 
     std::vector<PendingRow> Pending();
+    // A new item pended onto a path whose item is being deleted comes before that delete.
     std::optional<PendingRow> PendingAt(const std::string& serverPath);
     std::optional<PendingRow> PendingForItem(int itemId);
     std::vector<PendingRow> PendingBelow(const std::string& serverPath, bool includeSelf);
@@ -75,6 +76,9 @@ private:
     const std::vector<PendingRow>& FolderRenames();
     const std::vector<WorkingFolder>& CachedFolders();
     int Latest();
+    // An item below a folder whose undelete is pending: it comes back with the folder, so the
+    // workspace shows it.
+    std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path);
 
     Store& m_store;
     std::string m_name;

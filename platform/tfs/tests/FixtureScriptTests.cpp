@@ -151,5 +151,50 @@ TEST(FixtureScript, TheProgramReportsFailuresWithANonZeroStatus) {
         EXPECT_NE(help.Text.find(std::string("  ") + command + " "), std::string::npos) << command;
 }
 
+// Any byte can be written: \xNN inside quotes, or file=FILE (next to the script) for a file's
+// bytes; the escaped form that tfsstore shows reads back to the same bytes.
+TEST(FixtureScript, ArbitraryBytesComeFromEscapesOrFilesAndShowEscaped) {
+    Fresh f;
+    const std::string binary("\x00\x01\xff\r\n\"\\ tail", 12);
+    core::WriteFileAtomically(f.Folder.Path() + "/blob.bin", binary);
+    core::WriteFileAtomically(
+        f.Folder.Path() + "/s.tfs",
+        "project P\nadd $/P/bin file=blob.bin\nadd $/P/esc \"\\x00\\x01\\xff\\r\\n\\\"\\\\ tail\"\n"
+        "add $/P/text \"file=blob.bin\"\ncheckin \"two\\tlines\\nand \\x07\"\n");
+    FixtureScript(*f.Collection).ApplyFile(f.Folder.Path() + "/s.tfs");
+    EXPECT_EQ(f.Server.GetFileContent("$/P/bin", VersionSpec::Latest(), 0), binary);
+    EXPECT_EQ(f.Server.GetFileContent("$/P/esc", VersionSpec::Latest(), 0), binary);
+    EXPECT_EQ(f.Server.GetFileContent("$/P/text", VersionSpec::Latest(), 0), "file=blob.bin");
+    const auto comment = f.Server.GetChangeset(f.Server.GetLatestChangesetId()).Comment;
+    EXPECT_EQ(comment, "two\tlines\nand \x07");
+    EXPECT_EQ(EscapeFixtureText(comment), "two\\tlines\\nand \\x07");
+    EXPECT_EQ(EscapeFixtureText(binary), "\\x00\\x01\xff\\r\\n\\\"\\\\ tail");
+
+    // Read back through the language, the escaped form gives the same bytes.
+    FixtureScript(*f.Collection)
+        .Apply("edit $/P/text \"" + EscapeFixtureText(binary) + "\"\ncheckin again\n");
+    EXPECT_EQ(f.Server.GetFileContent("$/P/text", VersionSpec::Latest(), 0), binary);
+    EXPECT_THROW(FixtureScript(*f.Collection).Apply("add $/P/bad \"\\x4\"\n"), FixtureScriptError);
+}
+
+TEST(FixtureScript, TheProgramShowsContentHashesAndCommentsExactly) {
+    core::TemporaryFolder folder;
+    auto dir = folder.Path() + "/c";
+    ASSERT_EQ(Tfsstore({"create", dir}).Status, 0);
+    core::WriteFileAtomically(folder.Path() + "/s.tfs",
+                              "project P\nadd $/P/f \"x\"\ncheckin \"a\\tb\\nc\"\n");
+    ASSERT_EQ(Tfsstore({"apply", dir, folder.Path() + "/s.tfs"}).Status, 0);
+    auto history = Tfsstore({"history", dir, "--max", "1"});
+    EXPECT_NE(history.Text.find("\ta\\tb\\nc\n"), std::string::npos) << history.Text;
+    EXPECT_NE(Tfsstore({"changeset", dir, "3"}).Text.find("comment: a\\tb\\nc\n"), std::string::npos);
+    auto tree = Tfsstore({"tree", dir, "$/P", "--hash"});
+    // SHA-256 of "x".
+    EXPECT_NE(tree.Text.find("$/P/f\tid=3\tC3\t1 bytes\t"
+                             "sha256=2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881\n"),
+              std::string::npos)
+        << tree.Text;
+    EXPECT_EQ(Tfsstore({"tree", dir, "$/P"}).Text.find("sha256="), std::string::npos);
+}
+
 } // namespace
 } // namespace vantrel::tfs

@@ -41,9 +41,48 @@ TEST(History, IdentityModeFollowsTheItemAcrossRenames) {
 
 TEST(History, SlotModeFollowsThePath) {
     RenamedHistory h;
-    EXPECT_EQ(Ids(History(h.t, "$/P/a.txt", RecursionType::None, true)), (std::vector<int>{h.readd, h.add}));
+    // The rename that took the first a.txt away is in the path's history (as its source rename).
+    EXPECT_EQ(Ids(History(h.t, "$/P/a.txt", RecursionType::None, true)),
+              (std::vector<int>{h.readd, h.rename, h.add}));
     EXPECT_EQ(Ids(History(h.t, "$/P/b.txt", RecursionType::None, true)),
               (std::vector<int>{h.edit, h.rename}));
+}
+
+// A version-1 server records the old path of a rename as a SourceRename change, so the history of
+// the folder a file left shows the move (and a version-0 server does not).
+TEST(History, AMoveOutOfAFolderIsInTheFolderHistoryOnAVersionOneServer) {
+    for (int version : {1, 0}) {
+        SCOPED_TRACE("server version " + std::to_string(version));
+        CollectionOptions options;
+        options.ServerVersion = version;
+        TestCollection t(options);
+        t.Add("$/P/in/f", "1");
+        t.AddFolder("$/P/out");
+        int move = t.Rename("$/P/in/f", "$/P/out/f");
+        auto history = History(t, "$/P/in", RecursionType::Full, false);
+        ASSERT_FALSE(history.empty());
+        if (version == 0) {
+            EXPECT_NE(history.front().ChangesetId, move);
+            EXPECT_EQ(t.Server->GetChangeset(move).Changes.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(history.front().ChangesetId, move);
+        ASSERT_EQ(history.front().Changes.size(), 1u);
+        const auto& old = history.front().Changes[0];
+        EXPECT_EQ(old.ChangeType, ChangeType::SourceRename);
+        EXPECT_EQ(old.Item.ServerItem, "$/P/in/f");
+        EXPECT_EQ(old.Item.DeletionId, 0);
+        // The changeset lists both sides: the rename at the new path, its source at the old.
+        auto changes = t.Server->GetChangeset(move).Changes;
+        ASSERT_EQ(changes.size(), 2u);
+        EXPECT_EQ(changes[0].Item.ServerItem, "$/P/in/f");
+        EXPECT_EQ(changes[0].ChangeType, ChangeType::SourceRename);
+        EXPECT_EQ(changes[1].Item.ServerItem, "$/P/out/f");
+        EXPECT_EQ(changes[1].ChangeType, ChangeType::Rename);
+        EXPECT_EQ(changes[0].Item.ItemId, changes[1].Item.ItemId);
+        // The new side's history does not take the source rename for a change of its own.
+        EXPECT_EQ(Ids(History(t, "$/P/out", RecursionType::Full, false)).size(), 2u);
+    }
 }
 
 TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {

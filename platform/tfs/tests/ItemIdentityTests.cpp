@@ -24,10 +24,13 @@ TEST(ItemIdentity, RenameChainKeepsTheItemIdAndEveryVersionStaysReachable) {
     EXPECT_FALSE(t.Server->ServerItemExists("$/P/a.txt"));
     EXPECT_TRUE(t.Server->ServerItemExists("$/P/a.txt", VersionSpec::Changeset(c1)));
 
+    // The rename at the new path, and (version-1 server) its source at the old one.
     auto changes = t.Server->GetChangeset(c2).Changes;
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].ChangeType, ChangeType::Rename);
-    auto parent = t.Server->GetRenameParent(changes[0].Item);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].ChangeType, ChangeType::SourceRename);
+    EXPECT_EQ(changes[0].Item.ServerItem, "$/P/a.txt");
+    EXPECT_EQ(changes[1].ChangeType, ChangeType::Rename);
+    auto parent = t.Server->GetRenameParent(changes[1].Item);
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->ServerItem, "$/P/a.txt");
 }
@@ -45,9 +48,11 @@ TEST(ItemIdentity, ARenameChainPendedInOneWorkspaceIsOneRename) {
     EXPECT_EQ(pending[0].ChangeType, ChangeType::Rename | ChangeType::Edit);
     int c = t.Checkin("chain");
     auto changes = t.Server->GetChangeset(c).Changes;
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].Item.ServerItem, "$/P/c");
-    EXPECT_EQ(t.Server->GetRenameParent(changes[0].Item)->ServerItem, "$/P/a");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].Item.ServerItem, "$/P/a");
+    EXPECT_EQ(changes[0].ChangeType, ChangeType::SourceRename);
+    EXPECT_EQ(changes[1].Item.ServerItem, "$/P/c");
+    EXPECT_EQ(t.Server->GetRenameParent(changes[1].Item)->ServerItem, "$/P/a");
     EXPECT_EQ(t.Server->GetItem(changes[0].Item.ItemId, add).DownloadContent(), "1");
     EXPECT_FALSE(std::filesystem::exists(t.Local("$/P/a")));
     EXPECT_EQ(core::ReadFile(t.Local("$/P/c")), "2");

@@ -113,7 +113,7 @@ TEST(Validation, EachRefusedPendHasItsCodeAndType) {
              },
              [](TestCollection& t) { t.Ws->PendEdit("$/P/f"); }, FailureCodes::ChangeAlreadyPending,
              Is<ChangeAlreadyPendingException>},
-            {"add onto pending delete",
+            {"add onto pending delete (a version-0 server)",
              [](TestCollection& t) {
                  t.Add("$/P/f", "1");
                  t.Ws->PendDelete("$/P/f");
@@ -129,7 +129,9 @@ TEST(Validation, EachRefusedPendHasItsCodeAndType) {
         };
     for (const auto& [name, setup, pend, code, isType] : rows) {
         SCOPED_TRACE(name);
-        TestCollection t;
+        CollectionOptions options;
+        options.ServerVersion = std::string(name).find("version-0") == std::string::npos ? 1 : 0;
+        TestCollection t(options);
         setup(t);
         std::vector<Failure> failures;
         {

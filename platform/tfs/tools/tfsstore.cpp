@@ -26,9 +26,11 @@ COLLECTION is a collection folder or its file:/// URI.
   history DIR [PATH] [--max N]
                               changesets touching PATH (default $/), newest first:
                               number, owner, date, comment separated by tabs
+                              (comments escaped: \\n \\t \\\\ \\" \\xNN)
   changeset DIR N             one changeset with its changes
-  tree DIR [PATH] [--at N] [--deleted]
-                              items below PATH at changeset N (default latest)
+  tree DIR [PATH] [--at N] [--deleted] [--hash]
+                              items below PATH at changeset N (default latest);
+                              --hash adds each file's SHA-256
   cat DIR PATH [--at N] [--deletion ID]
                               a file's content
   labels DIR                  every label: name, scope, owner, number of items
@@ -81,11 +83,9 @@ int Number(const std::string& text, const std::string& what) {
     return value;
 }
 
-std::string OneLine(std::string text) {
-    for (auto& c : text)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    return text;
+// Comments exactly, on one line: escaped as a quoted fixture text reads them.
+std::string OneLine(const std::string& text) {
+    return EscapeFixtureText(text);
 }
 
 std::shared_ptr<TfsTeamProjectCollection> Open(const std::string& where) {
@@ -164,6 +164,7 @@ int Run(const std::string& command, Arguments& args) {
     if (command == "tree") {
         auto version = At(args);
         bool deleted = args.Flag("--deleted");
+        bool hash = args.Flag("--hash");
         need(1, 2);
         auto collection = Open(p[0]);
         for (const auto& i : collection->GetVersionControlServer().GetItems(
@@ -173,6 +174,8 @@ int Run(const std::string& command, Arguments& args) {
                       << "\tid=" << i.ItemId << "\tC" << i.ChangesetId;
             if (!i.IsFolder())
                 std::cout << "\t" << i.ContentLength << " bytes";
+            if (hash && !i.IsFolder())
+                std::cout << "\tsha256=" << i.HashValue;
             if (i.DeletionId)
                 std::cout << "\tdeleted=" << i.DeletionId;
             std::cout << "\n";

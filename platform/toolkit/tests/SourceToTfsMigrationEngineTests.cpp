@@ -85,7 +85,9 @@ TEST_F(EngineTest, MigratesAHistoryIntoAFreshCollection) {
     const Expected expected[] = {
         {"r1", "VANTREL\\alice", "Initial import", 0,
          "Add $/Proj/src\nAdd $/Proj/src/a.txt\nAdd $/Proj/src/b.txt\n"},
-        {"r2", "VANTREL\\bob", "Edit a, rename b", 1, "Edit $/Proj/src/a.txt\nRename $/Proj/src/c.txt\n"},
+        // The target (a version-1 server) records the old side of the rename too.
+        {"r2", "VANTREL\\bob", "Edit a, rename b", 1,
+         "Edit $/Proj/src/a.txt\nRename $/Proj/src/c.txt\nSourceRename $/Proj/src/b.txt\n"},
         {"r3", "VANTREL\\carol", "Docs; c is dropped", 2,
          "Add $/Proj/docs\nAdd $/Proj/docs/readme.md\nDelete $/Proj/src/c.txt\n"},
         {"r4", "VANTREL\\alice", "Branch src to rel", 3,
