@@ -166,7 +166,7 @@ std::string TFSAnalysisEngine::GetChangesetIdentifier(TFSChangeset& changeset) {
 
 void TFSAnalysisEngine::ValidateActions(toolkit::ChangeGrouping& group) {
     m_algorithms->FlushMerges(group);
-    toolkit::TfsAnalysisAlgorithms::OrderRenames(group);
+    toolkit::TfsAnalysisAlgorithms::OrderActions(group);
     CommonAnalysisEngine::ValidateActions(group);
 }
 

@@ -307,8 +307,9 @@ bool TFSFolderChangeExpansion::ContentsAgree(const Operation& operation, const T
             if (!previous) {
                 return false;
             }
+            // A child whose name below the folder changes, if only in case, is renamed on its own.
             const auto previousPlace = RelativePath(previous->Name(), source);
-            if (!previousPlace || !core::EqualsIgnoreCase(*previousPlace, *place)) {
+            if (!previousPlace || *previousPlace != *place) {
                 return false;
             }
         }

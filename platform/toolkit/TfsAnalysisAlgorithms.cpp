@@ -18,10 +18,6 @@ const TfsMigrationItem* AsTfs(const std::shared_ptr<IMigrationItem>& item) {
     return dynamic_cast<const TfsMigrationItem*>(item.get());
 }
 
-TfsMigrationItem* AsTfsMutable(const std::shared_ptr<IMigrationItem>& item) {
-    return dynamic_cast<TfsMigrationItem*>(item.get());
-}
-
 std::string PathOf(const std::shared_ptr<IMigrationItem>& item) {
     const auto* tfsItem = AsTfs(item);
     return tfsItem ? tfsItem->ServerPath() : std::string();
@@ -29,35 +25,6 @@ std::string PathOf(const std::shared_ptr<IMigrationItem>& item) {
 
 ItemType TypeOf(const tfs::Item& item) {
     return item.IsFolder() ? ItemType::Folder : ItemType::File;
-}
-
-// A workspace moves a folder's children with it: a rename pended after its folder's rename names
-// the child where that rename left it (a folder renamed A to B, then B/f moved out, not A/f).
-void FollowEarlierFolderRenames(ChangeGrouping& group) {
-    std::vector<std::pair<std::string, std::string>> folders;
-    for (const auto& action : group.Actions()) {
-        if (action->Action() != ChangeAction::Rename) {
-            continue;
-        }
-        const auto* from = AsTfs(action->TargetSourceItem());
-        if (!from) {
-            continue;
-        }
-        std::string path = from->ServerPath();
-        for (const auto& [oldFolder, newFolder] : folders) {
-            if (!core::ServerPathEquals(path, oldFolder) && core::IsServerPathAtOrBelow(path, oldFolder)) {
-                path = newFolder + path.substr(oldFolder.size());
-            }
-        }
-        if (path != from->ServerPath()) {
-            auto moved = std::make_shared<TfsMigrationItem>(*from);
-            moved->SetServerPath(path);
-            action->SetTargetSourceItem(std::move(moved));
-        }
-        if (action->GetItemType() == ItemType::Folder) {
-            folders.emplace_back(path, PathOf(action->TargetTargetItem()));
-        }
-    }
 }
 
 } // namespace
@@ -141,80 +108,16 @@ bool TfsAnalysisAlgorithms::CoveredByFolderAction(const ChangeGrouping& group, C
         if (earlierTargetPath.empty()) {
             return true;
         }
+        // The folder's paths compare as TFS compares them; the place below it must be the same to
+        // the letter, since a child whose name changes only in case is renamed all the same.
         const std::string earlierFolder = PathOf(action->TargetSourceItem());
-        if (!earlierFolder.empty() &&
-            core::ServerPathEquals(earlierTargetPath, earlierFolder + targetPath.substr(folder.size()))) {
+        if (!earlierFolder.empty() && core::IsServerPathAtOrBelow(earlierTargetPath, earlierFolder) &&
+            earlierTargetPath.size() >= earlierFolder.size() &&
+            earlierTargetPath.substr(earlierFolder.size()) == targetPath.substr(folder.size())) {
             return true;
         }
     }
     return false;
-}
-
-void TfsAnalysisAlgorithms::OrderRenames(ChangeGrouping& group) {
-    std::vector<std::shared_ptr<IMigrationAction>> renames;
-    for (const auto& action : group.Actions()) {
-        if (action->Action() == ChangeAction::Rename) {
-            renames.push_back(action);
-        }
-    }
-    const auto frees = [](const IMigrationAction& rename, const std::string& path) {
-        return core::ServerPathEquals(PathOf(rename.TargetSourceItem()), path);
-    };
-    bool conflict = false;
-    for (const auto& a : renames) {
-        for (const auto& b : renames) {
-            conflict = conflict || (a != b && frees(*b, PathOf(a->TargetTargetItem())));
-        }
-    }
-    if (!conflict) {
-        FollowEarlierFolderRenames(group);
-        return;
-    }
-    std::vector<std::shared_ptr<IMigrationAction>> ordered;
-    std::vector<std::shared_ptr<IMigrationAction>> remaining = renames;
-    int temporaries = 0;
-    while (!remaining.empty()) {
-        auto ready = std::find_if(remaining.begin(), remaining.end(), [&](const auto& rename) {
-            const std::string target = PathOf(rename->TargetTargetItem());
-            return std::none_of(remaining.begin(), remaining.end(),
-                                [&](const auto& other) { return other != rename && frees(*other, target); });
-        });
-        if (ready != remaining.end()) {
-            ordered.push_back(*ready);
-            remaining.erase(ready);
-            continue;
-        }
-        // A cycle: the first rename goes to a temporary name now and to its target last.
-        const auto& first = remaining.front();
-        const auto* to = AsTfs(first->TargetTargetItem());
-        const auto* from = AsTfs(first->TargetSourceItem());
-        const std::string temporary = to->ServerPath() + ".vantrel-rename-" + std::to_string(++temporaries);
-        auto step = group.CreateAction(ChangeAction::Rename, first->GetItemType());
-        step->SetTargetSourceItem(first->TargetSourceItem());
-        step->SetTargetTargetItem(std::make_shared<TfsMigrationItem>(*to));
-        AsTfsMutable(step->TargetTargetItem())->SetServerPath(temporary);
-        ordered.push_back(step);
-        auto rest = std::make_shared<TfsMigrationItem>(*from);
-        rest->SetServerPath(temporary);
-        first->SetTargetSourceItem(rest);
-    }
-    std::vector<std::shared_ptr<IMigrationAction>> actions = group.Actions();
-    group.ClearActions();
-    std::size_t next = 0;
-    for (const auto& action : actions) {
-        if (action->Action() != ChangeAction::Rename) {
-            group.AddAction(action);
-            continue;
-        }
-        group.AddAction(ordered[next++]);
-        if (next == renames.size()) {
-            // The extra steps of the cycles go where the last rename was.
-            while (next < ordered.size()) {
-                group.AddAction(ordered[next++]);
-            }
-        }
-    }
-    FollowEarlierFolderRenames(group);
 }
 
 void TfsAnalysisAlgorithms::Add(const tfs::Change& change, ChangeGrouping& group) {

@@ -56,12 +56,14 @@ public:
     virtual void RenameDeleteUndelete(const tfs::Change& change, ChangeGrouping& group);
     virtual void RenameDeleteUndeleteMerge(const tfs::Change& change, ChangeGrouping& group);
 
-    // Orders the group's renames so that none moves onto a path another rename still has to free;
-    // a cycle (two names swapped) goes through a temporary name beside the first target. The
-    // renames keep their places among the other actions; one action is added per cycle. A rename
-    // that follows the rename of a folder above its earlier path then starts from where the
-    // folder's rename put it, as a workspace needs.
-    static void OrderRenames(ChangeGrouping& group);
+    // Orders the group's actions by what they need of the workspace, keeping the given order
+    // where nothing depends: what frees a path (a rename's source, a delete) before what takes it
+    // or a path below it; a folder before what goes below it; an item's add, branch, undelete or
+    // rename before its edit or merge; a move out of a deleted folder before the delete. A cycle of
+    // renames (two names swapped) goes through a temporary name beside the first target (one
+    // action added per cycle). A rename or delete that comes after the rename of a folder above the
+    // path it names then names where the folder's rename put the item, as a workspace needs.
+    static void OrderActions(ChangeGrouping& group);
 
     // --- helpers the converter uses too ---
     // The version a branched item was branched from, on the source server.

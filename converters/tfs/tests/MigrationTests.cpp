@@ -66,20 +66,22 @@ TEST_P(FixtureMigration, TargetMatchesTheSourceAtEveryChangeset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureMigration,
-    ::testing::Values(FixtureCase{"adds_edits_deletes_undelete_non_ascii", "basic.tfs", 1},
-                      FixtureCase{"renames_on_a_version_one_server", "renames.tfs", 1},
-                      FixtureCase{"renames_on_a_version_zero_server", "renames.tfs", 0},
-                      FixtureCase{"branches_and_merges", "branches.tfs", 1},
-                      FixtureCase{"folder_rename_with_a_child_moved_out", "rename-folder-move-child-out.tfs",
-                                  1},
-                      FixtureCase{"folder_rename_with_a_child_moved_out_version_zero",
-                                  "rename-folder-move-child-out.tfs", 0},
-                      FixtureCase{"merge_resolved_by_hand", "merge-resolved-by-hand.tfs", 1},
-                      FixtureCase{"merge_keeps_the_target", "merge-keeps-target.tfs", 1},
-                      FixtureCase{"merge_of_two_sources", "merge-two-sources.tfs", 1},
-                      FixtureCase{"merge_carries_a_rename", "merge-carries-rename.tfs", 1},
-                      FixtureCase{"delete_and_readd", "delete-and-readd.tfs", 1},
-                      FixtureCase{"undelete_with_a_child_renamed", "undelete-with-child-rename.tfs", 1}),
+    ::testing::Values(
+        FixtureCase{"adds_edits_deletes_undelete_non_ascii", "basic.tfs", 1},
+        FixtureCase{"renames_on_a_version_one_server", "renames.tfs", 1},
+        FixtureCase{"renames_on_a_version_zero_server", "renames.tfs", 0},
+        FixtureCase{"branches_and_merges", "branches.tfs", 1},
+        FixtureCase{"folder_rename_with_a_child_moved_out", "rename-folder-move-child-out.tfs", 1},
+        FixtureCase{"folder_rename_with_a_child_moved_out_version_zero", "rename-folder-move-child-out.tfs",
+                    0},
+        FixtureCase{"merge_resolved_by_hand", "merge-resolved-by-hand.tfs", 1},
+        FixtureCase{"merge_keeps_the_target", "merge-keeps-target.tfs", 1},
+        FixtureCase{"merge_of_two_sources", "merge-two-sources.tfs", 1},
+        FixtureCase{"merge_carries_a_rename", "merge-carries-rename.tfs", 1},
+        FixtureCase{"delete_and_readd", "delete-and-readd.tfs", 1},
+        FixtureCase{"undelete_with_a_child_renamed", "undelete-with-child-rename.tfs", 1},
+        FixtureCase{"renames_with_dependent_changes", "renames-with-changes.tfs", 1},
+        FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A changeset whose only change moves a folder out of the mapped root is found through the
