@@ -11,8 +11,7 @@
 namespace vantrel::starteam {
 
 namespace detail {
-class Store;
-class Model;
+class Writer;
 } // namespace detail
 
 // A change the builder cannot make (a missing path, a bad name, a date before the last one).
@@ -120,9 +119,8 @@ public:
     const std::string& Folder() const;
 
 private:
-    class Impl;
-    explicit StoreBuilder(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m_impl;
+    explicit StoreBuilder(std::unique_ptr<detail::Writer> impl);
+    std::unique_ptr<detail::Writer> m_impl;
 };
 
 } // namespace vantrel::starteam

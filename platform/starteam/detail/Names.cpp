@@ -1,6 +1,7 @@
 #include "platform/starteam/detail/Names.h"
 
 #include "platform/core/Text.h"
+#include "platform/starteam/StoreBuilder.h"
 
 namespace vantrel::starteam::detail {
 
@@ -19,6 +20,12 @@ std::string CheckName(std::string_view name) {
     if (name.back() == ' ' || name.back() == '.')
         return "the name '" + std::string(name) + "' ends with a blank or a dot";
     return {};
+}
+
+void CheckNameOrThrow(std::string_view name) {
+    auto problem = CheckName(name);
+    if (!problem.empty())
+        throw BuildError(problem);
 }
 
 std::vector<std::string> SplitPath(std::string_view path) {
