@@ -175,6 +175,25 @@ bool TFSMigrationEngine::KeepsTargetContent(const toolkit::IMigrationAction& act
     return false;
 }
 
+void TFSMigrationEngine::Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    const auto* deleted = dynamic_cast<const toolkit::TfsMigrationItem*>(action.TargetSourceItem().get());
+    if (deleted && deleted->DeletionId() > 0) {
+        const auto changeset = RecordedChangeset(deleted->DeletionId());
+        if (!changeset) {
+            throw toolkit::VersionControlMigrationException(
+                "the deletion of '" + deleted->ServerPath() + "' in source changeset " +
+                    std::to_string(deleted->DeletionId()) +
+                    " was never migrated, so the item to bring back "
+                    "is not known",
+                false);
+        }
+        auto mapped = std::make_shared<toolkit::TfsMigrationItem>(*deleted);
+        mapped->SetDeletionId(*changeset);
+        action.SetTargetSourceItem(std::move(mapped));
+    }
+    CommonMigrationEngine::Undelete(action, context);
+}
+
 } // namespace vantrel::converters::tfs
 
 namespace vantrel::converters::tfs {

@@ -31,6 +31,9 @@ public:
 
     void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // Brings back the target item that the source's deletion became: the deletion id the analysis
+    // gives names the source changeset that deleted the item.
+    void Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     // Labels the target version that holds the labelled source version.
     void Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
 

@@ -189,8 +189,10 @@ void TfsAnalysisAlgorithms::Undelete(const tfs::Change& change, ChangeGrouping& 
         return;
     }
     if (auto* earlierItem = dynamic_cast<TfsMigrationItem*>(earlier.get())) {
-        // The target's deletion id is its own; the engine finds it at the path.
-        earlierItem->SetDeletionId(0);
+        // Which of the items deleted at the path comes back: the source's deletion (a source
+        // changeset), which the migration engine turns into the target's through the conversion
+        // history.
+        earlierItem->SetDeletionId(deleted->DeletionId);
     }
     if (CoveredByFolderAction(group, ChangeAction::Undelete, PathOf(target), PathOf(earlier))) {
         return;

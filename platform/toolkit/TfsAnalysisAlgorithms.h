@@ -48,6 +48,8 @@ public:
     virtual void Edit(const tfs::Change& change, ChangeGrouping& group);
     virtual void Delete(const tfs::Change& change, ChangeGrouping& group);
     virtual void Rename(const tfs::Change& change, ChangeGrouping& group);
+    // The undelete's earlier item carries the source's deletion id (the source changeset that
+    // deleted it): the migration engine maps it to the target's deletion.
     virtual void Undelete(const tfs::Change& change, ChangeGrouping& group);
     virtual void RenameUndelete(const tfs::Change& change, ChangeGrouping& group);
     virtual void RenameDelete(const tfs::Change& change, ChangeGrouping& group);
