@@ -184,7 +184,7 @@ std::string CommonProvider::GetCacheFilePath(const std::string& cacheKey, const 
 bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::string& localPath) {
     detail::FetchedContent cached;
     try {
-        cached = detail::ReadFetchedContent(cachePath);
+        cached = detail::InspectFetchedContent(cachePath);
     } catch (const std::exception& failure) {
         TraceManager::TraceVerbose("download cache miss for " + cachePath + ": " + failure.what());
         return false;
@@ -192,7 +192,11 @@ bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::s
     if (cached.Kind != detail::FetchedContent::KindType::Content) {
         return false;
     }
-    detail::WriteLocalFile(localPath, cached.Bytes);
+    if (cached.InFile) {
+        detail::CopyLocalFile(cachePath, localPath);
+    } else {
+        detail::WriteLocalFile(localPath, cached.Bytes);
+    }
     return true;
 }
 
@@ -305,6 +309,11 @@ bool CommonProvider::Download(const std::string& localPath, const std::string& s
     }
 
     request.WorkingFilePath = GetWorkingFilePath(relativePath, localPath);
+    if (request.WorkingFilePath == localPath) {
+        // Fetched straight into place: a link there is refused before the fetch, as it would be
+        // before a copy, never replaced or followed.
+        detail::RefuseLinkOrFolder(localPath);
+    }
 
     if (m_batchDownloads) {
         m_pending.push_back(std::move(request));
@@ -363,7 +372,7 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     }
     detail::FetchedContent fetched;
     try {
-        fetched = detail::ReadFetchedContent(request.WorkingFilePath);
+        fetched = detail::InspectFetchedContent(request.WorkingFilePath);
     } catch (const std::exception& failure) {
         ReportFailure(request, failure.what());
         return;
@@ -372,20 +381,32 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
         ReportFailure(request, "the source gave something that is not a file");
         return;
     }
+    // The bytes are copied from the file the fetch wrote, in blocks; only a link's text is held.
+    const bool inPlace = request.WorkingFilePath == request.LocalPath;
     if (fetched.Kind == detail::FetchedContent::KindType::Missing) {
         // A fetch that succeeds without a file stands for empty content.
         detail::WriteLocalFile(request.LocalPath, {});
-    } else if (request.WorkingFilePath != request.LocalPath) {
-        detail::WriteLocalFile(request.LocalPath, fetched.Bytes);
+    } else if (fetched.InFile && inPlace) {
+        // Staged in place: the fetched file is the working copy already.
+        detail::SetLocalFileMode(request.LocalPath);
+    } else if (fetched.InFile) {
+        detail::CopyLocalFile(request.WorkingFilePath, request.LocalPath);
     } else {
-        // Staged in place: a link the fetch left becomes its text, so it is never followed later.
-        detail::RemoveStaleFile(request.LocalPath);
+        // A link the fetch left becomes its text, so it is never followed later.
+        if (inPlace) {
+            detail::RemoveStaleFile(request.LocalPath);
+        }
         detail::WriteLocalFile(request.LocalPath, fetched.Bytes);
     }
     if (!request.CacheFilePath.empty()) {
         try {
-            detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
-                                   core::FileDurability::ContentFlushed);
+            if (fetched.InFile) {
+                detail::CopyLocalFile(request.LocalPath, request.CacheFilePath,
+                                      core::FileDurability::ContentFlushed);
+            } else {
+                detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
+                                       core::FileDurability::ContentFlushed);
+            }
         } catch (const std::exception& failure) {
             TraceManager::TraceVerbose("Cannot cache " + request.ServerPath + ": " + failure.what());
         }

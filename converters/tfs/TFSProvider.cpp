@@ -62,7 +62,7 @@ void ApplyLineEndings(const std::string& path, const std::string& serverPath,
     const std::string converted =
         mapping->LineEndings == toolkit::LineEndingType::Windows ? ToWindows(content) : ToUnix(content);
     if (converted != content) {
-        core::WriteFileAtomically(path, converted);
+        core::WriteFileInPlace(path, converted); // the working copy, redone after a crash
     }
 }
 
@@ -128,6 +128,10 @@ bool TFSProvider::PerformDownload(const std::string& workingPath, const std::str
                                           " failed: " + e.what());
         return false;
     }
+}
+
+std::string TFSProvider::GetWorkingFilePath(const std::string&, const std::string& localPath) {
+    return localPath;
 }
 
 void TFSProvider::CleanWorkingDirectory() {

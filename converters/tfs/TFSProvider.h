@@ -35,6 +35,9 @@ protected:
     // false (and an error trace naming the path, the revision and the failure) when it fails.
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem* item) override;
+    // A TFS item is fetched straight into the workspace file: the store writes only regular
+    // files, so no staging copy is needed to turn a link into text, and a version costs one file.
+    std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
 
 private:
     std::string m_server;

@@ -61,7 +61,9 @@ bool IsEmptyFolder(const std::string& path) {
 
 } // namespace
 
-FetchedContent ReadFetchedContent(const std::string& path) {
+namespace {
+
+FetchedContent Fetched(const std::string& path, bool read) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         const int error = errno;
@@ -88,6 +90,9 @@ FetchedContent ReadFetchedContent(const std::string& path) {
     if (!S_ISREG(info.st_mode)) {
         return {FetchedContent::KindType::NotRegular, {}};
     }
+    if (!read) {
+        return {FetchedContent::KindType::Content, {}, true};
+    }
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -107,7 +112,17 @@ FetchedContent ReadFetchedContent(const std::string& path) {
     return {FetchedContent::KindType::Content, std::move(bytes)};
 }
 
-void WriteLocalFile(const std::string& path, std::string_view bytes, core::FileDurability durability) {
+} // namespace
+
+FetchedContent ReadFetchedContent(const std::string& path) {
+    return Fetched(path, true);
+}
+
+FetchedContent InspectFetchedContent(const std::string& path) {
+    return Fetched(path, false);
+}
+
+void RefuseLinkOrFolder(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
@@ -117,8 +132,40 @@ void WriteLocalFile(const std::string& path, std::string_view bytes, core::FileD
             throw core::PathError("Cannot write the file " + path + ": a folder is in its place");
         }
     }
+}
+
+namespace {
+
+void PrepareLocalFile(const std::string& path) {
+    RefuseLinkOrFolder(path);
     core::CreateDirectories(ParentOf(path));
-    core::WriteFileAtomically(path, bytes, 0644, durability);
+}
+
+} // namespace
+
+void WriteLocalFile(const std::string& path, std::string_view bytes, core::FileDurability durability) {
+    PrepareLocalFile(path);
+    if (durability == core::FileDurability::Unflushed) {
+        core::WriteFileInPlace(path, bytes, 0644);
+    } else {
+        core::WriteFileAtomically(path, bytes, 0644, durability);
+    }
+}
+
+void CopyLocalFile(const std::string& from, const std::string& path, core::FileDurability durability) {
+    PrepareLocalFile(path);
+    core::CopyFileInBlocks(from, path, durability == core::FileDurability::Unflushed, 0644, durability);
+}
+
+void SetLocalFileMode(const std::string& path, mode_t mode) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw core::Error("Cannot open the downloaded file " + path + ": " + Reason(errno));
+    }
+    if ((info.st_mode & 07777) != mode && ::fchmod(fd.Get(), mode) != 0) {
+        throw core::Error("Cannot set the mode of " + path + ": " + Reason(errno));
+    }
 }
 
 bool RemoveStaleFile(const std::string& path) {

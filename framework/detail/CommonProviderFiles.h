@@ -13,18 +13,32 @@ struct FetchedContent {
     KindType Kind = KindType::Missing;
     // The file's bytes, or the link text of a symbolic link.
     std::string Bytes;
+    // Content that is a regular file at the inspected path, left there unread (InspectFetchedContent).
+    bool InFile = false;
 };
 
 // Opens without following a link: a regular file gives its bytes, a symbolic link its link text,
 // anything else (a folder, a pipe, a device) NotRegular. Other failures throw core::Error.
 FetchedContent ReadFetchedContent(const std::string& path);
 
-// Writes a file atomically, creating its folders; a path that is a symbolic link or a folder is
-// refused with core::PathError, so nothing is written through a link. Working copies are redone
-// after a crash, so only cache entries, which later runs trust, wait for the disk (their content,
-// before their name appears: a lost entry is fetched again, a torn one is never trusted).
+// As ReadFetchedContent, but a regular file is only recognised (InFile), not read: its bytes are
+// copied in blocks from where they are, so a large download never sits in memory whole.
+FetchedContent InspectFetchedContent(const std::string& path);
+
+// Writes a file, creating its folders; a path that is a symbolic link or a folder is refused with
+// core::PathError, so nothing is written through a link. Working copies (Unflushed) are redone
+// after a crash, so they are written in place, without a temporary file; cache entries, which
+// later runs trust, are written atomically and wait for the disk (their content, before their
+// name appears: a lost entry is fetched again, a torn one is never trusted).
 void WriteLocalFile(const std::string& path, std::string_view bytes,
                     core::FileDurability durability = core::FileDurability::Unflushed);
+// Refuses (core::PathError) a path that is a symbolic link or a folder, as WriteLocalFile does.
+void RefuseLinkOrFolder(const std::string& path);
+// The same for the content of the regular file `from`, copied in blocks.
+void CopyLocalFile(const std::string& from, const std::string& path,
+                   core::FileDurability durability = core::FileDurability::Unflushed);
+// Gives the regular file at `path` (not a link) the mode a written file gets.
+void SetLocalFileMode(const std::string& path, mode_t mode = 0644);
 
 // Removes a file (or link) left at a path; a read-only folder is given owner write rights
 // first. True when nothing is left there.

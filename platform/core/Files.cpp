@@ -118,6 +118,115 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     }
 }
 
+namespace {
+
+// Opens `path` for writing in place without following a link; a read-only file (for a process
+// that is not exempt from its mode) is made writable first.
+FileDescriptor OpenInPlace(const std::string& path) {
+    constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    FileDescriptor file(::open(path.c_str(), Flags, 0600));
+    if (!file.IsOpen() && errno == EACCES) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::chmod(path.c_str(), (info.st_mode | S_IWUSR) & 07777) == 0) {
+            file = FileDescriptor(::open(path.c_str(), Flags, 0600));
+        }
+    }
+    if (!file.IsOpen()) {
+        if (errno == ELOOP) {
+            throw PathError("Refusing to write through the symbolic link " + path);
+        }
+        throw Error(WithErrno("Cannot write " + path, errno));
+    }
+    return file;
+}
+
+void FinishInPlace(FileDescriptor& file, const std::string& path, mode_t mode) {
+    if (::fchmod(file.Get(), mode) != 0) {
+        throw Error(WithErrno("Cannot set the mode of " + path, errno));
+    }
+    if (::close(file.Release()) != 0) {
+        throw Error(WithErrno("Cannot close " + path, errno));
+    }
+}
+
+// Copies what is left of `from` to `to` in blocks.
+void CopyBlocks(int from, const std::string& fromPath, int to, const std::string& toPath) {
+    std::string buffer(1 << 16, '\0');
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Error(WithErrno("Cannot read " + fromPath, errno));
+        }
+        if (got == 0) {
+            return;
+        }
+        WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), toPath);
+    }
+}
+
+} // namespace
+
+void WriteFileInPlace(const std::string& path, std::string_view bytes, mode_t mode) {
+    auto file = OpenInPlace(path);
+    WriteAll(file.Get(), bytes, path);
+    FinishInPlace(file, path, mode);
+}
+
+void CopyFileInBlocks(const std::string& from, const std::string& to, bool inPlace, mode_t mode,
+                      FileDurability durability) {
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0) {
+        throw Error(WithErrno("Cannot open " + from, errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Error("Cannot copy " + from + ": it is not a regular file");
+    }
+    if (inPlace) {
+        auto file = OpenInPlace(to);
+        CopyBlocks(source.Get(), from, file.Get(), to);
+        FinishInPlace(file, to, mode);
+        return;
+    }
+    const std::string folder = FolderOf(to);
+    const std::string name = to.substr(to.find_last_of('/') + 1);
+    FileDescriptor file;
+    std::string temporaryPath;
+    for (int attempt = 0; !file.IsOpen(); ++attempt) {
+        temporaryPath = folder + "/." + name + ".tmp-" + RandomSuffix();
+        file = FileDescriptor(
+            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file.IsOpen() && (errno != EEXIST || attempt >= 100)) {
+            throw Error(WithErrno("Cannot create a temporary file for " + to, errno));
+        }
+    }
+    TemporaryFileName temporary(temporaryPath);
+    if (::fchmod(file.Get(), mode) != 0) {
+        throw Error(WithErrno("Cannot set the mode of " + to, errno));
+    }
+    CopyBlocks(source.Get(), from, file.Get(), to);
+    if (durability != FileDurability::Unflushed && ::fsync(file.Get()) != 0) {
+        throw Error(WithErrno("Cannot flush " + to, errno));
+    }
+    if (::close(file.Release()) != 0) {
+        throw Error(WithErrno("Cannot close " + to, errno));
+    }
+    if (::rename(temporary.Path().c_str(), to.c_str()) != 0) {
+        throw Error(WithErrno("Cannot replace " + to, errno));
+    }
+    temporary.Keep();
+    if (durability == FileDurability::Flushed) {
+        FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.IsOpen() || ::fsync(directory.Get()) != 0) {
+            throw Error(WithErrno("Cannot flush the folder of " + to, errno));
+        }
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.IsOpen()) {
@@ -143,6 +252,11 @@ std::string ReadFile(const std::string& path) {
 void CreateDirectories(const std::string& path, mode_t mode) {
     if (path.empty()) {
         throw PathError("Cannot create a folder with an empty path");
+    }
+    // Most calls name a folder made before (every file of a download names its folder).
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return;
     }
     for (std::size_t end = 0; end != std::string::npos;) {
         end = path.find('/', end + 1);

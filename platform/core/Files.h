@@ -22,6 +22,18 @@ enum class FileDurability { Flushed, ContentFlushed, Unflushed };
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644,
                          FileDurability durability = FileDurability::Flushed);
 
+// Writes `bytes` over `path` in place (created when missing, truncated when there), with `mode`:
+// no temporary file and no flush, for working copies that are redone after a crash and must not
+// cost an inode and a rename per write. A symbolic link at `path` is refused (PathError), so
+// nothing is written through a link; a read-only file is made writable first.
+void WriteFileInPlace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// Copies the regular file `from` (opened without following a link) to `to`, in blocks, so a
+// large file never sits in memory whole. Atomically (a temporary file renamed over `to`, flushed
+// as `durability` asks) or, with `inPlace`, like WriteFileInPlace. Throws Error naming the path.
+void CopyFileInBlocks(const std::string& from, const std::string& to, bool inPlace, mode_t mode = 0644,
+                      FileDurability durability = FileDurability::Unflushed);
+
 // The whole content of a file; throws Error naming the path.
 std::string ReadFile(const std::string& path);
 
@@ -37,6 +49,7 @@ std::string SafeJoin(const std::string& base, std::string_view relative);
 std::string FileSafeName(std::string_view id);
 
 // mkdir -p: creates every missing folder of `path` with `mode`; throws Error naming the path.
+// A folder that is already there costs one stat, not one call per segment.
 // The one folder-making helper: every folder this system makes is 0755 (less the umask).
 void CreateDirectories(const std::string& path, mode_t mode = 0755);
 

@@ -28,10 +28,20 @@ void Item::DownloadFile(const std::string& localPath) const {
     auto parent = fs::path(localPath).parent_path();
     if (!parent.empty())
         core::CreateDirectories(parent.string());
-    std::error_code ec;
-    if (fs::exists(localPath, ec))
-        fs::permissions(localPath, fs::perms::owner_write, fs::perm_options::add, ec);
-    core::WriteFileAtomically(localPath, DownloadContent());
+    // Written in place, unflushed: a downloaded file is a working copy that is fetched again
+    // after a crash, and a fresh temporary file per version costs an inode, a rename and a flush.
+    if (!HashValue.empty() && StoreHandle) {
+        std::optional<std::string> file;
+        {
+            std::lock_guard lock(StoreHandle->Mutex());
+            file = StoreHandle->ContentFile(HashValue);
+        }
+        if (file) {
+            core::CopyFileInBlocks(*file, localPath, true); // a large content, never whole in memory
+            return;
+        }
+    }
+    core::WriteFileInPlace(localPath, DownloadContent());
 }
 
 } // namespace vantrel::tfs

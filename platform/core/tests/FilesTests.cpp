@@ -118,6 +118,64 @@ TEST(WriteFileAtomicallyTest, ErrorsNameThePath) {
 
 // ---- safe join ----------------------------------------------------------------------------
 
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(WriteFileInPlaceTest, RewritesTheSameFileAndNeverGoesThroughALink) {
+    TemporaryFolder folder;
+    const auto path = folder.Path() + "/work.txt";
+    WriteFileInPlace(path, "a longer first version");
+    const auto inode = InodeOf(path);
+    ::chmod(path.c_str(), 0444); // a checked-in workspace file
+    WriteFileInPlace(path, "second", 0644);
+    EXPECT_EQ(ReadFile(path), "second");
+    EXPECT_EQ(InodeOf(path), inode); // no temporary file, no new inode
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(Entries(folder.Path()).size(), 2u); // the file and the folder marker
+
+    const auto outside = folder.Path() + "/outside.txt";
+    WriteFileInPlace(outside, "keep");
+    const auto link = folder.Path() + "/link.txt";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_THROW(WriteFileInPlace(link, "through"), PathError);
+    EXPECT_EQ(ReadFile(outside), "keep");
+}
+
+TEST(CopyFileInBlocksTest, CopiesLargeFilesAtomicallyOrInPlaceAndOnlyRegularFiles) {
+    TemporaryFolder folder;
+    std::string large(3 * 65536 + 17, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 31 % 251);
+    }
+    const auto source = folder.Path() + "/source.bin";
+    WriteFileAtomically(source, large);
+    const auto atomic = folder.Path() + "/atomic.bin";
+    WriteFileAtomically(atomic, "old");
+    const auto before = InodeOf(atomic);
+    CopyFileInBlocks(source, atomic, false, 0600, FileDurability::ContentFlushed);
+    EXPECT_EQ(ReadFile(atomic), large);
+    EXPECT_NE(InodeOf(atomic), before); // renamed into place
+    const auto inPlace = folder.Path() + "/in-place.bin";
+    WriteFileAtomically(inPlace, "old");
+    const auto kept = InodeOf(inPlace);
+    CopyFileInBlocks(source, inPlace, true);
+    EXPECT_EQ(ReadFile(inPlace), large);
+    EXPECT_EQ(InodeOf(inPlace), kept);
+    for (const auto& name : Entries(folder.Path())) {
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+
+    const auto link = folder.Path() + "/link.bin";
+    ASSERT_EQ(::symlink(source.c_str(), link.c_str()), 0);
+    EXPECT_THROW(CopyFileInBlocks(link, folder.Path() + "/copy.bin", false), Error);
+    EXPECT_THROW(CopyFileInBlocks(folder.Path(), folder.Path() + "/copy.bin", true), Error);
+    EXPECT_FALSE(fs::exists(folder.Path() + "/copy.bin"));
+}
+
 TEST(SafeJoinTest, StaysUnderTheBase) {
     struct Case {
         const char* Name;

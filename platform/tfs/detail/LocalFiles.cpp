@@ -49,9 +49,10 @@ void LocalFiles::Write(const std::string& path, std::string_view content, bool r
 }
 
 void LocalFiles::MakeWritable(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(path, ec)))
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    // Two calls at most, as for every file of a pend: the path library's form takes three.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        ::chmod(path.c_str(), (st.st_mode | S_IWUSR) & 07777);
 }
 
 void LocalFiles::MakeReadOnly(const std::string& path) {

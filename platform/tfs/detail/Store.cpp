@@ -155,6 +155,14 @@ std::string Store::ReadContent(const std::string& hash) {
     return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
 }
 
+std::optional<std::string> Store::ContentFile(const std::string& hash) {
+    Cursor q(Sql("SELECT data IS NULL FROM contents WHERE hash = ?"));
+    q->Bind(1, hash);
+    if (!q->Step() || q->ColumnInt(0) == 0)
+        return std::nullopt;
+    return (fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string();
+}
+
 Item Store::ReadItem(core::SqliteStatement& s, int c) {
     Item item;
     item.ItemId = s.ColumnInt(c);

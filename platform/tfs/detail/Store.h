@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     // transaction); large ones in content/xx/<hash>, written before the rows that name them.
     std::string PutContent(std::string_view bytes);
     std::string ReadContent(const std::string& hash);
+    // The file of a content kept in content/ (a large one); nothing for one in the database.
+    std::optional<std::string> ContentFile(const std::string& hash);
 
     // The columns ReadItem expects, over "versions v JOIN changesets c".
     static constexpr const char* ItemColumns =
