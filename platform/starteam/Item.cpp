@@ -413,8 +413,15 @@ void Folder::PopulateNow(const std::string& typeName, const std::vector<std::str
     if (!type)
         throw ServerException(ErrorCodes::ItemNotFound,
                               "The server at " + session.Where() + " has no type '" + typeName + "'.");
+    // A populate brings the folder tree along, so the folder type's own names are accepted with
+    // any type (a browser asks for file and folder descriptors in one call).
+    const auto& folderType = session.TypeFor(ItemKind::Folder);
+    auto folderOnly = [&](const std::string& name) {
+        return (name == PropertyNames::FOLDER_NAME || name == PropertyNames::FOLDER_PATH) &&
+               folderType.FindProperty(name);
+    };
     for (const auto& name : propertyNames)
-        if (!type->FindProperty(name))
+        if (!type->FindProperty(name) && !folderOnly(name))
             throw NoSuchPropertyException(name, -1,
                                           "The type " + typeName + " has no property '" + name +
                                               "' (populating " + Describe(model, *m_data) + ").");

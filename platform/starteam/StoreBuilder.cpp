@@ -323,9 +323,8 @@ void StoreBuilder::Rename(int viewId, const std::string& path, const std::string
     m_impl->Run([&] {
         auto view = m_impl->ViewOf(viewId);
         auto item = m_impl->ItemAt(view, path);
-        if (item.Id == view.RootFolder)
-            throw BuildError("The root folder of " + view.Name + " cannot be renamed.");
-        auto other = m_impl->Child(view.Id, item.ParentId, newName);
+        auto other =
+            item.Id == view.RootFolder ? std::nullopt : m_impl->Child(view.Id, item.ParentId, newName);
         if (other && *other != item.Id)
             m_impl->CheckFree(view, item.ParentId, newName);
         Millis time = m_impl->TimeOf(change);

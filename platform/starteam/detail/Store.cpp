@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
+#include "platform/starteam/Exceptions.h"
 #include "platform/starteam/detail/Schema.h"
 
 #include <filesystem>
@@ -146,6 +147,12 @@ template <typename Row, typename Read> std::vector<Row> All(core::SqliteStatemen
 
 } // namespace
 
+// A store that fails under a reader (removed, corrupted) is the client's runtime failure, named.
+SDKRuntimeException Store::Unreadable(const core::SqliteError& e) const {
+    return SDKRuntimeException(ErrorCodes::StoreUnreadable,
+                               "The server store at " + m_folder + " cannot be read: " + e.what());
+}
+
 Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(folder)), m_db(std::move(db)) {
     m_db.Execute("PRAGMA synchronous = NORMAL");
 }
@@ -195,244 +202,366 @@ core::SqliteStatement& Store::Sql(std::string_view sql) {
 }
 
 std::string Store::Meta(const std::string& key, const std::string& fallback) {
-    Cursor q(Sql("SELECT value FROM meta WHERE key = ?"));
-    q->Bind(1, key);
-    return q->Step() ? q->ColumnText(0) : fallback;
+    try {
+        Cursor q(Sql("SELECT value FROM meta WHERE key = ?"));
+        q->Bind(1, key);
+        return q->Step() ? q->ColumnText(0) : fallback;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 void Store::SetMeta(const std::string& key, const std::string& value) {
-    Cursor q(Sql(
-        "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-    q->Bind(1, key).Bind(2, value);
-    q->Step();
+    try {
+        Cursor q(Sql("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+                     "excluded.value"));
+        q->Bind(1, key).Bind(2, value);
+        q->Step();
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::string Store::PutContent(std::string_view bytes) {
-    auto hash = core::Sha256Hex(bytes);
-    Cursor insert(Sql("INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)"));
-    insert->Bind(1, hash).Bind(2, static_cast<std::int64_t>(bytes.size()));
-    if (bytes.size() <= InlineContentLimit) {
-        insert->BindBlob(3, bytes);
-    } else {
-        // Written before the row that names it, so a rolled-back apply leaves at most an orphan file.
-        auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
-        core::CreateDirectories(folder.string());
-        auto path = folder / hash;
-        std::error_code ec;
-        if (!fs::exists(path, ec))
-            core::WriteFileAtomically(path.string(), bytes);
-        insert->Bind(3, nullptr);
+    try {
+        auto hash = core::Sha256Hex(bytes);
+        Cursor insert(Sql("INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)"));
+        insert->Bind(1, hash).Bind(2, static_cast<std::int64_t>(bytes.size()));
+        if (bytes.size() <= InlineContentLimit) {
+            insert->BindBlob(3, bytes);
+        } else {
+            // Written before the row that names it, so a rolled-back apply leaves at most an orphan file.
+            auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
+            core::CreateDirectories(folder.string());
+            auto path = folder / hash;
+            std::error_code ec;
+            if (!fs::exists(path, ec))
+                core::WriteFileAtomically(path.string(), bytes);
+            insert->Bind(3, nullptr);
+        }
+        insert->Step();
+        return hash;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
     }
-    insert->Step();
-    return hash;
 }
 
 std::string Store::ReadContent(const std::string& hash) {
-    if (hash.empty())
-        return {};
-    Cursor q(Sql("SELECT data IS NULL, data FROM contents WHERE hash = ?"));
-    q->Bind(1, hash);
-    if (!q->Step())
-        throw core::Error("The content " + hash + " is missing from the server store at " + m_folder + ".");
-    if (q->ColumnInt(0) == 0)
-        return q->ColumnBlob(1);
-    return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
+    try {
+        if (hash.empty())
+            return {};
+        Cursor q(Sql("SELECT data IS NULL, data FROM contents WHERE hash = ?"));
+        q->Bind(1, hash);
+        if (!q->Step())
+            throw core::Error("The content " + hash + " is missing from the server store at " + m_folder +
+                              ".");
+        if (q->ColumnInt(0) == 0)
+            return q->ColumnBlob(1);
+        return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ProjectRow> Store::Projects() {
-    return All<ProjectRow>(Sql("SELECT id, name FROM projects ORDER BY id"), [](core::SqliteStatement& s) {
-        return ProjectRow{s.ColumnInt(0), s.ColumnText(1)};
-    });
+    try {
+        return All<ProjectRow>(Sql("SELECT id, name FROM projects ORDER BY id"),
+                               [](core::SqliteStatement& s) {
+                                   return ProjectRow{s.ColumnInt(0), s.ColumnText(1)};
+                               });
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ViewRow> Store::Views(int projectId) {
-    auto& s = Sql(std::string("SELECT ") + ViewColumns + " FROM views WHERE project_id = ? ORDER BY id");
-    s.Bind(1, projectId);
-    return All<ViewRow>(s, ReadViewRow);
+    try {
+        auto& s = Sql(std::string("SELECT ") + ViewColumns + " FROM views WHERE project_id = ? ORDER BY id");
+        s.Bind(1, projectId);
+        return All<ViewRow>(s, ReadViewRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<ViewRow> Store::View(int id) {
-    Cursor q(Sql(std::string("SELECT ") + ViewColumns + " FROM views WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        return std::nullopt;
-    return ReadViewRow(*q);
+    try {
+        Cursor q(Sql(std::string("SELECT ") + ViewColumns + " FROM views WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            return std::nullopt;
+        return ReadViewRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<ItemRow> Store::Item(int id) {
-    Cursor q(Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        return std::nullopt;
-    return ReadItemRow(*q);
+    try {
+        Cursor q(Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            return std::nullopt;
+        return ReadItemRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ItemRow> Store::ItemsOfView(int viewId) {
-    auto& s = Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE view_id = ? ORDER BY id");
-    s.Bind(1, viewId);
-    return All<ItemRow>(s, ReadItemRow);
+    try {
+        auto& s = Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE view_id = ? ORDER BY id");
+        s.Bind(1, viewId);
+        return All<ItemRow>(s, ReadItemRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ItemRow> Store::ItemsDerivedFrom(int itemId) {
-    auto& s = Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE derived_from = ? ORDER BY id");
-    s.Bind(1, itemId);
-    return All<ItemRow>(s, ReadItemRow);
+    try {
+        auto& s =
+            Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE derived_from = ? ORDER BY id");
+        s.Bind(1, itemId);
+        return All<ItemRow>(s, ReadItemRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ItemRow> Store::ItemsOnObject(int objectId) {
-    auto& s = Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE object_id = ? ORDER BY id");
-    s.Bind(1, objectId);
-    return All<ItemRow>(s, ReadItemRow);
+    try {
+        auto& s = Sql(std::string("SELECT ") + ItemColumns + " FROM items WHERE object_id = ? ORDER BY id");
+        s.Bind(1, objectId);
+        return All<ItemRow>(s, ReadItemRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<ItemRow> Store::ItemsOnRoot(int rootObjectId) {
-    auto& s = Sql(std::string("SELECT ") + ItemColumns +
-                  " FROM items WHERE object_id IN (SELECT id FROM objects WHERE root_id = ?) ORDER BY id");
-    s.Bind(1, rootObjectId);
-    return All<ItemRow>(s, ReadItemRow);
+    try {
+        auto& s =
+            Sql(std::string("SELECT ") + ItemColumns +
+                " FROM items WHERE object_id IN (SELECT id FROM objects WHERE root_id = ?) ORDER BY id");
+        s.Bind(1, rootObjectId);
+        return All<ItemRow>(s, ReadItemRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<BindingRow> Store::Bindings(int itemId) {
-    auto& s = Sql("SELECT from_time, object_id, pin_rev FROM bindings WHERE item_id = ? ORDER BY seq");
-    s.Bind(1, itemId);
-    return All<BindingRow>(s, [](core::SqliteStatement& q) {
-        return BindingRow{q.ColumnInt64(0), q.ColumnInt(1), q.ColumnIsNull(2) ? 0 : q.ColumnInt64(2)};
-    });
+    try {
+        auto& s = Sql("SELECT from_time, object_id, pin_rev FROM bindings WHERE item_id = ? ORDER BY seq");
+        s.Bind(1, itemId);
+        return All<BindingRow>(s, [](core::SqliteStatement& q) {
+            return BindingRow{q.ColumnInt64(0), q.ColumnInt(1), q.ColumnIsNull(2) ? 0 : q.ColumnInt64(2)};
+        });
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<LocationRow> Store::Locations(int itemId) {
-    auto& s = Sql("SELECT time, user_id, folder_id, view_id, branch_flag, branch_state, object_time "
-                  "FROM locations WHERE item_id = ? ORDER BY seq");
-    s.Bind(1, itemId);
-    return All<LocationRow>(s, [](core::SqliteStatement& q) { return ReadLocationRow(q, 0); });
+    try {
+        auto& s = Sql("SELECT time, user_id, folder_id, view_id, branch_flag, branch_state, object_time "
+                      "FROM locations WHERE item_id = ? ORDER BY seq");
+        s.Bind(1, itemId);
+        return All<LocationRow>(s, [](core::SqliteStatement& q) { return ReadLocationRow(q, 0); });
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::map<int, std::vector<LocationRow>> Store::LocationsOfView(int viewId) {
-    Cursor q(
-        Sql("SELECT l.item_id, l.time, l.user_id, l.folder_id, l.view_id, l.branch_flag, l.branch_state, "
-            "l.object_time FROM items i JOIN locations l ON l.item_id = i.id WHERE i.view_id = ? "
-            "ORDER BY l.item_id, l.seq"));
-    q->Bind(1, viewId);
-    std::map<int, std::vector<LocationRow>> rows;
-    while (q->Step())
-        rows[q->ColumnInt(0)].push_back(ReadLocationRow(*q, 1));
-    return rows;
+    try {
+        Cursor q(
+            Sql("SELECT l.item_id, l.time, l.user_id, l.folder_id, l.view_id, l.branch_flag, l.branch_state, "
+                "l.object_time FROM items i JOIN locations l ON l.item_id = i.id WHERE i.view_id = ? "
+                "ORDER BY l.item_id, l.seq"));
+        q->Bind(1, viewId);
+        std::map<int, std::vector<LocationRow>> rows;
+        while (q->Step())
+            rows[q->ColumnInt(0)].push_back(ReadLocationRow(*q, 1));
+        return rows;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::map<int, std::vector<BindingRow>> Store::BindingsOfView(int viewId) {
-    Cursor q(Sql("SELECT b.item_id, b.from_time, b.object_id, b.pin_rev FROM items i JOIN bindings b ON "
-                 "b.item_id = i.id WHERE i.view_id = ? ORDER BY b.item_id, b.seq"));
-    q->Bind(1, viewId);
-    std::map<int, std::vector<BindingRow>> rows;
-    while (q->Step())
-        rows[q->ColumnInt(0)].push_back(
-            BindingRow{q->ColumnInt64(1), q->ColumnInt(2), q->ColumnIsNull(3) ? 0 : q->ColumnInt64(3)});
-    return rows;
+    try {
+        Cursor q(Sql("SELECT b.item_id, b.from_time, b.object_id, b.pin_rev FROM items i JOIN bindings b ON "
+                     "b.item_id = i.id WHERE i.view_id = ? ORDER BY b.item_id, b.seq"));
+        q->Bind(1, viewId);
+        std::map<int, std::vector<BindingRow>> rows;
+        while (q->Step())
+            rows[q->ColumnInt(0)].push_back(
+                BindingRow{q->ColumnInt64(1), q->ColumnInt(2), q->ColumnIsNull(3) ? 0 : q->ColumnInt64(3)});
+        return rows;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 ObjectRow Store::Object(int id) {
-    Cursor q(Sql("SELECT id, root_id, parent_id, branch_rev, prefix, branches FROM objects WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        throw core::Error("The object " + std::to_string(id) + " is missing from the server store at " +
-                          m_folder + ".");
-    ObjectRow r;
-    r.Id = q->ColumnInt(0);
-    r.RootId = q->ColumnInt(1);
-    r.ParentId = q->ColumnIsNull(2) ? 0 : q->ColumnInt(2);
-    r.BranchRev = q->ColumnIsNull(3) ? 0 : q->ColumnInt64(3);
-    r.Prefix = q->ColumnText(4);
-    r.Branches = q->ColumnInt(5);
-    return r;
+    try {
+        Cursor q(
+            Sql("SELECT id, root_id, parent_id, branch_rev, prefix, branches FROM objects WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            throw SDKRuntimeException(ErrorCodes::StoreUnreadable,
+                                      "The object " + std::to_string(id) +
+                                          " is missing from the server store at " + m_folder + ".");
+        ObjectRow r;
+        r.Id = q->ColumnInt(0);
+        r.RootId = q->ColumnInt(1);
+        r.ParentId = q->ColumnIsNull(2) ? 0 : q->ColumnInt(2);
+        r.BranchRev = q->ColumnIsNull(3) ? 0 : q->ColumnInt64(3);
+        r.Prefix = q->ColumnText(4);
+        r.Branches = q->ColumnInt(5);
+        return r;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<RevisionRow> Store::OwnRevisions(int objectId) {
-    auto& s =
-        Sql(std::string("SELECT ") + RevisionColumns + " FROM revisions WHERE object_id = ? ORDER BY seq");
-    s.Bind(1, objectId);
-    return All<RevisionRow>(s, ReadRevisionRow);
+    try {
+        auto& s = Sql(std::string("SELECT ") + RevisionColumns +
+                      " FROM revisions WHERE object_id = ? ORDER BY seq");
+        s.Bind(1, objectId);
+        return All<RevisionRow>(s, ReadRevisionRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<RevisionRow> Store::Revision(std::int64_t id) {
-    Cursor q(Sql(std::string("SELECT ") + RevisionColumns + " FROM revisions WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        return std::nullopt;
-    return ReadRevisionRow(*q);
+    try {
+        Cursor q(Sql(std::string("SELECT ") + RevisionColumns + " FROM revisions WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            return std::nullopt;
+        return ReadRevisionRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<LabelRow> Store::Labels(int viewId) {
-    auto& s = Sql(std::string("SELECT ") + LabelColumns + " FROM labels WHERE view_id = ? ORDER BY id");
-    s.Bind(1, viewId);
-    return All<LabelRow>(s, ReadLabelRow);
+    try {
+        auto& s = Sql(std::string("SELECT ") + LabelColumns + " FROM labels WHERE view_id = ? ORDER BY id");
+        s.Bind(1, viewId);
+        return All<LabelRow>(s, ReadLabelRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<LabelRow> Store::Label(int id) {
-    Cursor q(Sql(std::string("SELECT ") + LabelColumns + " FROM labels WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        return std::nullopt;
-    return ReadLabelRow(*q);
+    try {
+        Cursor q(Sql(std::string("SELECT ") + LabelColumns + " FROM labels WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            return std::nullopt;
+        return ReadLabelRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::map<int, std::int64_t> Store::LabelItems(int labelId) {
-    Cursor q(Sql("SELECT item_id, rev_id FROM label_items WHERE label_id = ? ORDER BY item_id"));
-    q->Bind(1, labelId);
-    std::map<int, std::int64_t> rows;
-    while (q->Step())
-        rows[q->ColumnInt(0)] = q->ColumnInt64(1);
-    return rows;
+    try {
+        Cursor q(Sql("SELECT item_id, rev_id FROM label_items WHERE label_id = ? ORDER BY item_id"));
+        q->Bind(1, labelId);
+        std::map<int, std::int64_t> rows;
+        while (q->Step())
+            rows[q->ColumnInt(0)] = q->ColumnInt64(1);
+        return rows;
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<std::pair<int, std::int64_t>> Store::LabelsOfItem(int itemId) {
-    auto& s = Sql("SELECT label_id, rev_id FROM label_items WHERE item_id = ? ORDER BY label_id");
-    s.Bind(1, itemId);
-    return All<std::pair<int, std::int64_t>>(
-        s, [](core::SqliteStatement& q) { return std::make_pair(q.ColumnInt(0), q.ColumnInt64(1)); });
+    try {
+        auto& s = Sql("SELECT label_id, rev_id FROM label_items WHERE item_id = ? ORDER BY label_id");
+        s.Bind(1, itemId);
+        return All<std::pair<int, std::int64_t>>(
+            s, [](core::SqliteStatement& q) { return std::make_pair(q.ColumnInt(0), q.ColumnInt64(1)); });
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<UserRow> Store::User(int id) {
-    Cursor q(
-        Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users WHERE id = ?"));
-    q->Bind(1, id);
-    if (!q->Step())
-        return std::nullopt;
-    return ReadUserRow(*q);
+    try {
+        Cursor q(
+            Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users WHERE id = ?"));
+        q->Bind(1, id);
+        if (!q->Step())
+            return std::nullopt;
+        return ReadUserRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<UserRow> Store::UserByLogOn(std::string_view logOnName) {
-    Cursor q(Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users "
-                 "WHERE logon_key = ? AND account = 1 ORDER BY id"));
-    q->Bind(1, core::FoldCase(logOnName));
-    if (!q->Step())
-        return std::nullopt;
-    return ReadUserRow(*q);
+    try {
+        Cursor q(Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users "
+                     "WHERE logon_key = ? AND account = 1 ORDER BY id"));
+        q->Bind(1, core::FoldCase(logOnName));
+        if (!q->Step())
+            return std::nullopt;
+        return ReadUserRow(*q);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<UserRow> Store::Users() {
-    return All<UserRow>(
-        Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users ORDER BY id"),
-        ReadUserRow);
+    try {
+        return All<UserRow>(
+            Sql("SELECT id, logon_name, name, salt, hash, admin, account, disabled FROM users ORDER BY id"),
+            ReadUserRow);
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::optional<std::pair<std::string, int>> Store::PromotionState(int viewId, std::string_view name) {
-    Cursor q(Sql("SELECT name, label_id FROM promotion_states WHERE view_id = ? AND name_key = ?"));
-    q->Bind(1, viewId).Bind(2, core::FoldCase(name));
-    if (!q->Step())
-        return std::nullopt;
-    return std::make_pair(q->ColumnText(0), q->ColumnInt(1));
+    try {
+        Cursor q(Sql("SELECT name, label_id FROM promotion_states WHERE view_id = ? AND name_key = ?"));
+        q->Bind(1, viewId).Bind(2, core::FoldCase(name));
+        if (!q->Step())
+            return std::nullopt;
+        return std::make_pair(q->ColumnText(0), q->ColumnInt(1));
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 std::vector<std::pair<std::string, int>> Store::Features() {
-    return All<std::pair<std::string, int>>(
-        Sql("SELECT name, state FROM features ORDER BY name"),
-        [](core::SqliteStatement& q) { return std::make_pair(q.ColumnText(0), q.ColumnInt(1)); });
+    try {
+        return All<std::pair<std::string, int>>(
+            Sql("SELECT name, state FROM features ORDER BY name"),
+            [](core::SqliteStatement& q) { return std::make_pair(q.ColumnText(0), q.ColumnInt(1)); });
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 bool Store::IsPropertyDropped(std::string_view type, std::string_view name) {
-    Cursor q(Sql("SELECT 1 FROM dropped_properties WHERE type = ? AND name = ?"));
-    q->Bind(1, type).Bind(2, name);
-    return q->Step();
+    try {
+        Cursor q(Sql("SELECT 1 FROM dropped_properties WHERE type = ? AND name = ?"));
+        q->Bind(1, type).Bind(2, name);
+        return q->Step();
+    } catch (const core::SqliteError& e) {
+        throw Unreadable(e);
+    }
 }
 
 } // namespace vantrel::starteam::detail

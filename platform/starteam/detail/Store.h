@@ -3,6 +3,8 @@
 #include "platform/core/Sqlite.h"
 #include "platform/starteam/detail/Rows.h"
 
+#include "platform/starteam/Exceptions.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +66,7 @@ public:
 
 private:
     Store(std::string folder, core::SqliteDatabase db);
+    SDKRuntimeException Unreadable(const core::SqliteError& e) const;
 
     std::string m_folder;
     core::SqliteDatabase m_db;

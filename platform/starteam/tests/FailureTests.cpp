@@ -215,6 +215,11 @@ TEST(Properties, ANameTheTypeLacksRaisesNoSuchProperty) {
         EXPECT_EQ(caught.Code, ErrorCodes::NoSuchProperty) << row.name;
     }
     EXPECT_EQ(file->Get(PropertyNames::FILE_VIEW_VERSION).AsNumber(), 1);
+    // File and folder descriptors in one populate of files, as a repository browser asks.
+    EXPECT_NO_THROW(view.RootFolder().PopulateNow(TypeNames::FILE,
+                                                  {PropertyNames::FILE_NAME, PropertyNames::DESCRIPTION,
+                                                   PropertyNames::FOLDER_NAME, PropertyNames::DESCRIPTION},
+                                                  -1));
 }
 
 TEST(Versions, APurgedRevisionIsMissingFromHistory) {
@@ -255,6 +260,26 @@ TEST(NetMonitor, LogsEachRequestWithoutThePassword) {
     EXPECT_NE(text.find("\tProjects\t"), std::string::npos) << text;
     EXPECT_NE(text.find("\tPopulateNow\titem "), std::string::npos) << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Store, AStoreThatBreaksUnderAReaderIsUnreadable) {
+    TestServer srv;
+    int main = srv.Build().AddProject("P");
+    srv.Build().Add(main, "f", "x");
+    auto server = srv.LogOn();
+    auto file = ItemAtPath(ViewNamed(*server, "P", "P"), "f");
+    {
+        vantrel::core::SqliteDatabase db(srv.StoreFolder() + "/store.db", false);
+        db.Execute("DROP TABLE locations");
+    }
+    auto caught = Catch([&] { file->ItemRevisions(); });
+    EXPECT_EQ(caught.ExceptionKind, Kind::Runtime);
+    EXPECT_EQ(caught.Code, ErrorCodes::StoreUnreadable);
+    EXPECT_NE(caught.Message.find(srv.StoreFolder()), std::string::npos) << caught.Message;
 }
 
 } // namespace

@@ -126,12 +126,17 @@ TEST(Folders, PathsNamesAndFollowingAParentRename) {
     b.Add(main, "src/lib/x.c", "x");
     b.AddView({main, "C", "", ViewType::BranchAll, {}});
     b.Rename(main, "src/lib/x.c", "y.c");
+    b.Rename(main, "", "Renamed Root");
     auto server = srv.LogOn();
     auto view = ViewNamed(*server, "P", "P");
     auto x = ItemAtPath(view, "src/lib/y.c");
     ASSERT_TRUE(x);
-    EXPECT_EQ(x->ParentFolderHierarchy(), "P\\src\\lib\\");
-    EXPECT_EQ(x->ParentFolder()->FolderHierarchy(), "P\\src\\lib\\");
+    EXPECT_EQ(x->ParentFolderHierarchy(), "Renamed Root\\src\\lib\\");
+    EXPECT_EQ(x->ParentFolder()->FolderHierarchy(), "Renamed Root\\src\\lib\\");
+    // The root folder's history keeps each name it had.
+    auto rootHistory = view.RootFolder().History();
+    ASSERT_EQ(rootHistory.size(), 2u);
+    EXPECT_EQ(rootHistory[1].Name(), "P");
     EXPECT_EQ(x->History().back().Name(), "x.c");
     // The floating copy follows the rename (a new revision), not being branched.
     auto copy = ItemAtPath(ViewNamed(*server, "P", "C"), "src/lib/y.c");
