@@ -348,7 +348,6 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
                         }
                     }
                     if (!recreated) {
-                        previous->SetBareEffectiveChangeset(SVNChangeset::MakeBare(deletion));
                         SetKind(*x, CommonChangeKind::Rename | CommonChangeKind::Undelete |
                                         (x->ChangeKind() & CommonChangeKind::Edit));
                     }

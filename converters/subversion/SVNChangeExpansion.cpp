@@ -388,6 +388,16 @@ void SVNAnalysisEngine::MergeItems(ItemList& target, const ItemList& additions) 
             SetKind(*existing, addition->ChangeKind());
             merged = existing;
         } else {
+            // A delete below a folder this merge deletes already goes with the folder.
+            const bool covered = Has(*addition, CommonChangeKind::Delete) &&
+                                 std::any_of(target.begin(), target.end(), [&](const ItemPtr& item) {
+                                     return IsFolder(*item) &&
+                                            item->ChangeKind() == CommonChangeKind::Delete &&
+                                            m_matcher.IsBelow(addition->Name(), item->Name());
+                                 });
+            if (covered) {
+                continue;
+            }
             target.push_back(addition);
             merged = addition;
         }

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CopiesAndMovesAcrossTheMappingsEdge", "outside", {{"/project/trunk", "$/Sample/trunk"}}},
         Case{
             "FolderAboveTheMappingDeletedAndCopied", "above-mapping", {{"/project/trunk", "$/Sample/trunk"}}},
-        Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}}),
+        Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}},
+        Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace

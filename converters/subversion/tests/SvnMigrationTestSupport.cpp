@@ -85,7 +85,7 @@ SvnMigration::~SvnMigration() = default;
 void SvnMigration::LoadMore(const std::string& dumpFile) const {
     core::ProcessOptions options;
     options.Arguments = {core::FindExecutable("svnadmin").value_or("svnadmin"), "load", "--quiet",
-                         m_repository.Path()};
+                         "--no-flush-to-disk", m_repository.Path()};
     options.StdinText = core::ReadFile(dumpFile);
     const auto result = core::RunProcess(options);
     if (!result.Succeeded()) {

@@ -67,6 +67,10 @@ bool CanConnect(int port) {
 
 } // namespace
 
+std::string FastTemporaryParent() {
+    return ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string();
+}
+
 std::string FixturePath(const std::string& name) {
     if (!name.empty() && name.front() == '/')
         return name;
@@ -75,7 +79,8 @@ std::string FixturePath(const std::string& name) {
 
 void CreateRepositoryFromDump(const std::string& path, const std::string& dumpFile) {
     Run({Program("svnadmin"), "create", path});
-    Run({Program("svnadmin"), "load", "--quiet", path}, core::ReadFile(dumpFile));
+    // Test repositories need not survive a power cut: loading without flushing is many times faster.
+    Run({Program("svnadmin"), "load", "--quiet", "--no-flush-to-disk", path}, core::ReadFile(dumpFile));
 }
 
 TestRepository::TestRepository(const std::string& fixture) : m_path(m_folder.Path() + "/repo") {

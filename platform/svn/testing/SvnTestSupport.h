@@ -7,6 +7,8 @@
 
 namespace vantrel::svn::test {
 
+std::string FastTemporaryParent();
+
 // A repository built from a dump file beside the tests, in its own temporary folder.
 class TestRepository {
 public:
@@ -19,7 +21,8 @@ public:
     void WriteServerConfiguration(const std::string& passwd, const std::string& authz) const;
 
 private:
-    core::TemporaryFolder m_folder;
+    // In memory when /dev/shm is there: loading a dump is an fsync per revision on a disk.
+    core::TemporaryFolder m_folder{FastTemporaryParent()};
     std::string m_path;
 };
 
@@ -42,6 +45,9 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
 };
+
+// "/dev/shm" when it is a writable folder, else the default temporary folder ("").
+std::string FastTemporaryParent();
 
 // Loads a dump file into a new repository at path (svnadmin create + load).
 void CreateRepositoryFromDump(const std::string& path, const std::string& dumpFile);

@@ -1,0 +1,98 @@
+// How the changed paths of a revision become classified items: kinds (as numbers, "R" for a
+// recursive folder), previous paths and revisions, and the revision an undelete comes back from.
+#include "converters/subversion/tests/AnalysisRig.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Row {
+    const char* What;
+    int Revision;
+    Lines Items;
+};
+
+void Check(const std::string& dump, std::vector<toolkit::VersionControlMapping> mappings,
+           const std::vector<Row>& rows) {
+    AnalysisRig rig(dump, std::move(mappings));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
+        EXPECT_EQ(rig.Classified(row.Revision), row.Items);
+    }
+}
+
+// Kinds: 1 Add, 2 Branch, 4 Delete, 8 Edit, 256 Rename, 264 Rename+Edit, 512 Undelete,
+// 768 Rename+Undelete.
+TEST(Classification, CopiesBecomeRecursiveBranchesAtTheirSourceRevision) {
+    Check("copy-folder.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"a copy of a mapped folder", 3, {"2R /branches/b1 <- /trunk@2"}},
+           {"a copy edited in the same revision",
+            5,
+            {"2R /branches/b2 <- /branches/b1@4", "8 /branches/b2/a.txt"}},
+           {"plain edits and adds", 4, {"8 /branches/b1/a.txt", "1 /branches/b1/d/new.txt"}}});
+    Check("branch-older.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"a branch from an older revision", 4, {"2R /branches/old <- /trunk@1"}}});
+}
+
+TEST(Classification, ACopyAndTheDeletionOfItsSourceAreOneRename) {
+    Check("rename.dump", {Mapping("/trunk", "$/P/trunk")},
+          {{"a file", 2, {"256 /trunk/b.txt <- /trunk/a.txt@1"}},
+           {"a folder", 3, {"256R /trunk/e <- /trunk/d@2"}},
+           {"a folder with a changed child", 4, {"256R /trunk/m <- /trunk/e@3", "8 /trunk/m/f.txt"}},
+           {"a file changed as it moves", 5, {"264 /trunk/c.txt <- /trunk/b.txt@4"}},
+           {"only the case of the name", 6, {"264 /trunk/C.txt <- /trunk/c.txt@5"}}});
+}
+
+TEST(Classification, CopiesOfDeletedPathsBringThemBack) {
+    Check("resurrect.dump", {Mapping("/trunk", "$/P/trunk")},
+          {{"a file undeleted from before its deletion",
+            5,
+            {"512 /trunk/a.txt <- /trunk/a.txt@2 (deleted in 3)"}},
+           {"a folder undeleted", 6, {"512R /trunk/d <- /trunk/d@3 (deleted in 4)"}},
+           {"a deleted file brought back under another name",
+            7,
+            {"768 /trunk/h.txt <- /trunk/g.txt@3 (deleted in 4)"}},
+           {"a file replaced by an older revision of itself", 8, {"8 /trunk/a.txt <- /trunk/a.txt@1"}}});
+}
+
+TEST(Classification, ReplacedFoldersBecomeTheChangesOfTheirContents) {
+    Check("replace-folder.dump", {Mapping("/trunk", "$/P/trunk")},
+          {{"replaced without a copy: what was there is deleted",
+            2,
+            {"4R /trunk/d/sub", "8 /trunk/d/x.txt", "4 /trunk/d/y.txt", "1 /trunk/d/z.txt"}},
+           {"replaced by a copy from outside the mappings",
+            3,
+            {"1 /trunk/d/p.txt", "4 /trunk/d/x.txt", "4 /trunk/d/z.txt"}},
+           {"a replaced file", 5, {"8 /trunk/d/p.txt"}}});
+}
+
+TEST(Classification, CopiesAcrossTheMappingsEdgeAreAddsAndDeletes) {
+    Check("outside.dump", {Mapping("/project/trunk", "$/P/trunk")},
+          {{"a folder copied in", 2, {"1 /project/trunk/lib", "1 /project/trunk/lib/x.c"}},
+           {"a copy out changes nothing mapped", 3, {}},
+           {"a folder moved out", 4, {"4R /project/trunk/lib"}},
+           {"a folder moved in and changed", 5, {"1 /project/trunk/lib3", "1 /project/trunk/lib3/x.c"}},
+           {"a file moved in", 7, {"1 /project/trunk/b.txt <- /elsewhere/a.txt@6"}}});
+}
+
+TEST(Classification, AChangeAboveAMappedFolderIsTheSameChangeOfTheFolder) {
+    Check("above-mapping.dump", {Mapping("/project/trunk", "$/P/trunk")},
+          {{"its parent deleted", 2, {"4R /project/trunk"}},
+           {"its parent copied back", 3, {"512R /project/trunk <- /project/trunk@1 (deleted in 2)"}},
+           {"its parent replaced by a copy from outside",
+            5,
+            {"4 /project/trunk/a.txt", "1 /project/trunk/o.txt"}}});
+}
+
+TEST(Classification, PropertyChangesOfFoldersVanishAndOfFilesAreEdits) {
+    Check("properties.dump", {Mapping("/trunk", "$/P/trunk")},
+          {{"a file property", 2, {"8 /trunk/a.txt"}},
+           {"a folder property", 4, {}},
+           {"a symbolic link", 5, {"1 /trunk/link"}}});
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test

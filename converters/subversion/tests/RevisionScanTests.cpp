@@ -1,0 +1,171 @@
+// Which revisions the analysis reads: marks and start settings, the paths it scans, the ranges
+// it reads the log in, and the mends for resumed runs.
+#include "converters/subversion/tests/AnalysisRig.h"
+#include "platform/svn/testing/DumpWriter.h"
+#include "platform/toolkit/MigrationException.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> revisions;
+    for (int r = first; r <= last; ++r) {
+        revisions.push_back(r);
+    }
+    return revisions;
+}
+
+TEST(RevisionScan, TheStartSettingAndTheStoredVariableChooseTheFirstRevision) {
+    const std::string history = svn::test::GenerateHistory(130);
+    const struct {
+        const char* What;
+        Settings Configured;
+        Settings Variables;
+        int First;
+    } rows[] = {
+        {"a new session", {}, {}, 1},
+        {"StartingChangeset 100", {{"StartingChangeset", "100"}}, {}, 100},
+        {"a stored variable of 120",
+         {{"StartingChangeset", "100"}},
+         {{"SVNAnalysisStartRevision", "120"}},
+         121},
+        {"a variable below the start",
+         {{"StartingChangeset", "100"}},
+         {{"SVNAnalysisStartRevision", "50"}},
+         100},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        AnalysisRig rig(history, {Mapping("/trunk", "$/P/trunk")}, row.Configured, row.Variables);
+        const auto revisions = rig.Scan(rig.Engine->CurrentMark() + 1, rig.Engine->EndMark());
+        ASSERT_FALSE(revisions.empty());
+        EXPECT_EQ(revisions.front(), row.First);
+        EXPECT_EQ(revisions.back(), 130);
+    }
+}
+
+TEST(RevisionScan, TheSetIsReadInRangesOfAtMostThePrefetchSize) {
+    const std::string history = svn::test::GenerateHistory(600);
+    const struct {
+        const char* What;
+        Settings Configured;
+        std::vector<std::pair<int, int>> Ranges;
+    } rows[] = {
+        {"every revision",
+         {{"OptimizeFolderScan", "false"}, {"PrefetchChangesetCacheSize", "250"}},
+         {{250, 1}, {500, 251}, {600, 501}}},
+        {"a size below one is one",
+         {{"OptimizeFolderScan", "false"}, {"PrefetchChangesetCacheSize", "0"}, {"EndingChangeset", "3"}},
+         {{1, 1}, {2, 2}, {3, 3}}},
+        // Only revisions 1 (the layout) and 500 (the branch) touch /branches.
+        {"only the revisions of the mapped paths",
+         {{"PrefetchChangesetCacheSize", "250"}},
+         {{1, 1}, {500, 500}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        const bool branches = std::string(row.What).find("mapped") != std::string::npos;
+        AnalysisRig rig(history, {Mapping(branches ? "/branches" : "/trunk", "$/P/x")}, row.Configured);
+        rig.Scan(rig.Engine->CurrentMark() + 1, rig.Engine->EndMark());
+        const auto& queued = rig.Engine->Ranges();
+        const std::vector<std::pair<int, int>> ranges(queued.begin(), queued.end());
+        EXPECT_EQ(ranges, row.Ranges);
+    }
+}
+
+TEST(RevisionScan, ScanPathsFollowDeletedAndRestoredFolders) {
+    // resurrect.dump: /trunk/d made in 1, deleted in 4, restored from d@3 in 6; head is 8.
+    const struct {
+        const char* What;
+        int First;
+        int End;
+        std::vector<int> Revisions;
+    } rows[] = {
+        {"a folder deleted before the end is scanned through its parent", 1, 5, Range(1, 5)},
+        {"a restore from its own older revision keeps the revisions in between", 1, 0, {1, 4, 5, 6}},
+        {"but never those below the first revision", 5, 0, {5, 6}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        AnalysisRig rig("resurrect.dump", {Mapping("/trunk/d", "$/P/d")});
+        EXPECT_EQ(rig.Scan(row.First, row.End), row.Revisions);
+    }
+}
+
+TEST(RevisionScan, AFolderReplacedThroughItsParentKeepsItsEarlierHistory) {
+    // above-mapping.dump: /project deleted in 2, copied back in 3, replaced by a copy of /old in 5.
+    AnalysisRig rig("above-mapping.dump", {Mapping("/project/trunk", "$/P/trunk")});
+    EXPECT_EQ(rig.Scan(1, 0), Range(1, 6));
+}
+
+TEST(RevisionScan, AMarkAboveTheHeadIsAnErrorButAStartAboveItWaits) {
+    {
+        AnalysisRig rig("copy-folder.dump", {Mapping("/trunk", "$/P/trunk")}, {{"StartingChangeset", "50"}});
+        EXPECT_TRUE(rig.Scan(rig.Engine->CurrentMark() + 1, 0).empty());
+    }
+    AnalysisRig rig("copy-folder.dump", {Mapping("/trunk", "$/P/trunk")}, {},
+                    {{"SVNAnalysisStartRevision", "20"}});
+    try {
+        rig.Scan(rig.Engine->CurrentMark() + 1, 0);
+        FAIL() << "another repository, or an older copy of this one, must not pass as analysed";
+    } catch (const toolkit::MigrationException& failure) {
+        const std::string text = failure.what();
+        EXPECT_NE(text.find("20"), std::string::npos) << text;
+        EXPECT_NE(text.find(" 6"), std::string::npos) << text;
+    }
+}
+
+TEST(RevisionScan, SettingsAreReadWithTheirDefaultsAndTagFoldersDropEmptyEntries) {
+    const struct {
+        const char* What;
+        Settings Configured;
+        int Prefetch;
+        int Converted;
+        std::size_t TagFolders;
+    } rows[] = {
+        {"defaults", {}, 250, 250, 0},
+        {"sizes below one",
+         {{"PrefetchChangesetCacheSize", "0"}, {"ConvertedChangesetCacheSize", "-5"}},
+         1,
+         1,
+         0},
+        {"a trailing separator", {{"TagFolders", "/tags;"}}, 250, 250, 1},
+        {"empty entries", {{"TagFolders", ";/tags;;/releases;"}}, 250, 250, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        AnalysisRig rig("copy-folder.dump", {Mapping("/", "$/P")}, row.Configured);
+        EXPECT_EQ(rig.Engine->PrefetchSize(), row.Prefetch);
+        EXPECT_EQ(rig.Engine->ConvertedCacheSize(), row.Converted);
+        EXPECT_EQ(rig.Engine->TagFolders().size(), row.TagFolders);
+    }
+}
+
+TEST(RevisionScan, ARevisionWithTheSkipMarkerMovesTheMarkAndMakesNoGroup) {
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
+    dump.Revision(1, "alice", svn::test::DumpWriter::DateOf(1), "Lay out");
+    dump.AddDir("trunk");
+    dump.AddFile("trunk/a.txt", "a\n");
+    dump.Revision(2, "bob", svn::test::DumpWriter::DateOf(2), "An experiment [no-migrate]");
+    dump.Change("trunk/a.txt", "b\n");
+    dump.Revision(3, "alice", svn::test::DumpWriter::DateOf(3), "Keep this");
+    dump.Change("trunk/a.txt", "c\n");
+    AnalysisRig rig(dump.Text(), {Mapping("/trunk", "$/P/trunk")}, {{"SkipChangeMarker", "[no-migrate]"}});
+    rig.Engine->Run();
+    EXPECT_EQ(rig.Engine->CurrentMark(), 3);
+    std::vector<std::string> groups;
+    auto& connection = rig.Database->GetSqlConnection();
+    auto query = connection.Prepare("SELECT Name FROM ChangeGroups ORDER BY ChangeGroupId");
+    while (query.Step()) {
+        groups.push_back(query.ColumnText(0));
+    }
+    EXPECT_EQ(groups, (std::vector<std::string>{"1", "3"}));
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test
