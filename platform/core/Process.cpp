@@ -212,11 +212,14 @@ ProcessResult RunProcess(const ProcessOptions& options) {
             const ssize_t got = ::read(output.Fd.Get(), buffer, sizeof buffer);
             if (got > 0) {
                 const std::string_view chunk(buffer, static_cast<std::size_t>(got));
-                output.Buffer->append(chunk);
-                result.Combined.append(chunk);
                 lastActivity = Clock::now();
+                // A stream a callback takes is kept nowhere else: a 200 MB log must not also
+                // sit twice in memory.
                 if (*output.Callback) {
                     (*output.Callback)(chunk);
+                } else {
+                    output.Buffer->append(chunk);
+                    result.Combined.append(chunk);
                 }
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 output.Fd.Close();

@@ -33,7 +33,8 @@ struct ProcessOptions {
     // The child leads a new session and process group, so a time-out or abort also ends what it
     // started. Without it only the child itself is signalled.
     bool NewSession = true;
-    // Called with each chunk as it arrives, on the calling thread.
+    // Called with each chunk as it arrives, on the calling thread. A stream a callback takes is
+    // not kept in the result (neither in its own text nor in Combined).
     std::function<void(std::string_view)> OnStdout, OnStderr;
 };
 

@@ -124,6 +124,9 @@ pid_t SpawnChild(const ProcessOptions& options, const ChildStreams& streams) {
     posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stdin, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stdout, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stderr, STDERR_FILENO);
+    // Descriptors this process did not open itself (a host's, a library's) may lack
+    // close-on-exec; the child gets its three streams and nothing else.
+    posix_spawn_file_actions_addclosefrom_np(&setup.m_actions, STDERR_FILENO + 1);
     if (!options.WorkingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&setup.m_actions, options.WorkingDirectory.c_str());
     }

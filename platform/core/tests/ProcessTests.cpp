@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +158,30 @@ TEST(RunProcessTest, CallbacksSeeEveryByte) {
     const ProcessResult result = RunProcess(options);
     EXPECT_EQ(seenOut, "out\nmore\n");
     EXPECT_EQ(seenErr, "err\n");
-    EXPECT_EQ(result.Stdout, seenOut);
+    // What a callback takes is not kept a second time (a log of hundreds of megabytes).
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.Combined, "");
+}
+
+TEST(RunProcessTest, TheChildInheritsOnlyItsThreeStreams) {
+    // A descriptor opened without close-on-exec, as a host or a library may leave one.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const ProcessResult result = RunProcess(Shell("ls /proc/$$/fd"));
+    ::close(leaked);
+    std::vector<std::string> names;
+    std::string name;
+    for (char c : result.Stdout) {
+        if (c == '\n') {
+            names.push_back(name);
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::to_string(leaked)), 0) << result.Stdout;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "0"), 1) << result.Stdout;
 }
 
 TEST(RunProcessTest, AThrowingCallbackEndsTheChild) {
