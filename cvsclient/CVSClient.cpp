@@ -124,6 +124,7 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     core::TraceVerbose("cvs: " + detail::DescribeArguments(options.Arguments) + " (in " + settings.Folder +
                        ")");
     core::ProcessResult result = core::RunProcess(options);
+    const bool cancelled = askpass && askpass->QuestionsCancelled() > 0;
     askpass.reset();
 
     m_stdout = settings.OnStdout ? std::string() : std::move(result.Stdout);
@@ -134,6 +135,10 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     std::string word(detail::CommandWord(line.Verb));
     if (result.Aborted)
         throw core::AbortedError("The cvs " + word + " command was stopped by an abort request");
+    if (cancelled)
+        m_stderr += "cvs " + word +
+                    " was ended: its ssh password question was cancelled, so ssh sent no empty "
+                    "password\n";
     if (m_timedOut) {
         core::TraceWarning("cvs " + word + " did not finish in time and was stopped");
         m_stderr += "cvs " + word + " did not finish in time and was stopped\n";

@@ -1,5 +1,6 @@
 #include "cvsclient/CVSClient.h"
 
+#include "cvsclient/detail/AbortableQuestion.h"
 #include "cvsclient/detail/Command.h"
 #include "cvsclient/detail/PassFile.h"
 #include "cvsclient/detail/RunSettings.h"
@@ -86,20 +87,30 @@ bool CVSClient::AskAndLogIn(const std::optional<std::string>& knownPassword) {
 std::optional<std::string> CVSClient::AnswerSshQuestion(const std::string& question) {
     std::string lower = core::ToLowerAscii(question);
     auto prompt = Prompt();
+    // The question runs apart from this thread: a stop of the command must not wait for a person.
     if (lower.find("yes/no") != std::string::npos) {
-        core::PromptAnswer answer = prompt->AskYesNo("CVS over ssh", question);
-        return std::string(answer == core::PromptAnswer::Yes ? "yes" : "no");
+        auto answer = detail::AskUnlessAborted(
+            [prompt, question]() -> std::optional<std::string> {
+                return std::string(
+                    prompt->AskYesNo("CVS over ssh", question) == core::PromptAnswer::Yes ? "yes" : "no");
+            },
+            m_abort.get());
+        return answer ? answer : std::optional<std::string>("no");
     }
     core::CredentialRequest request;
     request.Title = "CVS log-in over ssh";
     request.Message = question;
     request.Target = Root().ToString();
     request.User = Root().User();
-    std::optional<core::Credentials> answer = prompt->AskCredentials(request);
-    if (!answer)
-        return std::nullopt;
-    core::Tracer::Instance().RegisterSecret(answer->Password);
-    return answer->Password;
+    return detail::AskUnlessAborted(
+        [prompt, request]() -> std::optional<std::string> {
+            std::optional<core::Credentials> answer = prompt->AskCredentials(request);
+            if (!answer)
+                return std::nullopt;
+            core::Tracer::Instance().RegisterSecret(answer->Password);
+            return answer->Password;
+        },
+        m_abort.get());
 }
 
 } // namespace vantrel::cvs

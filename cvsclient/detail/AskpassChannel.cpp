@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -104,6 +105,19 @@ void AskpassChannel::AnswerOne(int connection) {
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     std::string question = ReadQuestion(connection);
     std::optional<std::string> answer = m_answerer ? m_answerer(question) : std::nullopt;
+    if (!answer) {
+        // The helper belongs to the command's process group (cvs leads it, ssh runs the helper);
+        // never our own group.
+        const pid_t group = ::getpgid(peer.pid);
+        if (group > 1 && group != ::getpgrp()) {
+            ::kill(-group, SIGKILL);
+            ++m_cancelled;
+            core::TraceWarning(
+                "CVS ssh password channel: the question was cancelled; its command was ended so "
+                "that ssh sends no empty password");
+            return; // nobody is left to read the answer
+        }
+    }
     WriteAll(connection, EncodeAnswer(answer));
     ++m_answered;
 }

@@ -14,6 +14,10 @@ namespace vantrel::cvs::detail {
 // served by one thread while a cvs command runs. Each connection brings one question (the text
 // ssh shows) and gets one answer from `answerer`, or none. Connections from another user are
 // dropped unanswered. The socket and its folder are removed when the channel goes.
+//
+// A question left without an answer (Cancel) first ends the asker's whole process group (the
+// cvs command with its ssh): told "no answer", OpenSSH would send an empty password and ask
+// again, up to its prompt limit, which can lock the account.
 class AskpassChannel {
 public:
     using Answerer = std::function<std::optional<std::string>(const std::string& question)>;
@@ -25,6 +29,8 @@ public:
 
     const std::string& SocketPath() const { return m_socketPath; }
     int QuestionsAnswered() const { return m_answered.load(); }
+    // Questions left without an answer, whose command was ended for it.
+    int QuestionsCancelled() const { return m_cancelled.load(); }
 
 private:
     void Serve();
@@ -36,6 +42,7 @@ private:
     int m_listener = -1;
     int m_stopPipe[2] = {-1, -1};
     std::atomic<int> m_answered{0};
+    std::atomic<int> m_cancelled{0};
     std::thread m_thread;
 };
 
