@@ -1,12 +1,13 @@
-#include "cvsclient/testing/CvsFixture.h"
 #include "cvsclient/detail/AskpassChannel.h"
 #include "cvsclient/detail/ChildEnvironment.h"
 #include "cvsclient/detail/QuestionMessage.h"
 #include "cvsclient/detail/SandboxPaths.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "platform/core/Error.h"
 #include "platform/core/Process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +58,15 @@ TEST(AskpassChannelTest, HelperForwardsSshQuestionsToTheClient) {
     auto answered = RunHelper(channel.SocketPath(), "anna@host's password: ");
     EXPECT_EQ(answered.ExitCode, 0);
     EXPECT_EQ(answered.Stdout, "s3cret\n");
+    // No answer ends the asker's process group (here the helper's own), so no ssh behind it can go
+    // on and send an empty password.
     auto refused = RunHelper(channel.SocketPath(), "Are you sure you want to continue connecting (yes/no)? ");
-    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Signal, SIGKILL);
     EXPECT_EQ(refused.Stdout, "");
     EXPECT_EQ(asked, (std::vector<std::string>{"anna@host's password: ",
                                                "Are you sure you want to continue connecting (yes/no)? "}));
-    EXPECT_EQ(channel.QuestionsAnswered(), 2);
+    EXPECT_EQ(channel.QuestionsAnswered(), 1);
+    EXPECT_EQ(channel.QuestionsCancelled(), 1);
 }
 
 TEST(AskpassChannelTest, HelperWithoutAClientRefuses) {
