@@ -90,7 +90,12 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
         group->AddAction(action);
         return;
     }
-    const int version = Changeset(*previous);
+    // The version the source's branch record names (the changeset branched from), not the last
+    // change of the branched items: what was deleted before that version stays out of the branch.
+    int version = Changeset(*previous);
+    if (const auto record = m_session.SourceServer().GetBranchRecord(item->Item())) {
+        version = std::max(version, record->SourceChangesetId);
+    }
     const std::string targetPath = PathOf(target);
     const std::string sourcePath = PathOf(targetSource);
     // The target branches a folder with everything below it: a child branched from the same

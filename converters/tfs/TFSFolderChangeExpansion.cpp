@@ -176,6 +176,13 @@ std::optional<int> TFSFolderChangeExpansion::SourceVersion(const TFSChangeset& c
         }
         version = std::max(version, versioned->Item().ChangesetId);
     }
+    // A branch is made from one version of its source: what was deleted there before is not
+    // branched, however old the newest child's version is.
+    if (kind == CommonChangeKind::Branch) {
+        if (const auto record = m_source.GetBranchRecord(folder->Item())) {
+            version = std::max(version, record->SourceChangesetId);
+        }
+    }
     return version;
 }
 

@@ -115,6 +115,8 @@ public:
     // --- branches and merges ---
     // The item version a branched item was branched from (nothing for an item that was not branched).
     std::optional<Item> GetBranchParent(const Item& item) const;
+    // The branch record of a branched item: which source version (changeset) it was branched from.
+    std::optional<BranchRecord> GetBranchRecord(const Item& item) const;
     // The version of the same item just before its rename (nothing when it was not renamed there).
     std::optional<Item> GetRenameParent(const Item& item) const;
     std::vector<BranchRecord> QueryBranches(const std::string& path = "$/",

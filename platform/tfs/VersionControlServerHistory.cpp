@@ -306,6 +306,24 @@ std::optional<Item> VersionControlServer::GetBranchParent(const Item& item) cons
     return ItemQueries::ById(*m_store, sourceId, changeset);
 }
 
+std::optional<BranchRecord> VersionControlServer::GetBranchRecord(const Item& item) const {
+    std::lock_guard lock(m_store->Mutex());
+    Cursor q(m_store->Sql(
+        "SELECT source_item_id, source_changeset, changeset_id FROM branches WHERE item_id = ?"));
+    q->Bind(1, item.ItemId);
+    if (!q->Step())
+        return std::nullopt;
+    BranchRecord record;
+    record.ItemId = item.ItemId;
+    record.ServerItem = item.ServerItem;
+    record.SourceItemId = q->ColumnInt(0);
+    record.SourceChangesetId = q->ColumnInt(1);
+    record.BranchChangesetId = q->ColumnInt(2);
+    if (auto source = ItemQueries::ById(*m_store, record.SourceItemId, record.SourceChangesetId))
+        record.SourceServerItem = source->ServerItem;
+    return record;
+}
+
 std::optional<Item> VersionControlServer::GetRenameParent(const Item& item) const {
     std::lock_guard lock(m_store->Mutex());
     if (item.ChangesetId <= 1)

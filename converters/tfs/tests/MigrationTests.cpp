@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"delete_and_readd", "delete-and-readd.tfs", 1},
         FixtureCase{"undelete_with_a_child_renamed", "undelete-with-child-rename.tfs", 1},
         FixtureCase{"undelete_by_deletion", "undelete-deletion-identity.tfs", 1},
+        FixtureCase{"folder_branch_after_deletes", "folder-branch-after-deletes.tfs", 1},
+        FixtureCase{"folder_branch_after_deletes_version_zero", "folder-branch-after-deletes.tfs", 0},
         FixtureCase{"renames_with_dependent_changes", "renames-with-changes.tfs", 1},
         FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
