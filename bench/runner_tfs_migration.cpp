@@ -1,10 +1,14 @@
 // Migration throughput of the TFS-to-TFS converter against applying the same history directly
-// with the collection store's client (a fixture script), measured side by side in one run: a generated
-// history of N changesets (10 files each, a few renames and branches) is applied to a source collection (the
-// yardstick), then migrated into a fresh target through the runner and the plug-in. The peak memory of the
-// process is reported too: run it for two lengths (1000 and 5000) to see whether it grows with the history.
-// One size per process, so the two runs share nothing. Usage: runner_tfs_migration [changesets] (default
-// 5000); needs the plug-in (target vantrel_tfs_converter) built into the build's lib/.
+// with the collection store's client, measured side by side in one run, for two lengths of history
+// (default 2000 and 10000 changesets). A generated history (adds, edits, renames, deletes, a branch,
+// merges back from it, labels; files of 1 to 64 KB) is applied to a source collection through the
+// client (the yardstick), then migrated into a fresh target through the runner and the plug-in in
+// two phases: the analysis alone (SkipMigration) and then the migration. Each step runs in its own
+// child process, so its peak memory is its own; the peaks of the two lengths show whether memory
+// grows with the history. The files each migrated file version creates (inodes the file system
+// allocates) and the flushes are counted through the kernel's trace points when they can be read
+// (as root, with tracefs mounted). Usage: runner_tfs_migration [changesets...] (each >= 100); needs
+// the plug-in (target vantrel_tfs_converter) built into the build's lib/.
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/tfs/FixtureScript.h"
@@ -19,26 +23,65 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <linux/perf_event.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
 
 using namespace vantrel;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int FilesPerChangeset = 10;
+constexpr int FilesPerChangeset = 4;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+// A kernel event counted for this process and the threads it starts; -1 when it cannot be read.
+class KernelCounter {
+public:
+    explicit KernelCounter(const std::string& event) {
+        for (const char* root : {"/sys/kernel/tracing/events/", "/sys/kernel/debug/tracing/events/"}) {
+            std::ifstream idFile(root + event + "/id");
+            long id = -1;
+            if (idFile >> id) {
+                perf_event_attr attr{};
+                attr.type = PERF_TYPE_TRACEPOINT;
+                attr.size = sizeof attr;
+                attr.config = static_cast<unsigned long long>(id);
+                attr.inherit = 1;
+                attr.disabled = 0;
+                m_fd = static_cast<int>(::syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+                break;
+            }
+        }
+    }
+    ~KernelCounter() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    KernelCounter(const KernelCounter&) = delete;
+    KernelCounter& operator=(const KernelCounter&) = delete;
+    long long Value() const {
+        long long value = -1;
+        if (m_fd < 0 || ::read(m_fd, &value, sizeof value) != sizeof value)
+            return -1;
+        return value;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 std::shared_ptr<tfs::TfsTeamProjectCollection> NewCollection(const std::string& folder) {
     auto collection = tfs::TfsTeamProjectCollection::Create(folder);
@@ -49,50 +92,101 @@ std::shared_ptr<tfs::TfsTeamProjectCollection> NewCollection(const std::string& 
     return collection;
 }
 
-// A fixture script of the history: every changeset touches 10 files (adds at first and every
-// tenth changeset, edits otherwise), every 25th renames a file, every 1000th branches the main
-// folder.
-std::string History(int changesets) {
-    std::ostringstream script;
-    int files = 0;
-    for (int c = 0; c < changesets; ++c) {
-        if (c % 1000 == 999) {
-            script << "branch $/Bench/main $/Bench/b" << c << "\n";
-        } else if (c < 10 || c % 10 == 0) {
-            for (int f = 0; f < FilesPerChangeset; ++f, ++files) {
-                script << "add $/Bench/main/d" << files % 20 << "/f" << files << ".txt \"file " << files
-                       << "\\n\"\n";
-            }
-        } else {
-            for (int f = 0; f < FilesPerChangeset; ++f) {
-                const int n = (c * 7 + f * 13) % files;
-                if (n % 25 != 3) { // files that a rename may have moved are left alone
-                    script << "edit $/Bench/main/d" << n % 20 << "/f" << n << ".txt \"edit " << c
-                           << "\\n\"\n";
-                }
-            }
-            if (c % 25 == 0) {
-                const int n = 3 + 25 * ((c / 25) % (files / 25));
-                script << "rename $/Bench/main/d" << n % 20 << "/f" << n << ".txt $/Bench/main/d" << n % 20
-                       << "/f" << n << ".txt.r" << c << "\n";
-            }
-        }
-        script << "checkin owner=bench date="
-               << core::DateTime::FromUtcParts(2001, 1, 1).AddSeconds(c * 60).ToIsoString() << " \"change "
-               << c << "\"\n";
-    }
-    return script.str();
+// Content of 1 to 64 KB.
+std::string ContentOf(int file, int changeset) {
+    const std::size_t size = std::size_t(1024) << ((file + changeset) % 7);
+    const std::string line =
+        "changeset " + std::to_string(changeset) + " file " + std::to_string(file) + "\n";
+    std::string content;
+    content.reserve(size);
+    while (content.size() < size)
+        content += line;
+    content.resize(size);
+    return content;
 }
 
-// The yardstick: the script applied directly through the store's client.
-double ApplyHistory(tfs::TfsTeamProjectCollection& collection, const std::string& script) {
-    const auto start = Clock::now();
-    tfs::FixtureScript(collection).ApplyFile(script);
-    return Seconds(Clock::now() - start);
+// Files n with n % 25 == 3 may be renamed and n % 25 == 7 deleted, so edits leave them alone.
+bool Editable(int file) {
+    return file % 25 != 3 && file % 25 != 7;
+}
+
+std::string MainFile(int file) {
+    return "$/Bench/main/d" + std::to_string(file % 20) + "/f" + std::to_string(file) + ".bin";
+}
+
+// Applies the history through the client, as a person's check-ins would make it, and returns the
+// number of file versions with content (adds and edits) it checked in.
+int ApplyHistory(tfs::TfsTeamProjectCollection& collection, const std::string& root, int changesets) {
+    auto& server = collection.GetVersionControlServer();
+    auto ws = server.CreateWorkspace("history", {}, {}, {{"$/Bench", root, false}});
+    auto write = [&](const std::string& path, const std::string& content) {
+        const auto local = ws->GetLocalItemForServerItem(path);
+        std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+        ::chmod(local.c_str(), 0644);
+        std::ofstream(local, std::ios::binary | std::ios::trunc) << content;
+    };
+    const int branchAt = changesets / 4;
+    int files = 0, versions = 0, branchEdits = 0, filesAtBranch = 1, renamed = 0, deleted = 0;
+    for (int c = 0; c < changesets; ++c) {
+        if (c == branchAt) {
+            ws->PendBranch("$/Bench/main", "$/Bench/branch", tfs::VersionSpec::Latest());
+            filesAtBranch = files;
+        } else if (c > branchAt && c % 100 == 50) {
+            for (int f = 0; f < 2; ++f, ++branchEdits) {
+                const int n = (branchEdits * 11) % filesAtBranch;
+                if (!Editable(n))
+                    continue;
+                const auto path =
+                    "$/Bench/branch/d" + std::to_string(n % 20) + "/f" + std::to_string(n) + ".bin";
+                ws->PendEdit(path);
+                write(path, ContentOf(n, c));
+                ++versions;
+            }
+        } else if (c > branchAt && c % 100 == 75) {
+            ws->PendMerge("$/Bench/branch", "$/Bench/main", tfs::VersionSpec::Changeset(1),
+                          tfs::VersionSpec::Latest(), tfs::RecursionType::Full);
+        } else if (c < 10 || c % 10 == 0) {
+            std::vector<std::string> adds;
+            for (int f = 0; f < FilesPerChangeset; ++f, ++files) {
+                write(MainFile(files), ContentOf(files, c));
+                adds.push_back(MainFile(files));
+                ++versions;
+            }
+            ws->PendAdd(adds);
+        } else if (c % 25 == 0 && renamed < files / 25) {
+            const int n = 3 + 25 * renamed++;
+            ws->PendRename(MainFile(n), MainFile(n) + ".r" + std::to_string(c));
+        } else if (c % 40 == 20 && deleted < files / 25) {
+            ws->PendDelete(MainFile(7 + 25 * deleted++));
+        } else {
+            std::vector<std::string> edits;
+            for (int f = 0; f < FilesPerChangeset; ++f) {
+                const int n = (c * 7 + f * 13) % files;
+                if (Editable(n) && std::find(edits.begin(), edits.end(), MainFile(n)) == edits.end())
+                    edits.push_back(MainFile(n));
+            }
+            ws->PendEdit(edits);
+            for (const auto& path : edits)
+                write(path, ContentOf(static_cast<int>(path.size()), c));
+            versions += static_cast<int>(edits.size());
+        }
+        if (ws->GetPendingChanges().empty())
+            continue;
+        tfs::WorkspaceCheckInParameters parameters;
+        parameters.Author = "bench";
+        parameters.Comment = "change " + std::to_string(c);
+        parameters.CheckinDate = core::DateTime::FromUtcParts(2001, 1, 1).AddSeconds(c * 60);
+        ws->CheckIn(parameters);
+        if (c % 200 == 100)
+            server.CreateLabel({"L" + std::to_string(c), "bench", "$/Bench", "label"},
+                               {{{"$/Bench/main", tfs::RecursionType::Full}}},
+                               tfs::LabelChildOption::Replace);
+    }
+    return versions;
 }
 
 std::string Configuration(const std::string& folder, const std::string& source, const std::string& target,
-                          const std::string& session) {
+                          const std::string& session, bool skipMigration) {
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Migration><Settings>"
            "<Setting Key=\"RunningMode\" Value=\"Source\" /></Settings><Providers><Provider Id=\"Tfs\">"
@@ -111,6 +205,9 @@ std::string Configuration(const std::string& folder, const std::string& source, 
            // The store caps a recursive history query by change rows, not changesets, so pages of
            // 10-file changesets come back short; one query takes the whole history.
            "<Setting Key=\"HistoryPageSize\" Value=\"0\" />"
+           "<Setting Key=\"SkipMigration\" Value=\""
+        << (skipMigration ? "true" : "false")
+        << "\" />"
            "</Settings><Mappings><Mapping Source=\"$/Bench\" Target=\"$/Bench\" /></Mappings>"
         << "<Source server=\"source\"><WorkingDirectory>" << folder
         << "/work</WorkingDirectory><DownloadCacheDirectory>" << folder
@@ -122,62 +219,126 @@ std::string Configuration(const std::string& folder, const std::string& source, 
     return path;
 }
 
-struct Result {
-    int Changesets = 0;
-    double Apply = 0;
-    double Migrate = 0;
-    long PeakAfter = 0;
+// What one step in a child process measured.
+struct Step {
+    double Seconds = -1;
+    long long Inodes = -1;
+    long long Flushes = -1;
+    int Versions = 0;
+    double PeakMegabytes = 0;
 };
 
-Result Measure(int changesets) {
-    core::TemporaryFolder folder;
-    Result result;
-    {
-        auto source = NewCollection(folder.Path() + "/source");
-        const std::string script = folder.Path() + "/history.tfs";
-        core::WriteFileAtomically(script, History(changesets));
-        result.Apply = ApplyHistory(*source, script);
-        result.Changesets = source->GetVersionControlServer().GetLatestChangesetId() - 2;
+// Runs a step in a child process; its figures come back through a pipe, its peak resident memory
+// from wait4.
+template <class F> Step InChild(F&& work) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        std::perror("pipe");
+        std::exit(1);
     }
-    NewCollection(folder.Path() + "/target");
-    const auto configuration = Configuration(folder.Path(), folder.Path() + "/source",
-                                             folder.Path() + "/target", "bench" + std::to_string(changesets));
-    const auto start = Clock::now();
-    {
-        runner::MigrationRunner runner;
-        runner.SetPollIntervalSeconds(1);
-        const int status = runner.RunConfiguration(configuration);
-        if (status != runner::MigrationRunner::Succeeded) {
-            std::fprintf(
-                stderr, "the migration failed (status %d); its trace:\n%s\n", status,
-                core::ReadFile(folder.Path() + "/bench" + std::to_string(changesets) + ".trace.log").c_str());
-            std::exit(1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        Step step;
+        try {
+            KernelCounter inodes("ext4/ext4_allocate_inode");
+            KernelCounter fsyncs("syscalls/sys_enter_fsync");
+            KernelCounter fdatasyncs("syscalls/sys_enter_fdatasync");
+            const auto start = Clock::now();
+            step.Versions = work();
+            step.Seconds = Seconds(Clock::now() - start);
+            step.Inodes = inodes.Value();
+            const long long a = fsyncs.Value(), b = fdatasyncs.Value();
+            step.Flushes = a < 0 || b < 0 ? -1 : a + b;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "runner_tfs_migration: %s\n", e.what());
         }
+        if (::write(channel[1], &step, sizeof step) != sizeof step)
+            ::_exit(1);
+        ::_exit(step.Seconds < 0 ? 1 : 0);
     }
-    result.Migrate = Seconds(Clock::now() - start);
+    ::close(channel[1]);
+    Step step;
+    if (::read(channel[0], &step, sizeof step) != sizeof step)
+        step = {};
+    ::close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || step.Seconds < 0) {
+        std::fprintf(stderr, "runner_tfs_migration: a step failed\n");
+        std::exit(1);
+    }
+    step.PeakMegabytes = usage.ru_maxrss / 1024.0;
+    return step;
+}
+
+int RunMigration(const std::string& folder, int changesets, bool skipMigration) {
+    const std::string session = "bench" + std::to_string(changesets);
+    const auto configuration =
+        Configuration(folder, folder + "/source", folder + "/target", session, skipMigration);
+    runner::MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    const int status = runner.RunConfiguration(configuration);
+    if (status != runner::MigrationRunner::Succeeded) {
+        std::fprintf(stderr, "the migration failed (status %d); its trace:\n%s\n", status,
+                     core::ReadFile(folder + "/" + session + ".trace.log").c_str());
+        std::exit(1);
+    }
     toolkit::MigrationConfiguration::SetCurrent(nullptr);
     toolkit::DataAccessManager::SetCurrent(nullptr);
-    result.PeakAfter = PeakKilobytes();
-    return result;
+    return 0;
+}
+
+std::string PerVersion(long long count, int versions) {
+    if (count < 0 || versions <= 0)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(count) / versions);
+    return text;
+}
+
+void Measure(int changesets) {
+    core::TemporaryFolder folder;
+    const auto apply = InChild([&] {
+        auto source = NewCollection(folder.Path() + "/source");
+        return ApplyHistory(*source, folder.Path() + "/history", changesets);
+    });
+    NewCollection(folder.Path() + "/target");
+    const auto analysis = InChild([&] { return RunMigration(folder.Path(), changesets, true); });
+    const auto migration = InChild([&] { return RunMigration(folder.Path(), changesets, false); });
+    const double total = analysis.Seconds + migration.Seconds;
+    std::printf("%d changesets, %d file versions:\n", changesets, apply.Versions);
+    std::printf("  direct apply %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
+                apply.Seconds, apply.PeakMegabytes, PerVersion(apply.Inodes, apply.Versions).c_str(),
+                PerVersion(apply.Flushes, apply.Versions).c_str());
+    std::printf("  analysis     %8.2f s  peak %6.1f MB\n", analysis.Seconds, analysis.PeakMegabytes);
+    std::printf("  migration    %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
+                migration.Seconds, migration.PeakMegabytes,
+                PerVersion(migration.Inodes, apply.Versions).c_str(),
+                PerVersion(migration.Flushes, apply.Versions).c_str());
+    std::printf("  migration (analysis + migration) / direct apply: %.2f (goal: at most 2)\n",
+                total / apply.Seconds);
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int changesets = argc > 1 ? std::atoi(argv[1]) : 5000;
-    if (changesets < 20) {
-        std::fprintf(stderr, "usage: runner_tfs_migration [changesets >= 20]\n");
-        return 2;
-    }
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {2000, 10000};
+    for (int size : sizes)
+        if (size < 100) {
+            std::fprintf(stderr, "usage: runner_tfs_migration [changesets >= 100]...\n");
+            return 2;
+        }
     const std::string lib =
         std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/lib";
     setenv("VANTREL_PLUGIN_PATH", lib.c_str(), 0);
-
-    const Result r = Measure(changesets);
-    std::printf(
-        "%d changesets: direct apply %.2f s (%.1f changesets/s), migration %.2f s (%.1f changesets/s), "
-        "migration/apply time ratio %.2f, peak RSS %ld KiB\n",
-        r.Changesets, r.Apply, r.Changesets / r.Apply, r.Migrate, r.Changesets / r.Migrate,
-        r.Migrate / r.Apply, r.PeakAfter);
+    for (int size : sizes)
+        Measure(size);
     return 0;
 }

@@ -102,8 +102,10 @@ std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std
     if (DownloadCacheDirectory().empty()) {
         return {};
     }
-    const std::string relative =
-        std::to_string(changeset / 1000) + "/" + std::to_string(changeset) + "/" + cacheKey;
+    // One file per entry in the changeset's folder: the key's own folders would cost several new
+    // folders per changeset. Escaping the key again keeps distinct keys apart.
+    const std::string relative = std::to_string(changeset / 1000) + "/" + std::to_string(changeset) + "/" +
+                                 core::FileSafeName(cacheKey);
     try {
         return core::SafeJoin(DownloadCacheDirectory(), relative);
     } catch (const std::exception& e) {

@@ -71,7 +71,12 @@ TEST(TFSProvider, RefusesARevisionThatIsNotAChangesetNumberAndPathsThatLeaveTheC
         SCOPED_TRACE(revision);
         EXPECT_THROW(provider.GetCacheFilePath("key", revision, nullptr), toolkit::MigrationException);
     }
-    EXPECT_THROW(provider.GetCacheFilePath("../../outside", "5", nullptr), toolkit::MigrationException);
+    // A key is one escaped file name in the changeset's folder: nothing in it can leave the cache.
+    const auto path = provider.GetCacheFilePath("../../outside", "5", nullptr);
+    EXPECT_TRUE(path.starts_with("/cache/0/5/")) << path;
+    EXPECT_EQ(path.find('/', std::string("/cache/0/5/").size()), std::string::npos) << path;
+    EXPECT_NE(provider.GetCacheFilePath("a/b", "5", nullptr),
+              provider.GetCacheFilePath("a%2Fb", "5", nullptr));
 }
 
 TEST(TFSMappingHelper, FindsTheDeepestMappingAtASegmentBoundaryIgnoringCase) {
