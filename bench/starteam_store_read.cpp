@@ -90,7 +90,7 @@ struct Registered {
 };
 
 // The converter's walk: each view populated once to full depth, every history and location record.
-std::size_t SdkWalk(Server& server) {
+std::size_t ClientWalk(Server& server) {
     std::size_t rows = 0;
     auto fileType = server.TypeForName(TypeNames::FILE);
     std::vector<std::string> fileProperties{PropertyNames::COMMENT,       PropertyNames::DOTNOTATION,
@@ -227,22 +227,22 @@ int main(int argc, char** argv) {
                 revisions / 10, Seconds(Clock::now() - begin));
 
     auto server = LogOn(large, registry, 1);
-    std::vector<double> sdk, bare;
-    std::size_t sdkRows = 0, bareRows = 0;
+    std::vector<double> client, bare;
+    std::size_t clientRows = 0, bareRows = 0;
     for (int round = 0; round < rounds; ++round) {
         auto t = Clock::now();
-        sdkRows = SdkWalk(*server);
-        sdk.push_back(Seconds(Clock::now() - t));
+        clientRows = ClientWalk(*server);
+        client.push_back(Seconds(Clock::now() - t));
         t = Clock::now();
         bareRows = BareWalk(large);
         bare.push_back(Seconds(Clock::now() - t));
     }
-    std::sort(sdk.begin(), sdk.end());
+    std::sort(client.begin(), client.end());
     std::sort(bare.begin(), bare.end());
-    double sdkMedian = sdk[sdk.size() / 2], bareMedian = bare[bare.size() / 2];
+    double clientMedian = client[client.size() / 2], bareMedian = bare[bare.size() / 2];
     std::printf(
         "  full walk   client %7.3f s  bare SQLite %7.3f s  ratio %.2f (goal <= 2.00)  rows %zu / %zu\n",
-        sdkMedian, bareMedian, sdkMedian / bareMedian, sdkRows, bareRows);
+        clientMedian, bareMedian, clientMedian / bareMedian, clientRows, bareRows);
 
     auto smallServer = LogOn(small, registry, 2);
     std::vector<double> inLarge, inSmall;

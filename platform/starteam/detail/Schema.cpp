@@ -26,6 +26,7 @@ CREATE TABLE promotion_states(
 CREATE TABLE objects(
     id INTEGER PRIMARY KEY, root_id INTEGER NOT NULL, parent_id INTEGER, branch_rev INTEGER,
     prefix TEXT NOT NULL, branches INTEGER NOT NULL);
+CREATE INDEX objects_root ON objects(root_id);
 CREATE TABLE revisions(
     id INTEGER PRIMARY KEY, object_id INTEGER NOT NULL, seq INTEGER NOT NULL, dot TEXT NOT NULL,
     time INTEGER NOT NULL, user_id INTEGER NOT NULL, comment TEXT NOT NULL, name TEXT NOT NULL,

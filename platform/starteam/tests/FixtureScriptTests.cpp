@@ -141,6 +141,10 @@ TEST(Ststore, CommandsAndExitStatuses) {
         {"missing path", {"cat", dir, "Shop:nope"}, 1, ""},
         {"bad fixture", {"apply", dir, Fixtures + "bad-line.st"}, 1, ""},
     };
+    // Another reader holds the store open the whole time: readers never block each other.
+    auto reader = Server::OpenStore(dir);
+    auto readerView = ViewNamed(*reader, "Shop", "Shop");
+    readerView.RootFolder().PopulateNow(TypeNames::FILE, {}, -1);
     for (const auto& row : rows) {
         auto out = Ststore(row.arguments);
         EXPECT_EQ(out.Status, row.status) << row.name << ": " << out.Err;
@@ -149,6 +153,7 @@ TEST(Ststore, CommandsAndExitStatuses) {
             EXPECT_FALSE(out.Err.empty()) << row.name;
         }
     }
+    EXPECT_TRUE(ItemAtPath(readerView, "src/main.c"));
     auto bad = Ststore({"apply", dir, Fixtures + "bad-line.st"});
     EXPECT_NE(bad.Err.find("bad-line.st:4: "), std::string::npos) << bad.Err;
     EXPECT_EQ(Ststore({"register", dir, "shop", "49201"}, registry).Status, 0);
