@@ -5,11 +5,13 @@
 #include "converters/tfs/TFSAnalysisAlgorithms.h"
 #include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
 #include "converters/tfs/TFSVersionControlSession.h"
+#include "platform/core/ServerPath.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
 
 #include <algorithm>
@@ -123,8 +125,40 @@ void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group,
         action->SetVersion(std::to_string(lowest->SourceVersionFrom));
         action->SetMergeVersionTo(std::to_string(highest->SourceVersionFrom));
         action->SetRecursive(recursive);
+        if (!ReplaceBranchOfNewFile(group, change, action)) {
+            group.AddAction(action);
+        }
+    }
+}
+
+bool TFSAnalysisAlgorithms::ReplaceBranchOfNewFile(toolkit::ChangeGrouping& group,
+                                                   const vantrel::tfs::Change& change,
+                                                   const std::shared_ptr<toolkit::IMigrationAction>& merge) {
+    // A merge that brings a new file is one pend that records both the item and the merge: a
+    // branch pended first would leave the merge nothing to do. The merge takes the branch's place,
+    // so what the group does to the new file afterwards (an edit) still follows it.
+    if (change.Item.IsFolder() || !HasFlag(change.ChangeType, ChangeType::Branch)) {
+        return false;
+    }
+    const auto* target = dynamic_cast<const toolkit::TfsMigrationItem*>(merge->TargetTargetItem().get());
+    if (!target) {
+        return false;
+    }
+    std::vector<std::shared_ptr<toolkit::IMigrationAction>> actions = group.Actions();
+    const auto branch = std::find_if(actions.begin(), actions.end(), [&](const auto& action) {
+        const auto* other = dynamic_cast<const toolkit::TfsMigrationItem*>(action->TargetTargetItem().get());
+        return action->Action() == toolkit::ChangeAction::Branch && other &&
+               core::ServerPathEquals(other->ServerPath(), target->ServerPath());
+    });
+    if (branch == actions.end()) {
+        return false;
+    }
+    *branch = merge;
+    group.ClearActions();
+    for (const auto& action : actions) {
         group.AddAction(action);
     }
+    return true;
 }
 
 std::vector<std::string> TFSAnalysisAlgorithms::CoalesceRoots(std::vector<std::string> roots,

@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"merge_carries_a_rename", "merge-carries-rename.tfs", 1},
         FixtureCase{"delete_and_readd", "delete-and-readd.tfs", 1},
         FixtureCase{"undelete_with_a_child_renamed", "undelete-with-child-rename.tfs", 1},
+        FixtureCase{"merge_creates_items", "merge-creates-items.tfs", 1},
         FixtureCase{"undelete_by_deletion", "undelete-deletion-identity.tfs", 1},
         FixtureCase{"folder_branch_after_deletes", "folder-branch-after-deletes.tfs", 1},
         FixtureCase{"folder_branch_after_deletes_version_zero", "folder-branch-after-deletes.tfs", 0},
