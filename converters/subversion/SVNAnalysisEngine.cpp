@@ -173,6 +173,11 @@ void SVNAnalysisEngine::Run() {
         TraceManager::TraceInformation(line);
         return;
     }
+    if (m_endingChangeset != 0 && m_startingChangeset > m_endingChangeset) {
+        throw MigrationException("The setting StartingChangeset (" + std::to_string(m_startingChangeset) +
+                                 ") is above EndingChangeset (" + std::to_string(m_endingChangeset) +
+                                 "): no revision lies between them.");
+    }
     m_currentMark->Reload();
     if (m_currentMark->Value() != 0) {
         TraceManager::TraceInformation("Subversion analysis resumes after revision " +
