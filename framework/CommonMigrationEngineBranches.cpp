@@ -123,18 +123,13 @@ void CommonMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::B
 void CommonMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
     const std::string target = TargetPathOf(action);
     if (!action.TargetSourceItem()) {
-        // A merge from a source that never reached TFS would leave the target silently without
-        // the merged changes.
-        if (m_changeToAddOnBranchSourceNotFound) {
-            LogItemError(&action, target,
-                         "The merge into " + target + " from version " + action.Version() +
-                             " is skipped: its source is not in TFS (ChangeToAddOnBranchSourceNotFound).");
-            action.SetState(toolkit::ActionState::NoWorkspaceMapping);
-            return;
-        }
-        throw VersionControlMigrationException(
-            detail::FormatPattern(ResourceStrings::MergeVersionNotFound(), {target, action.Version()}),
-            false);
+        // Nothing to merge from in TFS: the merge is left out, as the merge rule has it, but never
+        // without a word, since the target's merge history then differs from the source's.
+        LogItemWarning(&action, target,
+                       "The merge into " + target + " from version " + action.Version() +
+                           " is dropped: its source is not in TFS; the target records no merge.");
+        action.SetState(toolkit::ActionState::NoWorkspaceMapping);
+        return;
     }
     const std::string source = TargetSourcePathOf(action);
     const auto recursion = action.Recursive() ? tfs::RecursionType::Full : tfs::RecursionType::None;
@@ -154,8 +149,9 @@ void CommonMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::Ba
     try {
         toolkit::TfsUtil::GetLocalPathForServerItem(context.Workspace(), target);
     } catch (const tfs::MappingNotFoundException&) {
-        TraceManager::TraceInformation("The merge into " + target +
-                                       " is left out: no working folder of the workspace maps it.");
+        LogItemWarning(&action, target,
+                       "The merge into " + target +
+                           " is dropped: no working folder of the workspace maps it.");
         action.SetState(toolkit::ActionState::NoWorkspaceMapping);
         return;
     }

@@ -4,6 +4,7 @@
 #include "converters/tfs/TFSMappingHelper.h"
 #include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
 #include "converters/tfs/TFSVersionControlSession.h"
+#include "framework/SessionMessageLog.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
@@ -83,6 +84,12 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
             throw toolkit::MigrationException(text + ".");
         }
         toolkit::TraceManager::TraceWarning(text + "; it is migrated as an add.");
+        if (const auto log = m_session.MessageLog()) {
+            log->AddMessage(framework::SessionMessageLog::MessageType::Warning,
+                            framework::SessionMessageLog::Phase::Analysis, item->Name(),
+                            "Changeset " + std::to_string(item->Item().ChangesetId) + ": " + text +
+                                "; it is migrated as an add, without its branch record.");
+        }
         auto action = group->CreateAction(ChangeAction::Add, type);
         action->SetRecursive(item->Recursive());
         action->SetSourceItem(CreateSourceMigrationItem(item));

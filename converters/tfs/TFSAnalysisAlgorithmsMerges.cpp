@@ -5,6 +5,7 @@
 #include "converters/tfs/TFSAnalysisAlgorithms.h"
 #include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
 #include "converters/tfs/TFSVersionControlSession.h"
+#include "framework/SessionMessageLog.h"
 #include "platform/core/ServerPath.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
@@ -115,9 +116,16 @@ void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group,
         }
         if (!targetSource) {
             // Merged from outside the mappings: the content reaches the target through the
-            // change's other kinds; there is no merge to record.
-            toolkit::TraceManager::TraceVerbose("The merge into " + change.Item.ServerItem + " from " +
-                                                highest->SourceServerItem + " lies outside the mappings.");
+            // change's other kinds; there is no merge to record, which the message log says.
+            const std::string text = "Changeset " + std::to_string(change.Item.ChangesetId) +
+                                     ": the merge into " + change.Item.ServerItem + " from " +
+                                     highest->SourceServerItem +
+                                     " is dropped: its source lies outside the mappings.";
+            toolkit::TraceManager::TraceWarning(text);
+            if (const auto log = m_session.MessageLog()) {
+                log->AddMessage(framework::SessionMessageLog::MessageType::Warning,
+                                framework::SessionMessageLog::Phase::Analysis, change.Item.ServerItem, text);
+            }
             continue;
         }
         auto action = m_toolkit->createMigrationAction(change.Item, group, toolkit::ChangeAction::Merge);

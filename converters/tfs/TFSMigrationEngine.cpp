@@ -131,6 +131,8 @@ void TFSMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::Batc
 
 void TFSMigrationEngine::Merge(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
     if (!action.TargetSourceItem()) {
+        // The framework reports the dropped merge.
+        CommonMigrationEngine::Merge(action, context);
         return;
     }
     const auto first = ParseNumber(action.Version());

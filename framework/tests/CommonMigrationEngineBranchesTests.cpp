@@ -124,9 +124,9 @@ TEST_F(CommonMigrationEngineBranchesTest, AMergeFromAnUnknownVersionOrSourceIsNe
     const Case cases[] = {
         {"an unrecorded start version fails the group", "$/P/main", "r9", true, false,
          "The merge source of $/P/main at version r9 was not found in TFS."},
-        {"no TFS source, setting on: skipped with an Error", "", "r2", true, true, "is skipped"},
-        {"no TFS source, setting off: the group fails", "", "r2", false, false,
-         "The merge source of $/P/rel at version r2 was not found in TFS."},
+        {"no TFS source, setting on: dropped with a Warning", "", "r2", true, true, "is dropped"},
+        {"no TFS source, setting off: dropped with a Warning (the branch setting has no say)", "", "r2",
+         false, true, "is dropped"},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -141,7 +141,7 @@ TEST_F(CommonMigrationEngineBranchesTest, AMergeFromAnUnknownVersionOrSourceIsNe
         EXPECT_EQ(rig.Content("$/P/rel/a.txt"), "v1") << "nothing merged";
         if (c.Migrates) {
             EXPECT_EQ(failure, "");
-            EXPECT_TRUE(Mentions(rig.MigrationErrors(), c.Reported));
+            EXPECT_TRUE(Mentions(rig.MigrationErrors("Warning"), c.Reported));
         } else {
             EXPECT_NE(failure.find(c.Reported), std::string::npos) << failure;
             EXPECT_EQ(rig.StatusOf("r7"), toolkit::ChangeStatus::Pending);

@@ -1,6 +1,7 @@
 // End-to-end migrations of fixture histories through the framework's runner, and the target
 // compared with the source at every migrated changeset.
 #include "converters/tfs/tests/TfsMigrationTestSupport.h"
+#include "framework/tests/LogReading.h"
 #include "runner/MigrationRunner.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"renames_with_dependent_changes", "renames-with-changes.tfs", 1},
         FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A branch or merge from outside the mappings reaches the target as content only; the message log
+// names each one, so no record is lost without a word.
+TEST(OutsideSourcesMigration, ABranchOrMergeFromOutsideTheMappingsIsAWarning) {
+    TfsMigration migration("from-outside-the-mappings.tfs");
+    SessionOptions options;
+    options.Mappings = {{"$/Sample/main", "$/Sample/main"}};
+    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration(options)))
+        << migration.TraceProblems();
+    auto source = OpenCollection(migration.SourceFolder());
+    auto target = OpenCollection(migration.TargetFolder());
+    const int latest = source->GetVersionControlServer().GetLatestChangesetId();
+    EXPECT_EQ(TreeAt(source->GetVersionControlServer(), "$/Sample/main", latest),
+              TreeAt(target->GetVersionControlServer(), "$/Sample/main",
+                     target->GetVersionControlServer().GetLatestChangesetId()));
+    std::vector<std::string> warnings;
+    for (const auto& message : framework::testing::ReadMessages(migration.Path() + "/tfs.messages.xml")) {
+        if (message.Type == "Warning") {
+            warnings.push_back(message.Context + ": " + message.Text);
+        }
+    }
+    const auto mentions = [&](const std::string& text) {
+        return std::any_of(warnings.begin(), warnings.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(mentions("$/Sample/main/x.txt: Changeset 5") && mentions("migrated as an add"))
+        << ::testing::PrintToString(warnings);
+    EXPECT_TRUE(mentions("$/Sample/main/x.txt: Changeset 7") && mentions("is dropped"))
+        << ::testing::PrintToString(warnings);
+}
 
 // A changeset whose only change moves a folder out of the mapped root is found through the
 // source-rename the server records at the old path, and migrates as a delete.
