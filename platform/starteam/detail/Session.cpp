@@ -83,22 +83,51 @@ int Session::LogOn(const std::string& user, const std::string& password) {
         m_model = std::make_shared<Model>(store);
         if (!m_failures) {
             std::vector<InjectedFailure> failures;
-            core::SqliteStatement q =
-                store->Db().Prepare("SELECT call, item_id, count FROM failures ORDER BY rowid");
-            while (q.Step())
-                failures.push_back({q.ColumnText(0), q.ColumnInt(1), q.ColumnInt(2)});
+            try {
+                core::SqliteStatement q =
+                    store->Db().Prepare("SELECT call, item_id, count FROM failures ORDER BY rowid");
+                while (q.Step())
+                    failures.push_back({q.ColumnText(0), q.ColumnInt(1), q.ColumnInt(2)});
+            } catch (const core::Error& e) {
+                m_connected = false;
+                throw SDKRuntimeException(ErrorCodes::StoreUnreadable, "The server at " + Where() +
+                                                                           " cannot read its store " +
+                                                                           entry->Store + ": " + e.what());
+            }
             m_failures = std::move(failures);
         }
         m_types.clear();
     }
+    UserRow account;
+    try {
+        account = Authenticate(*store, entry->Store, user, password);
+    } catch (...) {
+        // A refused log-on leaves no connection behind.
+        std::lock_guard lock(m_mutex);
+        m_connected = false;
+        throw;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_cancel) {
+        m_connected = false;
+        throw SDKRuntimeException(ErrorCodes::Cancelled, "The log-on to " + Where() + " was cancelled.");
+    }
+    m_loggedOn = true;
+    m_userId = account.Id;
+    m_admin = account.Admin;
+    return account.Id;
+}
+
+UserRow Session::Authenticate(Store& store, const std::string& folder, const std::string& user,
+                              const std::string& password) {
     MaybeFail("log-on", 0);
     std::optional<UserRow> account;
     try {
-        account = store->UserByLogOn(user);
+        account = store.UserByLogOn(user);
     } catch (const core::Error& e) {
         throw SDKRuntimeException(ErrorCodes::StoreUnreadable, "The server at " + Where() +
-                                                                   " cannot read its store " + entry->Store +
-                                                                   ": " + e.what());
+                                                                   " cannot read its store " + folder + ": " +
+                                                                   e.what());
     }
     if (!account || !VerifyPassword(password, account->Salt, account->Hash))
         throw LogonException(ErrorCodes::LogonFailed, "The server at " + Where() +
@@ -108,15 +137,7 @@ int Session::LogOn(const std::string& user, const std::string& password) {
         throw LogonException(ErrorCodes::AccountDisabled, "The server at " + Where() +
                                                               " refused the log-on of '" + user +
                                                               "': the account is disabled.");
-    std::lock_guard lock(m_mutex);
-    if (m_cancel) {
-        m_connected = false;
-        throw SDKRuntimeException(ErrorCodes::Cancelled, "The log-on to " + Where() + " was cancelled.");
-    }
-    m_loggedOn = true;
-    m_userId = account->Id;
-    m_admin = account->Admin;
-    return account->Id;
+    return *account;
 }
 
 void Session::OpenLocal(const std::string& storeFolder) {

@@ -48,6 +48,9 @@ public:
     const Type& TypeFor(ItemKind kind);
 
 private:
+    UserRow Authenticate(Store& store, const std::string& folder, const std::string& user,
+                         const std::string& password);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_address;

@@ -109,6 +109,7 @@ TEST(Connection, FailuresNameServerAndStore) {
         EXPECT_NE(caught.Message.find(row.mentions), std::string::npos) << row.name << ": " << caught.Message;
         EXPECT_EQ(caught.Message.find(row.password), std::string::npos) << row.name;
         EXPECT_FALSE(server.IsLoggedOn()) << row.name;
+        EXPECT_FALSE(server.IsConnected()) << row.name;
     }
 }
 
