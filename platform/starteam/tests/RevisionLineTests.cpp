@@ -200,3 +200,30 @@ TEST(Shares, FollowOneLineUntilABranchOnChangeShareBranches) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BranchOnShare, OnlyFlaggedCopiesBranch) {
+    TestServer srv;
+    auto& b = srv.Build();
+    int main = b.AddProject("P");
+    b.Mkdir(main, "d");
+    b.Add(main, "d/plain", "1");
+    b.Add(main, "d/flagged", "1");
+    int view = b.AddView({main, "S", "", ViewType::BranchOnShare, {}});
+    b.Mkdir(view, "own");
+    b.Share(view, "d/flagged", view, "own", true);
+    b.Edit(view, "d/plain", "2", Change{{}, {}, "plain edit"});
+    b.Edit(view, "own/flagged", "2", Change{{}, {}, "flagged edit"});
+    auto server = srv.LogOn();
+    auto mainView = ViewNamed(*server, "P", "P");
+    auto shareView = ViewNamed(*server, "P", "S");
+    // The unflagged copy edited its parent's object; the flagged share branched.
+    EXPECT_EQ(ItemAtPath(mainView, "d/plain")->Comment(), "plain edit");
+    EXPECT_EQ(ItemAtPath(shareView, "d/plain")->DotNotation(), "1.1");
+    EXPECT_EQ(ItemAtPath(shareView, "own/flagged")->DotNotation(), "1.0.1.0");
+    EXPECT_EQ(ItemAtPath(shareView, "d/flagged")->DotNotation(), "1.0");
+    EXPECT_EQ(ItemAtPath(mainView, "d/flagged")->DotNotation(), "1.0");
+}
+
+} // namespace
