@@ -138,7 +138,7 @@ void CommonMigrationEngine::Run() {
                                     {toolkit::SqlParameter::Text("SessionId", Manager().SessionId())});
         const std::string text = "Session '" + Session().Id() + "' has nothing to migrate.";
         Announce(text, false);
-        throw MigrationException(text);
+        throw toolkit::NothingToMigrateException(text);
     }
     if (before.OnlyLabels && !m_migrateLabelsOnly) {
         const std::string text =

@@ -203,6 +203,14 @@ void CommonVersionControlSession::InitializeSession() {
     }
 }
 
+void CommonVersionControlSession::WaitForPreviousRun() {
+    if (IsSessionThread()) {
+        throw MigrationException("Session '" + Id() +
+                                 "' cannot be started again from one of its own threads.");
+    }
+    WaitForThreads();
+}
+
 void CommonVersionControlSession::DoSynchronize(toolkit::SystemType primary) {
     if (primary == toolkit::SystemType::Source) {
         m_forwardManager = CreateChangeGroupingManager(toolkit::MigrationDirection::SourceToTfs);
@@ -246,7 +254,10 @@ void CommonVersionControlSession::StartRun() {
         m_forwardAnalysisDone = false;
         m_forwardMigrationDone = false;
         m_backwardAnalysisDone = false;
+        m_loggedWarnings = 0;
+        m_loggedErrors = 0;
     }
+    m_nothingToMigrate = false;
     WaitForThreads();
     // Counted before they start, so IsRunning holds from the start call until both have ended.
     m_liveThreads = 2;
@@ -347,6 +358,16 @@ void CommonVersionControlSession::ThrowIfAborted() {
     toolkit::VersionControlSession::ThrowIfAborted();
 }
 
+int CommonVersionControlSession::LoggedWarnings() const {
+    std::lock_guard guard(m_lock);
+    return m_messageLog ? m_messageLog->Count(SessionMessageLog::MessageType::Warning) : m_loggedWarnings;
+}
+
+int CommonVersionControlSession::LoggedErrors() const {
+    std::lock_guard guard(m_lock);
+    return m_messageLog ? m_messageLog->Count(SessionMessageLog::MessageType::Error) : m_loggedErrors;
+}
+
 bool CommonVersionControlSession::IsSessionThread() const {
     const auto me = std::this_thread::get_id();
     return m_analysisThread.get_id() == me || m_migrationThread.get_id() == me;
@@ -369,6 +390,10 @@ void CommonVersionControlSession::CleanupSession() {
     {
         std::lock_guard guard(m_lock);
         log = std::move(m_messageLog);
+        if (log) {
+            m_loggedWarnings = log->Count(SessionMessageLog::MessageType::Warning);
+            m_loggedErrors = log->Count(SessionMessageLog::MessageType::Error);
+        }
     }
     if (log) {
         log->Close();

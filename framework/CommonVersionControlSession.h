@@ -106,6 +106,13 @@ public:
     // Waits until both session threads have ended; a call from one of them returns at once.
     void WaitForThreads();
 
+    // How the last run ended, for a host's summary: it found nothing new to migrate (and ended
+    // the way the framework ends such a run), and the warnings and errors it wrote to the
+    // session's message log.
+    bool FoundNothingToMigrate() const { return m_nothingToMigrate.load(); }
+    int LoggedWarnings() const;
+    int LoggedErrors() const;
+
     // --- mapping look-ups (a path that is empty raises std::invalid_argument) ---
     std::optional<toolkit::VersionControlMapping> GetMappingForPath(std::string_view path,
                                                                     bool includeCloaked = false) const;
@@ -167,6 +174,8 @@ protected:
     virtual std::string PluginFileVersion() const;
 
     void InitializeSession() override;
+    // A new start waits for the threads of an aborted run that still unwind.
+    void WaitForPreviousRun() override;
     void DoSynchronize(toolkit::SystemType primary) override;
     void DoSynchronizeFull() override;
 
@@ -218,6 +227,10 @@ private:
     std::shared_ptr<CommonMigrationEngine> m_migrationEngine;
     ClientCheck m_clientCheck;
     bool m_consoleOutput = true;
+    std::atomic<bool> m_nothingToMigrate{false};
+    // The message counts of the last run, kept when its log is closed.
+    int m_loggedWarnings = 0;
+    int m_loggedErrors = 0;
 };
 
 } // namespace vantrel::framework

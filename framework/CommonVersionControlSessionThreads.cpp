@@ -247,6 +247,12 @@ void CommonVersionControlSession::RunMigration() {
         if (IsOutOfMemory(failure)) {
             TraceOutOfMemory();
         }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const toolkit::NothingToMigrateException&) {
+            m_nothingToMigrate = true;
+        } catch (...) {
+        }
         const std::string message = MessageOf(failure, true);
         const SystemType side = ForwardMigrationDone() ? SystemType::Tfs : SystemType::Source;
         try {

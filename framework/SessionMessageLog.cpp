@@ -175,6 +175,12 @@ void SessionMessageLog::AddMessage(MessageType type, Phase phase, std::string_vi
         return;
     }
     WriteMessage(type, phase, context, message);
+    ++m_counts[static_cast<int>(type)];
+}
+
+int SessionMessageLog::Count(MessageType type) const {
+    std::lock_guard guard(m_lock);
+    return m_counts[static_cast<int>(type)];
 }
 
 bool SessionMessageLog::AddMessageOnce(MessageType type, Phase phase, std::string_view context,
@@ -189,6 +195,7 @@ bool SessionMessageLog::AddMessageOnce(MessageType type, Phase phase, std::strin
         return false;
     }
     WriteMessage(type, phase, context, message);
+    ++m_counts[static_cast<int>(type)];
     m_writtenOnce.emplace(message);
     return true;
 }

@@ -66,6 +66,8 @@ public:
     void Close();
 
     bool IsClosed() const;
+    // Messages of a type written since the log was opened (this run's).
+    int Count(MessageType type) const;
     const std::string& BasePath() const { return m_basePath; }
     std::string SummaryPath() const;
     std::string MessagesPath() const;
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<detail::MessagesFile> m_messages;
     std::set<std::string, std::less<>> m_writtenOnce;
     bool m_closed = false;
+    int m_counts[3] = {0, 0, 0}; // by MessageType
 };
 
 } // namespace vantrel::framework

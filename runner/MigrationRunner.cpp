@@ -1,5 +1,7 @@
 #include "runner/MigrationRunner.h"
 
+#include "framework/CommonVersionControlSession.h"
+
 #include "platform/core/Text.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationConfiguration.h"
@@ -8,6 +10,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 #include "platform/toolkit/WorkItemSession.h"
 #include "runner/MigrationRunnerResources.h"
+#include "runner/detail/ConverterClientCheck.h"
 #include "runner/detail/MigrationRunnerControl.h"
 
 #include <algorithm>
@@ -109,15 +112,21 @@ int MigrationRunner::RunConfiguration(const std::string& configurationPath) {
     TraceManager::MethodScope method("MigrationRunner::RunConfiguration");
 
     m_configurationPath = configurationPath;
+    m_summary = RunSummary{};
+    m_changesetsMigrated = 0;
+    m_labelsMigrated = 0;
     if (const int loaded = LoadConfiguration(); loaded != Succeeded) {
+        m_summary.NotStarted = true;
         return loaded;
     }
+    InstallClientChecks();
     if (m_loaded) {
         try {
             m_loaded(*m_configuration);
         } catch (const std::exception& e) {
             Report(RunnerMessageLevel::Error, e.what());
             TraceManager::TraceError(e.what());
+            m_summary.NotStarted = true;
             return NotStarted;
         }
     }
@@ -145,11 +154,49 @@ int MigrationRunner::RunConfiguration(const std::string& configurationPath) {
 
     if (!StartSessions(mode)) {
         CleanupSessions();
+        m_summary.NotStarted = true;
         return NotStarted;
     }
     const int result = Poll();
     CleanupSessions();
+    Summarize(result);
     return result;
+}
+
+void MigrationRunner::InstallClientChecks() {
+    auto* vc = m_configuration->VC();
+    if (!vc) {
+        return;
+    }
+    for (auto& configured : vc->Sessions) {
+        if (auto* common = dynamic_cast<framework::CommonVersionControlSession*>(configured.Session.get())) {
+            common->SetClientCheck(m_clientCheck ? m_clientCheck : detail::ConverterClientCheck);
+        }
+    }
+}
+
+void MigrationRunner::Summarize(int result) {
+    m_summary.Changesets = m_changesetsMigrated.load();
+    m_summary.Labels = m_labelsMigrated.load();
+    m_summary.Stopped = m_control->StopRequested.load() && !m_control->Failed.load();
+    m_summary.SessionFailed = m_control->Failed.load();
+    for (const auto& entry : m_sessions) {
+        auto* common = dynamic_cast<framework::CommonVersionControlSession*>(entry.VersionControl);
+        if (common) {
+            m_summary.Warnings += common->LoggedWarnings();
+            m_summary.Errors += common->LoggedErrors();
+            m_summary.NothingNew = m_summary.NothingNew || common->FoundNothingToMigrate();
+        }
+        // A session that ended aborted failed, unless the user stopped the run or it only found
+        // nothing new to migrate (the framework ends such a run by an abort too).
+        if (entry.Provider->IsAborted() && !m_summary.Stopped &&
+            !(common && common->FoundNothingToMigrate())) {
+            m_summary.SessionFailed = true;
+        }
+    }
+    if (result == NotStarted) {
+        m_summary.NotStarted = true;
+    }
 }
 
 bool MigrationRunner::StartSessions(const std::string& mode) {

@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/EventArgs.h"
 #include "platform/toolkit/Signal.h"
+#include "runner/RunSummary.h"
 #include "runner/RunnerMessageLevel.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +94,9 @@ public:
     // running mode), 2 when a session ended aborted (a stopped run included, since its
     // sessions did not finish).
     int RunConfiguration(const std::string& configurationPath);
+    // What the last RunConfiguration did: changesets and labels migrated, the warnings and errors
+    // of the sessions' message logs, and how it ended (its ExitStatus for a host).
+    const RunSummary& Summary() const { return m_summary; }
 
     // Asks the poll loop to stop every session; returns at once. Safe from any thread and from
     // a signal handler (an atomic flag and a write to an eventfd).
@@ -104,6 +109,10 @@ public:
     // Where the console lines go (default: standard output).
     void SetConsole(std::ostream& console) { m_console = &console; }
     void SetConfigurationLoadedHandler(ConfigurationLoadedHandler handler) { m_loaded = std::move(handler); }
+    // The check every converter session makes of its source-system client when it starts
+    // (default: the dependency checker on the session's plug-in file), whatever the host.
+    using ClientCheck = std::function<std::optional<std::string>(const std::string& pluginFile)>;
+    void SetClientCheck(ClientCheck check) { m_clientCheck = std::move(check); }
 
     // A failure that reached the top of a thread: traced as an error, and every live runner
     // is asked to stop all sessions. Threads of a host call it from their outermost catch.
@@ -128,6 +137,10 @@ private:
     void StopSessions();
     void WaitRound();
     void CleanupSessions();
+    // Every framework session checks its converter's source-system client when it starts.
+    void InstallClientChecks();
+    void Summarize(int result);
+    void CountMigrated(const std::shared_ptr<toolkit::ChangeGrouping>& group);
     void HookVersionControlSession(toolkit::VersionControlSession& session);
     void HookWorkItemSession(toolkit::WorkItemSession& session);
     void Report(RunnerMessageLevel level, const std::string& text);
@@ -154,6 +167,11 @@ private:
     std::ostream* m_console;
     ConfigurationLoadedHandler m_loaded;
     std::vector<Entry> m_sessions;
+    RunSummary m_summary;
+    ClientCheck m_clientCheck;
+    // Counted on the sessions' threads as groups complete.
+    std::atomic<int> m_changesetsMigrated{0};
+    std::atomic<int> m_labelsMigrated{0};
     // Last, so that they are disconnected (and calls in flight finished) before anything else
     // of the runner goes.
     std::vector<toolkit::SignalConnection> m_connections;

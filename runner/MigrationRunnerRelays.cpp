@@ -2,11 +2,14 @@
 
 #include "runner/MigrationRunner.h"
 
+#include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/VersionControlSession.h"
 #include "platform/toolkit/WorkItemSession.h"
 #include "runner/detail/MigrationRunnerControl.h"
+
+#include <algorithm>
 
 namespace vantrel::runner {
 
@@ -51,6 +54,19 @@ void MigrationRunner::RelayGeneral(const std::string& sender, const MigrationEve
     }
 }
 
+void MigrationRunner::CountMigrated(const std::shared_ptr<toolkit::ChangeGrouping>& group) {
+    if (!group || group->Status() != toolkit::ChangeStatus::Complete) {
+        return;
+    }
+    const auto& actions = group->Actions();
+    const bool labels =
+        !actions.empty() && std::all_of(actions.begin(), actions.end(), [](const auto& action) {
+            return action->Action() == toolkit::ChangeAction::Label ||
+                   action->Action() == toolkit::ChangeAction::DeleteLabel;
+        });
+    ++(labels ? m_labelsMigrated : m_changesetsMigrated);
+}
+
 void MigrationRunner::HookVersionControlSession(Session& session) {
     using Level = RunnerMessageLevel;
     auto& c = m_connections;
@@ -76,6 +92,7 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
     c.push_back(
         session.MigratingChangeComplete.Connect([this, info](Session& s, const ChangeGroupEventArgs& e) {
             info(s, "", e.Description());
+            CountMigrated(e.ChangeGroup());
             // Also for a group that failed: it leaves the pending ones either way.
             Relay(StatisticsUpdated, s, toolkit::Statistics{-1, 1}, true);
         }));

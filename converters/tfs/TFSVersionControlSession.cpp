@@ -1,6 +1,7 @@
 #include "converters/tfs/TFSVersionControlSession.h"
 
 #include "converters/tfs/TFSAnalysisEngine.h"
+#include "converters/tfs/TFSMappingHelper.h"
 #include "converters/tfs/TFSMigrationEngine.h"
 #include "converters/tfs/TFSProvider.h"
 #include "converters/tfs/TFSSourceItemSerializer.h"
@@ -10,12 +11,22 @@
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 
+#include <dlfcn.h>
+
 namespace vantrel::converters::tfs {
 
 TFSVersionControlSession::TFSVersionControlSession() {
     SetConverterName(DisplayName);
     // TFS server paths compare ignoring case.
     SetPathMatcher(std::make_shared<framework::PathMatcher>('/', false));
+}
+
+std::string TFSVersionControlSession::PluginFileName() const {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&TFSMappingHelper::FindMapping), &info) != 0 && info.dli_fname) {
+        return info.dli_fname;
+    }
+    return framework::CommonVersionControlSession::PluginFileName();
 }
 
 TFSProvider& TFSVersionControlSession::Provider() const {

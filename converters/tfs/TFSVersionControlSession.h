@@ -43,6 +43,9 @@ protected:
     MigrationEnginePtr
     CreateForwardMigrationEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
     void InitializeSession() override;
+    // The converter's own module, found from one of its functions (a program that links the
+    // module holds copies of its type information, so the base's look-up could name the program).
+    std::string PluginFileName() const override;
 
 private:
     std::mutex m_sourceLock;

@@ -31,6 +31,9 @@ void HeadlessUserPrompt::ShowMessage(const std::string& title, const std::string
 PromptAnswer HeadlessUserPrompt::Answer(const char* kind, const std::string& title, const std::string& text,
                                         PromptAnswer safe, PromptAnswer proceed) const {
     const PromptAnswer answer = m_unattended ? proceed : safe;
+    if (!m_unattended) {
+        ++m_safeAnswers;
+    }
     // A warning, since a headless answer can stop the run and the trace must say why.
     TraceWarning(std::string(kind) + " '" + title + "': " + text + " -> answered " +
                  PromptAnswerName(answer) + " (" + Mode(m_unattended) + ")");
@@ -59,6 +62,9 @@ bool HeadlessUserPrompt::ReviewList(ListReview& review) {
     TraceWarning("Review '" + review.Title + "' of " + std::to_string(review.Rows.size()) +
                  " rows: " + review.Message + " -> " + (m_unattended ? "accepted" : "refused") + " (" +
                  Mode(m_unattended) + ")");
+    if (!m_unattended) {
+        ++m_safeAnswers;
+    }
     return m_unattended;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/core/UserPrompt.h"
 
 namespace vantrel::core {
@@ -13,6 +15,9 @@ public:
     explicit HeadlessUserPrompt(bool unattended) : m_unattended(unattended) {}
 
     bool IsUnattended() const { return m_unattended; }
+    // How many questions got their safe (refusing) answer: a run that ends on one stopped
+    // because nobody could say yes, not because it failed.
+    int SafeAnswers() const { return m_safeAnswers.load(); }
 
     void ShowMessage(const std::string& title, const std::string& text, PromptLevel level) override;
     PromptAnswer AskOkCancel(const std::string& title, const std::string& text) override;
@@ -26,6 +31,7 @@ private:
                         PromptAnswer safe, PromptAnswer proceed) const;
 
     bool m_unattended;
+    mutable std::atomic<int> m_safeAnswers{0};
 };
 
 } // namespace vantrel::core

@@ -26,6 +26,13 @@ private:
     std::exception_ptr m_inner;
 };
 
+// A run found nothing new to migrate: it ends the run as the framework ends any run it cannot go
+// on with, but a host counts it as success (a re-run that finds nothing is the expected end).
+class NothingToMigrateException : public MigrationException {
+public:
+    using MigrationException::MigrationException;
+};
+
 // A version-control operation failed (an unknown change kind, a branch source without a
 // changeset, a server the client cannot talk to). A recoverable failure lets the caller go on
 // with the next change; an unrecoverable one ends the change group.

@@ -33,6 +33,12 @@ void VersionControlSession::Configure(SessionSetup setup) {
 }
 
 void VersionControlSession::BeginRun(bool full, SystemType primary) {
+    if (m_running.load()) {
+        throw MigrationException("Session '" + m_id + "' is already running.");
+    }
+    // An aborted run may still unwind on its threads: the flags and the run's state are only
+    // reset once they have ended, or they would go on as if never aborted.
+    WaitForPreviousRun();
     if (m_running.exchange(true)) {
         throw MigrationException("Session '" + m_id + "' is already running.");
     }
@@ -126,6 +132,7 @@ void VersionControlSession::CleanupSession() {
     m_sessionLock.reset();
 }
 
+void VersionControlSession::WaitForPreviousRun() {}
 void VersionControlSession::DoSynchronize(SystemType) {}
 void VersionControlSession::DoSynchronizeFull() {}
 

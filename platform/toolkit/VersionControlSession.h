@@ -138,6 +138,8 @@ public:
 protected:
     // Base: opens the session's trace file in the configuration's folder.
     virtual void InitializeSession();
+    // Returns once the threads of an earlier run have ended; base: no threads of its own.
+    virtual void WaitForPreviousRun();
     // Base bodies do nothing; a converter starts its threads here and returns.
     virtual void DoSynchronize(SystemType primary);
     virtual void DoSynchronizeFull();

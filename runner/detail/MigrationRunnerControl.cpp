@@ -126,7 +126,7 @@ void MigrationRunnerReportUnhandled(std::exception_ptr failure) noexcept {
     } catch (...) {
         // Tracing must not keep the sessions from being stopped.
     }
-    StopEveryRunner();
+    FailEveryRunner();
 }
 
 void RegisterRunner(const std::shared_ptr<RunnerControl>& control) {
@@ -151,6 +151,22 @@ void StopEveryRunner() noexcept {
         }
     }
     for (const auto& control : live) {
+        control->RequestStop();
+    }
+}
+
+void FailEveryRunner() noexcept {
+    std::vector<std::shared_ptr<RunnerControl>> live;
+    {
+        std::lock_guard guard(RegistryLock());
+        for (const auto& weak : Registry()) {
+            if (auto control = weak.lock()) {
+                live.push_back(std::move(control));
+            }
+        }
+    }
+    for (const auto& control : live) {
+        control->Failed.store(true);
         control->RequestStop();
     }
 }

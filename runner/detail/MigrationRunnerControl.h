@@ -30,6 +30,8 @@ private:
 struct RunnerControl {
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> AbortRequested{false};
+    // Set when an unhandled failure stopped the run: a failure, not the user's stop.
+    std::atomic<bool> Failed{false};
     // Set by a stop request; the poll loop's wait consumes it.
     AutoResetEvent StopSignal;
     // Set when a session ends, so that the poll loop notices at once.
@@ -52,6 +54,8 @@ WaitResult WaitForEvents(RunnerControl& control, std::chrono::milliseconds timeo
 // installed with the first registration.
 void RegisterRunner(const std::shared_ptr<RunnerControl>& control);
 void StopEveryRunner() noexcept;
+// As StopEveryRunner, marking each run as failed.
+void FailEveryRunner() noexcept;
 // Traces a failure that reached the top of a thread and stops every live runner.
 void MigrationRunnerReportUnhandled(std::exception_ptr failure) noexcept;
 

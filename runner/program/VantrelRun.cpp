@@ -6,7 +6,6 @@
 #include "platform/core/UserPrompt.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/VersionControlSession.h"
-#include "runner/DependencyChecker.h"
 #include "runner/MigrationRunner.h"
 
 #include <sched.h>
@@ -47,11 +46,17 @@ Options:
 Ctrl-C or SIGTERM asks every session to stop after its current step; a second Ctrl-C
 aborts them.
 
+The run ends with one line, Summary: N changesets migrated, L labels, W warnings,
+E errors; exit status S and its meaning. Warnings and errors are those this run wrote
+to the sessions' message logs.
+
 Exit status:
-  0  every session ended without being aborted
-  1  nothing was started: the configuration could not be loaded, the migration database
-     could not be prepared, the running mode is unknown, or the command line is wrong
-  2  at least one session ended aborted (a failure, or a run stopped before its end)
+  0  migrated with no error, including a run that found nothing new to migrate
+  1  failed: the configuration could not be loaded, the migration database could not be
+     prepared, the running mode is unknown, the command line is wrong, or a session
+     ended on a failure
+  2  stopped by the user (Ctrl-C, SIGTERM); the next run resumes where it stopped
+  3  completed, but with item errors in a session's message log
 )";
 
 struct Options {
@@ -168,25 +173,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-// A session's start check that its converter's source-system client is installed.
-std::optional<std::string> CheckClient(const std::string& pluginFile) {
-    static const runner::DependencyChecker checker;
-    std::string message;
-    std::optional<std::string> downloadAddress;
-    if (checker.CheckConverterDependencies(pluginFile, message, downloadAddress)) {
-        return std::nullopt;
-    }
-    if (message.empty()) {
-        message = "the plug-in '" + pluginFile + "' does not say which converter it is";
-    }
-    if (downloadAddress) {
-        message += " (download: " + *downloadAddress + ")";
-    }
-    return message;
-}
-
-// What --unattended and --quiet change in the loaded sessions; every session checks its
-// converter's client when it starts.
+// What --unattended and --quiet change in the loaded sessions (the runner itself has every
+// session check its converter's client when it starts).
 void AdjustSessions(toolkit::MigrationConfiguration& configuration, const Options& options) {
     if (options.Unattended) {
         configuration.Settings().SetBool("UnattendedMode", true);
@@ -204,14 +192,14 @@ void AdjustSessions(toolkit::MigrationConfiguration& configuration, const Option
         }
         if (auto* common = dynamic_cast<framework::CommonVersionControlSession*>(configured.Session.get())) {
             common->SetConsoleOutput(!options.Quiet);
-            common->SetClientCheck(CheckClient);
         }
     }
 }
 
 int Run(const Options& options) {
     // Never block on a terminal nobody may be watching: questions get answers at once.
-    core::UserPrompt::Install(std::make_shared<core::HeadlessUserPrompt>(options.Unattended));
+    auto prompt = std::make_shared<core::HeadlessUserPrompt>(options.Unattended);
+    core::UserPrompt::Install(prompt);
 
     runner::MigrationRunner runner;
     runner.SetPollIntervalSeconds(options.PollSeconds);
@@ -232,16 +220,25 @@ int Run(const Options& options) {
     if (g_interrupts.load() > 0) {
         runner.StopAllSessions();
     }
-    int result = runner::MigrationRunner::NotStarted;
     try {
-        result = runner.RunConfiguration(options.Configuration);
+        runner.RunConfiguration(options.Configuration);
     } catch (const std::exception& e) {
         display.Finish();
         std::cerr << "vantrel-run: " << e.what() << "\n";
-        result = runner::MigrationRunner::NotStarted;
+        std::cout << "Summary: the run failed before its sessions started; exit status "
+                  << runner::RunSummary::Failed << " (failed)" << std::endl;
+        return runner::RunSummary::Failed;
     }
     display.Finish();
-    return result;
+    auto summary = runner.Summary();
+    if (summary.SessionFailed && prompt->SafeAnswers() > 0) {
+        // A question got its safe answer: the run stopped as a user's Cancel stops it.
+        summary.SessionFailed = false;
+        summary.Stopped = true;
+    }
+    // One line that says how the run ended, also with --quiet.
+    std::cout << summary.Line() << std::endl;
+    return summary.ExitStatus();
 }
 
 } // namespace
@@ -256,10 +253,10 @@ int main(int argc, char** argv) {
         return Run(*options);
     } catch (const UsageError& e) {
         std::cerr << "vantrel-run: " << e.what() << "\nTry 'vantrel-run --help'.\n";
-        return runner::MigrationRunner::NotStarted;
+        return runner::RunSummary::Failed;
     } catch (const std::exception& e) {
         runner::MigrationRunner::ReportUnhandledFailure(std::current_exception());
         std::cerr << "vantrel-run: " << e.what() << "\n";
-        return runner::MigrationRunner::NotStarted;
+        return runner::RunSummary::Failed;
     }
 }

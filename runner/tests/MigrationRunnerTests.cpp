@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
+
 #include <atomic>
 #include <functional>
 #include <sstream>
@@ -200,6 +203,38 @@ TEST(MigrationRunner, ASessionThatAbortsGivesTwoWhileTheOthersRunToTheirEnd) {
         EXPECT_EQ(folder.Describe("good"), ExpectedTarget(folder));
         EXPECT_EQ(folder.LatestChangeset("bad"), 2);
     }
+}
+
+// The runner itself has every converter session check its source-system client, whatever host
+// runs it; a session whose client is missing does not start, the others do.
+TEST(MigrationRunner, EverySessionChecksItsClientWhenItStarts) {
+    MigrationFolder folder;
+    folder.AddTarget("first");
+    folder.AddTarget("second");
+    const auto config =
+        folder.WriteConfiguration({{"one", folder.Source(), "first"}, {"two", folder.Source(), "second"}});
+    MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    std::vector<std::string> checked;
+    std::mutex lock;
+    runner.SetClientCheck([&](const std::string& plugin) -> std::optional<std::string> {
+        std::lock_guard guard(lock);
+        checked.push_back(plugin);
+        if (checked.size() == 1) {
+            return std::string("the sample client is not installed");
+        }
+        return std::nullopt;
+    });
+    Recorder recorder(runner);
+    EXPECT_EQ(runner.RunConfiguration(config), MigrationRunner::SessionAborted);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_NE(checked[0].find("vantrel_demo_converter"), std::string::npos) << checked[0];
+    EXPECT_TRUE(recorder.HasMessage(RunnerMessageLevel::Error, "the sample client is not installed"));
+    EXPECT_EQ(folder.LatestChangeset("first"), 2);
+    EXPECT_EQ(folder.Describe("second"), ExpectedTarget(folder));
+    // One session failed: the run failed, whatever the other migrated.
+    EXPECT_EQ(runner.Summary().Changesets, 7);
+    EXPECT_EQ(runner.Summary().ExitStatus(), RunSummary::Failed);
 }
 
 TEST(MigrationRunner, ABrokenConfigurationStartsNothingAndNamesTheFile) {

@@ -119,7 +119,9 @@ TEST(VantrelRun, CtrlCStopsTheRunCleanlyAndTheNextRunResumes) {
         Child child({"--poll", "1", paused});
         ASSERT_TRUE(child.ReadUntil("Migrated change group 1 ")) << child.Output();
         child.Signal(SIGINT);
-        EXPECT_EQ(child.Wait(), MigrationRunner::SessionAborted) << child.Output();
+        EXPECT_EQ(child.Wait(), RunSummary::StoppedByUser) << child.Output();
+        EXPECT_NE(child.Output().find("; exit status 2 (stopped by the user)\n"), std::string::npos)
+            << child.Output();
         EXPECT_NE(child.Output().find("[Info] " + MigrationRunnerResources::StopAllSessions()),
                   std::string::npos)
             << child.Output();
@@ -129,7 +131,13 @@ TEST(VantrelRun, CtrlCStopsTheRunCleanlyAndTheNextRunResumes) {
 
     const auto config = folder.WriteConfiguration({{"demo", folder.Source(), "target"}});
     const auto resumed = RunProgram({"--quiet", config});
-    EXPECT_EQ(resumed.ExitCode, MigrationRunner::Succeeded) << resumed.Combined;
+    EXPECT_EQ(resumed.ExitCode, RunSummary::Migrated) << resumed.Combined;
+    // The summary comes also when quiet.
+    EXPECT_NE(
+        resumed.Stdout.find("Summary: 6 changesets migrated, 0 labels, 0 warnings, 0 errors; exit status 0 "
+                            "(migrated)\n"),
+        std::string::npos)
+        << resumed.Stdout;
     EXPECT_EQ(folder.Describe("target"), folder.Describe("source"));
     // Quiet: no informational lines and no progress.
     EXPECT_EQ(resumed.Stdout.find("[Info]"), std::string::npos) << resumed.Stdout;
@@ -148,6 +156,7 @@ TEST(VantrelRun, PrintsMessagesWithTheirLevelAndPlainProgressLinesWhenNotOnATerm
     EXPECT_NE(result.Stdout.find("\nProgress: demo 0 pending, 7 processed\n"), std::string::npos)
         << result.Stdout;
     EXPECT_EQ(result.Stdout.find('\r'), std::string::npos);
+    EXPECT_NE(result.Stdout.find("Summary: 7 changesets migrated"), std::string::npos) << result.Stdout;
 }
 
 TEST(VantrelRun, AQuestionGetsItsSafeAnswerUnlessTheRunIsUnattended) {
@@ -161,13 +170,20 @@ TEST(VantrelRun, AQuestionGetsItsSafeAnswerUnlessTheRunIsUnattended) {
     const auto asking = folder.WriteConfiguration(
         {{"demo", folder.Source(), "target", true, {{"SessionContinuationWarning", "true"}}}});
     const auto refused = RunProgram({asking});
-    EXPECT_EQ(refused.ExitCode, MigrationRunner::SessionAborted) << refused.Combined;
+    EXPECT_EQ(refused.ExitCode, RunSummary::StoppedByUser) << refused.Combined;
     EXPECT_NE(refused.Stdout.find("The continuation of session 'demo' was cancelled."), std::string::npos)
         << refused.Stdout;
 
     const auto unattended = RunProgram({"--unattended", asking});
-    EXPECT_EQ(unattended.ExitCode, MigrationRunner::Succeeded) << unattended.Combined;
+    EXPECT_EQ(unattended.ExitCode, RunSummary::Migrated) << unattended.Combined;
     EXPECT_EQ(folder.Describe("target"), folder.Describe("source"));
+
+    // That run found nothing new: a success.
+    EXPECT_NE(unattended.Stdout.find("Summary: 0 changesets migrated, 0 labels, 0 warnings, 0 errors; exit "
+                                     "status 0 (nothing new to migrate)\n"),
+              std::string::npos)
+        << unattended.Stdout;
+    EXPECT_EQ(folder.LatestChangeset("target"), 9);
 }
 
 TEST(VantrelRun, AnswersItsCommandLine) {

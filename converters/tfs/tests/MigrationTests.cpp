@@ -56,11 +56,17 @@ TEST_P(FixtureMigration, TargetMatchesTheSourceAtEveryChangeset) {
         << migration.TraceProblems();
     ExpectSameHistory(migration, before);
 
-    // A second run finds nothing new, says so (the framework ends such a run as stopped) and
-    // leaves the target as it was.
+    // A second run finds nothing new, says so, leaves the target as it was and is a success.
     const int after =
         OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
-    RunMigration(migration.WriteConfiguration());
+    {
+        runner::MigrationRunner again;
+        again.SetPollIntervalSeconds(1);
+        again.RunConfiguration(migration.WriteConfiguration());
+        EXPECT_TRUE(again.Summary().NothingNew);
+        EXPECT_EQ(again.Summary().Changesets, 0);
+        EXPECT_EQ(again.Summary().ExitStatus(), runner::RunSummary::Migrated) << again.Summary().Line();
+    }
     EXPECT_EQ(after,
               OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId());
 }
