@@ -296,17 +296,23 @@ void CommonMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::Ba
 
     const std::string sourceChangeId =
         action.SourceItem() ? GetChangesetIdentifier(*action.SourceItem()) : "";
-    // A converter that names no source version for the item asks for the latest version.
-    const std::string changeset = sourceChangeId.empty() ? std::string(ConversionHistory::NoChangeset)
-                                                         : LookupRecordedChangeset(sourceChangeId);
     tfs::VersionSpec version = tfs::VersionSpec::Latest();
-    if (auto number = ParsePositive(changeset)) {
-        version = tfs::VersionSpec::Changeset(*number);
-    } else if (changeset != ConversionHistory::NoChangeset) {
-        // Labelling at the latest version instead would put the label on content the source
-        // never labelled.
+    if (const auto given = ParsePositive(action.Version())) {
+        // The target changeset the converter worked out for the item.
+        version = tfs::VersionSpec::Changeset(*given);
+    } else if (!sourceChangeId.empty()) {
+        // Only a recorded changeset will do: the latest version instead would put the label on
+        // content the source never labelled (a changeset recorded without one holds nothing).
+        // A converter that names no source version for the item asks for the latest version.
+        const std::string changeset = LookupRecordedChangeset(sourceChangeId);
+        const auto number = ParsePositive(changeset);
+        if (number) {
+            version = tfs::VersionSpec::Changeset(*number);
+        }
+    }
+    if (!sourceChangeId.empty() && version.IsLatest()) {
         const std::string text = "The label " + action.Label() + " names version '" + sourceChangeId +
-                                 "' of " + target + ", which the conversion history does not record.";
+                                 "' of " + target + ", which no migrated changeset holds.";
         if (!Session().Settings().GetBool(SkipLabelFailuresKey, true)) {
             throw VersionControlMigrationException(text, false);
         }

@@ -203,14 +203,11 @@ namespace vantrel::converters::tfs {
 void TFSMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
     const auto* source = dynamic_cast<const toolkit::TfsMigrationItem*>(action.SourceItem().get());
     if (source && source->Changeset() > 0 && !ParseNumber(action.Version())) {
-        const auto changeset = TargetChangesetAtOrBefore(source->Changeset());
-        if (!changeset) {
-            throw toolkit::VersionControlMigrationException(
-                "the labelled version " + std::to_string(source->Changeset()) + " of '" +
-                    source->ServerPath() + "' was never migrated",
-                false);
+        // Not found: the framework reports the item under the label failure rule, never labels
+        // it at the latest version.
+        if (const auto changeset = TargetChangesetAtOrBefore(source->Changeset())) {
+            action.SetVersion(std::to_string(*changeset));
         }
-        action.SetVersion(std::to_string(*changeset));
     }
     CommonMigrationEngine::Label(action, context);
 }

@@ -213,11 +213,13 @@ public:
             return *this;
         }
         // `version`: the source revision the label gives the item ("" = none named).
+        // `targetChangeset`: the target version a converter worked out for the item ("" = none).
         Group& Label(const std::string& label, const std::string& target, const std::string& version,
-                     bool recursive = false) {
+                     bool recursive = false, const std::string& targetChangeset = {}) {
             auto action = Action(toolkit::ChangeAction::Label, target, recursive);
             action->SetLabel(label);
             action->SetRecursive(recursive);
+            action->SetVersion(targetChangeset);
             action->SetSourceItem(m_rig.SourceItem(target, version));
             return *this;
         }

@@ -142,18 +142,23 @@ TEST_F(CommonMigrationEngineLabelsTest, AVersionTheHistoryDoesNotRecordIsReporte
         Rig rig(Folder(skip ? "skip" : "fail"), Fixture("label-sources.tfs"),
                 {{"SkipLabelFailures", skip ? "true" : "false"}});
         rig.RecordMigrated("r1", 3);
+        rig.RecordMigrated("r0", 0); // recorded without a changeset: it holds no version either
         rig.NewGroup("label1")
             .Label("rel", "$/P/main/a.txt", "r9")
             .Label("rel", "$/P/main/d/x.txt", "r1")
+            .Label("rel", "$/P/main/d/y.txt", "r0")
+            .Label("rel", "$/P/main/a.txt", "r8", false, "3") // the converter's version is used
             .Save();
         const std::string failure = rig.Migrate();
         if (skip) {
             EXPECT_EQ(failure, "");
-            EXPECT_EQ(rig.LabelItems("rel"), std::vector<std::string>{"$/P/main/d/x.txt@3"});
+            EXPECT_EQ(rig.LabelItems("rel"),
+                      (std::vector<std::string>{"$/P/main/a.txt@3", "$/P/main/d/x.txt@3"}));
             const auto errors = rig.MigrationErrors();
             EXPECT_TRUE(Mentions(errors, "$/P/main/a.txt: change group"))
                 << "the item, the group and the action";
             EXPECT_TRUE(Mentions(errors, "'r9'"));
+            EXPECT_TRUE(Mentions(errors, "'r0'")) << "never labelled at the latest version";
         } else {
             EXPECT_NE(failure.find("'r9'"), std::string::npos) << failure;
             EXPECT_TRUE(rig.LabelItems("rel").empty());
