@@ -10,6 +10,7 @@
 #include "framework/detail/LabelBatch.h"
 #include "framework/detail/MessagePattern.h"
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/DataAccessManager.h"
@@ -112,13 +113,13 @@ void CommonMigrationEngine::InitializeCommentModifier(const std::string& fallbac
 }
 
 void CommonMigrationEngine::ConsoleLine(const std::string& text) {
-    std::cout << text << std::endl;
+    std::cout << core::Redacted(text) << std::endl;
     TraceManager::TraceInformation(text);
 }
 
 void CommonMigrationEngine::Announce(const std::string& text, bool warning) {
     Session().OnSessionMessage(text);
-    std::cout << text << std::endl;
+    std::cout << core::Redacted(text) << std::endl;
     core::UserPrompt::Current()->ShowMessage(
         Session().Id(), text, warning ? core::PromptLevel::Warning : core::PromptLevel::Information);
 }

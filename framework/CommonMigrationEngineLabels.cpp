@@ -6,6 +6,7 @@
 #include "framework/detail/LabelBatch.h"
 #include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/toolkit/BatchingContext2010.h"
@@ -241,7 +242,8 @@ std::string LabelWriter::ScopeOf(const std::string& name, const std::string& ite
 }
 
 void LabelWriter::Relabel(const tfs::VersionControlLabel& label, const tfs::LabelItemSpec& spec) {
-    std::cout << "Labelling " << spec.ItemSpec.Item << " with " << label.Name << " on its own." << std::endl;
+    std::cout << core::Redacted("Labelling " + spec.ItemSpec.Item + " with " + label.Name + " on its own.")
+              << std::endl;
     try {
         const std::string scope = ScopeOf(label.Name, spec.ItemSpec.Item);
         m_server.UnlabelItem(label.Name, scope, {spec.ItemSpec}, tfs::VersionSpec::Label(label.Name, scope));

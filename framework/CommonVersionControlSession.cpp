@@ -4,6 +4,8 @@
 #include "framework/CommonProvider.h"
 #include "framework/MigrationLogFile.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Secrets.h"
+#include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
@@ -329,7 +331,9 @@ void CommonVersionControlSession::CheckContinuation() {
 void CommonVersionControlSession::TraceSettingsReport() {
     std::string report = "Settings of session '" + Id() + "':\n";
     for (const auto& setting : Settings().Entries()) {
-        report += "  " + setting.Name + " = " + setting.Value + "\n";
+        const bool hidden = core::IsSecretSettingName(setting.Name) && !setting.Value.empty();
+        report += "  " + setting.Name + " = " +
+                  (hidden ? std::string(core::HiddenSettingValue) : setting.Value) + "\n";
     }
     report += "  ----\n";
     for (const auto& mapping : Mappings()) {
@@ -406,7 +410,7 @@ void CommonVersionControlSession::CleanupSession() {
 
 void CommonVersionControlSession::WriteConsole(std::string_view line) {
     if (m_consoleOutput) {
-        std::cout << line << std::endl;
+        std::cout << core::Redacted(line) << std::endl;
     } else {
         TraceManager::TraceInformation(line);
     }
@@ -415,7 +419,7 @@ void CommonVersionControlSession::WriteConsole(std::string_view line) {
 void CommonVersionControlSession::LogInformation(std::string_view message) {
     const std::string line = core::DateTime::UtcNow().ToIsoString() + " " + std::string(message);
     if (m_consoleOutput) {
-        std::cout << line << std::endl;
+        std::cout << core::Redacted(line) << std::endl;
     }
     TraceManager::TraceInformation(line);
 }

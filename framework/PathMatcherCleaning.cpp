@@ -6,6 +6,7 @@
 #include "framework/detail/PathRepairs.h"
 #include "framework/detail/XmlText.h"
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -85,7 +86,7 @@ std::string Clean(std::string_view text, std::vector<std::string>* removedCodes)
 void WriteConsoleLine(const std::string& text) {
     static std::mutex lock;
     std::lock_guard guard(lock);
-    std::cout << text << std::endl;
+    std::cout << core::Redacted(text) << std::endl;
 }
 
 // Logs a message once; the console and the trace see it when the log takes it (or there is no

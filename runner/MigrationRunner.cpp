@@ -3,6 +3,7 @@
 #include "framework/CommonVersionControlSession.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
@@ -63,11 +64,12 @@ void MigrationRunner::ReportUnhandledFailure(std::exception_ptr failure) {
 }
 
 void MigrationRunner::WriteConsole(const std::string& line) {
-    *m_console << line << std::endl;
+    *m_console << core::Redacted(line) << std::endl;
 }
 
 void MigrationRunner::Report(RunnerMessageLevel level, const std::string& text) {
-    Relay(MessageReported, level, text);
+    // Subscribers show the text to people (a console, the run page): redacted as the trace is.
+    Relay(MessageReported, level, core::Redacted(text));
 }
 
 void MigrationRunner::TraceSubscriberFailure(const char* what) {

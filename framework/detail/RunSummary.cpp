@@ -22,8 +22,8 @@ bool Exists(const std::string& path) {
 
 // A setting that names a password never reaches the file; other values lose embedded passwords.
 std::string SettingValue(const SessionLogSetting& setting) {
-    if (core::ToLowerAscii(setting.Name).find("password") != std::string::npos) {
-        return setting.Value.empty() ? std::string() : std::string("(hidden)");
+    if (core::IsSecretSettingName(setting.Name)) {
+        return setting.Value.empty() ? std::string() : std::string(core::HiddenSettingValue);
     }
     return core::RedactSecrets(XmlSafeText(setting.Value));
 }

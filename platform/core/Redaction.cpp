@@ -116,7 +116,19 @@ std::size_t PasswordKeyLength(std::string_view text, std::size_t at) {
     return i - at;
 }
 
+bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if (MatchesIgnoreCase(text, at, word))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool IsSecretSettingName(std::string_view name) {
+    return ContainsIgnoreCase(name, "password") || ContainsIgnoreCase(name, "secret");
+}
 
 std::string RedactCvsRoot(std::string_view root) {
     std::string out;

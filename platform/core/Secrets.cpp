@@ -1,4 +1,5 @@
 #include "platform/core/Secrets.h"
+#include "platform/core/Trace.h"
 #include "platform/core/detail/FileDescriptor.h"
 
 #include "platform/core/Base64.h"
@@ -287,7 +288,11 @@ std::string UnprotectSecret(std::string_view stored, const std::string& keyPath)
         EVP_DecryptFinal_ex(context.get(), plain.Data() + length, &finalLength) == 1;
     if (!opened)
         CannotDecrypt("it was protected under another key or has been altered (key file '" + keyPath + "')");
-    return std::string(plain.Text());
+    std::string text(plain.Text());
+    // Wherever the password turns up later (a command line, a server's answer), a trace or a
+    // console line shows it masked.
+    Tracer::Instance().RegisterSecret(text);
+    return text;
 }
 
 } // namespace vantrel::core

@@ -29,6 +29,11 @@ bool IsProtectedSecret(std::string_view value);
 // returned unchanged.
 std::string RedactCvsRoot(std::string_view root);
 
+// A setting whose name holds "password" or "secret" anywhere, in any case ("SourceServerPassword",
+// "ClientSecret"): its value is shown as "(hidden)" wherever settings are listed.
+bool IsSecretSettingName(std::string_view name);
+inline constexpr std::string_view HiddenSettingValue = "(hidden)";
+
 // Removes passwords from free text before it is traced or shown: the values of Password= and
 // Pwd= in connection strings (any case, quoted or not), passwords embedded in CVSROOTs and in
 // URLs of the form scheme://user:secret@host.

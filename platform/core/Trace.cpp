@@ -131,6 +131,10 @@ void Tracer::Write(TraceLevel level, std::string_view text) {
     InsideSink = false;
 }
 
+std::string Redacted(std::string_view text) {
+    return Tracer::Instance().Redact(text);
+}
+
 void TraceError(std::string_view text) {
     Tracer::Instance().Write(TraceLevel::Error, text);
 }

@@ -90,6 +90,10 @@ private:
     std::atomic<TraceLevel> m_level{TraceLevel::Info};
 };
 
+// The text as every sink shows it: what goes to a console or a window passes here too, so no
+// password reaches a screen that the trace would hide.
+std::string Redacted(std::string_view text);
+
 void TraceError(std::string_view text);
 void TraceWarning(std::string_view text);
 void TraceInfo(std::string_view text);

@@ -1,5 +1,7 @@
 #include "runner/program/ProgressDisplay.h"
 
+#include "platform/core/Trace.h"
+
 namespace vantrel::runner::program {
 
 void ProgressDisplay::Message(RunnerMessageLevel level, const std::string& text) {
@@ -8,7 +10,7 @@ void ProgressDisplay::Message(RunnerMessageLevel level, const std::string& text)
     }
     std::lock_guard guard(m_lock);
     ClearLine();
-    m_out << "[" << RunnerMessageLevelName(level) << "] " << text << "\n";
+    m_out << "[" << RunnerMessageLevelName(level) << "] " << core::Redacted(text) << "\n";
     if (m_terminal && !m_totals.empty()) {
         DrawLine();
     }
@@ -33,7 +35,7 @@ void ProgressDisplay::Statistics(const std::string& session, const toolkit::Stat
         ClearLine();
         DrawLine();
     } else {
-        m_out << ProgressLine() << "\n";
+        m_out << core::Redacted(ProgressLine()) << "\n";
     }
     m_out.flush();
 }
@@ -65,7 +67,7 @@ void ProgressDisplay::ClearLine() {
 }
 
 void ProgressDisplay::DrawLine() {
-    m_out << ProgressLine();
+    m_out << core::Redacted(ProgressLine());
     m_lineShown = true;
 }
 

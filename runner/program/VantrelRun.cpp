@@ -3,6 +3,7 @@
 
 #include "framework/CommonVersionControlSession.h"
 #include "platform/core/HeadlessUserPrompt.h"
+#include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/VersionControlSession.h"
@@ -224,7 +225,7 @@ int Run(const Options& options) {
         runner.RunConfiguration(options.Configuration);
     } catch (const std::exception& e) {
         display.Finish();
-        std::cerr << "vantrel-run: " << e.what() << "\n";
+        std::cerr << "vantrel-run: " << core::Redacted(e.what()) << "\n";
         std::cout << "Summary: the run failed before its sessions started; exit status "
                   << runner::RunSummary::Failed << " (failed)" << std::endl;
         return runner::RunSummary::Failed;
@@ -237,7 +238,7 @@ int Run(const Options& options) {
         summary.Stopped = true;
     }
     // One line that says how the run ended, also with --quiet.
-    std::cout << summary.Line() << std::endl;
+    std::cout << core::Redacted(summary.Line()) << std::endl;
     return summary.ExitStatus();
 }
 
@@ -252,11 +253,11 @@ int main(int argc, char** argv) {
         }
         return Run(*options);
     } catch (const UsageError& e) {
-        std::cerr << "vantrel-run: " << e.what() << "\nTry 'vantrel-run --help'.\n";
+        std::cerr << "vantrel-run: " << core::Redacted(e.what()) << "\nTry 'vantrel-run --help'.\n";
         return runner::RunSummary::Failed;
     } catch (const std::exception& e) {
         runner::MigrationRunner::ReportUnhandledFailure(std::current_exception());
-        std::cerr << "vantrel-run: " << e.what() << "\n";
+        std::cerr << "vantrel-run: " << core::Redacted(e.what()) << "\n";
         return runner::RunSummary::Failed;
     }
 }

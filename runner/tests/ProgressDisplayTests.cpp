@@ -1,5 +1,7 @@
 #include "runner/program/ProgressDisplay.h"
 
+#include "platform/core/Trace.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -47,6 +49,29 @@ TEST(ProgressDisplay, RedrawsItsLineOnATerminalAndWritesPlainLinesElsewhere) {
         Feed(display);
         EXPECT_EQ(out.str(), c.Expected);
     }
+}
+
+TEST(ProgressDisplay, ShowsNoPasswordThatTheTraceWouldHide) {
+    core::Tracer::Instance().RegisterSecret("registered-pw-91");
+    const std::string lines[] = {
+        "Source TFS server: https://ann:uri-pw-91@tfs.example/tfs",
+        "Opening Data Source=x.db;Password=conn-pw-91",
+        "cvs root :pserver:ann:cvs-pw-91@cvs.example:/cvs",
+        "the server said registered-pw-91 is wrong",
+    };
+    for (bool terminal : {true, false}) {
+        std::ostringstream out;
+        ProgressDisplay display(out, terminal, false);
+        for (const auto& line : lines) {
+            display.Message(RunnerMessageLevel::Error, line);
+        }
+        display.Finish();
+        for (const char* password : {"uri-pw-91", "conn-pw-91", "cvs-pw-91", "registered-pw-91"}) {
+            EXPECT_EQ(out.str().find(password), std::string::npos) << out.str();
+        }
+        EXPECT_NE(out.str().find("https://ann"), std::string::npos) << "the rest of the line stays";
+    }
+    core::Tracer::Instance().UnregisterSecret("registered-pw-91");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // vantrel-run as users start it: a child process with its exit status and output.
 #include "MigrationRunnerTestSupport.h"
 
+#include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "platform/core/Secrets.h"
 #include "runner/MigrationRunnerResources.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,66 @@ TEST(VantrelRun, AQuestionGetsItsSafeAnswerUnlessTheRunIsUnattended) {
               std::string::npos)
         << unattended.Stdout;
     EXPECT_EQ(folder.LatestChangeset("target"), 9);
+}
+
+TEST(VantrelRun, APasswordInTheConfigurationReachesNoFileConsoleOrDatabase) {
+    MigrationFolder folder;
+    folder.AddTarget("target");
+    core::TemporaryFolder home;
+    const std::string keyFile = home.Path() + "/vantrel/key";
+    struct Place {
+        const char* Where;
+        std::string Password;
+    };
+    const std::vector<Place> places = {
+        {"a setting named like a password", "Pw1-setting-qz"},
+        {"a setting named like a secret", "Pw2-secret-qz"},
+        {"a protected setting", "Pw3-protected-qz"},
+        {"URI user info", "Pw4-uri-qz"},
+        {"a CVS root", "Pw5-cvsroot-qz"},
+        {"the database connection string", "Pw6-connection-qz"},
+        {"an endpoint element", "Pw7-endpoint-qz"},
+    };
+    folder.SetDatabaseElement("<Database Provider=\"sqlite\"><ConnectionString>File=migration.db;Password=" +
+                              places[5].Password + "</ConnectionString></Database>");
+    std::string config =
+        folder.WriteConfiguration({{"demo",
+                                    folder.Source(),
+                                    "target",
+                                    true,
+                                    {{"SourceServerPassword", places[0].Password},
+                                     {"ClientSECRET", places[1].Password},
+                                     {"ProtectedPassword", core::ProtectSecret(places[2].Password, keyFile)},
+                                     {"ProxyUri", "https://ann:" + places[3].Password + "@proxy.example/tfs"},
+                                     {"CvsRoot", ":pserver:ann:" + places[4].Password + "@cvs.example:/cvs"},
+                                     {"LoggingMode", "Verbose"}}}});
+    std::string text = core::ReadFile(config);
+    const std::string source = "<Source Server=";
+    text.replace(text.find(source), source.size(), "<Source Password=\"" + places[6].Password + "\" Server=");
+    core::WriteFileAtomically(config, text, 0600);
+
+    core::ProcessOptions options;
+    options.Arguments = {Program, "--unattended", config};
+    options.Environment["XDG_CONFIG_HOME"] = home.Path();
+    const auto result = core::RunProcess(options);
+    ASSERT_EQ(result.ExitCode, MigrationRunner::Succeeded) << result.Combined;
+    ASSERT_NE(result.Stdout.find("Migrated change group"), std::string::npos) << "the run did its work";
+
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        if (entry.is_regular_file() && entry.path() != config) {
+            written.push_back(entry.path().string());
+        }
+    }
+    ASSERT_FALSE(written.empty());
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.Where);
+        EXPECT_EQ(result.Combined.find(place.Password), std::string::npos) << result.Combined;
+        for (const auto& file : written) {
+            // The migration database is searched byte by byte: its rows, its journal.
+            EXPECT_EQ(core::ReadFile(file).find(place.Password), std::string::npos) << file;
+        }
+    }
 }
 
 TEST(VantrelRun, AnswersItsCommandLine) {

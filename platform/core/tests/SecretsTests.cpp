@@ -1,6 +1,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Error.h"
 #include "platform/core/Secrets.h"
+#include "platform/core/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,16 @@ TEST_F(SecretsTest, RoundTripsAndUsesAFreshNoncePerValue) {
         EXPECT_EQ(UnprotectSecret(first), plain);
         EXPECT_EQ(UnprotectSecret(second), plain);
     }
+}
+
+TEST_F(SecretsTest, ADecryptedValueIsMaskedInEveryLaterTraceLine) {
+    const std::string stored = ProtectSecret("decrypted-pw-77");
+    EXPECT_EQ(Tracer::Instance().Redact("login with decrypted-pw-77 failed"),
+              "login with decrypted-pw-77 failed")
+        << "nothing is known before the value is decrypted";
+    EXPECT_EQ(UnprotectSecret(stored), "decrypted-pw-77");
+    EXPECT_EQ(Tracer::Instance().Redact("login with decrypted-pw-77 failed"), "login with *** failed");
+    Tracer::Instance().UnregisterSecret("decrypted-pw-77");
 }
 
 TEST_F(SecretsTest, CreatesThePrivateKeyFileOnFirstUse) {
@@ -257,6 +268,27 @@ TEST(RedactionTest, RemovesPasswordsFromFreeText) {
     };
     for (const auto& [text, redacted] : cases)
         EXPECT_EQ(RedactSecrets(text), redacted) << text;
+}
+
+TEST(RedactionTest, SettingsNamedLikeAPasswordOrSecretAnywhereInAnyCaseAreSecret) {
+    struct Case {
+        const char* Name;
+        bool Secret;
+    };
+    const Case cases[] = {
+        {"Password", true},
+        {"SourceServerPassword", true},
+        {"PASSWORDFILE", true},
+        {"ClientSecret", true},
+        {"secretKey", true},
+        {"UserName", false},
+        {"PasswdHint", false},
+        {"BackDateTimestamps", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSecretSettingName(c.Name), c.Secret) << c.Name;
+    }
 }
 
 } // namespace
