@@ -36,6 +36,15 @@ protected:
         ASSERT_EQ(setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1), 0);
     }
     void TearDown() override {
+        // Decrypting registers the value with the process-wide tracer; later tests of this
+        // process must not see these short test values masked in their lines.
+        for (const std::string& plain : {std::string("hunter2"), std::string("p@ss:w;rd 'with' \"quotes\""),
+                                         std::string("Grüße 日本"), std::string(1000, 'x'), std::string("x")}) {
+            Tracer::Instance().UnregisterSecret(plain);
+        }
+        for (int i = 0; i < 16; ++i) {
+            Tracer::Instance().UnregisterSecret("secret" + std::to_string(i));
+        }
         if (m_oldXdg)
             setenv("XDG_CONFIG_HOME", m_oldXdg->c_str(), 1);
         else
