@@ -202,9 +202,6 @@ std::string Configuration(const std::string& folder, const std::string& source, 
            "<Setting Key=\"SessionContinuationWarning\" Value=\"false\" />"
            "<Setting Key=\"UnattendedMode\" Value=\"true\" /><Setting Key=\"BackDateTimestamps\" "
            "Value=\"true\" />"
-           // The store caps a recursive history query by change rows, not changesets, so pages of
-           // 10-file changesets come back short; one query takes the whole history.
-           "<Setting Key=\"HistoryPageSize\" Value=\"0\" />"
            "<Setting Key=\"SkipMigration\" Value=\""
         << (skipMigration ? "true" : "false")
         << "\" />"

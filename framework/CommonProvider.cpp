@@ -225,8 +225,8 @@ bool CommonProvider::ClearStaging(const std::string& workingPath) {
         TraceManager::TraceVerbose(std::string("staging folder: ") + failure.what());
     }
     // A stale file that stays would be taken for this revision's content if the fetch wrote
-    // nothing, so failing to remove it fails the attempt.
-    if (!detail::RemoveStaleFile(workingPath)) {
+    // nothing, so failing to empty or remove it fails the attempt.
+    if (!detail::ClearStaleFile(workingPath)) {
         TraceManager::TraceWarning("Cannot remove the stale staging file " + workingPath);
         return false;
     }

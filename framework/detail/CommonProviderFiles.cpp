@@ -193,6 +193,20 @@ bool RemoveStaleFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool ClearStaleFile(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+        return RemoveStaleFile(path); // nothing there, a link, a folder or a shared file
+    }
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.Get() >= 0 && ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        ::ftruncate(fd.Get(), 0) == 0) {
+        return true;
+    }
+    return RemoveStaleFile(path);
+}
+
 void EnsureOwnedFolder(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {

@@ -43,6 +43,10 @@ void SetLocalFileMode(const std::string& path, mode_t mode = 0644);
 // Removes a file (or link) left at a path; a read-only folder is given owner write rights
 // first. True when nothing is left there.
 bool RemoveStaleFile(const std::string& path);
+// Empties a stale regular file in place (a file with one name only), else removes what is there
+// as RemoveStaleFile does: an emptied file reads as a fetch that wrote nothing, as a removed one
+// does, and a fetch into it costs no new inode. True when nothing but an empty file is left.
+bool ClearStaleFile(const std::string& path);
 
 // Creates a folder that this system owns (marked), or marks an existing empty one, so that a
 // later DeleteDirectory may remove it; an existing folder with content is left unmarked.

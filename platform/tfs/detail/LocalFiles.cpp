@@ -18,34 +18,14 @@ void LocalFiles::Write(const std::string& path, std::string_view content, bool r
     auto parent = fs::path(path).parent_path();
     if (!parent.empty())
         core::CreateDirectories(parent.string());
-    // Written beside the target and renamed over it, so a reader never sees half a file; not
-    // synced: a workspace file is fetched again whenever it is in doubt, and a large get or branch
-    // must not wait for one disk flush per file.
-    auto temporary = path + ".vantrel-tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        throw core::Error("Cannot write " + path + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < content.size()) {
-        auto wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote < 0) {
-            auto error = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw core::Error("Cannot write " + path + ": " + std::strerror(error));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (readOnly)
-        ::fchmod(fd, 0444);
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        auto error = errno;
-        ::unlink(temporary.c_str());
-        throw core::Error("Cannot write " + path + ": " + std::strerror(error));
-    }
+    // Written in place and not synced: a workspace file is fetched again whenever it is in doubt
+    // (a crash undoes the pending changes and puts the committed files back), and a large get,
+    // branch or merge must not pay a new inode, a rename and a disk flush per file. A link in the
+    // file's place is replaced, never written through.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.c_str());
+    core::WriteFileInPlace(path, content, readOnly ? 0444 : 0644);
 }
 
 void LocalFiles::MakeWritable(const std::string& path) {
