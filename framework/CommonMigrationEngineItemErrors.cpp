@@ -10,6 +10,7 @@
 #include "framework/CommonVersionConflictException.h"
 #include "framework/CommonVersionControlSession.h"
 #include "framework/detail/CompiledPattern.h"
+#include "framework/detail/WorkspaceAside.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/ServerPath.h"
@@ -337,7 +338,9 @@ void ItemRecovery::TurnIntoEdit(const std::string& path) {
     // replaces it (or, without an item, what was on disk is put back).
     std::optional<std::string> aside;
     if (!m_item.Item && fs::exists(local)) {
-        aside = local + ".vantrel-aside";
+        // A fresh name in the marked temporary area: a fixed name beside the file could be a
+        // file of the user's, and the rename would replace it.
+        aside = detail::NewAsideFile(local);
         fs::rename(local, *aside);
     }
     m_workspace.Get({path}, tfs::VersionSpec::Latest(), tfs::RecursionType::None, tfs::GetOptions::Overwrite);

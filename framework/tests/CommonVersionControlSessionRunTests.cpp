@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace vantrel::framework::testconverter {
 namespace {
@@ -278,6 +280,52 @@ TEST_F(SessionRun, AfterAnAnalysisTheMigrationThreadMigratesEveryGroupInOrder) {
     for (const auto& group : Saved()) {
         EXPECT_EQ(group.Status, 3);
     }
+}
+
+// A session aborted while its threads still unwind, then started again (a run page starts
+// sessions more than once): the new start waits for the old threads, so they never see the
+// abort taken back, and the new run analyses and migrates everything once.
+TEST_F(SessionRun, AStartAfterAnAbortWaitsForTheThreadsOfTheAbortedRun) {
+    auto first = TcChangeset::Make("c1", "alice", "one", {TcItem::Make("/src/a.txt", K::Add)});
+    auto second = TcChangeset::Make("c2", "bob", "two", {TcItem::Make("/src/a.txt", K::Edit)});
+    session =
+        MakeSession(database.Folder(), {{"SessionContinuationWarning", "false"}}, {Mapping("/src", "$/P")});
+    session->History = {first, second};
+    std::atomic<int> calls{0};
+    std::atomic<bool> aborted{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> abortStillSeen{false};
+    session->BeforeEach = [&](TcChangeset&) {
+        if (calls++ != 0) {
+            return;
+        }
+        // The first run is aborted from its own analysis thread, which then goes on unwinding
+        // only when the test lets it.
+        session->Abort();
+        aborted = true;
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+        abortStillSeen = session->IsAborted();
+    };
+    session->Synchronize(toolkit::SystemType::Source);
+    while (!aborted.load()) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(session->IsAborted());
+    std::thread again([&] { session->Synchronize(toolkit::SystemType::Source); });
+    // Give the second start every chance to run ahead (it must wait, whatever the timing).
+    for (int i = 0; i < 20000; ++i) {
+        std::this_thread::yield();
+    }
+    release = true;
+    again.join();
+    session->WaitForThreads();
+    EXPECT_TRUE(abortStillSeen) << "the new start reset the abort while the old run still unwound";
+    EXPECT_FALSE(session->IsAborted());
+    ASSERT_NE(session->Migration, nullptr);
+    EXPECT_EQ(session->Migration->Migrated,
+              (std::vector<std::string>{first->ChangesetIdentifier(), second->ChangesetIdentifier()}));
 }
 
 TEST_F(SessionRun, ItemsOutsideEveryMappingAddNothing) {

@@ -60,6 +60,39 @@ struct DataAccessManager::Connection {
     bool HasDeadline = false;
 };
 
+struct DataAccessManager::ConnectionTable {
+    std::mutex Lock;
+    std::map<std::thread::id, std::unique_ptr<Connection>> Connections;
+};
+
+namespace {
+
+// Per thread: the tables it has a connection in. When the thread ends its connections close.
+class ThreadConnections {
+public:
+    template <typename Table> void Add(const std::shared_ptr<Table>& table) {
+        m_release.push_back([weak = std::weak_ptr<Table>(table), id = std::this_thread::get_id()] {
+            if (auto live = weak.lock()) {
+                std::lock_guard guard(live->Lock);
+                live->Connections.erase(id);
+            }
+        });
+    }
+    ~ThreadConnections() {
+        for (auto& release : m_release) {
+            try {
+                release();
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> m_release;
+};
+
+} // namespace
+
 std::string LikeContains(std::string_view text) {
     std::string pattern = "%";
     for (char c : text) {
@@ -161,7 +194,8 @@ std::string SqlRow::Text(std::string_view column) const {
 
 // --- the manager -----------------------------------------------------------------------
 
-DataAccessManager::DataAccessManager(DatabaseSettings settings) : m_settings(std::move(settings)) {
+DataAccessManager::DataAccessManager(DatabaseSettings settings)
+    : m_settings(std::move(settings)), m_table(std::make_shared<ConnectionTable>()) {
     if (m_settings.Provider.empty()) {
         m_settings.Provider = "sqlite";
     }
@@ -200,14 +234,21 @@ void DataAccessManager::Fail(std::string_view statement, const std::exception& f
                                      code, std::current_exception());
 }
 
+std::size_t DataAccessManager::OpenConnections() const {
+    std::lock_guard guard(m_table->Lock);
+    return m_table->Connections.size();
+}
+
 DataAccessManager::Connection& DataAccessManager::ThisThread() {
-    std::lock_guard guard(m_lock);
-    auto& slot = m_connections[std::this_thread::get_id()];
+    std::lock_guard guard(m_table->Lock);
+    auto& slot = m_table->Connections[std::this_thread::get_id()];
     if (!slot) {
         try {
             slot = std::make_unique<Connection>(m_settings.FilePath);
+            thread_local ThreadConnections ended;
+            ended.Add(m_table);
         } catch (const std::exception& e) {
-            m_connections.erase(std::this_thread::get_id());
+            m_table->Connections.erase(std::this_thread::get_id());
             const auto* sqlite = dynamic_cast<const core::SqliteError*>(&e);
             if (sqlite && (sqlite->Code() & 0xff) == SQLITE_BUSY) {
                 // Another process holds the file: its rights are fine, it is in use.

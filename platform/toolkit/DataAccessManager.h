@@ -108,9 +108,11 @@ DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string serve
 
 // The migration database. Every query is a named, parameterised statement of this layer
 // (see MigrationStatements.h); no SQL is ever built from outside text. Each thread gets its
-// own connection, opened on first use and closed with the manager.
+// own connection, opened on first use and closed when the thread ends or with the manager,
+// whichever comes first, so a long-lived host does not gather connections of ended threads.
 class DataAccessManager {
     struct Connection;
+    struct ConnectionTable;
 
 public:
     explicit DataAccessManager(DatabaseSettings settings);
@@ -139,6 +141,8 @@ public:
 
     // This thread's connection.
     core::SqliteDatabase& GetSqlConnection();
+    // Connections open now (one per thread that used the manager and still runs).
+    std::size_t OpenConnections() const;
 
     // Runs a named statement; returns the number of rows it changed.
     int ExecuteNonQuery(std::string_view statement, const std::vector<SqlParameter>& parameters = {});
@@ -185,8 +189,9 @@ private:
 
     DatabaseSettings m_settings;
     std::chrono::seconds m_commandTimeout{0};
-    std::mutex m_lock;
-    std::map<std::thread::id, std::unique_ptr<Connection>> m_connections;
+    // Per thread id, its connection. Threads hold it weakly: one that ends closes its own
+    // connection, and one that ends after the manager finds the table gone.
+    std::shared_ptr<ConnectionTable> m_table;
 };
 
 } // namespace vantrel::toolkit

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using namespace vantrel;
 using namespace vantrel::toolkit;
 using namespace vantrel::toolkit::testing;
@@ -59,6 +61,41 @@ TEST(MigrationDatabase, CreateSchemaIsIdempotentAndVersioned) {
     } catch (const MigrationDatabaseException& e) {
         EXPECT_NE(std::string(e.what()).find("newer version"), std::string::npos) << e.what();
     }
+}
+
+// A long-lived host runs many threads over one manager: each thread's connection closes when the
+// thread ends, and a thread that ends after the manager is gone touches nothing.
+TEST(MigrationDatabase, AThreadsConnectionClosesWhenTheThreadEnds) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    manager.GetSqlConnection();
+    ASSERT_EQ(manager.OpenConnections(), 1u);
+    for (int round = 0; round < 20; ++round) {
+        std::thread worker([&] {
+            AddGroup("s", std::to_string(round));
+            EXPECT_EQ(manager.OpenConnections(), 2u);
+        });
+        worker.join();
+        EXPECT_EQ(manager.OpenConnections(), 1u) << "round " << round;
+    }
+    EXPECT_EQ(Count(manager.GetSqlConnection(), "ChangeGroups"), 20);
+
+    auto shortLived = std::make_unique<DataAccessManager>(manager.Settings());
+    std::atomic<int> stage{0};
+    std::thread late([&] {
+        shortLived->GetSqlConnection();
+        stage = 1;
+        while (stage.load() != 2) {
+            std::this_thread::yield();
+        }
+    });
+    while (stage.load() != 1) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(shortLived->OpenConnections(), 1u);
+    shortLived.reset();
+    stage = 2;
+    late.join();
 }
 
 TEST(MigrationDatabase, AVersionOneDatabaseIsUpgradedWithItsDataAndTheCheckinIntentTable) {
