@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +92,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
         streams.Stdin = devNull.Get();
     }
 
-    Child child(detail::SpawnChild(options, streams), options.NewSession);
+    const pid_t pid = detail::SpawnChild(options, streams);
+    Child child(pid, options.NewSession);
+    // Readable once the child has ended: its exit is seen at once, not at the next poll slice,
+    // after it closed its streams (a command that ends in 3 ms must not take 100).
+    FileDescriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     // The child has its copies; ours must go, or the streams would never reach their end.
     out.Write.Close();
     err.Write.Close();
@@ -157,7 +162,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
             break;
         }
 
-        pollfd fds[4];
+        pollfd fds[5];
         int count = 0;
         int outputIndex[2] = {-1, -1};
         for (int i = 0; i < 2; ++i) {
@@ -173,6 +178,9 @@ ProcessResult RunProcess(const ProcessOptions& options) {
         }
         if (options.Abort != nullptr && !terminating && !child.Reaped()) {
             fds[count++] = {options.Abort->EventFd(), POLLIN, 0};
+        }
+        if (exited.IsOpen() && !child.Reaped()) {
+            fds[count++] = {exited.Get(), POLLIN, 0};
         }
 
         milliseconds wait = PollSlice;
