@@ -6,11 +6,13 @@
 #include "framework/UserMappingStore.h"
 #include "framework/detail/CompiledPattern.h"
 #include "platform/core/Files.h"
+#include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
 #include "platform/tfs/Workspace.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/TfsMigrationItem.h"
+#include "platform/toolkit/TfsUtil.h"
 #include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -275,11 +277,33 @@ bool CommonAnalysisEngineBase::ExistsInConversionHistory(const std::string& sess
 
 std::string CommonAnalysisEngineBase::WorkspaceLocalPath(const std::string& serverPath) const {
     auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(m_session->Target());
-    if (!target) {
+    if (!target || target->WorkspaceRoot().empty()) {
         return {};
     }
-    // Reading the workspace makes the target create it on first use.
-    return target->Workspace().TryGetLocalItemForServerItem(serverPath).value_or(std::string());
+    // Worked out as the migration engine will lay out its workspace (every working folder is its
+    // server path below the workspace folder), not read from the workspace: the analysis must not
+    // create one, and on a first run it has no working folders yet, so the answer would differ
+    // from run to run.
+    const toolkit::VersionControlMapping* deepest = nullptr;
+    for (const auto& mapping : m_session->Mappings()) {
+        if (core::IsServerPathAtOrBelow(serverPath, mapping.Target) &&
+            (!deepest || mapping.Target.size() > deepest->Target.size())) {
+            deepest = &mapping;
+        }
+    }
+    if (deepest && deepest->Cloak) {
+        return {};
+    }
+    std::string name = target->WorkspaceName();
+    if (name.empty()) {
+        name = toolkit::TfsUtil::WorkspaceName(m_session->Id());
+    }
+    try {
+        return toolkit::TfsUtil::LocalFolderFor(
+            toolkit::TfsUtil::WorkspaceFolder(target->WorkspaceRoot(), name), serverPath);
+    } catch (const std::exception&) {
+        return {}; // a path no working folder can hold; the server path rules judge it
+    }
 }
 
 void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {

@@ -7,6 +7,7 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/tfs/Workspace.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsUtil.h"
 #include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,57 @@ TEST_F(TfsTarget, ServerPathsAreMeasuredAlsoByTheLocalPathTheWorkspaceGivesThem)
     action->SetTargetTargetItem(TfsItem(serverPath, session.get()));
     group->AddAction(action);
     EXPECT_THROW(engine.ValidateActions(*group), toolkit::MigrationException);
+}
+
+// A first run: the target has no workspace yet. The local path is still measured, from the
+// mappings and the workspace root as the migration will lay them out, and the analysis creates no
+// workspace. A 258-character file path fits the server and is refused below a long root.
+TEST(TfsTargetFirstRun, TheLocalPathLimitFiresBeforeAnyWorkspaceExistsAndNoneIsCreated) {
+    TcDatabase database;
+    auto collection = tfs::TfsTeamProjectCollection::Create(database.Folder() + "/collection");
+    collection->GetVersionControlServer().CreateTeamProject("P");
+    const std::string longRoot = database.Folder() + "/" + std::string(60, 'r');
+    auto target = std::make_unique<toolkit::TfsVersionControlTargetEndpoint>("target", collection->Uri(),
+                                                                             false, "", longRoot);
+    target->SetCollection(collection);
+    auto session = std::make_unique<TcSession>();
+    toolkit::SessionSetup setup;
+    setup.Id = "first";
+    setup.Mappings = {Mapping("/src", "$/P")};
+    setup.ConfigurationFolder = database.Folder();
+    setup.Target = std::move(target);
+    session->Configure(std::move(setup));
+    auto manager = std::make_shared<toolkit::SqlChangeGroupingMananger>(
+        std::make_shared<TcSerializer>(), std::make_shared<toolkit::TfsMigrationItemSerialzier>(),
+        session.get(), toolkit::MigrationDirection::SourceToTfs);
+    TcEngine engine(session.get(), manager.get());
+
+    struct Case {
+        const char* Name;
+        std::size_t Length; // of the server path
+        bool Refused;
+    };
+    for (const auto& c : {Case{"a short path", 20, false}, Case{"258 characters", 258, true}}) {
+        SCOPED_TRACE(c.Name);
+        std::string serverPath = "$/P/";
+        while (serverPath.size() < c.Length) {
+            serverPath += (serverPath.size() % 50 == 49) ? '/' : 'n';
+        }
+        auto group = manager->Create(std::string("g") + c.Name);
+        auto action = group->CreateAction(toolkit::ChangeAction::Add, toolkit::ItemType::File);
+        action->SetTargetTargetItem(TfsItem(serverPath, session.get()));
+        group->AddAction(action);
+        if (c.Refused) {
+            EXPECT_THROW(engine.ValidateActions(*group), toolkit::MigrationException);
+        } else {
+            EXPECT_NO_THROW(engine.ValidateActions(*group));
+        }
+    }
+    EXPECT_EQ(collection->GetVersionControlServer().TryGetWorkspace(toolkit::TfsUtil::WorkspaceName("first")),
+              nullptr)
+        << "the analysis made a workspace";
+    EXPECT_FALSE(std::filesystem::exists(longRoot)) << "the analysis made the workspace folder";
+    session->CleanupSession();
 }
 
 } // namespace

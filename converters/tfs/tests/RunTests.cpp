@@ -79,16 +79,33 @@ TEST(ChangesetRange, EndingChangesetAndSkipAnalysisBoundWhatIsMigrated) {
 TEST(UnreadableChangeset, IsSkippedWithAWarningAndTheRestMigrates) {
     TfsMigration migration("limits.tfs");
     const int before = Latest(migration.TargetFolder());
-    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration()))
-        << migration.TraceProblems();
-    // Three of the four changesets: the one touching the unreadable folder is not migrated.
-    EXPECT_EQ(before + 3, Latest(migration.TargetFolder()));
-    const std::string tree = TreeOf(migration.TargetFolder());
+    // The file at the server's path limit is over the limit below the workspace folder: without
+    // DropLongPaths the analysis refuses it, on the first run too.
+    ASSERT_EQ(runner::MigrationRunner::SessionAborted, RunMigration(migration.WriteConfiguration()));
+    EXPECT_EQ(before, Latest(migration.TargetFolder()));
+    EXPECT_NE(std::string::npos, MessageLogText(migration.Path()).find("characters long"))
+        << MessageLogText(migration.Path());
+
+    TfsMigration dropping("limits.tfs");
+    SessionOptions options;
+    options.Settings = {{"DropLongPaths", "true"}};
+    runner::MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    ASSERT_EQ(runner::MigrationRunner::Succeeded,
+              runner.RunConfiguration(dropping.WriteConfiguration(options)))
+        << dropping.TraceProblems();
+    // Three of the four changesets: the one touching the unreadable folder is not migrated. The
+    // long path is let through, with an Error.
+    EXPECT_EQ(before + 3, Latest(dropping.TargetFolder()));
+    const std::string tree = TreeOf(dropping.TargetFolder());
     EXPECT_EQ(std::string::npos, tree.find("hidden-sibling.txt"));
     EXPECT_NE(std::string::npos, tree.find("readme.txt = readme, later"));
     EXPECT_NE(std::string::npos, tree.find(".txt = at the limit, edited")) << "the file at the path limit";
-    EXPECT_NE(std::string::npos, MessageLogText(migration.Path()).find("Changeset 6 cannot be read"))
-        << MessageLogText(migration.Path());
+    EXPECT_NE(std::string::npos, MessageLogText(dropping.Path()).find("Changeset 6 cannot be read"))
+        << MessageLogText(dropping.Path());
+    // The long path is an Error in the message log: the run completed with item errors.
+    EXPECT_EQ(runner.Summary().ExitStatus(), runner::RunSummary::CompletedWithItemErrors)
+        << runner.Summary().Line();
 }
 
 TEST(LineEndings, FollowTheMappingAndLeaveTheSourceBytesOtherwise) {
