@@ -275,6 +275,22 @@ bool CommonAnalysisEngineBase::ExistsInConversionHistory(const std::string& sess
     return found.has_value();
 }
 
+bool CommonAnalysisEngineBase::ChangeGroupExists(const std::string& sessionId,
+                                                 toolkit::MigrationDirection direction,
+                                                 const std::string& name) const {
+    auto database = toolkit::DataAccessManager::Current();
+    if (!database) {
+        throw MigrationException("No migration database is open, so the change groups of session '" +
+                                 sessionId + "' cannot be read.");
+    }
+    return database
+        ->ExecuteScalar(toolkit::Statements::ChangeGroupExists,
+                        {toolkit::SqlParameter::Text("SessionId", sessionId),
+                         toolkit::SqlParameter::Int("Direction", static_cast<int>(direction)),
+                         toolkit::SqlParameter::Text("Name", name)})
+        .has_value();
+}
+
 std::string CommonAnalysisEngineBase::WorkspaceLocalPath(const std::string& serverPath) const {
     auto* target = dynamic_cast<toolkit::TfsVersionControlTargetEndpoint*>(m_session->Target());
     if (!target || target->WorkspaceRoot().empty()) {

@@ -93,6 +93,10 @@ protected:
     bool HasSkipMarker(std::string_view comment, std::string_view changeId) const;
     bool ExistsInConversionHistory(const std::string& sessionId, toolkit::MigrationDirection direction,
                                    const std::string& sourceChangeId) const;
+    // Whether the session holds a saved change group of that name (pending, done or any other
+    // status after promotion): a resumed analysis must not make it again.
+    bool ChangeGroupExists(const std::string& sessionId, toolkit::MigrationDirection direction,
+                           const std::string& name) const;
 
     CommonVersionControlSession* CommonSession() const;
     bool DropLongPaths() const { return m_dropLongPaths; }

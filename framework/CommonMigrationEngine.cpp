@@ -1,6 +1,7 @@
 #include "framework/CommonMigrationEngine.h"
 
 #include "framework/CommonProvider.h"
+#include "framework/CommonVersionControlSession.h"
 #include "framework/ResourceStrings.h"
 #include "framework/SessionMessageLog.h"
 #include "framework/UserMappingForm.h"
@@ -141,7 +142,9 @@ void CommonMigrationEngine::Run() {
         Announce(text, false);
         throw toolkit::NothingToMigrateException(text);
     }
-    if (before.OnlyLabels && !m_migrateLabelsOnly) {
+    // Labels a stopped run left pending are part of what it was migrating: the next plain run
+    // finishes them. Only labels found by this run's own analysis wait for MigrateLabelsOnly.
+    if (before.OnlyLabels && !m_migrateLabelsOnly && !LabelsLeftByAnEarlierRun()) {
         const std::string text =
             "Session '" + Session().Id() +
             "' has only labels left to migrate. To migrate them, set the session setting " +
@@ -271,6 +274,18 @@ void CommonMigrationEngine::ApplyRememberedChangesets() {
         m_history.Remember(sourceChangeId, changeset);
     }
     m_recorded.clear();
+}
+
+bool CommonMigrationEngine::LabelsLeftByAnEarlierRun() {
+    const auto* session = dynamic_cast<const CommonVersionControlSession*>(&Session());
+    if (!session || session->LastChangeGroupBeforeRun() == 0) {
+        return false;
+    }
+    const auto count = Database()->ExecuteScalar(
+        toolkit::Statements::PendingGroupsUpTo,
+        {toolkit::SqlParameter::Text("SessionId", Manager().SessionId()),
+         toolkit::SqlParameter::Int("ChangeGroupId", session->LastChangeGroupBeforeRun())});
+    return count && std::holds_alternative<std::int64_t>(*count) && std::get<std::int64_t>(*count) > 0;
 }
 
 void CommonMigrationEngine::StartBackDating(toolkit::ChangeGrouping& group) {

@@ -174,6 +174,8 @@ protected:
 private:
     void ReviewUserMappings();
     void StartBackDating(toolkit::ChangeGrouping& group);
+    // Whether groups saved before this run started are still pending (a stopped run's work).
+    bool LabelsLeftByAnEarlierRun();
     // Changesets dated after `time` that this session did not check in: a reset to `time` moves them.
     int CountForeignChangesetsAfter(tfs::VersionControlServer& server, const core::DateTime& time);
     // A Warning (log, console, trace) naming that count; with ConfirmCheckins, Cancel stops the run.

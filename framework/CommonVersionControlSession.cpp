@@ -7,7 +7,9 @@
 #include "platform/core/Secrets.h"
 #include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
+#include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/SqlChangeGroupingMananger.h"
 #include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
@@ -261,6 +263,14 @@ void CommonVersionControlSession::StartRun() {
     }
     m_nothingToMigrate = false;
     WaitForThreads();
+    m_lastChangeGroupBeforeRun = 0;
+    if (auto database = toolkit::DataAccessManager::Current()) {
+        const auto last = database->ExecuteScalar(toolkit::Statements::LastChangeGroupId,
+                                                  {toolkit::SqlParameter::Text("SessionId", Id())});
+        if (last && std::holds_alternative<std::int64_t>(*last)) {
+            m_lastChangeGroupBeforeRun = std::get<std::int64_t>(*last);
+        }
+    }
     // Counted before they start, so IsRunning holds from the start call until both have ended.
     m_liveThreads = 2;
     // The last thread to end says so: the session may have raised its end while a thread still

@@ -83,6 +83,9 @@ public:
     bool UsePlaceholders() const { return m_usePlaceholders; }
 
     bool ForwardAnalysisDone() const;
+    // The newest change group the session held when this run started (0: none): groups up to it
+    // were left by an earlier run.
+    std::int64_t LastChangeGroupBeforeRun() const { return m_lastChangeGroupBeforeRun.load(); }
     bool ForwardMigrationDone() const;
     bool BackwardAnalysisDone() const;
 
@@ -219,6 +222,7 @@ private:
     mutable std::shared_ptr<PathMatcher> m_pathMatcher;
     std::unique_ptr<MigrationLogFile> m_logFile;
     bool m_forwardAnalysisDone = false;
+    std::atomic<std::int64_t> m_lastChangeGroupBeforeRun{0};
     bool m_forwardMigrationDone = false;
     bool m_backwardAnalysisDone = false;
     // Which conflict pattern matched first in this session: it is tried first from then on.

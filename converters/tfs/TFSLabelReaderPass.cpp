@@ -20,10 +20,12 @@ void TFSAnalysisEngine::ReadLabels() {
     rules.PassesNameFilter = [this](std::string_view name) { return PassesNameFilter(name); };
     rules.TranslateName = [this](const std::string& name) { return TranslateLabelName(name); };
     // The label's group is named by its translated name, which the conversion history records
-    // when the group completes.
+    // when the group completes. A group saved by a stopped run (still pending, or done but not yet
+    // recorded) exists too: made again, every resume would add a copy of each label.
     rules.WasMigrated = [this](const std::string& translated) {
         return ExistsInConversionHistory(Session()->Id(), toolkit::MigrationDirection::SourceToTfs,
-                                         translated);
+                                         translated) ||
+               ChangeGroupExists(Session()->Id(), toolkit::MigrationDirection::SourceToTfs, translated);
     };
     TFSFolderChangeExpansion expansion(*m_server, *Session(), m_provider);
     expansion.SetVerbose(m_verbose);

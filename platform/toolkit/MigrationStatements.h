@@ -25,6 +25,9 @@ inline constexpr std::string_view SetActionState = "Action.SetState";
 inline constexpr std::string_view GroupStatusCounts = "Report.GroupStatusCounts";
 inline constexpr std::string_view PendingActionCounts = "Report.PendingActionCounts";
 inline constexpr std::string_view FirstChangeGroupId = "Report.FirstChangeGroupId";
+inline constexpr std::string_view LastChangeGroupId = "Report.LastChangeGroupId";
+inline constexpr std::string_view PendingGroupsUpTo = "Report.PendingGroupsUpTo";
+inline constexpr std::string_view ChangeGroupExists = "ChangeGroup.Exists";
 inline constexpr std::string_view NothingToMigrateCleanup = "Report.NothingToMigrateCleanup";
 
 // High-water marks and session variables.

@@ -1,6 +1,7 @@
 // A migration killed with SIGKILL at random points and run again ends with the same target as an
 // uninterrupted run: the same number of changesets with the same changes and trees.
 #include "converters/tfs/tests/TfsMigrationTestSupport.h"
+#include "platform/core/Sqlite.h"
 #include "runner/MigrationRunner.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -170,6 +172,114 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
         EXPECT_EQ(expected[i].Owner, actual[i].Owner);
         EXPECT_EQ(expected[i].Changes, actual[i].Changes);
         EXPECT_EQ(expected[i].Tree, actual[i].Tree);
+    }
+}
+
+// 20 check-ins, then 40 labels on their files.
+std::string LabelledHistory(int labels) {
+    std::ostringstream script;
+    for (int i = 0; i < 20; ++i) {
+        script << "add $/Sample/main/f" << i << ".txt \"file " << i << "\\n\"\n";
+        script << "checkin owner=ann date="
+               << core::DateTime::FromUtcParts(2010, 1, 1).AddSeconds(std::int64_t{i} * 3600).ToIsoString()
+               << " \"change " << i << "\"\n";
+    }
+    for (int i = 0; i < labels; ++i) {
+        script << "label REL-" << i << " owner=bob $/Sample/main/f" << i % 20 << ".txt $/Sample/main/f"
+               << (i + 7) % 20 << ".txt\n";
+    }
+    return script.str();
+}
+
+// Label groups per name and conversion-history rows per source change id, from the database.
+std::map<std::string, int> CountsOf(const std::string& database, const std::string& sql) {
+    core::SqliteDatabase db(database, false);
+    auto rows = db.Prepare(sql);
+    std::map<std::string, int> counts;
+    while (rows.Step()) {
+        counts[rows.ColumnText(0)] = rows.ColumnInt(1);
+    }
+    return counts;
+}
+
+TEST(KilledMigration, LabelGroupsAreNeverMadeTwiceAndAPlainRunFinishesThem) {
+    constexpr int Labels = 40;
+    TfsMigration migration("target.tfs");
+    const std::string script = migration.Path() + "/history.tfs";
+    core::WriteFileAtomically(script, LabelledHistory(Labels));
+    {
+        auto source = OpenCollection(migration.SourceFolder());
+        vantrel::tfs::FixtureScript(*source).ApplyFile(script);
+    }
+    const std::string configuration = migration.WriteConfiguration();
+    const std::string log = migration.Path() + "/runs.log";
+    const std::string database = migration.Path() + "/migration.db";
+    const std::string labelGroups =
+        "SELECT g.Name, COUNT(*) FROM ChangeGroups g WHERE EXISTS (SELECT 1 FROM MigrationActions a WHERE "
+        "a.ChangeGroupId = g.ChangeGroupId AND a.Action = 8) GROUP BY g.Name";
+    const auto count = [&](const std::string& sql) {
+        try {
+            core::SqliteDatabase db(database, false);
+            auto row = db.Prepare(sql);
+            return row.Step() ? row.ColumnInt(0) : 0;
+        } catch (const std::exception&) {
+            return 0; // not created yet
+        }
+    };
+    const std::string saved = "SELECT COUNT(*) FROM ChangeGroups g WHERE g.Status <> 0 AND EXISTS (SELECT 1 "
+                              "FROM MigrationActions a "
+                              "WHERE a.ChangeGroupId = g.ChangeGroupId AND a.Action = 8)";
+    const std::string done = saved + " AND g.Status = 3";
+
+    // Killed while the label groups are saved, then while they are migrated: after the last
+    // changeset group, where a plain run used to stop for MigrateLabelsOnly.
+    const std::vector<std::pair<std::string, int>> kills = {{saved, 5}, {saved, 25}, {done, 3}, {done, 20}};
+    int killed = 0;
+    for (const auto& [query, threshold] : kills) {
+        const pid_t pid = StartRun(configuration, log);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (count(query) >= threshold) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+    }
+    EXPECT_GE(killed, 2) << core::ReadFile(log);
+
+    // Plain runs, no setting changed, until one ends well.
+    int status = 0;
+    for (int run = 0; run < 3; ++run) {
+        status = WaitFor(StartRun(configuration, log));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            break;
+        }
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << core::ReadFile(log) << migration.TraceProblems();
+    EXPECT_EQ(core::ReadFile(log).find("only labels left"), std::string::npos) << core::ReadFile(log);
+
+    const auto groups = CountsOf(database, labelGroups);
+    EXPECT_EQ(groups.size(), static_cast<std::size_t>(Labels));
+    for (const auto& [name, copies] : groups) {
+        EXPECT_EQ(copies, 1) << "label group " << name;
+    }
+    for (const auto& [id, rows] : CountsOf(
+             database, "SELECT SourceChangeId, COUNT(*) FROM ConversionHistory GROUP BY SourceChangeId")) {
+        EXPECT_EQ(rows, 1) << "conversion history of " << id;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ConversionHistory"), 20 + Labels);
+    EXPECT_EQ(count(done), Labels);
+
+    auto target = OpenCollection(migration.TargetFolder());
+    const auto labels = target->GetVersionControlServer().QueryLabels("REL-*", "$/Sample", "", true);
+    EXPECT_EQ(labels.size(), static_cast<std::size_t>(Labels));
+    for (const auto& label : labels) {
+        EXPECT_EQ(label.Items.size(), 2u) << label.Name;
     }
 }
 

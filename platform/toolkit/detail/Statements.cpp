@@ -75,6 +75,15 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "WHERE g.SessionId = :SessionId AND g.Status IN (1, 2, 5) GROUP BY a.Action ORDER BY a.Action"},
         {S::FirstChangeGroupId, "SELECT MIN(ChangeGroupId) AS ChangeGroupId FROM ChangeGroups WHERE "
                                 "SessionId = :SessionId AND Direction = 1"},
+        {S::LastChangeGroupId, "SELECT MAX(ChangeGroupId) AS ChangeGroupId FROM ChangeGroups WHERE "
+                               "SessionId = :SessionId AND Direction = 1"},
+        // Groups still to migrate that were saved no later than the given one.
+        {S::PendingGroupsUpTo,
+         "SELECT COUNT(*) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = 1 "
+         "AND Status IN (1, 2, 5) AND ChangeGroupId <= :ChangeGroupId"},
+        // A group of that name in any status: saved (pending or done) means made.
+        {S::ChangeGroupExists, "SELECT 1 FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
+                               ":Direction AND Name = :Name AND Status <> 0 LIMIT 1"},
         // Nothing left to migrate: drop analysis groups that were never promoted (a stopped run's
         // leftovers), which the next analysis makes again.
         {S::NothingToMigrateCleanup, "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Status = 0"},
