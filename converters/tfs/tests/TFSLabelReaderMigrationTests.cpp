@@ -101,7 +101,16 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     const std::map<std::string, std::string> renames = {{"beta-1", "rc-1"}};
     const auto configuration = migration.WriteConfiguration(options);
 
-    ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(configuration)) << migration.TraceProblems();
+    {
+        runner::MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
+        ASSERT_EQ(runner::MigrationRunner::Succeeded, runner.RunConfiguration(configuration))
+            << migration.TraceProblems();
+        // The run's summary counts the label groups apart from the changesets.
+        EXPECT_EQ(runner.Summary().Labels, 5) << runner.Summary().Line();
+        EXPECT_GT(runner.Summary().Changesets, 0) << runner.Summary().Line();
+        EXPECT_EQ(runner.Summary().ExitStatus(), runner::RunSummary::Migrated) << runner.Summary().Line();
+    }
     auto source = OpenCollection(migration.SourceFolder());
     auto target = OpenCollection(migration.TargetFolder());
     auto expected = Labels(source->GetVersionControlServer(), "$/Sample", renames);
