@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"merge_keeps_the_target", "merge-keeps-target.tfs", 1},
         FixtureCase{"merge_of_two_sources", "merge-two-sources.tfs", 1},
         FixtureCase{"merge_carries_a_rename", "merge-carries-rename.tfs", 1},
+        FixtureCase{"merge_carries_a_rename_version_zero", "merge-carries-rename.tfs", 0},
         FixtureCase{"delete_and_readd", "delete-and-readd.tfs", 1},
         FixtureCase{"undelete_with_a_child_renamed", "undelete-with-child-rename.tfs", 1},
         FixtureCase{"long_mixed_history", "mixed-history-1.tfs", 1},
