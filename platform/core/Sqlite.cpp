@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace vantrel::core {
@@ -36,7 +38,21 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create, int busyTim
         sqlite3_extended_result_codes(m_db, 1);
         CheckSqlite(sqlite3_busy_timeout(m_db, busyTimeoutMs), m_db,
                     "Setting the busy timeout of '" + path + "'");
-        Execute("PRAGMA journal_mode=WAL");
+        // Switching a new file to WAL takes an exclusive lock that SQLite does not wait for with
+        // its busy handler: a second process opening the file at that moment waits here instead,
+        // within the same time-out.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+        for (;;) {
+            try {
+                Execute("PRAGMA journal_mode=WAL");
+                break;
+            } catch (const SqliteError& failure) {
+                if ((failure.Code() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+                    throw;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         Execute("PRAGMA foreign_keys=ON");
         Execute("PRAGMA synchronous=NORMAL");
     } catch (...) {

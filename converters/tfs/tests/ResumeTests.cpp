@@ -283,5 +283,121 @@ TEST(KilledMigration, LabelGroupsAreNeverMadeTwiceAndAPlainRunFinishesThem) {
     }
 }
 
+// 30 check-ins in each of two folders, alternating.
+std::string TwoFolderHistory() {
+    std::ostringstream script;
+    for (int i = 0; i < 60; ++i) {
+        const std::string folder = i % 2 ? "$/Sample/other" : "$/Sample/main";
+        if (i < 10) {
+            script << "add " << folder << "/f" << i / 2 << ".txt \"first " << i << "\\n\"\n";
+        } else {
+            script << "edit " << folder << "/f" << (i / 2) % 5 << ".txt \"edit " << i << "\\n\"\n";
+        }
+        script << "checkin owner=" << (i % 3 ? "bob" : "ann") << " date="
+               << core::DateTime::FromUtcParts(2010, 1, 1).AddSeconds(std::int64_t{i} * 3600).ToIsoString()
+               << " \"change " << i << "\"\n";
+    }
+    return script.str();
+}
+
+// The target's changesets below `root` against the source's, one for one (dates aside: two
+// sessions back-dating into one collection move each other's dates).
+void ExpectSameChanges(TfsMigration& migration, const std::string& root) {
+    auto source = OpenCollection(migration.SourceFolder());
+    auto target = OpenCollection(migration.TargetFolder());
+    const auto expected = Changesets(source->GetVersionControlServer(), root, 2);
+    const auto actual = Changesets(target->GetVersionControlServer(), root, 2);
+    ASSERT_EQ(expected.size(), actual.size()) << root;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(root + " source changeset " + std::to_string(expected[i].Id));
+        EXPECT_EQ(expected[i].Owner, actual[i].Owner);
+        EXPECT_EQ(0u, actual[i].Comment.rfind(expected[i].Comment, 0)) << actual[i].Comment;
+        EXPECT_EQ(expected[i].Changes, actual[i].Changes);
+        EXPECT_EQ(expected[i].Tree, actual[i].Tree);
+    }
+}
+
+// A second session of the same source into the same target collection and database.
+std::string SecondSession(TfsMigration& migration, const std::string& first) {
+    std::string text = core::ReadFile(first);
+    const auto swap = [&text](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    swap("Session Id=\"tfs\"", "Session Id=\"tfs-other\"");
+    swap("<Workspace>tfs-ws</Workspace>", "<Workspace>tfs-other-ws</Workspace>");
+    swap("Source=\"$/Sample/main\" Target=\"$/Sample/main\"",
+         "Source=\"$/Sample/other\" Target=\"$/Sample/other\"");
+    swap("/ws</WorkspaceRoot>", "/ws-other</WorkspaceRoot>");
+    swap("/work</WorkingDirectory>", "/work-other</WorkingDirectory>");
+    const std::string path = migration.Path() + "/other.xml";
+    core::WriteFileAtomically(path, text, 0600);
+    return path;
+}
+
+TfsMigration& WithTwoFolders(TfsMigration& migration) {
+    const std::string script = migration.Path() + "/history.tfs";
+    core::WriteFileAtomically(script, TwoFolderHistory());
+    auto source = OpenCollection(migration.SourceFolder());
+    vantrel::tfs::FixtureScript(*source).ApplyFile(script);
+    return migration;
+}
+
+// Runs the configurations at once; each run either migrates (exit 0) or is refused at once
+// with a message that names why, never anything in between.
+void RunAtOnce(TfsMigration& migration, const std::vector<std::string>& configurations) {
+    std::vector<pid_t> runs;
+    std::vector<std::string> logs;
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        logs.push_back(migration.Path() + "/run-" + std::to_string(i) + ".log");
+        runs.push_back(StartRun(configurations[i], logs.back()));
+        ASSERT_GT(runs.back(), 0);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int status = WaitFor(runs[i]);
+        const std::string log = core::ReadFile(logs[i]);
+        const bool migrated = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool refused = log.find("is being run by process") != std::string::npos;
+        EXPECT_TRUE(migrated || refused) << "run " << i << ": " << log << migration.TraceProblems();
+    }
+}
+
+TEST(ConcurrentRuns, TwoRunsOfOneConfigurationMigrateItOnce) {
+    TfsMigration migration("target.tfs");
+    WithTwoFolders(migration);
+    const std::string configuration =
+        migration.WriteConfiguration({.Mappings = {{"$/Sample/main", "$/Sample/main"}}});
+    RunAtOnce(migration, {configuration, configuration});
+    // Whatever the refused run left undone, a later plain run finishes (or finds nothing).
+    WaitFor(StartRun(configuration, migration.Path() + "/last.log"));
+    ExpectSameChanges(migration, "$/Sample/main");
+    for (const auto& [name, copies] : CountsOf(migration.Path() + "/migration.db",
+                                               "SELECT Name, COUNT(*) FROM ChangeGroups GROUP BY Name")) {
+        EXPECT_EQ(copies, 1) << "change group " << name;
+    }
+}
+
+TEST(ConcurrentRuns, TwoSessionsBackDatingIntoOneCollectionBothLandWhole) {
+    TfsMigration migration("target.tfs");
+    WithTwoFolders(migration);
+    const std::string first =
+        migration.WriteConfiguration({.Mappings = {{"$/Sample/main", "$/Sample/main"}}});
+    const std::string second = SecondSession(migration, first);
+    RunAtOnce(migration, {first, second});
+    WaitFor(StartRun(first, migration.Path() + "/last.log"));
+    WaitFor(StartRun(second, migration.Path() + "/last.log"));
+    ExpectSameChanges(migration, "$/Sample/main");
+    ExpectSameChanges(migration, "$/Sample/other");
+    // Check-in dates never fall as changeset numbers rise.
+    auto target = OpenCollection(migration.TargetFolder());
+    auto& server = target->GetVersionControlServer();
+    for (int id = 3; id <= server.GetLatestChangesetId(); ++id) {
+        EXPECT_LE(server.GetChangeset(id - 1, false).CreationDate.ToIsoString(),
+                  server.GetChangeset(id, false).CreationDate.ToIsoString())
+            << id;
+    }
+}
+
 } // namespace
 } // namespace vantrel::converters::tfs::testing
