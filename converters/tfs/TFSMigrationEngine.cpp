@@ -98,12 +98,24 @@ std::optional<int> TFSMigrationEngine::RecordedChangeset(int source) {
 }
 
 std::optional<int> TFSMigrationEngine::TargetChangesetAtOrBefore(int source, int floor) {
-    for (int n = source; n >= floor && n >= 1; --n) {
-        if (auto changeset = RecordedChangeset(n)) {
+    if (!m_migrated.IsLoaded()) {
+        m_migrated.Load(*Database(), Manager().SessionId());
+    }
+    // Only the changesets that migrated are looked up, not every number below the source.
+    for (auto n = m_migrated.AtOrBelow(source); n && *n >= floor && *n >= 1;
+         n = m_migrated.AtOrBelow(*n - 1)) {
+        if (auto changeset = RecordedChangeset(*n)) {
             return changeset;
         }
     }
     return std::nullopt;
+}
+
+void TFSMigrationEngine::MarkChangeGroupProcessed(toolkit::ChangeGrouping& group, int changeset) {
+    CommonMigrationEngine::MarkChangeGroupProcessed(group, changeset);
+    if (const auto source = ParseNumber(group.Name())) {
+        m_migrated.Add(*source);
+    }
 }
 
 std::optional<int> TFSMigrationEngine::TargetChangesetAtOrAfter(int source, int ceiling) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CommonMigrationEngine.h"
+#include "framework/MigratedChangeList.h"
 #include "platform/tfs/Changeset.h"
 
 #include <map>
@@ -41,6 +42,8 @@ public:
     // it, else the one of the latest migrated source changeset before it (a source changeset that
     // touched nothing mapped left the target as it was). Nothing when none is recorded.
     std::optional<int> TargetChangesetAtOrBefore(int source, int floor = 1);
+    // Each group migrated enters the list that TargetChangesetAtOrBefore walks.
+    void MarkChangeGroupProcessed(toolkit::ChangeGrouping& group, int changeset) override;
     // The first target changeset recorded for a source changeset of source..ceiling.
     std::optional<int> TargetChangesetAtOrAfter(int source, int ceiling);
 
@@ -52,6 +55,7 @@ private:
 
     TFSVersionControlSession& m_tfsSession;
     std::map<int, int> m_recorded;
+    framework::MigratedChangeList m_migrated;
     // The source changeset of the last merge looked at: the merges of a group share one.
     std::optional<vantrel::tfs::Changeset> m_mergeChangeset;
 };
