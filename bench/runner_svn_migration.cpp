@@ -6,7 +6,8 @@
 // whether memory grows with the history. Then the peak of a migration whose history holds one
 // large file (default 1024 MB), which must stay far below the file's size.
 //
-// Usage: runner_svn_migration [--big MB] [revisions...]; needs vantrel-run and the plug-in built.
+// Usage: runner_svn_migration [--big MB] [--analysis-only] [revisions...]; needs vantrel-run and the
+// plug-in built (--big 0 leaves the large file out).
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
@@ -167,9 +168,12 @@ int main(int argc, char** argv) {
     try {
         std::vector<int> sizes;
         int big = 1024;
+        bool analysisOnly = false;
         for (int i = 1; i < argc; ++i) {
             if (std::string(argv[i]) == "--big" && i + 1 < argc)
                 big = std::atoi(argv[++i]);
+            else if (std::string(argv[i]) == "--analysis-only")
+                analysisOnly = true;
             else
                 sizes.push_back(std::atoi(argv[i]));
         }
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
             const Measured log = Spawn({Program("svn"), "log", "-v", "--non-interactive", url});
             const Measured analysis = Migrate(folder.Path(), repository, true);
             const Measured dumped = Spawn({Program("svnadmin"), "dump", "--quiet", repository});
-            const Measured whole = Migrate(folder.Path(), repository, false);
+            const Measured whole = analysisOnly ? analysis : Migrate(folder.Path(), repository, false);
             std::printf("%8d %9.2fs %9.2fs %6.2f %9.2fs %9.2fs %6.2f %10.0f %12.1f %10.1f\n", revisions,
                         analysis.Seconds, log.Seconds, analysis.Seconds / log.Seconds, whole.Seconds,
                         dumped.Seconds, whole.Seconds / dumped.Seconds, revisions / (whole.Seconds / 60.0),

@@ -326,9 +326,14 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
                     FindDeletion(previous->Name(), previousEffective(),
                                  RevisionOf(x->EffectiveChangeset(), r) - 1, x->ItemType(), changes, copies);
                 if (deletion > 0 && copies == 0) {
-                    const std::vector<svn::LogEntry> entries = MissingConvertedEntries(deletion, r - 1);
+                    // Read in windows, so a long gap never holds its whole log at once.
                     bool recreated = false;
+                    std::vector<svn::LogEntry> entries;
                     for (int later = deletion; later <= r - 1 && !recreated; ++later) {
+                        if ((later - deletion) % m_prefetchSize == 0) {
+                            entries =
+                                MissingConvertedEntries(later, std::min(r - 1, later + m_prefetchSize - 1));
+                        }
                         const ChangesetLink link = ConvertedChangeset(later, &entries);
                         for (const ItemPtr& item : link.Changeset->ReadOnlyFiles()) {
                             if ((Has(*item, CommonChangeKind::Rename) &&

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 
 #include <apr_general.h>
+#include <svn_cache_config.h>
 #include <svn_dso.h>
 #include <svn_error.h>
 #include <svn_pools.h>
@@ -15,6 +16,8 @@
 namespace vantrel::svn::detail {
 
 namespace {
+
+constexpr apr_uint64_t FileSystemCacheBytes = 4u << 20;
 
 std::string Describe(svn_error_t* error) {
     char buffer[512];
@@ -45,6 +48,12 @@ void Initialize() {
     svn_error_set_malfunction_handler(svn_error_raise_on_malfunction);
     if (svn_error_t* error = svn_dso_initialize2())
         throw core::Error("Cannot initialise Subversion's module loader: " + Describe(error));
+    // libsvn's in-process cache of repository data (file://) fills up to its size as a long
+    // history is read: a small fixed size keeps a migration's memory flat, and costs the
+    // converter's reads, which each touch a revision once, nothing measurable.
+    svn_cache_config_t cache = *svn_cache_config_get();
+    cache.cache_size = FileSystemCacheBytes;
+    svn_cache_config_set(&cache);
     // Lives as long as the process: the repository-access layer keeps its modules in it.
     apr_pool_t* pool = svn_pool_create(nullptr);
     if (svn_error_t* error = svn_ra_initialize(pool))
