@@ -15,6 +15,19 @@ namespace vantrel::runner {
 
 namespace {
 
+bool IsNothingToMigrate(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const toolkit::NothingToMigrateException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 using toolkit::ChangeGroupEventArgs;
 using toolkit::GroupProcessedEventArgs;
 using toolkit::MigrationEventArgs;
@@ -119,7 +132,13 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
             info(s, "the migration starts", "");
             phaseStatistics(s, e);
         }));
-    c.push_back(session.MigrationError.Connect([error](Session& s, const VersionControlEventArgs& e) {
+    c.push_back(session.MigrationError.Connect([error, info](Session& s, const VersionControlEventArgs& e) {
+        // The framework ends a run that found nothing new the way it ends a failed one; it is
+        // not a failure to the user.
+        if (IsNothingToMigrate(e.Exception())) {
+            info(s, "", e.Description());
+            return;
+        }
         error(s, "the migration failed", e.Description());
     }));
     c.push_back(session.MigrationAborted.Connect([error](Session& s, const VersionControlEventArgs& e) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace vantrel::converters::tfs::testing {
 namespace {
 
@@ -62,7 +66,17 @@ TEST_P(FixtureMigration, TargetMatchesTheSourceAtEveryChangeset) {
     {
         runner::MigrationRunner again;
         again.SetPollIntervalSeconds(1);
+        std::vector<std::string> errors;
+        std::mutex lock;
+        auto messages =
+            again.MessageReported.Connect([&](runner::RunnerMessageLevel level, const std::string& text) {
+                if (level == runner::RunnerMessageLevel::Error) {
+                    std::lock_guard guard(lock);
+                    errors.push_back(text);
+                }
+            });
         again.RunConfiguration(migration.WriteConfiguration());
+        EXPECT_TRUE(errors.empty()) << "finding nothing new is no error: " << errors.front();
         EXPECT_TRUE(again.Summary().NothingNew);
         EXPECT_EQ(again.Summary().Changesets, 0);
         EXPECT_EQ(again.Summary().ExitStatus(), runner::RunSummary::Migrated) << again.Summary().Line();
