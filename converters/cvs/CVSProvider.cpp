@@ -74,7 +74,8 @@ std::string CVSProvider::DisplayRoot() const {
     try {
         return vantrel::cvs::CvsRoot::Parse(m_cvsRoot).ToString();
     } catch (const std::exception&) {
-        return m_cvsRoot;
+        // Never the configured text: a root that does not parse may still hold a password.
+        return "(unusable CVS root)";
     }
 }
 

@@ -37,8 +37,8 @@ public:
     // As configured; may hold a password, so it is never shown, stored in an item or traced.
     const std::string& CVSRoot() const { return m_cvsRoot; }
     void SetCVSRoot(std::string root) { m_cvsRoot = std::move(root); }
-    // The root without its password, for items, messages and traces; the configured text when it
-    // does not parse (it holds then no recognisable password field).
+    // The root without its password, for items, messages and traces; a fixed text when the root
+    // does not parse.
     std::string DisplayRoot() const;
     const std::string& Module() const { return m_module; }
     void SetModule(std::string module) { m_module = std::move(module); }

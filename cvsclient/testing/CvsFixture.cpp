@@ -135,33 +135,40 @@ void TestRepository::EditRevision(const std::string& file, const std::string& re
                                   const RevisionEdit& edit) {
     const std::string path = RcsFile(file);
     std::string text = ReadFile(path);
-    // A delta's record is the revision alone on a line, then its "date" line; the deltas' texts
-    // further down start with "log" instead.
-    const std::string head = "\n" + revision + "\ndate\t";
-    std::size_t at = text.find(head);
+    // A delta's record is the revision alone on a line, then its "date" line (cvs import pads with
+    // blanks, commit with tabs); the deltas' texts further down start with "log" instead.
+    const std::string head = "\n" + revision + "\ndate";
+    std::size_t at = 0;
+    for (at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+        if (at + head.size() < text.size() &&
+            (text[at + head.size()] == ' ' || text[at + head.size()] == '\t'))
+            break;
     if (at == std::string::npos)
         throw std::runtime_error("no revision " + revision + " in " + path);
-    std::size_t lineStart = at + revision.size() + 2;
-    std::size_t lineEnd = text.find('\n', lineStart);
-    std::string line = text.substr(lineStart, lineEnd - lineStart);
-    auto replaceField = [&line](const std::string& key, const std::string& value) {
-        std::size_t start = line.find(key);
-        if (start == std::string::npos)
-            throw std::runtime_error("no " + key + " in " + line);
-        start += key.size();
-        std::size_t end = line.find(';', start);
-        line.replace(start, end - start, value);
-    };
-    if (edit.Date)
-        replaceField("date\t", *edit.Date);
-    if (edit.Author)
-        replaceField("author ", *edit.Author);
+    const std::size_t lineStart = at + revision.size() + 2;
+    const std::size_t lineEnd = text.find('\n', lineStart);
+    // "date X;  author Y;  state Z;" rebuilt field by field.
+    std::string line;
+    for (const std::string& field : {std::string("date"), std::string("author"), std::string("state")}) {
+        const std::string current = text.substr(lineStart, lineEnd - lineStart);
+        std::size_t key = current.find(field);
+        if (key == std::string::npos)
+            throw std::runtime_error("no " + field + " in " + current);
+        std::size_t value = current.find_first_not_of(" \t", key + field.size());
+        std::string old = current.substr(value, current.find(';', value) - value);
+        std::string chosen = old;
+        if (field == "date" && edit.Date)
+            chosen = *edit.Date;
+        if (field == "author" && edit.Author)
+            chosen = *edit.Author;
+        line += (line.empty() ? "" : "\t") + field + (field == "date" ? "\t" : " ") + chosen + ";";
+    }
     text.replace(lineStart, lineEnd - lineStart, line);
     if (edit.CommitId) {
-        std::size_t recordEnd = text.find("\n\n", lineStart);
-        std::size_t commit = text.find("\ncommitid\t", lineStart);
+        const std::size_t recordEnd = text.find("\n\n", lineStart);
+        std::size_t commit = text.find("\ncommitid", lineStart);
         if (commit != std::string::npos && commit < recordEnd) {
-            std::size_t end = text.find('\n', commit + 1);
+            const std::size_t end = text.find('\n', commit + 1);
             if (edit.CommitId->empty())
                 text.erase(commit, end - commit);
             else

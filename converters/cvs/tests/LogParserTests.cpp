@@ -3,6 +3,7 @@
 
 #include "LogBuilder.h"
 #include "converters/cvs/CVSAnalysisProvider.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "platform/core/Files.h"
 #include "platform/toolkit/MigrationException.h"
 
@@ -391,6 +392,23 @@ TEST_F(LogParserTest, BrokenLogsFailNamingTheLogTheLineAndTheFile) {
     }
     EXPECT_EQ(Failure(""), ""); // an empty log is a module without files
     EXPECT_EQ(Failure(good), "");
+}
+
+TEST_F(LogParserTest, DatesAuthorsAndCommitIdsEditedIntoTheRcsFileReachTheParse) {
+    // A two-digit year (as files written before 2000 hold it), an author and a commit id set in
+    // the ,v file, and one commit id removed, as an older cvs wrote none.
+    vantrel::cvs::testing::TestRepository repository;
+    repository.Import("m", {{"a.c", "one\n"}, {"b.c", "two\n"}});
+    repository.EditRevision("m/a.c", "1.1", {"99.01.02.10.00.00", "zoe", "OLD1"});
+    repository.EditRevision("m/b.c", "1.1", {"2001.02.03.04.05.06", std::nullopt, ""});
+    const std::string log = repository.Cvs("m", {"log"});
+    CVSAnalysisProvider& store = Parse(log);
+    EXPECT_EQ(Item("/a.c", "1.1").Date().ToIsoString(), "1999-01-02T10:00:00.000Z");
+    EXPECT_EQ(Item("/a.c", "1.1").Changeset()->Author(), "zoe");
+    EXPECT_EQ(Item("/a.c", "1.1").CommitId, "OLD1");
+    EXPECT_EQ(Item("/b.c", "1.1").Date().ToIsoString(), "2001-02-03T04:05:06.000Z");
+    EXPECT_EQ(Item("/b.c", "1.1").CommitId, "");
+    EXPECT_EQ(store.FileRevisions.size(), 2u);
 }
 
 } // namespace
