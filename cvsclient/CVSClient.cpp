@@ -133,7 +133,9 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     m_exitCode = result.ExitCode;
     m_timedOut = result.TimedOut;
     std::string word(detail::CommandWord(line.Verb));
-    if (result.Aborted)
+    // A command that ended while a stop was asked for counts as stopped, also when its end came
+    // first (a cancelled ssh question ends it as the abort arrives).
+    if (result.Aborted || (m_abort && m_abort->IsAborted()))
         throw core::AbortedError("The cvs " + word + " command was stopped by an abort request");
     if (cancelled)
         m_stderr += "cvs " + word +
