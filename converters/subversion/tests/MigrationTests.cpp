@@ -1,6 +1,8 @@
 // Real repositories migrated through vantrel-run into a fresh collection, each compared with its
 // source at every revision: paths, file bytes, owners, comments and dates.
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
+#include "platform/core/Files.h"
+#include "platform/svn/testing/DumpWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,43 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}},
         Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace vantrel::converters::subversion::test
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+// A file much larger than any fixture's, made at run time: its bytes survive the download and
+// the check-in whole, in each of its versions.
+TEST(LargeFile, MigratesWithEveryByte) {
+    const std::size_t size = std::size_t(12) << 20;
+    const auto content = [&](char seed) {
+        std::string text(size, ' ');
+        for (std::size_t i = 0; i < size; ++i) {
+            text[i] = static_cast<char>('a' + (i * 7919 + static_cast<std::size_t>(seed)) % 26);
+        }
+        text[size / 2] = seed;
+        return text;
+    };
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
+    dump.Revision(1, "alice", svn::test::DumpWriter::DateOf(1), "Add a large file");
+    dump.AddDir("trunk");
+    dump.AddFile("trunk/large.bin", content('A'));
+    dump.Revision(2, "bob", svn::test::DumpWriter::DateOf(2), "Change it");
+    dump.Change("trunk/large.bin", content('B'));
+    core::TemporaryFolder folder(svn::test::FastTemporaryParent());
+    const std::string path = folder.Path() + "/large.dump";
+    core::WriteFileAtomically(path, dump.Text());
+
+    SvnMigration migration(path);
+    SvnSessionOptions options;
+    options.Mappings = {{"/trunk", "$/Sample/trunk"}};
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0) << migration.Problems();
+    const auto differences = migration.Compare(options);
+    EXPECT_TRUE(differences.empty()) << differences.size() << " differences" << migration.Problems();
+}
 
 } // namespace
 } // namespace vantrel::converters::subversion::test
