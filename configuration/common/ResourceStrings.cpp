@@ -53,8 +53,7 @@ VANTREL_RESOURCE_TEXT(ReadOnlyQuestion, "The file {0} is read-only. Make it writ
 VANTREL_RESOURCE_TEXT(SaveFailed,
                       "The configuration could not be saved to {0}: {1}\nThe file was not changed.")
 VANTREL_RESOURCE_TEXT(SavedFileRefused, "The configuration saved to {0} will be refused when it runs: {1}")
-VANTREL_RESOURCE_TEXT(PageSaveFailed,
-                      "The page {1} of the session {0} could not be saved: {2}\nThe file was not written.")
+VANTREL_RESOURCE_TEXT(PageSaveFailed, "The session {0} could not be saved: {1}\nThe file was not written.")
 VANTREL_RESOURCE_TEXT(RunInProgress, "A migration is running. Wait until it ends or stop it first.")
 VANTREL_RESOURCE_TEXT(DownloadQuestion, "Open the download page now?")
 VANTREL_RESOURCE_TEXT(DownloadOpenFailed, "The download page could not be opened. Its address is {0}")

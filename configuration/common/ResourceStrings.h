@@ -42,7 +42,7 @@ public:
     static const std::string& SaveFailed();
     // {0} = the path, {1} = the parser's message.
     static const std::string& SavedFileRefused();
-    // {0} = the session, {1} = the page, {2} = the reason.
+    // {0} = the session, {1} = the reason.
     static const std::string& PageSaveFailed();
     static const std::string& RunInProgress();
     static const std::string& DownloadQuestion();

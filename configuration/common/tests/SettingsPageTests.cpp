@@ -262,11 +262,11 @@ void SettingsPageTests::KeyboardEditsEachKind() {
     QFETCH(bool, changed);
     ConfigurationMainForm window;
     auto settings = std::make_shared<SessionSettings>();
-    auto* page = new SessionSettingsPage(settings, &window);
-    window.setCentralWidget(page);
-    window.resize(700, 500);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto page = std::make_unique<SessionSettingsPage>(settings);
+    page->resize(700, 500);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
     PropertyGrid* grid = page->Grid();
     grid->setFocus();
     grid->setCurrentIndex(grid->ValueIndex(property.toStdString()).siblingAtColumn(0));
@@ -299,10 +299,10 @@ void SettingsPageTests::KeyboardEditsEachKind() {
 void SettingsPageTests::ReadOnlyRowsAreNeverEdited() {
     ConfigurationMainForm window;
     auto settings = std::make_shared<ProbeSettings>();
-    auto* page = new SessionSettingsPage(settings, &window);
-    window.setCentralWidget(page);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto page = std::make_unique<SessionSettingsPage>(settings);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
     PropertyGrid* grid = page->Grid();
     const QModelIndex build = grid->ValueIndex("Build");
     QVERIFY(!(build.flags() & Qt::ItemIsEditable));

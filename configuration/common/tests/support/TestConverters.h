@@ -1,0 +1,78 @@
+#pragma once
+
+#include "configuration/common/ConfigurationPage.h"
+#include "configuration/common/ConverterConfiguration.h"
+#include "configuration/common/SessionSettingsPage.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+
+namespace vantrel::configuration::testing {
+
+// A connection page as the plug-ins build them: the source server and the two local folders of
+// the endpoint element, each folder with a browse button, laid out in a row layout.
+class TestConnectionPage : public ConfigurationPage {
+    Q_OBJECT
+public:
+    TestConnectionPage();
+    void LoadPage(pugi::xml_document& document, const std::string& sessionId) override;
+    void SavePage(pugi::xml_document& document, const std::string& sessionId) override;
+
+    QLineEdit* Server;
+    QLineEdit* WorkingDirectory;
+    QLineEdit* DownloadCacheDirectory;
+    QPushButton* BrowseWorking;
+    QPushButton* BrowseCache;
+};
+
+// The fixed texts of one test plug-in.
+struct TestConverterTexts {
+    std::string LibraryPath;
+    std::string DisplayName;
+    std::string ProviderClassName;
+    std::string ProviderModuleName;
+    std::string ProviderId;
+};
+
+// A plug-in of the window over one converter: the connection page and the settings page.
+class TestConverterConfiguration : public ConverterConfiguration {
+public:
+    explicit TestConverterConfiguration(TestConverterTexts texts) : m_texts(std::move(texts)) {}
+
+    std::string ConverterLibraryPath() const override { return m_texts.LibraryPath; }
+    bool IsSessionOfThisType(const pugi::xml_document& document, const std::string& sessionId) const override;
+    void CreateSession(pugi::xml_document& document, const std::string& sessionId, QTabWidget* tabs) override;
+    void LoadSession(pugi::xml_document& document, const std::string& sessionId, QTabWidget* tabs) override;
+    void SaveSession(pugi::xml_document& document, const std::string& sessionId) override;
+    std::unique_ptr<ConverterConfiguration> CreateFreshCopy() const override;
+    std::string DisplayName() const override { return m_texts.DisplayName; }
+
+    TestConnectionPage* Connection() const { return m_connection; }
+    SessionSettingsPage* SettingsPage() const { return m_settings; }
+
+private:
+    void BuildPages(QTabWidget* tabs);
+
+    TestConverterTexts m_texts;
+    QPointer<TestConnectionPage> m_connection;
+    QPointer<SessionSettingsPage> m_settings;
+};
+
+// The TFS-to-TFS converter (vantrel_tfs_converter:TFSProviderFactory), installed in build/lib.
+std::unique_ptr<TestConverterConfiguration> TfsPlugin();
+// A converter whose file exists nowhere.
+std::unique_ptr<TestConverterConfiguration> MissingPlugin();
+// The runner's test plug-in, which says it is the CVS converter (its check needs cvs on PATH).
+std::unique_ptr<TestConverterConfiguration> CvsPlugin();
+
+// A file beside the tests (tests/fixtures/...).
+std::string Fixture(const std::string& name);
+// Where the screenshots go: build/screenshots/.
+std::string ScreenshotFolder();
+
+} // namespace vantrel::configuration::testing
