@@ -59,7 +59,8 @@ CommonChangeKind SVNAnalysisEngine::ChangeKindOf(const svn::ChangedPath& change)
 }
 
 core::DateTime SVNAnalysisEngine::FallbackRevisionDate(int revision) {
-    for (int earlier = revision - 1; earlier >= 2; --earlier) {
+    // Down to revision 1: a revision 2 without a date must still come after revision 1.
+    for (int earlier = revision - 1; earlier >= 1; --earlier) {
         const auto text = m_provider.Client()->GetRevisionProperty(UrlOf("/"), earlier, "svn:date");
         if (!text) {
             continue;

@@ -96,3 +96,22 @@ TEST(Classification, PropertyChangesOfFoldersVanishAndOfFilesAreEdits) {
 
 } // namespace
 } // namespace vantrel::converters::subversion::test
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+TEST(RevisionFields, ARevisionWithoutAuthorOrDateKeepsOrderWithItsNeighbours) {
+    // authors.dump: revision 2 has no author, revision 3 no date.
+    AnalysisRig rig("authors.dump", {Mapping("/trunk", "$/P/trunk")});
+    const auto second = rig.Engine->ConvertedChangeset(2).Changeset;
+    const auto third = rig.Engine->ConvertedChangeset(3).Changeset;
+    EXPECT_EQ(second->Author(), "");
+    EXPECT_EQ(third->Author(), "alice");
+    // The date of the nearest earlier revision that has one, 4 ms later.
+    EXPECT_EQ(third->Date(), second->Date().AddMilliseconds(4));
+    EXPECT_EQ(rig.Engine->FallbackRevisionDate(2),
+              rig.Engine->ConvertedChangeset(1).Changeset->Date().AddMilliseconds(4));
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test
