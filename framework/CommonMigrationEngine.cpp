@@ -10,10 +10,12 @@
 #include "framework/detail/CommonMigrationEngineComment.h"
 #include "framework/detail/LabelBatch.h"
 #include "framework/detail/MessagePattern.h"
+#include "platform/core/ServerPath.h"
 #include "platform/core/Text.h"
 #include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/tfs/Exceptions.h"
+#include "platform/toolkit/ChangeGroupMigrationException.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/MigrationStatements.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <set>
 
 namespace vantrel::framework {
@@ -248,6 +251,10 @@ void CommonMigrationEngine::ProcessChangeGroup(const std::shared_ptr<toolkit::Ch
         if (m_backDate && m_lastCheckinTime == core::DateTime::MinValue()) {
             StartBackDating(*group);
         }
+        if (!m_mappingTargetsChecked) {
+            CheckMappingTargets();
+            m_mappingTargetsChecked = true;
+        }
         if (m_verifyWorkspaceMappings) {
             VerifyWorkspaceMappings(*group);
         }
@@ -260,6 +267,37 @@ void CommonMigrationEngine::ProcessChangeGroup(const std::shared_ptr<toolkit::Ch
         TraceManager::TraceException(failure);
         TraceFailedGroup(*group);
         throw;
+    }
+}
+
+void CommonMigrationEngine::CheckMappingTargets() {
+    // Pending below a target whose parent folder is missing pends that parent too, which the
+    // workspace cannot hold when no working folder maps it: say which mapping points where
+    // nothing is, instead of naming the workspace.
+    auto& server = TargetServer();
+    auto& workspace = TargetWorkspace();
+    for (const auto& mapping : Session().Mappings()) {
+        if (mapping.Cloak) {
+            continue;
+        }
+        std::string folder = mapping.Target;
+        while (folder.size() > 2 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        std::string missing;
+        while (folder.size() > 2 && !server.ServerItemExists(folder)) {
+            missing = folder;
+            folder = folder.substr(0, folder.find_last_of('/'));
+        }
+        if (missing.empty() || core::ServerPathEquals(missing, mapping.Target) ||
+            workspace.TryGetLocalItemForServerItem(missing)) {
+            continue;
+        }
+        throw MigrationException("The target folder " + mapping.Target + " of the mapping " + mapping.Source +
+                                 " -> " + mapping.Target + " of session '" + Session().Id() +
+                                 "' lies below " + missing +
+                                 ", which does not exist in the target collection. Create " + missing +
+                                 " in the target, or map to a folder whose parent exists.");
     }
 }
 

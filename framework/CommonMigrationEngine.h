@@ -174,6 +174,9 @@ protected:
 private:
     void ReviewUserMappings();
     void StartBackDating(toolkit::ChangeGrouping& group);
+    // Once per run: a mapping whose target lies below a folder missing from the target that no
+    // working folder maps is a MigrationException naming the mapping and that folder.
+    void CheckMappingTargets();
     // Whether groups saved before this run started are still pending (a stopped run's work).
     bool LabelsLeftByAnEarlierRun();
     // Changesets dated after `time` that this session did not check in: a reset to `time` moves them.
@@ -214,6 +217,7 @@ private:
 
     std::shared_ptr<detail::CheckinClock> m_clock;
     std::unique_ptr<detail::CheckinClockHold> m_clockHold;
+    bool m_mappingTargetsChecked = false;
 
     // Timing, in nanoseconds; the handlers may run on other threads.
     struct Timing {

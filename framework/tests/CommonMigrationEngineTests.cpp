@@ -190,6 +190,25 @@ TEST_F(CommonMigrationEngineTest, BackDatedCheckInsStrictlyIncreaseByFourMillise
         T0.AddSeconds(3600).AddMilliseconds(4).ToIsoString());
 }
 
+TEST_F(CommonMigrationEngineTest, AMappingBelowAMissingFolderIsNamedWithThatFolder) {
+    // Also with DropLongPaths, which measures each path against the workspace.
+    Migration migration(m_folder.Path() + "/deep",
+                        {{"src", "$/Proj/deep/er", false, toolkit::LineEndingType::Default}});
+    migration.SetSetting("DropLongPaths", "true");
+    migration.SetSetting(MigrationEngineSettings::UnattendedMode, "true");
+    migration.SetSetting("SessionContinuationWarning", "false");
+    migration.AddFileGroup("r1", "alice", "one", T0, "$/Proj/deep/er/a.txt", "1");
+    try {
+        migration.CreateEngine()->Run();
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::exception& failure) {
+        const std::string text = failure.what();
+        EXPECT_NE(text.find("mapping src -> $/Proj/deep/er"), std::string::npos) << text;
+        EXPECT_NE(text.find("lies below $/Proj/deep, which does not exist"), std::string::npos) << text;
+    }
+    EXPECT_EQ(migration.StatusOf("r1"), toolkit::ChangeStatus::Pending);
+}
+
 TEST_F(CommonMigrationEngineTest, BackDatingWarnsOfTheChangesetsItMovesAndAsksWhenConfirming) {
     // The target's own history (root, identities' project) is dated now, long after T0: the
     // reset moves all of it.

@@ -18,6 +18,15 @@ void CheckSqlite(int rc, sqlite3* db, std::string_view what) {
         message += sqlite3_errmsg(db);
     else
         message += sqlite3_errstr(rc);
+    // Said in words that name the file: a statement's text alone does not tell the user that,
+    // nor which of several databases, is broken.
+    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (file != nullptr && *file != '\0') {
+        if ((rc & 0xff) == SQLITE_CORRUPT)
+            message += ". The database file " + std::string(file) + " is damaged; restore it from a backup";
+        else if ((rc & 0xff) == SQLITE_NOTADB)
+            message += ". The file " + std::string(file) + " is not a database";
+    }
     throw SqliteError(rc, message);
 }
 

@@ -49,8 +49,21 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_regular_file(DatabasePath(folder), ec))
         throw CollectionNotFoundException("No collection exists at " + folder + ".");
-    auto store = std::shared_ptr<Store>(new Store(fs::absolute(folder).lexically_normal().string(),
-                                                  core::SqliteDatabase(DatabasePath(folder), false)));
+    std::shared_ptr<Store> store;
+    try {
+        store = std::shared_ptr<Store>(new Store(fs::absolute(folder).lexically_normal().string(),
+                                                 core::SqliteDatabase(DatabasePath(folder), false)));
+    } catch (const core::SqliteError& failure) {
+        throw CollectionNotFoundException("The folder " + folder +
+                                          " holds no readable collection store: " + failure.what());
+    }
+    // Another program's SQLite database in the folder has no meta table.
+    {
+        Cursor q(store->Sql("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'"));
+        if (!q->Step())
+            throw CollectionNotFoundException("The folder " + folder + " is not a collection store: its " +
+                                              DatabaseFileName + " is another program's database.");
+    }
     auto version = store->Meta("schema_version");
     if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +

@@ -1,7 +1,12 @@
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/tests/TestCollection.h"
 
+#include "platform/core/Files.h"
+#include "platform/core/Sqlite.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vantrel::tfs {
 namespace {
@@ -22,6 +27,50 @@ TEST(Collection, OpensByUriByNameAndByServerListAndNamesWhatIsMissing) {
     }
     EXPECT_THROW(TfsTeamProjectCollection::Open("file://" + t.Folder.Path() + "/absent"),
                  CollectionNotFoundException);
+}
+
+TEST(Collection, AFolderThatHoldsNoCollectionStoreOrADamagedOneSaysSo) {
+    core::TemporaryFolder folder;
+    const auto opened = [](const std::string& path) {
+        try {
+            TfsTeamProjectCollection::Open("file://" + path)
+                ->GetVersionControlServer()
+                .GetLatestChangesetId();
+            return std::string("opened");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    };
+    // Another program's database.
+    const std::string other = folder.Path() + "/other";
+    core::CreateDirectories(other);
+    {
+        core::SqliteDatabase db(other + "/collection.db");
+        db.Execute("CREATE TABLE notes(text)");
+    }
+    EXPECT_NE(opened(other).find("The folder " + other + " is not a collection store"), std::string::npos)
+        << opened(other);
+    // Not a database at all.
+    const std::string junk = folder.Path() + "/junk";
+    core::CreateDirectories(junk);
+    core::WriteFileAtomically(junk + "/collection.db", std::string(8192, 'j'));
+    EXPECT_NE(opened(junk).find("is not a database"), std::string::npos) << opened(junk);
+    EXPECT_NE(opened(junk).find(junk), std::string::npos) << opened(junk);
+    // A collection whose pages after the first were overwritten.
+    const std::string damaged = folder.Path() + "/damaged";
+    {
+        auto collection = TfsTeamProjectCollection::Create(damaged);
+        collection->GetVersionControlServer().CreateTeamProject("P");
+    }
+    {
+        std::string bytes = core::ReadFile(damaged + "/collection.db");
+        ASSERT_GT(bytes.size(), 8192u);
+        std::fill(bytes.begin() + 4096, bytes.end(), '\x5a');
+        core::WriteFileAtomically(damaged + "/collection.db", bytes);
+    }
+    const std::string text = opened(damaged);
+    EXPECT_NE(text.find("The database file " + damaged + "/collection.db is damaged"), std::string::npos)
+        << text;
 }
 
 TEST(Collection, ServerVersionShowsInTheUriMarkerAndTheServiceLevel) {
