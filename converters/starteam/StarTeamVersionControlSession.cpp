@@ -1,0 +1,79 @@
+#include "converters/starteam/StarTeamVersionControlSession.h"
+
+#include "converters/starteam/ResourceStrings.h"
+#include "converters/starteam/StarTeamMigrationItemSerializer.h"
+#include "converters/starteam/StarTeamProvider.h"
+#include "converters/starteam/StarTeamProviderFactory.h"
+#include "platform/core/Text.h"
+#include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/SourceToTfsMigrationEngine.h"
+#include "platform/toolkit/TfsMigrationItem.h"
+
+#include <dlfcn.h>
+
+namespace vantrel::converters::starteam {
+
+namespace {
+
+[[noreturn]] void NotYetSupported(const std::string& what) {
+    throw toolkit::MigrationException(core::ReplaceAll(ResourceStrings::NotYetSupported(), "{0}", what));
+}
+
+} // namespace
+
+StarTeamVersionControlSession::StarTeamVersionControlSession() {
+    SetConverterName(ResourceStrings::ConverterDisplayName());
+}
+
+StarTeamProvider* StarTeamVersionControlSession::Provider() const {
+    return dynamic_cast<StarTeamProvider*>(Source());
+}
+
+const std::string& StarTeamVersionControlSession::PathSeparator() const {
+    static const std::string separator = "\\";
+    return separator;
+}
+
+void StarTeamVersionControlSession::InitializeSession() {
+    framework::CommonVersionControlSession::InitializeSession();
+    BuildBranchMappings();
+}
+
+StarTeamVersionControlSession::SerializerPtr StarTeamVersionControlSession::CreateSourceSerializer() {
+    return std::make_shared<StarTeamMigrationItemSerializer>();
+}
+
+StarTeamVersionControlSession::SerializerPtr StarTeamVersionControlSession::CreateTargetSerializer() {
+    return std::make_shared<toolkit::TfsMigrationItemSerialzier>();
+}
+
+std::shared_ptr<framework::AnalysisEngineBase> StarTeamVersionControlSession::CreateForwardAnalysisEngine(
+    std::shared_ptr<framework::SessionMessageLog> log) {
+    NotYetSupported("analysis engine");
+}
+
+std::shared_ptr<framework::AnalysisEngineBase> StarTeamVersionControlSession::CreateBackwardAnalysisEngine(
+    std::shared_ptr<framework::SessionMessageLog> log) {
+    return nullptr;
+}
+
+StarTeamVersionControlSession::MigrationEnginePtr StarTeamVersionControlSession::CreateForwardMigrationEngine(
+    std::shared_ptr<framework::SessionMessageLog> log) {
+    NotYetSupported("migration engine");
+}
+
+StarTeamVersionControlSession::MigrationEnginePtr
+StarTeamVersionControlSession::CreateBackwardMigrationEngine(
+    std::shared_ptr<framework::SessionMessageLog> log) {
+    return nullptr;
+}
+
+std::string StarTeamVersionControlSession::PluginFileName() const {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&StarTeamProviderFactory::ForClassName), &info) != 0 &&
+        info.dli_fname)
+        return info.dli_fname;
+    return framework::CommonVersionControlSession::PluginFileName();
+}
+
+} // namespace vantrel::converters::starteam
