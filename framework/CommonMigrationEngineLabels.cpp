@@ -12,6 +12,7 @@
 #include "platform/toolkit/BatchingContext2010.h"
 #include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/VersionControlSession.h"
 
@@ -190,7 +191,7 @@ void LabelWriter::CreateStep(const tfs::VersionControlLabel& label,
         TraceManager::TraceWarning("Label " + label.Name + " is written without its owner " +
                                    label.OwnerName + ".");
         m_engine.Session().ThrowIfAborted();
-        const tfs::VersionControlLabel withoutOwner(label.Name, {}, {}, label.Comment);
+        const tfs::VersionControlLabel withoutOwner(label.Name, {}, label.Scope, label.Comment);
         try {
             m_server.CreateLabel(withoutOwner, specs, m_scheme);
         } catch (const tfs::ItemExistsException&) {
@@ -245,7 +246,7 @@ void LabelWriter::Relabel(const tfs::VersionControlLabel& label, const tfs::Labe
     std::cout << core::Redacted("Labelling " + spec.ItemSpec.Item + " with " + label.Name + " on its own.")
               << std::endl;
     try {
-        const std::string scope = ScopeOf(label.Name, spec.ItemSpec.Item);
+        const std::string scope = label.Scope.empty() ? ScopeOf(label.Name, spec.ItemSpec.Item) : label.Scope;
         m_server.UnlabelItem(label.Name, scope, {spec.ItemSpec}, tfs::VersionSpec::Label(label.Name, scope));
         m_server.CreateLabel(tfs::VersionControlLabel(label.Name, {}, scope, label.Comment), {spec},
                              m_scheme);
@@ -328,6 +329,11 @@ void CommonMigrationEngine::Label(toolkit::IMigrationAction& action, toolkit::Ba
     toolkit::ChangeGrouping* group = action.ChangeGroup() ? action.ChangeGroup() : m_currentChangeGroup.get();
     detail::LabelKey key;
     key.Name = action.Label();
+    // The label's scope in the target, when the converter names one (as the action's target source
+    // item): labels of one name in two scopes stay two labels.
+    if (const auto* scope = dynamic_cast<const toolkit::TfsMigrationItem*>(action.TargetSourceItem().get())) {
+        key.Scope = scope->ServerPath();
+    }
     if (group) {
         key.Owner = GetChangeOwner(*group);
         key.Comment = group->Comment();
@@ -364,7 +370,8 @@ void CommonMigrationEngine::FlushLabels() {
         writer.Unlabel(name, specs);
     }
     for (auto& [key, specs] : work.Labels) {
-        writer.Create(tfs::VersionControlLabel(key.Name, key.Owner, {}, key.Comment), std::move(specs));
+        writer.Create(tfs::VersionControlLabel(key.Name, key.Owner, key.Scope, key.Comment),
+                      std::move(specs));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
 #include "converters/tfs/TFSVersionControlSession.h"
 #include "framework/SessionMessageLog.h"
+#include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
@@ -142,6 +143,22 @@ void TFSAnalysisAlgorithms::Label(const ItemPtr& item, const GroupPtr& group) {
     const auto changeset = item->Changeset();
     action->SetLabel(changeset ? changeset->Name() : std::string());
     action->SetRecursive(item->Recursive());
+    // The label's scope in the target: the source scope through the mappings, else (a scope above
+    // every mapping) the team project of the labelled item's target.
+    if (changeset && !changeset->LabelScope().empty()) {
+        auto scope = CreateTargetItem(changeset->LabelScope(), 0, true);
+        if (!scope) {
+            const auto* target =
+                dynamic_cast<const toolkit::TfsMigrationItem*>(action->TargetTargetItem().get());
+            if (target) {
+                auto project = std::make_shared<toolkit::TfsMigrationItem>(*target);
+                project->SetServerPath(
+                    vantrel::tfs::VersionControlPath::GetTeamProject(target->ServerPath()));
+                scope = std::move(project);
+            }
+        }
+        action->SetTargetSourceItem(std::move(scope));
+    }
     group->AddAction(action);
 }
 

@@ -1,6 +1,7 @@
 #include "converters/tfs/TFSAnalysisEngine.h"
 
 #include "converters/tfs/ResourceStrings.h"
+#include "converters/tfs/TFSLabelReader.h"
 #include "converters/tfs/TFSMappingHelper.h"
 #include "converters/tfs/TFSSourceAnalysisAlgorithms.h"
 #include "converters/tfs/TFSVersionControlSession.h"
@@ -186,7 +187,9 @@ TFSAnalysisEngine::GroupPtr TFSAnalysisEngine::CreateChangeGrouping(TFSChangeset
     const bool label = changeset.Type() == framework::CommonChangesetType::Tag;
     // A label's group is named by its translated name (Process translated Name): the conversion
     // history records it, and the label reader asks for it to recognise a migrated label.
-    auto group = Manager()->Create(label ? changeset.Name() : std::to_string(changeset.ChangesetId()));
+    auto group =
+        Manager()->Create(label ? TFSLabelReader::MigratedLabelKey(changeset.Name(), changeset.LabelScope())
+                                : std::to_string(changeset.ChangesetId()));
     group->SetOwner(changeset.Author());
     group->SetComment(changeset.Comment());
     group->SetChangeTimeUtc(changeset.Date().ToUtc());

@@ -16,6 +16,9 @@ public:
     // The label's name, for label changesets.
     const std::string& LabelName() const { return m_labelName; }
     void SetLabelName(std::string name) { m_labelName = std::move(name); }
+    // The source label's scope, for label changesets: a label is its name and its scope.
+    const std::string& LabelScope() const { return m_labelScope; }
+    void SetLabelScope(std::string scope) { m_labelScope = std::move(scope); }
 
     // The source changeset number, as decimal text: it names the change in the conversion
     // history and is what branch and merge versions refer to.
@@ -27,6 +30,7 @@ public:
 private:
     int m_changesetId = 0;
     std::string m_labelName;
+    std::string m_labelScope;
 };
 
 } // namespace vantrel::converters::tfs

@@ -23,6 +23,10 @@ TFSLabelReader::TFSLabelReader(const vantrel::tfs::VersionControlServer& source,
                                TFSFolderChangeExpansion& expansion)
     : m_source(source), m_session(session), m_rules(std::move(rules)), m_expansion(expansion) {}
 
+std::string TFSLabelReader::MigratedLabelKey(const std::string& translatedName, const std::string& scope) {
+    return scope.empty() ? translatedName : translatedName + "@" + scope;
+}
+
 bool TFSLabelReader::IsMapped(const std::string& path) const {
     return !path.empty() && TFSMappingHelper::FindMapping(path, &m_session).has_value();
 }
@@ -41,7 +45,9 @@ TFSLabelReader::CollectLabels(const std::vector<std::string>& historyRoots) cons
             }
             const std::string translated =
                 m_rules.TranslateName ? m_rules.TranslateName(label.Name) : label.Name;
-            if (m_rules.WasMigrated && m_rules.WasMigrated(translated)) {
+            // A label migrated before labels were told apart by scope was recorded by name alone.
+            if (m_rules.WasMigrated && (m_rules.WasMigrated(MigratedLabelKey(translated, label.Scope)) ||
+                                        m_rules.WasMigrated(translated))) {
                 continue;
             }
             keptIds.insert(label.LabelId);
@@ -90,6 +96,7 @@ TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& lab
     auto changeset = std::make_shared<TFSChangeset>();
     changeset->SetName(label.Name);
     changeset->SetLabelName(label.Name);
+    changeset->SetLabelScope(label.Scope);
     changeset->SetAuthor(label.OwnerName);
     changeset->SetDate(label.LastModifiedDate);
     changeset->SetComment(label.Comment);

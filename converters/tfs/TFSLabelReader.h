@@ -55,6 +55,9 @@ class TFSLabelReader {
 public:
     // Queried label names: every label.
     static constexpr const char* LabelNamePattern = "*";
+    // What names a migrated label in the conversion history (its group's name): the translated
+    // name and the source scope, since the server tells labels apart by both.
+    static std::string MigratedLabelKey(const std::string& translatedName, const std::string& scope);
 
     // Everything is borrowed for the reader's life.
     TFSLabelReader(const vantrel::tfs::VersionControlServer& source,

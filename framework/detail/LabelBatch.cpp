@@ -11,6 +11,9 @@ bool LabelKeyLess::operator()(const LabelKey& a, const LabelKey& b) const {
     if (const int byName = core::CompareOrdinalIgnoreCase(a.Name, b.Name); byName != 0) {
         return byName < 0;
     }
+    if (const int byScope = core::CompareOrdinalIgnoreCase(a.Scope, b.Scope); byScope != 0) {
+        return byScope < 0;
+    }
     if (const int byOwner = core::CompareOrdinalIgnoreCase(a.Owner, b.Owner); byOwner != 0) {
         return byOwner < 0; // the empty owner (none) sorts first
     }

@@ -11,12 +11,13 @@ namespace vantrel::framework::detail {
 // The label a batch's Label actions create: one per (name, owner, comment).
 struct LabelKey {
     std::string Name;
+    std::string Scope; // the folder the label belongs to; empty = the server's choice
     std::string Owner; // empty = none (the server keeps the existing owner)
     std::string Comment;
 };
 
-// By name, then owner (none first), then comment; names and owners ignore case, as the server
-// treats them.
+// By name, then scope, then owner (none first), then comment; names, scopes and owners ignore
+// case, as the server treats them. A name in two scopes is two labels.
 struct LabelKeyLess {
     bool operator()(const LabelKey& a, const LabelKey& b) const;
 };

@@ -16,14 +16,16 @@ int RunMigration(const std::string& configuration) {
     return runner.RunConfiguration(configuration);
 }
 
-// Every label's content below the root: label name → path relative to the root → file content
-// (folders "/"). Labels of one name in several scopes are one name here, as the target merges them.
+// Every label's content below the root: label name and scope ("name@scope", the scope relative to
+// the root) → path relative to the root → file content (folders "/"). A name in two scopes is two
+// labels, as the server tells them apart.
 LabelContents Labels(vantrel::tfs::VersionControlServer& server, const std::string& root,
                      const std::map<std::string, std::string>& renames = {}) {
     LabelContents labels;
     for (const auto& label : server.QueryLabels("*", root, {}, true)) {
         const auto renamed = renames.find(label.Name);
-        auto& content = labels[renamed == renames.end() ? label.Name : renamed->second];
+        auto& content = labels[(renamed == renames.end() ? label.Name : renamed->second) + "@" +
+                               Relative(label.Scope, root)];
         for (const auto& item : label.Items) {
             const std::string path = Relative(item.ServerItem, root);
             if (!path.empty()) {
@@ -114,7 +116,7 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     auto source = OpenCollection(migration.SourceFolder());
     auto target = OpenCollection(migration.TargetFolder());
     auto expected = Labels(source->GetVersionControlServer(), "$/Sample", renames);
-    expected.erase("tmp-1"); // excluded by the setting
+    expected.erase("tmp-1@"); // excluded by the setting
     const auto first = Labels(target->GetVersionControlServer(), "$/Sample");
     EXPECT_EQ(Describe(first), Describe(expected));
     // One label changeset per source label in range: REL-1, MIXED, DUP of each scope, beta-1.
@@ -130,10 +132,10 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     // REL-2 is new; REL-1 and the renamed beta-1 were migrated already and keep what the first run
     // gave them, though REL-1 moved in the source.
     const auto now = Labels(source->GetVersionControlServer(), "$/Sample", renames);
-    EXPECT_EQ(second["REL-2"], now.at("REL-2"));
-    EXPECT_EQ(second["REL-1"], first.at("REL-1"));
-    EXPECT_NE(now.at("REL-1"), first.at("REL-1"));
-    second.erase("REL-2");
+    EXPECT_EQ(second["REL-2@"], now.at("REL-2@"));
+    EXPECT_EQ(second["REL-1@"], first.at("REL-1@"));
+    EXPECT_NE(now.at("REL-1@"), first.at("REL-1@"));
+    second.erase("REL-2@");
     EXPECT_EQ(Describe(second), Describe(first));
     // Only REL-2 was analysed again: neither REL-1 nor beta-1 (known by its new name rc-1).
     EXPECT_EQ(LabelActions(migration), firstActions + 1);
