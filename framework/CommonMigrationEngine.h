@@ -118,6 +118,15 @@ public:
     void Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
     void DeleteLabel(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // What a folder branch brings below the folder, for its repair when the branch source is not in
+    // TFS: each item's target path with its content (null for a folder), parents first. Base:
+    // nothing known, so the repair fails the group rather than add the folder empty.
+    struct BranchedItem {
+        std::string TargetPath;
+        std::shared_ptr<toolkit::IMigrationItem> Content;
+    };
+    virtual std::optional<std::vector<BranchedItem>> BranchedSubtree(const toolkit::IMigrationAction& action,
+                                                                     const std::string& targetFolder);
     // The child option of every label the engine creates; base: Merge.
     virtual tfs::LabelChildOption GetLabelAddScheme();
     void SingleItemError(toolkit::BatchingContext& sender, const toolkit::BatchedItemEventArgs& e) override;

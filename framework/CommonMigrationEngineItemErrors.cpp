@@ -147,6 +147,7 @@ private:
     bool PendingIsWanted(const tfs::PendingChange& pending);
     void TurnIntoEdit(const std::string& path);
     void BranchAsAdd(bool asEdit);
+    void BranchFolderAsAdds();
     void OverwriteWithBranchSource(const std::string& local);
     void BranchItemByItem(bool rename);
     bool IsFileInTfs(const std::string& path) const;
@@ -381,9 +382,50 @@ void ItemRecovery::BranchAsAdd(bool asEdit) {
     }
 }
 
+// A folder branch whose source is not in TFS brings its subtree as adds, each item with its content
+// at the branch version; the folder alone would lose everything below it.
+void ItemRecovery::BranchFolderAsAdds() {
+    const auto subtree = m_item.MigrationAction
+                             ? m_engine.BranchedSubtree(*m_item.MigrationAction, m_item.Target)
+                             : std::nullopt;
+    if (!subtree) {
+        throw toolkit::VersionControlMigrationException(
+            "the branch source " + m_item.Source + " of the folder " + m_item.Target +
+                " does not exist at changeset " + std::to_string(m_item.Version) +
+                ", and what the branch brings below it is not known",
+            false);
+    }
+    Log("The branch source " + m_item.Source + " does not exist at changeset " +
+        std::to_string(m_item.Version) + "; " + m_item.Target + " and the " +
+        std::to_string(subtree->size()) +
+        " items below it are added with their content instead (ChangeToAddOnBranchSourceNotFound).");
+    BranchAsAdd(false);
+    for (const auto& item : *subtree) {
+        const std::string local = LocalOf(item.TargetPath);
+        if (!item.Content || item.Content->IsDirectory()) {
+            fs::create_directories(local);
+        } else {
+            toolkit::TfsUtil::EnsurePathToFileExists(local);
+            if (!fs::exists(local)) {
+                std::ofstream(local, std::ios::binary).flush();
+            }
+            MakeWritable(local);
+        }
+        Pended(m_workspace.PendAdd(item.TargetPath, false), "add");
+        if (item.Content && !item.Content->IsDirectory()) {
+            m_context.DownloadItem(item.Content, item.TargetPath);
+        }
+    }
+}
+
 bool ItemRecovery::RecoverBranch(const Classified& failure) {
     const std::string& code = m_e.Code();
     const bool changeToAdd = m_engine.ChangeToAddOnBranchSourceNotFound();
+    if (code == Codes::BranchSourceNotFound && changeToAdd && m_item.IsDirectory &&
+        m_item.Recursion == tfs::RecursionType::Full) {
+        BranchFolderAsAdds();
+        return true;
+    }
     if (code == Codes::BranchSourceNotFound && changeToAdd) {
         const bool asEdit = ExistsInTfs(m_item.Target) && m_handler == Handler::ChangeToEdit;
         Log("The branch source " + m_item.Source + " does not exist at changeset " +
@@ -589,6 +631,11 @@ void ItemRecovery::BranchItemByItem(bool rename) {
 }
 
 } // namespace
+
+std::optional<std::vector<CommonMigrationEngine::BranchedItem>>
+CommonMigrationEngine::BranchedSubtree(const toolkit::IMigrationAction&, const std::string&) {
+    return std::nullopt;
+}
 
 void CommonMigrationEngine::SingleItemError(BatchingContext& sender, const BatchedItemEventArgs& e) {
     Classified failure;

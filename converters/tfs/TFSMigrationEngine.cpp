@@ -1,6 +1,7 @@
 #include "converters/tfs/TFSMigrationEngine.h"
 
 #include "converters/tfs/ResourceStrings.h"
+#include "converters/tfs/TFSMappingHelper.h"
 #include "converters/tfs/TFSProvider.h"
 #include "converters/tfs/TFSVersionControlSession.h"
 #include "platform/core/ServerPath.h"
@@ -187,6 +188,31 @@ bool TFSMigrationEngine::KeepsTargetContent(const toolkit::IMigrationAction& act
         }
     }
     return false;
+}
+
+std::optional<std::vector<framework::CommonMigrationEngine::BranchedItem>>
+TFSMigrationEngine::BranchedSubtree(const toolkit::IMigrationAction& action,
+                                    const std::string& targetFolder) {
+    const auto* branched = dynamic_cast<const toolkit::TfsMigrationItem*>(action.SourceItem().get());
+    if (!branched || branched->Changeset() <= 0) {
+        return std::nullopt;
+    }
+    auto& server = m_tfsSession.SourceServer();
+    std::vector<BranchedItem> items;
+    for (const auto& item :
+         server.GetItems(branched->ServerPath(), vantrel::tfs::VersionSpec::Changeset(branched->Changeset()),
+                         vantrel::tfs::RecursionType::Full)) {
+        if (core::ServerPathEquals(item.ServerItem, branched->ServerPath()) ||
+            !TFSMappingHelper::FindMapping(item.ServerItem, &m_tfsSession)) {
+            continue;
+        }
+        BranchedItem entry;
+        entry.TargetPath = targetFolder + item.ServerItem.substr(branched->ServerPath().size());
+        entry.Content = std::make_shared<toolkit::TfsMigrationItem>(&server, item.ServerItem, &m_tfsSession,
+                                                                    item.ChangesetId, 0, item.IsFolder());
+        items.push_back(std::move(entry));
+    }
+    return items;
 }
 
 void TFSMigrationEngine::Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {

@@ -35,6 +35,10 @@ public:
     // Brings back the target item that the source's deletion became: the deletion id the analysis
     // gives names the source changeset that deleted the item.
     void Undelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // What a folder branch brought in the source: the items below the branched folder at its
+    // changeset, read from the source collection, each with its content there.
+    std::optional<std::vector<BranchedItem>> BranchedSubtree(const toolkit::IMigrationAction& action,
+                                                             const std::string& targetFolder) override;
     // Labels the target version that holds the labelled source version.
     void Label(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
 

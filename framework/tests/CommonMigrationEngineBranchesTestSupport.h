@@ -22,6 +22,16 @@ namespace vantrel::framework::branchtest {
 class RevisionEngine : public CommonMigrationEngine {
 public:
     using CommonMigrationEngine::CommonMigrationEngine;
+    // What the converter knows a folder branch brings, by target folder; none = unknown.
+    std::map<std::string, std::vector<BranchedItem>> Subtrees;
+    std::optional<std::vector<BranchedItem>> BranchedSubtree(const toolkit::IMigrationAction& action,
+                                                             const std::string& folder) override {
+        const auto found = Subtrees.find(folder);
+        if (found == Subtrees.end()) {
+            return CommonMigrationEngine::BranchedSubtree(action, folder);
+        }
+        return found->second;
+    }
     std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item) override {
         const auto* common = dynamic_cast<const CommonMigrationItem*>(&item);
         return common ? common->Revision() : std::string();
@@ -240,9 +250,10 @@ public:
 
     // Runs a new engine over the pending groups; the failure's message, or "" when it ran through.
     std::string Migrate(bool ownContexts = false) {
-        std::shared_ptr<CommonMigrationEngine> engine =
+        std::shared_ptr<RevisionEngine> engine =
             ownContexts ? std::make_shared<OwnContextEngine>(m_session, *m_manager, m_session.MessageLog())
                         : std::make_shared<RevisionEngine>(m_session, *m_manager, m_session.MessageLog());
+        engine->Subtrees = Subtrees;
         m_session.SetMigrationEngine(engine);
         try {
             engine->Run();
@@ -251,6 +262,9 @@ public:
         }
         return {};
     }
+
+    // What the engine is told a folder branch brings (see RevisionEngine).
+    std::map<std::string, std::vector<CommonMigrationEngine::BranchedItem>> Subtrees;
 
     // Errors of phase Migration in the message log, as "context: text".
     std::vector<std::string> MigrationErrors(const std::string& type = "Error") {

@@ -87,6 +87,36 @@ TEST_F(CommonMigrationEngineBranchesTest, ABranchWhoseSourceWasNeverMigratedIsAd
     }
 }
 
+// A folder branch whose source TFS does not hold brings its subtree as adds with their content, or
+// fails the group when what it brings is not known: never an empty folder.
+TEST_F(CommonMigrationEngineBranchesTest, AFolderBranchWithoutItsSourceBringsItsSubtreeOrFails) {
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "the converter knows the subtree" : "the subtree is not known");
+        Rig rig(Folder(known ? "known" : "unknown"), Fixture("branch-sources.tfs"),
+                {{"ChangeToAddOnBranchSourceNotFound", "true"}});
+        rig.RecordMigrated("r1", 3);
+        if (known) {
+            rig.Subtrees["$/P/rel"] = {
+                {"$/P/rel/a.txt", rig.SourceItem("$/P/rel/a.txt", "r5", "a")},
+                {"$/P/rel/sub", rig.SourceItem("$/P/rel/sub", "r5", std::nullopt, true)},
+                {"$/P/rel/sub/b.txt", rig.SourceItem("$/P/rel/sub/b.txt", "r5", "b")}};
+        }
+        const int before = rig.Server().GetLatestChangesetId();
+        rig.NewGroup("r5").Branch("$/P/never", "$/P/rel", "r1", true).Save();
+        const std::string failure = rig.Migrate();
+        if (known) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(rig.Content("$/P/rel/a.txt"), "a");
+            EXPECT_EQ(rig.Content("$/P/rel/sub/b.txt"), "b");
+            EXPECT_TRUE(Mentions(rig.MigrationErrors(), "the 3 items below it are added"));
+        } else {
+            EXPECT_NE(failure.find("$/P/rel"), std::string::npos) << failure;
+            EXPECT_EQ(rig.Server().GetLatestChangesetId(), before) << "no empty folder checked in";
+            EXPECT_EQ(rig.StatusOf("r5"), toolkit::ChangeStatus::Pending);
+        }
+    }
+}
+
 TEST_F(CommonMigrationEngineBranchesTest, AMergeOfARangeBringsTheSourceChangesOfThoseChangesets) {
     Rig rig(Folder("rig"), Fixture("merge-range.tfs"));
     rig.RecordMigrated("r1", 3);
