@@ -19,9 +19,9 @@ void TFSAnalysisEngine::ReadLabels() {
     TFSLabelRules rules;
     rules.PassesNameFilter = [this](std::string_view name) { return PassesNameFilter(name); };
     rules.TranslateName = [this](const std::string& name) { return TranslateLabelName(name); };
-    // The label's group is named by its translated name, which the conversion history records
-    // when the group completes. A group saved by a stopped run (still pending, or done but not yet
-    // recorded) exists too: made again, every resume would add a copy of each label.
+    // The label's group is named by its key (translated name and scope), which the conversion
+    // history records when the group completes. A group saved by a stopped run (still pending, or
+    // done but not yet recorded) exists too: made again, every resume would add a copy of each label.
     rules.WasMigrated = [this](const std::string& translated) {
         return ExistsInConversionHistory(Session()->Id(), toolkit::MigrationDirection::SourceToTfs,
                                          translated) ||
