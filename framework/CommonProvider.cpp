@@ -5,6 +5,7 @@
 #include "framework/detail/CommonProviderFiles.h"
 #include "platform/core/Abort.h"
 #include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
 #include "platform/core/Uuid.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
@@ -181,10 +182,22 @@ std::string CommonProvider::GetCacheFilePath(const std::string& cacheKey, const 
     return core::SafeJoin(core::SafeJoin(m_downloadCacheDirectory, SafeSegment(revision)), cacheKey);
 }
 
-bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::string& localPath) {
+std::string CommonProvider::CachedContentHash(const toolkit::IMigrationItem*) {
+    return {};
+}
+
+bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::string& localPath,
+                                      const std::string& contentHash) {
     detail::FetchedContent cached;
     try {
         cached = detail::InspectFetchedContent(cachePath);
+        if (cached.Kind == detail::FetchedContent::KindType::Content && !contentHash.empty() &&
+            !(cached.InFile && core::Sha256FileHex(cachePath) == contentHash)) {
+            // Written without a flush: only the bytes the source names are trusted.
+            TraceManager::TraceVerbose("download cache entry " + cachePath + " does not hold the content " +
+                                       contentHash + "; it is fetched again");
+            return false;
+        }
     } catch (const std::exception& failure) {
         TraceManager::TraceVerbose("download cache miss for " + cachePath + ": " + failure.what());
         return false;
@@ -303,8 +316,15 @@ bool CommonProvider::Download(const std::string& localPath, const std::string& s
         } catch (const std::exception& failure) {
             TraceManager::TraceVerbose(std::string("no cache path: ") + failure.what());
         }
-        if (!request.CacheFilePath.empty() && TryCopyFromCache(request.CacheFilePath, localPath)) {
-            return true;
+        if (!request.CacheFilePath.empty()) {
+            try {
+                request.ContentHash = CachedContentHash(request.Item.get());
+            } catch (const std::exception& failure) {
+                TraceManager::TraceVerbose(std::string("no content hash: ") + failure.what());
+            }
+            if (TryCopyFromCache(request.CacheFilePath, localPath, request.ContentHash)) {
+                return true;
+            }
         }
     }
 
@@ -401,8 +421,7 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     if (!request.CacheFilePath.empty()) {
         try {
             if (fetched.InFile) {
-                detail::CopyLocalFile(request.LocalPath, request.CacheFilePath,
-                                      core::FileDurability::ContentFlushed);
+                detail::CopyCacheEntry(request.LocalPath, request.CacheFilePath, request.ContentHash.empty());
             } else {
                 detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
                                        core::FileDurability::ContentFlushed);

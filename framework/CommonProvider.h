@@ -30,6 +30,8 @@ struct DownloadRequest {
     std::string LocalPath;
     // The download-cache path, or empty.
     std::string CacheFilePath;
+    // The SHA-256 (hex) the content must have, when the source tells it (CachedContentHash).
+    std::string ContentHash;
     std::shared_ptr<toolkit::IMigrationItem> Item;
 };
 
@@ -123,6 +125,12 @@ protected:
     // escaped form of the exact server path (see CacheKeyFor), so two files never share an entry.
     virtual std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                          const toolkit::IMigrationItem* item);
+    // The SHA-256 (lower-case hex) the downloaded content of the item will have, when the source
+    // knows it; empty (the base) when not. With a hash, a cache entry is trusted only when its
+    // bytes match it, so the entry is written atomically but without waiting for the disk (a torn
+    // one after a crash is a miss); without one, an entry's content is flushed before its name
+    // appears.
+    virtual std::string CachedContentHash(const toolkit::IMigrationItem* item);
 
     // For a converter's PerformDownload: runs `fetch` on a worker thread and waits at most
     // FileDownloadTimeout seconds, or until the session is aborted (MigrationAbortedException).
@@ -150,7 +158,8 @@ private:
     bool Download(const std::string& localPath, const std::string& serverPath, const std::string& revision,
                   std::shared_ptr<toolkit::IMigrationItem> item);
     void FinishRequest(const DownloadRequest& request, bool succeeded);
-    bool TryCopyFromCache(const std::string& cachePath, const std::string& localPath);
+    bool TryCopyFromCache(const std::string& cachePath, const std::string& localPath,
+                          const std::string& contentHash);
     bool ClearStaging(const std::string& workingPath);
     bool TimedPerformDownload(const std::string& workingPath, const std::string& serverPath,
                               const std::string& revision, const toolkit::IMigrationItem* item);

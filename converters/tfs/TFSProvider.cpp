@@ -2,6 +2,8 @@
 
 #include "converters/tfs/TFSMappingHelper.h"
 #include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
+#include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
@@ -10,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <optional>
 
 namespace vantrel::converters::tfs {
 
@@ -45,14 +48,24 @@ std::string ToWindows(const std::string& text) {
     return out;
 }
 
-void ApplyLineEndings(const std::string& path, const std::string& serverPath,
-                      const toolkit::IMigrationItem& item) {
+// The line endings the item's mapping converts its text to, if any.
+std::optional<toolkit::LineEndingType> ConvertedLineEndings(const std::string& serverPath,
+                                                            const toolkit::IMigrationItem& item) {
     if (item.IsDirectory() || !item.Session()) {
-        return;
+        return std::nullopt;
     }
     const auto mapping = TFSMappingHelper::FindMapping(serverPath, item.Session());
     if (!mapping || (mapping->LineEndings != toolkit::LineEndingType::Windows &&
                      mapping->LineEndings != toolkit::LineEndingType::Unix)) {
+        return std::nullopt;
+    }
+    return mapping->LineEndings;
+}
+
+void ApplyLineEndings(const std::string& path, const std::string& serverPath,
+                      const toolkit::IMigrationItem& item) {
+    const auto lineEndings = ConvertedLineEndings(serverPath, item);
+    if (!lineEndings) {
         return;
     }
     const std::string content = core::ReadFile(path);
@@ -60,7 +73,7 @@ void ApplyLineEndings(const std::string& path, const std::string& serverPath,
         return;
     }
     const std::string converted =
-        mapping->LineEndings == toolkit::LineEndingType::Windows ? ToWindows(content) : ToUnix(content);
+        *lineEndings == toolkit::LineEndingType::Windows ? ToWindows(content) : ToUnix(content);
     if (converted != content) {
         core::WriteFileInPlace(path, converted); // the working copy, redone after a crash
     }
@@ -134,6 +147,20 @@ bool TFSProvider::PerformDownload(const std::string& workingPath, const std::str
 
 std::string TFSProvider::GetWorkingFilePath(const std::string&, const std::string& localPath) {
     return localPath;
+}
+
+std::string TFSProvider::CachedContentHash(const toolkit::IMigrationItem* item) {
+    const auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(item);
+    if (!tfsItem || tfsItem->IsDirectory() || ConvertedLineEndings(tfsItem->ServerPath(), *tfsItem)) {
+        return {};
+    }
+    const auto version = tfsItem->Changeset() == toolkit::TfsMigrationItem::UnknownChangeset
+                             ? vantrel::tfs::VersionSpec::Latest()
+                             : vantrel::tfs::VersionSpec::Changeset(tfsItem->Changeset());
+    const auto found =
+        tfsItem->VersionControlServer().GetItem(tfsItem->ServerPath(), version, tfsItem->DeletionId(), true);
+    // A file without content has no hash; its entry is empty, and checked as such.
+    return found.HashValue.empty() ? core::Sha256Hex("") : found.HashValue;
 }
 
 void TFSProvider::CleanWorkingDirectory() {

@@ -38,6 +38,9 @@ protected:
     // A TFS item is fetched straight into the workspace file: the store writes only regular
     // files, so no staging copy is needed to turn a link into text, and a version costs one file.
     std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
+    // The source item's own hash, unless its mapping rewrites line endings (then the cached bytes
+    // are not the source's): a cache entry is then checked against it instead of flushed.
+    std::string CachedContentHash(const toolkit::IMigrationItem* item) override;
 
 private:
     std::string m_server;

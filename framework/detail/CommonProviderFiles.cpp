@@ -157,6 +157,12 @@ void CopyLocalFile(const std::string& from, const std::string& path, core::FileD
     core::CopyFileInBlocks(from, path, durability == core::FileDurability::Unflushed, 0644, durability);
 }
 
+void CopyCacheEntry(const std::string& from, const std::string& path, bool flush) {
+    PrepareLocalFile(path);
+    core::CopyFileInBlocks(from, path, false, 0644,
+                           flush ? core::FileDurability::ContentFlushed : core::FileDurability::Unflushed);
+}
+
 void SetLocalFileMode(const std::string& path, mode_t mode) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};

@@ -37,6 +37,9 @@ void RefuseLinkOrFolder(const std::string& path);
 // The same for the content of the regular file `from`, copied in blocks.
 void CopyLocalFile(const std::string& from, const std::string& path,
                    core::FileDurability durability = core::FileDurability::Unflushed);
+// Writes a cache entry from the regular file `from`: atomically (a temporary file renamed into
+// place), its content flushed first when `flush` (an entry that is trusted as it stands).
+void CopyCacheEntry(const std::string& from, const std::string& path, bool flush);
 // Gives the regular file at `path` (not a link) the mode a written file gets.
 void SetLocalFileMode(const std::string& path, mode_t mode = 0644);
 

@@ -3,6 +3,7 @@
 #include "framework/SessionMessageLog.h"
 
 #include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/VersionControlSession.h"
 
@@ -39,10 +40,12 @@ public:
         Fetch = [](const std::string&, const std::string&, const std::string&) { return false; };
     int Calls = 0;
     int Pauses = 0;
+    std::string Hash; // what CachedContentHash answers
 
     using CommonProvider::FetchWithTimeout;
 
 protected:
+    std::string CachedContentHash(const toolkit::IMigrationItem*) override { return Hash; }
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem*) override {
         ++Calls;
@@ -189,6 +192,30 @@ TEST_F(CommonProviderTest, ACachedRevisionIsCopiedWhenTheSourceIsGoneAndPathsNev
     EXPECT_EQ(m_provider->Calls, 0);
     EXPECT_EQ(Read(Local("3")), "content of " + first);
     EXPECT_EQ(Read(Local("4")), "content of " + second);
+}
+
+TEST_F(CommonProviderTest, ACacheEntryWithAKnownHashIsTrustedOnlyWhenItsBytesMatch) {
+    m_provider->SetDownloadCacheDirectory(m_folder.Path() + "/cache");
+    m_provider->Hash = core::Sha256Hex("the content");
+    m_provider->Fetch = [](const std::string& working, const std::string&, const std::string&) {
+        return Writes(working, "the content");
+    };
+    ASSERT_TRUE(m_provider->DownloadFile(Local("a"), "$/P/a.txt", "5", nullptr));
+    const std::string entry = m_folder.Path() + "/cache/5/" + CommonProvider::CacheKeyFor("$/P/a.txt");
+    ASSERT_EQ(Read(entry), "the content");
+
+    // A matching entry spares the fetch.
+    m_provider->Calls = 0;
+    ASSERT_TRUE(m_provider->DownloadFile(Local("b"), "$/P/a.txt", "5", nullptr));
+    EXPECT_EQ(m_provider->Calls, 0);
+    EXPECT_EQ(Read(Local("b")), "the content");
+
+    // An entry torn by a crash (it is not flushed) is fetched again and replaced.
+    core::WriteFileAtomically(entry, "the cont");
+    ASSERT_TRUE(m_provider->DownloadFile(Local("c"), "$/P/a.txt", "5", nullptr));
+    EXPECT_EQ(m_provider->Calls, 1);
+    EXPECT_EQ(Read(Local("c")), "the content");
+    EXPECT_EQ(Read(entry), "the content");
 }
 
 TEST(CommonProviderKeys, CacheKeysAreInjectiveAndStayBelowTheCache) {
