@@ -420,8 +420,12 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     }
     if (!request.CacheFilePath.empty()) {
         try {
-            if (fetched.InFile) {
-                detail::CopyCacheEntry(request.LocalPath, request.CacheFilePath, request.ContentHash.empty());
+            if (fetched.InFile && !request.ContentHash.empty()) {
+                // The same bytes as the working copy, checked against the hash when read: a later
+                // rewrite of the working copy in place only makes the entry a miss.
+                detail::LinkCacheEntry(request.LocalPath, request.CacheFilePath);
+            } else if (fetched.InFile) {
+                detail::CopyCacheEntry(request.LocalPath, request.CacheFilePath, true);
             } else {
                 detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
                                        core::FileDurability::ContentFlushed);

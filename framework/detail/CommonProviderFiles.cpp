@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
+#include "platform/core/Uuid.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,6 +162,27 @@ void CopyCacheEntry(const std::string& from, const std::string& path, bool flush
     PrepareLocalFile(path);
     core::CopyFileInBlocks(from, path, false, 0644,
                            flush ? core::FileDurability::ContentFlushed : core::FileDurability::Unflushed);
+}
+
+void LinkCacheEntry(const std::string& from, const std::string& path) {
+    PrepareLocalFile(path);
+    const auto slash = path.find_last_of('/');
+    const std::string temporary = ParentOf(path) + "/." +
+                                  path.substr(slash == std::string::npos ? 0 : slash + 1) + ".link-" +
+                                  core::NewUuid();
+    if (::link(from.c_str(), temporary.c_str()) != 0) {
+        const int error = errno;
+        if (error == EXDEV || error == EPERM || error == EMLINK) {
+            core::CopyFileInBlocks(from, path, false, 0644, core::FileDurability::Unflushed);
+            return;
+        }
+        throw core::Error("Cannot link " + from + " as " + path + ": " + Reason(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw core::Error("Cannot put the cache entry " + path + " in place: " + Reason(error));
+    }
 }
 
 void SetLocalFileMode(const std::string& path, mode_t mode) {

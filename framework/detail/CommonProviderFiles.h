@@ -40,6 +40,10 @@ void CopyLocalFile(const std::string& from, const std::string& path,
 // Writes a cache entry from the regular file `from`: atomically (a temporary file renamed into
 // place), its content flushed first when `flush` (an entry that is trusted as it stands).
 void CopyCacheEntry(const std::string& from, const std::string& path, bool flush);
+// Makes `path` a second name of the regular file `from` (a hard link, put in place by a rename),
+// so a cache entry that a hash check guards costs no copy and no inode; a copy, as
+// CopyCacheEntry without a flush, where the two are on different file systems.
+void LinkCacheEntry(const std::string& from, const std::string& path);
 // Gives the regular file at `path` (not a link) the mode a written file gets.
 void SetLocalFileMode(const std::string& path, mode_t mode = 0644);
 

@@ -120,10 +120,12 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 
 namespace {
 
-// Opens `path` for writing in place without following a link; a read-only file (for a process
-// that is not exempt from its mode) is made writable first.
+// Opens `path` for writing in place without following a link, emptied; a read-only file (for a
+// process that is not exempt from its mode) is made writable first. A file with other names (a
+// hard link, such as a download-cache entry) is replaced by a new one, so writing in place never
+// changes what another name holds.
 FileDescriptor OpenInPlace(const std::string& path) {
-    constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    constexpr int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
     FileDescriptor file(::open(path.c_str(), Flags, 0600));
     if (!file.IsOpen() && errno == EACCES) {
         struct stat info {};
@@ -136,6 +138,22 @@ FileDescriptor OpenInPlace(const std::string& path) {
         if (errno == ELOOP) {
             throw PathError("Refusing to write through the symbolic link " + path);
         }
+        throw Error(WithErrno("Cannot write " + path, errno));
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        throw Error(WithErrno("Cannot write " + path, errno));
+    }
+    if (info.st_nlink > 1) {
+        file.Close();
+        if (::unlink(path.c_str()) != 0) {
+            throw Error(WithErrno("Cannot replace " + path, errno));
+        }
+        file = FileDescriptor(::open(path.c_str(), Flags | O_EXCL, 0600));
+        if (!file.IsOpen()) {
+            throw Error(WithErrno("Cannot write " + path, errno));
+        }
+    } else if (info.st_size != 0 && ::ftruncate(file.Get(), 0) != 0) {
         throw Error(WithErrno("Cannot write " + path, errno));
     }
     return file;

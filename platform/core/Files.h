@@ -25,7 +25,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // Writes `bytes` over `path` in place (created when missing, truncated when there), with `mode`:
 // no temporary file and no flush, for working copies that are redone after a crash and must not
 // cost an inode and a rename per write. A symbolic link at `path` is refused (PathError), so
-// nothing is written through a link; a read-only file is made writable first.
+// nothing is written through a link; a read-only file is made writable first, and a file with
+// other names (hard links) is replaced rather than changed under them.
 void WriteFileInPlace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
 // Copies the regular file `from` (opened without following a link) to `to`, in blocks, so a

@@ -137,6 +137,13 @@ TEST(WriteFileInPlaceTest, RewritesTheSameFileAndNeverGoesThroughALink) {
     EXPECT_EQ(info.st_mode & 07777, 0644u);
     EXPECT_EQ(Entries(folder.Path()).size(), 2u); // the file and the folder marker
 
+    // A second name of the file keeps what it held.
+    const auto second = folder.Path() + "/second.txt";
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    WriteFileInPlace(path, "third");
+    EXPECT_EQ(ReadFile(path), "third");
+    EXPECT_EQ(ReadFile(second), "second");
+
     const auto outside = folder.Path() + "/outside.txt";
     WriteFileInPlace(outside, "keep");
     const auto link = folder.Path() + "/link.txt";
