@@ -97,11 +97,22 @@ void CommonMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::B
     const std::string target = TargetPathOf(action);
     if (!action.TargetSourceItem()) {
         if (m_changeToAddOnBranchSourceNotFound) {
-            LogItemError(
-                &action, target,
-                "The branch source of " + target +
-                    " is not in TFS; the item is added instead (ChangeToAddOnBranchSourceNotFound).");
+            const bool folder = action.GetItemType() == toolkit::ItemType::Folder;
+            const auto subtree =
+                folder && action.Recursive() ? BranchedSubtree(action, target) : std::nullopt;
+            LogItemError(&action, target,
+                         "The branch source of " + target + " is not in TFS; the item" +
+                             (subtree ? " and the " + std::to_string(subtree->size()) + " items below it are"
+                                      : std::string(" is")) +
+                             " added instead (ChangeToAddOnBranchSourceNotFound).");
             Add(action, context);
+            if (subtree) {
+                // A folder alone would lose what the branch brings below it.
+                for (const auto& item : *subtree) {
+                    context.PendAdd(item.TargetPath, item.Content,
+                                    !item.Content || item.Content->IsDirectory());
+                }
+            }
             return;
         }
         throw VersionControlMigrationException(

@@ -103,12 +103,19 @@ TEST_F(CommonMigrationEngineBranchesTest, AFolderBranchWithoutItsSourceBringsIts
         }
         const int before = rig.Server().GetLatestChangesetId();
         rig.NewGroup("r5").Branch("$/P/never", "$/P/rel", "r1", true).Save();
+        if (known) {
+            // Without any TFS source item, too.
+            rig.NewGroup("r6").Branch("", "$/P/rel2", "r1", true).Save();
+            rig.Subtrees["$/P/rel2"] = {{"$/P/rel2/a.txt", rig.SourceItem("$/P/rel2/a.txt", "r6", "a2")}};
+        }
         const std::string failure = rig.Migrate();
         if (known) {
             EXPECT_EQ(failure, "");
             EXPECT_EQ(rig.Content("$/P/rel/a.txt"), "a");
             EXPECT_EQ(rig.Content("$/P/rel/sub/b.txt"), "b");
             EXPECT_TRUE(Mentions(rig.MigrationErrors(), "the 3 items below it are added"));
+            EXPECT_EQ(rig.Content("$/P/rel2/a.txt"), "a2");
+            EXPECT_TRUE(Mentions(rig.MigrationErrors(), "the 1 items below it are added"));
         } else {
             EXPECT_NE(failure.find("$/P/rel"), std::string::npos) << failure;
             EXPECT_EQ(rig.Server().GetLatestChangesetId(), before) << "no empty folder checked in";
