@@ -82,4 +82,12 @@ CREATE TABLE conflicts(
     server_path TEXT NOT NULL, local_path TEXT NOT NULL, message TEXT NOT NULL, resolved INTEGER NOT NULL);
 )sql";
 
+const char* const UpgradeFromVersion1Sql = R"sql(
+CREATE TABLE source_renames(
+    changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, path_key TEXT NOT NULL,
+    PRIMARY KEY(changeset_id, item_id));
+CREATE INDEX source_renames_path ON source_renames(path_key, changeset_id);
+CREATE INDEX branches_source ON branches(source_item_id);
+)sql";
+
 } // namespace vantrel::tfs::detail

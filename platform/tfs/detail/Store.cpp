@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
+#include "platform/tfs/ChangeType.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/tfs/detail/Schema.h"
@@ -65,7 +66,9 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
                                               DatabaseFileName + " is another program's database.");
     }
     auto version = store->Meta("schema_version");
-    if (version != std::to_string(SchemaVersion))
+    if (version == "1")
+        store->UpgradeFromVersion1();
+    else if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) +
                                           ".");
@@ -76,6 +79,23 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
 void Store::CreateSchema() {
     core::SqliteTransaction transaction(m_db);
     m_db.Execute(SchemaSql);
+    SetMeta("schema_version", std::to_string(SchemaVersion));
+    transaction.Commit();
+}
+
+// A collection made before renames recorded their old side keeps its history: the rows are
+// derived from what it holds (a live item's rename ends the row of its old path there).
+void Store::UpgradeFromVersion1() {
+    core::SqliteTransaction transaction(m_db);
+    m_db.Execute(UpgradeFromVersion1Sql);
+    if (Meta("server_version", "1") != "0") {
+        Cursor q(Sql("INSERT OR IGNORE INTO source_renames(changeset_id, item_id, path_key) "
+                     "SELECT c.changeset_id, c.item_id, v.path_key FROM changes c "
+                     "JOIN versions v ON v.item_id = c.item_id AND v.version_to = c.changeset_id "
+                     "WHERE (c.change_type & ?) != 0 AND v.deletion_id = 0 AND v.path_key <> c.path_key"));
+        q->Bind(1, static_cast<int>(ChangeType::Rename));
+        q->Step();
+    }
     SetMeta("schema_version", std::to_string(SchemaVersion));
     transaction.Commit();
 }

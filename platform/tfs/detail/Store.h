@@ -70,6 +70,7 @@ public:
 private:
     Store(std::string folder, core::SqliteDatabase db);
     void CreateSchema();
+    void UpgradeFromVersion1();
 
     std::string m_folder;
     core::SqliteDatabase m_db;

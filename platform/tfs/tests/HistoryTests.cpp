@@ -85,6 +85,47 @@ TEST(History, AMoveOutOfAFolderIsInTheFolderHistoryOnAVersionOneServer) {
     }
 }
 
+// A collection made before renames recorded their old side opens upgraded, with the old sides its
+// history implies, so a move out of a folder shows in that folder's history as in a new collection;
+// a version this client does not know is still refused, naming it.
+TEST(History, AVersionOneCollectionOpensWithTheOldSidesOfItsRenames) {
+    TestCollection t;
+    t.Add("$/P/in/f", "1");
+    t.AddFolder("$/P/out");
+    int move = t.Rename("$/P/in/f", "$/P/out/f");
+    int edit = t.Edit("$/P/out/f", "2");
+    const auto uri = t.Collection->Uri();
+    const auto database = t.Collection->Folder() + "/" + detail::Store::DatabaseFileName;
+    auto setVersion = [&](const std::string& version, bool dropRenames) {
+        core::SqliteDatabase db(database, false);
+        if (dropRenames)
+            db.Execute("DROP TABLE source_renames; DROP INDEX branches_source;");
+        db.Execute("UPDATE meta SET value = '" + version + "' WHERE key = 'schema_version'");
+    };
+    setVersion("1", true);
+
+    auto upgraded = TfsTeamProjectCollection::Open(uri);
+    auto& server = upgraded->GetVersionControlServer();
+    auto history = server.QueryHistory("$/P/in", VersionSpec::Latest(), 0, RecursionType::Full, {},
+                                       std::nullopt, std::nullopt, 0, true, false);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front().ChangesetId, move);
+    ASSERT_EQ(history.front().Changes.size(), 1u);
+    EXPECT_EQ(history.front().Changes[0].ChangeType, ChangeType::SourceRename);
+    EXPECT_EQ(history.front().Changes[0].Item.ServerItem, "$/P/in/f");
+    EXPECT_EQ(server.GetChangeset(move).Changes.size(), 2u);
+    EXPECT_EQ(server.GetChangeset(edit).Changes.size(), 1u);
+    EXPECT_NO_THROW(TfsTeamProjectCollection::Open(uri));
+
+    setVersion("7", false);
+    try {
+        TfsTeamProjectCollection::Open(uri);
+        FAIL();
+    } catch (const CollectionNotFoundException& e) {
+        EXPECT_NE(std::string(e.what()).find("'7'"), std::string::npos) << e.what();
+    }
+}
+
 TEST(History, RecursiveHistoryOfAFolderIsNewestFirstAndRespectsRangeAndCount) {
     RenamedHistory h;
     auto all = History(h.t, "$/P", RecursionType::Full, false);
