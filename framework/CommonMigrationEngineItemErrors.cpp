@@ -138,6 +138,10 @@ public:
 
     // True when the failure is settled here; false hands it to the framework.
     bool Recover(const Classified& failure);
+    // Two source items whose names clean to one target path: the second's change finds the
+    // first's pending. An item error naming both; with ItemExistsHandler Ignore the second is
+    // dropped (logged; true), otherwise MigrationException fails the group. False: no collision.
+    bool SettleCollision();
 
 private:
     bool RecoverAdd(const Classified& failure);
@@ -226,6 +230,32 @@ bool ItemRecovery::PendingIsWanted(const tfs::PendingChange& pending) {
     return core::Sha256FileHex(local) == before;
 }
 
+bool ItemRecovery::SettleCollision() {
+    if (!m_item.Item || (m_item.Action != ChangeAction::Add && m_item.Action != ChangeAction::Branch)) {
+        return false;
+    }
+    const auto& batch = m_engine.LastBatch();
+    const auto other = std::find_if(batch.begin(), batch.end(), [&](const BatchedItem& earlier) {
+        return earlier.MigrationAction != m_item.MigrationAction && earlier.Item &&
+               earlier.Item->DisplayName() != m_item.Item->DisplayName() &&
+               (earlier.Action == ChangeAction::Add || earlier.Action == ChangeAction::Branch) &&
+               core::ServerPathEquals(earlier.Target, m_item.Target);
+    });
+    if (other == batch.end()) {
+        return false;
+    }
+    const std::string mine = m_item.Item->DisplayName();
+    const std::string text = "The source items " + mine + " and " + other->Item->DisplayName() +
+                             " both map to " + m_item.Target +
+                             " (path cleaning made their names one); TFS holds one item per path.";
+    if (m_handler == Handler::Ignore) {
+        Log(text + " " + mine + " is dropped (ItemExistsHandler Ignore).");
+        return true;
+    }
+    Log(text);
+    throw toolkit::MigrationException(text);
+}
+
 bool ItemRecovery::Recover(const Classified& failure) {
     const std::string& code = m_e.Code();
     if (failure.IsConflictException) {
@@ -249,6 +279,9 @@ bool ItemRecovery::Recover(const Classified& failure) {
     // However the failure came (the session's conflict or a failure the request reported), a
     // change already pending settles it only when it is the wanted one.
     if (code == Codes::ChangeAlreadyPending) {
+        if (SettleCollision()) {
+            return true; // the colliding item is dropped, with an Error naming it
+        }
         const auto pending = m_workspace.GetPendingChanges(m_item.Target, tfs::RecursionType::None);
         const auto wanted = ChangeTypeOf(m_item.Action);
         if (pending.size() == 1 && wanted != tfs::ChangeType::None &&
@@ -671,6 +704,7 @@ void CommonMigrationEngine::SingleItemError(BatchingContext& sender, const Batch
         settled = ItemRecovery(*this, sender, e).Recover(failure);
     } catch (const toolkit::MigrationAbortedException&) {
         throw;
+
     } catch (...) {
         // The repair failed too: the framework gets that failure, with the item.
         SourceToTfsMigrationEngine::SingleItemError(

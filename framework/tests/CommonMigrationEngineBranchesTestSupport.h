@@ -172,6 +172,12 @@ public:
                                                    folder ? std::nullopt : std::optional(content), folder));
             return *this;
         }
+        // An add whose source item has a path of its own (one that path cleaning changed).
+        Group& AddFrom(const std::string& source, const std::string& target, const std::string& content) {
+            auto action = Action(toolkit::ChangeAction::Add, target);
+            action->SetSourceItem(m_rig.SourceItem(source, m_group->Name(), content));
+            return *this;
+        }
         Group& Branch(const std::string& source, const std::string& target, const std::string& version,
                       bool folder = false, const std::string& content = {}) {
             auto action = Action(toolkit::ChangeAction::Branch, target, folder);

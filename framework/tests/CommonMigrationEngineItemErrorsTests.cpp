@@ -97,6 +97,31 @@ TEST_F(CommonMigrationEngineItemErrorsTest, EachItemFailureEndsAsTheSettingsSayA
          "",
          {{"$/P/d/f.txt", "-"}, {"$/P/d", "-"}},
          {}},
+        // Two source names that clean to one target path: one file in the target, never silently.
+        {"two sources cleaned to one path, Fail: the group fails naming both",
+         {},
+         [](Group& g) {
+             g.AddFrom("$/P/a:b.txt", "$/P/a_b.txt", "one").AddFrom("$/P/a*b.txt", "$/P/a_b.txt", "two");
+         },
+         "$/P/a*b.txt@r2 and $/P/a:b.txt@r2 both map to $/P/a_b.txt",
+         {{"$/P/a_b.txt", "-"}},
+         {"$/P/a*b.txt@r2 and $/P/a:b.txt@r2 both map to $/P/a_b.txt"}},
+        {"two sources cleaned to one path with one content, Fail: the group fails all the same",
+         {},
+         [](Group& g) {
+             g.AddFrom("$/P/a:b.txt", "$/P/a_b.txt", "same").AddFrom("$/P/a*b.txt", "$/P/a_b.txt", "same");
+         },
+         "both map to $/P/a_b.txt",
+         {{"$/P/a_b.txt", "-"}},
+         {"both map to $/P/a_b.txt"}},
+        {"two sources cleaned to one path, Ignore: the second is dropped with an Error naming it",
+         {{"ItemExistsHandler", "Ignore"}},
+         [](Group& g) {
+             g.AddFrom("$/P/a:b.txt", "$/P/a_b.txt", "one").AddFrom("$/P/a*b.txt", "$/P/a_b.txt", "two");
+         },
+         "",
+         {{"$/P/a_b.txt", "one"}},
+         {"$/P/a*b.txt@r2 is dropped"}},
         {"a delete failure no rule settles goes to the framework",
          {},
          [](Group& g) { g.Delete("$/P/never.txt").Add("$/P/new.txt", "n"); },
