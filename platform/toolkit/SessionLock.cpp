@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vantrel::toolkit {
 
@@ -44,7 +46,12 @@ std::unique_ptr<SessionLock> SessionLock::Acquire(const std::string& databasePat
             continue;
         }
         if (errno == EWOULDBLOCK) {
-            const std::string holder = HolderOf(fd);
+            // The holder writes its id right after it takes the lock: give it that moment.
+            std::string holder = HolderOf(fd);
+            for (int wait = 0; holder.empty() && wait < 100; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                holder = HolderOf(fd);
+            }
             throw MigrationException("Session '" + sessionId + "' is being run by " +
                                      (holder.empty() ? std::string("another process") : "process " + holder) +
                                      " (lock file " + path + "); a session is run by one process at a time.");
