@@ -20,6 +20,10 @@ public:
 
     const std::string& PathSeparator() const override;
 
+    // Groups the folder mappings by view, as the start of the session does; for hosts and tests
+    // that ask mapping questions of a session they do not start.
+    void GroupMappingsByView() { BuildBranchMappings(); }
+
 protected:
     void InitializeSession() override;
 

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "converters/starteam/StarTeamChangeset.h"
+#include "converters/starteam/StarTeamHistoryItem.h"
+#include "converters/starteam/StarTeamIdMap.h"
+#include "converters/starteam/ViewScanState.h"
+#include "framework/CommonAnalysisProvider.h"
+#include "platform/core/UserPrompt.h"
+#include "platform/starteam/Project.h"
+#include "platform/starteam/View.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::starteam {
+class Server;
+}
+
+namespace vantrel::converters::starteam {
+
+class StarTeamProvider;
+class StarTeamVersionControlSession;
+
+// The whole analysed history of one StarTeam project: the frame of the run (server checks, the
+// view tree, the scan of each mapped view parents first under an Abort/Retry/Ignore prompt, the
+// sort, the saves and the consolidation), the view tree and its queries, the caches of views and
+// projects, connection recycling, the replay of a saved history and the log lines the scan shares.
+// ScanView, the scan of one view, is the seam the item revision scan fills; here it records the
+// views it is given.
+//
+// The operations are spread over files by idea: StarTeamAnalysisProvider.cpp (Analyze, server
+// features, consolidation), ...Settings.cpp, ...ViewTree.cpp, ...Caches.cpp (views, projects,
+// recycling, memory), ...Prompt.cpp (the error prompt and its retries), ...Replay.cpp (the
+// analysed-history file) and ...Log.cpp (progress, detail, information and warning lines).
+//
+// Runs on the session's analysis thread only.
+class StarTeamAnalysisProvider
+    : public framework::CommonAnalysisProvider<StarTeamChangeset, StarTeamHistoryItem> {
+public:
+    enum class LabelDiscoveryModeType { FileBased = 0, LabelViewBased = 1, None = 2 };
+    enum class DeletedItemDiscoveryModeType { RecycleBin = 0, Scan = 1, PersistentScan = 2, None = 4 };
+    enum class LoggingModeType { Normal = 0, Verbose = 1 };
+    enum class FolderTimestampTouchupModeType { Repeat = 0, SinglePass = 1, Off = 2 };
+    enum class StandaloneBranchModeType { AllRevisions = 0, BranchedRevisionsOnly = 1 };
+    enum class BranchedFileScanModeType { AllRevisions = 0, StopAtBranchRoot = 1 };
+    enum class AutomaticErrorPromptActionType { None, Abort, Retry, Ignore };
+
+    // Setting keys of this converter (beside the member names the configuration program writes).
+    static constexpr const char* DisableConsolidationKey = "DisableConsolidation";
+    static constexpr const char* UseInheritedNamesKey = "UseInheritedNames";
+    static constexpr const char* ReplayAnalysedHistoryFileKey = "ReplayAnalysedHistoryFile";
+    static constexpr const char* AnalysisFileName = "starteam-analysis.xml";
+    static constexpr const char* FinalAnalysisFileName = "starteam-analysis-final.xml";
+    // A mapped view may not carry the framework's template key as its name.
+    static constexpr const char* ForbiddenViewName = "*";
+    // An automatic Retry gives up (answers Abort) after this many failures in a row of one view.
+    static constexpr int MaxAutomaticRetries = 10;
+
+    using ViewTree = std::map<int, std::optional<int>>; // view id → tree parent id
+    using LabelFilter = std::function<bool(std::string_view)>;
+
+    // Connects through the endpoint and reads the provider's settings from the session.
+    StarTeamAnalysisProvider(StarTeamProvider& endpoint, std::string projectName,
+                             StarTeamVersionControlSession& session);
+    ~StarTeamAnalysisProvider() override;
+
+    // The whole run; true when it completes (failures raise).
+    bool Analyze();
+    ChangesetList& Changesets() { return m_changesets; }
+
+    // --- properties the engine sets before Analyze ---
+    LabelDiscoveryModeType LabelDiscoveryMode = LabelDiscoveryModeType::LabelViewBased;
+    DeletedItemDiscoveryModeType DeletedItemDiscoveryMode = DeletedItemDiscoveryModeType::RecycleBin;
+    FolderTimestampTouchupModeType FolderTimestampTouchupMode = FolderTimestampTouchupModeType::Repeat;
+    StandaloneBranchModeType StandaloneBranchMode = StandaloneBranchModeType::AllRevisions;
+    BranchedFileScanModeType BranchedFileScanMode = BranchedFileScanModeType::StopAtBranchRoot;
+    std::string DeletedItemExternalScanFile;
+    bool UseItemRevisions = true;
+    std::string LabelUserMapping;
+    LabelFilter PassesLabelFilter;
+    LoggingModeType LoggingMode() const { return m_loggingMode; }
+    void SetLoggingMode(LoggingModeType mode);
+
+    // --- settings read by the constructor ---
+    int ItemDiscoveryConnectionRecycleInterval() const { return m_itemRecycleInterval; }
+    int LabelDiscoveryConnectionRecycleInterval() const { return m_labelRecycleInterval; }
+    const std::set<std::int32_t>& BlackList() const { return m_blackList; }
+    bool BranchOptimizationOff() const { return m_branchOptimizationOff; }
+    bool LabelOptimizationOff() const { return m_labelOptimizationOff; }
+    bool ConsolidationOff() const { return m_consolidationOff; }
+    int TimeResolutionRename() const { return m_timeResolutionRename; }
+    int TimeResolutionView() const { return m_timeResolutionView; }
+    bool SearchOnlyMappedFolders() const { return m_searchOnlyMappedFolders; }
+    bool UseInheritedNames() const { return m_useInheritedNames; }
+    const std::string& CommunicationLogFile() const { return m_communicationLogFile; }
+
+    // --- the view tree ---
+    // The tree of the views to analyse (view id → tree parent id), built from the project's views.
+    const ViewTree& BuildViewTree();
+    const ViewTree& Tree() const { return m_viewTree; }
+    // The tree's views without a parent in ViewID order, then level by level their children.
+    std::vector<int> ParentsFirst() const;
+    std::optional<vantrel::starteam::View> GetParentView(const vantrel::starteam::View& view);
+    std::optional<vantrel::starteam::View> GetMappedAncestorView(const vantrel::starteam::View& view);
+    bool TryGetMappedAncestorView(const vantrel::starteam::View& view,
+                                  std::optional<vantrel::starteam::View>& found);
+    bool IsMappedAtOrAbove(const vantrel::starteam::View& view, const vantrel::starteam::View& ancestor);
+    bool IsDescendantById(int viewId, int ancestorId) const;
+    bool IsDirectChildById(int viewId, int parentId) const;
+    bool HasActiveMapping(const std::string& viewName) const;
+
+    // --- views, projects, connection ---
+    vantrel::starteam::View GetView(int viewId);
+    vantrel::starteam::Project GetProject();
+    void CacheView(const vantrel::starteam::View& view);
+    std::optional<vantrel::starteam::View>
+    RecycleConnection(const std::optional<vantrel::starteam::View>& view);
+    // The process's resident size in bytes.
+    static std::int64_t MemoryInUse();
+
+    // --- the error prompt ---
+    // Abort, Retry or Ignore for a failure: AutomaticErrorPromptAction answers without asking
+    // (an automatic Retry waits on the abort signal first, growing to at most a minute, and answers
+    // Abort after MaxAutomaticRetries failures in a row of the same subject); otherwise the user
+    // is asked.
+    core::PromptAnswer ShowErrorPrompt(const std::string& subject, const std::string& text);
+    AutomaticErrorPromptActionType AutomaticErrorPromptAction() const { return m_automaticAnswer; }
+    // The first wait of an automatic Retry (it doubles, at most MaxRetryWait). Tests shorten it.
+    std::chrono::milliseconds RetryWait{1000};
+    static constexpr std::chrono::milliseconds MaxRetryWait{60000};
+
+    // --- log lines ---
+    void ProgressLine(const std::string& text) const;
+    void DetailLine(const std::string& text) const;
+    void InformationLine(const std::string& text) const;
+    void WarningLine(const std::string& text) const;
+    void SessionMessage(const std::string& subject, const std::string& text) const;
+
+    // --- scan state (filled by the scan of one view) ---
+    StarTeamIdMap& IdMap() { return m_idMap; }
+    std::map<std::int32_t, bool>& ProcessedFolders() { return m_processedFolders; }
+    std::map<std::int32_t, bool>& ProcessedFiles() { return m_processedFiles; }
+    std::map<std::int32_t, ViewScanState>& ScanStates() { return m_scanStates; }
+    std::map<std::string, std::shared_ptr<StarTeamChangeset>>& LabelChangesets() { return m_labelChangesets; }
+    // What ScanView was given, in order (the seam's record).
+    const std::vector<std::string>& ScannedViews() const { return m_scannedViews; }
+
+protected:
+    // The scan of one view: adds its changesets to the list. Here: records the view.
+    virtual void ScanView(const vantrel::starteam::View& view);
+    // Takes back what a failed attempt of the view recorded, so a Retry reads every item again.
+    virtual void ForgetViewAttempt(const vantrel::starteam::View& view, std::size_t changesetsBefore);
+
+    bool IsItemCloaked(const StarTeamHistoryItem& item) const override;
+    bool IsSameItem(const StarTeamHistoryItem& a, const StarTeamHistoryItem& b) const override;
+    bool ShouldCloseOutChangeset(const StarTeamChangeset& open, const core::DateTime& time) override;
+    ChangesetList LoadChangesets(const std::string& path) override;
+    void WriteItem(framework::AnalysedHistoryWriter& writer, const StarTeamHistoryItem& item) override;
+    void ReadItem(framework::AnalysedHistoryReader& reader, StarTeamHistoryItem& item) override;
+    char SourcePathSeparator() const override { return '\\'; }
+
+    StarTeamVersionControlSession& Session() const { return m_session; }
+    StarTeamProvider& Endpoint() const { return m_endpoint; }
+
+private:
+    void ReadSettings();
+    void ReadAutomaticErrorPromptAction();
+    void CheckServerFeatures();
+    void ScanViews();
+    void OnConsolidation(const ChangesetPtr& from, const ChangesetPtr& to, const ItemList& moved);
+    std::string WorkingFile(const char* name) const;
+    std::optional<vantrel::starteam::View> FindMappedView(const vantrel::starteam::ViewCollection& views,
+                                                          const std::string& name) const;
+
+    StarTeamProvider& m_endpoint;
+    vantrel::starteam::Server* m_server = nullptr;
+    std::string m_projectName;
+    StarTeamVersionControlSession& m_session;
+
+    ViewTree m_viewTree;
+    std::map<int, int> m_parentIds;
+    std::map<int, std::string> m_viewNames;
+    bool m_hasViewTree = false;
+    std::map<int, vantrel::starteam::View> m_viewCache;
+    std::map<std::string, vantrel::starteam::Project> m_projectCache;
+
+    ChangesetList m_changesets;
+    std::map<std::string, std::shared_ptr<StarTeamChangeset>> m_labelChangesets;
+    StarTeamIdMap m_idMap;
+    std::map<std::int32_t, bool> m_processedFolders;
+    std::map<std::int32_t, bool> m_processedFiles;
+    std::map<std::int32_t, ViewScanState> m_scanStates;
+    std::vector<std::string> m_scannedViews;
+    std::vector<std::int64_t> m_memorySamples;
+
+    LoggingModeType m_loggingMode = LoggingModeType::Normal;
+    AutomaticErrorPromptActionType m_automaticAnswer = AutomaticErrorPromptActionType::None;
+    std::map<std::string, int> m_automaticRetries;
+    std::string m_communicationLogFile;
+    int m_itemRecycleInterval = 5000;
+    int m_labelRecycleInterval = 5000;
+    std::set<std::int32_t> m_blackList;
+    bool m_branchOptimizationOff = false;
+    bool m_labelOptimizationOff = false;
+    bool m_consolidationOff = false;
+    int m_timeResolutionRename = 1000;
+    int m_timeResolutionView = 1000;
+    bool m_searchOnlyMappedFolders = false;
+    bool m_useInheritedNames = true;
+    toolkit::SignalConnection m_consolidationConnection;
+};
+
+} // namespace vantrel::converters::starteam
