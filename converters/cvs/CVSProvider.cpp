@@ -5,6 +5,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/VersionControlSession.h"
@@ -27,7 +28,7 @@ std::string ChildText(const pugi::xml_node& element, const char* name) {
 }
 
 void Progress(const std::string& line) {
-    std::cout << line << std::endl;
+    std::cout << core::Redacted(line) << std::endl;
     TraceManager::TraceInformation(line);
 }
 

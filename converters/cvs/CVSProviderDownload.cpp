@@ -9,6 +9,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
+#include "platform/core/Trace.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -139,7 +140,7 @@ bool CVSProvider::PerformDownload(const std::string& workingPath, const std::str
     if (MessageLog())
         MessageLog()->AddMessage(framework::SessionMessageLog::MessageType::Error,
                                  framework::SessionMessageLog::Phase::Migration, serverPath, message);
-    std::cout << message << std::endl;
+    std::cout << core::Redacted(message) << std::endl;
     TraceManager::TraceError(message);
     return false;
 }
