@@ -58,7 +58,7 @@ ConfigurationMainForm::ConfigurationMainForm(std::shared_ptr<runner::DependencyC
 
 ConfigurationMainForm::~ConfigurationMainForm() {
     // The pages go before the window's controls, while Current() still answers for them.
-    m_tabs->clear();
+    TakePagesOff();
     m_sessions.clear();
     if (g_current == this) {
         g_current = nullptr;
@@ -107,6 +107,8 @@ void ConfigurationMainForm::BuildControls() {
     layout->addLayout(top);
     m_tabs = new QTabWidget(central);
     m_tabs->setObjectName("SessionTabs");
+    m_hiddenPages = new QWidget(this);
+    m_hiddenPages->hide();
     layout->addWidget(m_tabs, 1);
     setCentralWidget(central);
     resize(900, 640);
@@ -193,10 +195,19 @@ void ConfigurationMainForm::OnSessionSelected() {
     DisplaySession(id);
 }
 
-void ConfigurationMainForm::DisplaySession(const std::string& id) {
+void ConfigurationMainForm::TakePagesOff() {
+    // The pages of sessions not on screen wait in a hidden holder: left inside the tab control
+    // they would make every later change of tabs walk all of them.
     while (m_tabs->count() > 0) {
+        QWidget* page = m_tabs->widget(0);
         m_tabs->removeTab(0);
+        page->hide();
+        page->setParent(m_hiddenPages);
     }
+}
+
+void ConfigurationMainForm::DisplaySession(const std::string& id) {
+    TakePagesOff();
     ConverterConfiguration* shown = SessionConfiguration(id);
     if (!shown) {
         std::string failure;
@@ -230,9 +241,7 @@ void ConfigurationMainForm::DisplaySession(const std::string& id) {
 }
 
 void ConfigurationMainForm::ClearSessions() {
-    while (m_tabs->count() > 0) {
-        m_tabs->removeTab(0);
-    }
+    TakePagesOff();
     m_sessions.clear();
     {
         const QSignalBlocker blocker(m_chooser);

@@ -106,6 +106,7 @@ private:
     void SetCurrentSession(const std::string& sessionId);
     std::string TitleText() const;
     void ShowPages(ConverterConfiguration& configuration);
+    void TakePagesOff();
     void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Warning,
                  const std::string& caption = {});
 
@@ -131,6 +132,7 @@ private:
     QComboBox* m_chooser = nullptr;
     QPushButton* m_rename = nullptr;
     QTabWidget* m_tabs = nullptr;
+    QWidget* m_hiddenPages = nullptr;
 };
 
 } // namespace vantrel::configuration

@@ -30,7 +30,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QTreeView(parent), m_model(new QSt
     setAlternatingRowColors(false);
     setUniformRowHeights(true);
     header()->setStretchLastSection(true);
-    header()->resizeSection(0, 240);
+    header()->resizeSection(0, 300);
 }
 
 QString PropertyGrid::DisplayText(const PropertyDescriptor& property) {

@@ -1,0 +1,108 @@
+// Renders every window, page and dialog of the configuration window offscreen, with a realistic
+// two-session file loaded, into build/screenshots/ for a person to review.
+#include "WindowFixture.h"
+
+#include "configuration/common/FormTabHost.h"
+#include "configuration/common/ListChoiceDialog.h"
+#include "configuration/common/PropertyGrid.h"
+#include "configuration/common/detail/CredentialsDialog.h"
+#include "configuration/common/detail/ReviewDialog.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace vantrel;
+using namespace vantrel::configuration;
+using namespace vantrel::configuration::testing;
+
+class ScreenshotTests : public QObject {
+    Q_OBJECT
+private slots:
+    void RenderEveryWindowPageAndDialog();
+};
+
+namespace {
+
+// Saves the widget's picture; fails when the picture is one flat colour (nothing was drawn).
+void Shoot(QWidget* widget, const QString& name) {
+    widget->show();
+    QTest::qWait(30);
+    QImage image;
+    try {
+        image = widget->grab().toImage();
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(name + ": rendering threw: " + e.what()));
+    }
+    QVERIFY2(!image.isNull(), qPrintable(name));
+    const QRgb first = image.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != first) {
+                varied = true;
+                break;
+            }
+        }
+    }
+    QVERIFY2(varied, qPrintable(name + " is one flat colour"));
+    const QString path = QString::fromStdString(ScreenshotFolder()) + "/setwright-" + name + ".png";
+    QVERIFY2(image.save(path), qPrintable(path));
+}
+
+} // namespace
+
+void ScreenshotTests::RenderEveryWindowPageAndDialog() {
+    WindowFixture fixture;
+    ConfigurationMainForm& window = *fixture.Window;
+    window.resize(1000, 700);
+    Shoot(&window, "main-window-empty");
+
+    QVERIFY(window.OpenConfiguration(fixture.CopyFixture("two-sessions.xml", "two-sessions.xml")));
+    for (int session = 0; session < window.SessionChooser()->count(); ++session) {
+        window.SessionChooser()->setCurrentIndex(session);
+        const QString id = window.SessionChooser()->currentText();
+        for (int tab = 0; tab < window.Tabs()->count(); ++tab) {
+            window.Tabs()->setCurrentIndex(tab);
+            const QString page = window.Tabs()->widget(tab)->objectName();
+            Shoot(&window, "main-window-" + id + "-" + page);
+        }
+    }
+    ShownSettingsPage(window)->Grid()->setCurrentIndex(
+        ShownSettingsPage(window)->Grid()->ValueIndex("ItemExistsHandler"));
+    Shoot(&window, "main-window-settings-described");
+
+    std::vector<ConverterConfiguration*> plugins;
+    for (const auto& plugin : window.Converters()) {
+        plugins.push_back(plugin.get());
+    }
+    NewSessionDialog newSession(plugins, &window);
+    Shoot(&newSession, "new-session-dialog");
+    SessionNameDialog rename("main", &window);
+    Shoot(&rename, "session-name-dialog");
+    AboutDialog about(&window);
+    about.setWindowTitle("About Setwright");
+    about.SetDescription("Edits and runs migration configurations.");
+    Shoot(&about, "about-dialog");
+    ListChoiceDialog choice("Choose a module", &window);
+    choice.Fill({"trunk", "branches", "tags", "vendor"}, "branches");
+    Shoot(&choice, "list-choice-dialog");
+    detail::CredentialsDialog credentials(
+        &window, {"Log on", "The server asks for a password.", "svn://svn.example", "alice"});
+    Shoot(&credentials, "credentials-dialog");
+    core::ListReview review{"User mappings",
+                            "The user mappings changed. Check the mapped names.",
+                            {"Name", "Mapped Name", "Old Mapped Name", "Validate", "Changed"},
+                            {{"alice", "EXAMPLE\\alice", "", "True", "False"},
+                             {"bob", "EXAMPLE\\robert", "EXAMPLE\\bob", "True", "True"}},
+                            {core::ReviewColumnKind::ReadOnly, core::ReviewColumnKind::Editable,
+                             core::ReviewColumnKind::ReadOnly, core::ReviewColumnKind::TrueFalse,
+                             core::ReviewColumnKind::TrueFalse}};
+    detail::ReviewDialog reviewDialog(&window, review);
+    Shoot(&reviewDialog, "review-dialog");
+    QCOMPARE(fixture.Driver.Unexpected(), QStringList());
+}
+
+QTEST_MAIN(ScreenshotTests)
+#include "ScreenshotTests.moc"
