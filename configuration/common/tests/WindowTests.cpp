@@ -2,6 +2,7 @@
 // the questions that protect unsaved edits, and bad files.
 #include "WindowFixture.h"
 
+#include "configuration/common/FormTabHost.h"
 #include "configuration/common/PropertyGrid.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
@@ -42,6 +43,8 @@ private slots:
     void BadFilesLeaveAnEmptyWindow_data();
     void BadFilesLeaveAnEmptyWindow();
     void SessionNoPluginLoads();
+    void HostedPagesAreKeyedByIdentityAndForgotten();
+    void RunningPageRefusesFileOperations();
 };
 
 namespace {
@@ -506,6 +509,71 @@ void WindowTests::SessionNoPluginLoads() {
     // The other session still shows.
     window.SessionChooser()->setCurrentIndex(1);
     QCOMPARE(window.Tabs()->count(), 2);
+}
+
+void WindowTests::HostedPagesAreKeyedByIdentityAndForgotten() {
+    WindowFixture fixture;
+    ConfigurationMainForm& window = *fixture.Window;
+    const std::size_t before = FormTabHost::HostedCount();
+    QVERIFY(window.OpenConfiguration(fixture.CopyFixture("two-sessions.xml", "two.xml")));
+    window.SessionChooser()->setCurrentIndex(1);
+    // The same pages of two sessions, with one name and one title, are two entries.
+    QCOMPARE(FormTabHost::HostedCount(), before + 4);
+    QWidget* releaseSettings = window.Tabs()->widget(1);
+    QCOMPARE(FormTabHost::FormOf(releaseSettings),
+             static_cast<ConfigurationPage*>(ShownSettingsPage(window)));
+    window.SessionChooser()->setCurrentIndex(0);
+    QVERIFY(FormTabHost::FormOf(window.Tabs()->widget(1)) != FormTabHost::FormOf(releaseSettings));
+    // Each form follows its own tab page.
+    window.resize(1100, 760);
+    QTest::qWait(20);
+    QCOMPARE(FormTabHost::FormOf(window.Tabs()->widget(1))->size(), window.Tabs()->widget(1)->size());
+    // Opening another file drops the pages of the old one, and their entries with them.
+    QVERIFY(window.OpenConfiguration(fixture.CopyFixture("two-sessions.xml", "other.xml")));
+    QCOMPARE(FormTabHost::HostedCount(), before + 2);
+}
+
+namespace {
+
+// A page that says a migration runs, as the run page does while its worker is busy.
+class RunningPage : public ConfigurationPage {
+public:
+    RunningPage() { setWindowTitle("Run"); }
+    void LoadPage(pugi::xml_document&, const std::string&) override {}
+    void SavePage(pugi::xml_document&, const std::string&) override {}
+    bool IsRunning() const override { return true; }
+};
+
+} // namespace
+
+void WindowTests::RunningPageRefusesFileOperations() {
+    WindowFixture fixture;
+    ConfigurationMainForm& window = *fixture.Window;
+    QVERIFY(window.OpenConfiguration(fixture.CopyFixture("two-sessions.xml", "two.xml")));
+    ConverterConfiguration* shown = window.SessionConfiguration("main");
+    shown->TabPages.push_back(FormTabHost::HostForm(window.Tabs(), new RunningPage));
+    window.SetModified(true);
+    for (int i = 0; i < 4; ++i) {
+        fixture.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    }
+    QVERIFY(!window.SaveConfiguration());
+    window.OpenAction()->trigger();
+    window.NewAction()->trigger();
+    window.close();
+    QVERIFY(fixture.Driver.WaitUntilDone());
+    QCOMPARE(fixture.Driver.Messages().size(), 4);
+    for (const auto& message : fixture.Driver.Messages()) {
+        QVERIFY2(message.contains("A migration is running"), qPrintable(message));
+    }
+    QVERIFY(window.isVisible());
+    QVERIFY(window.IsModified());
+    // Once the run ends, the window lets go.
+    delete shown->TabPages.back();
+    shown->TabPages.pop_back();
+    fixture.Driver.Then(ModalDriver::Press(QMessageBox::No));
+    window.close();
+    QVERIFY(fixture.Driver.WaitUntilDone());
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(WindowTests)
