@@ -322,3 +322,39 @@ TEST_F(EndpointTest, ReconnectLogsOnAgainAndAsksAbortRetryIgnoreWhenItCannot) {
 
 } // namespace
 } // namespace vantrel::converters::starteam
+
+namespace vantrel::converters::starteam {
+namespace {
+
+TEST(StarTeamEndpointBadStoreTest, ACorruptStoreOrAMissingProjectIsAClearError) {
+    testing::StarTeamTestStore store;
+    store.ApplyFile("checkouts.st");
+    {
+        auto endpoint = store.Endpoint("NoSuchProject");
+        try {
+            endpoint->FindView("Proj");
+            FAIL() << "found a view";
+        } catch (const toolkit::MigrationException& failure) {
+            EXPECT_NE(std::string(failure.what()).find("NoSuchProject"), std::string::npos) << failure.what();
+        }
+    }
+    // A second server whose store is no database.
+    const std::string corrupt = store.Folder() + "/corrupt";
+    core::CreateDirectories(corrupt);
+    core::WriteFileAtomically(corrupt + "/store.db", "this is no database");
+    st::RegisterServer(st::RegistryEntry{"corrupt-server", 49201, corrupt, st::Unreachable::No, 0},
+                       store.RegistryFile());
+    auto endpoint = store.Endpoint("Proj");
+    endpoint->SetServer("corrupt-server");
+    try {
+        endpoint->GetServer();
+        FAIL() << "logged on to a corrupt store";
+    } catch (const toolkit::MigrationException& failure) {
+        EXPECT_NE(std::string(failure.what()).find("corrupt-server:49201"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_FALSE(endpoint->HasServer());
+}
+
+} // namespace
+} // namespace vantrel::converters::starteam
