@@ -218,10 +218,9 @@ void LayoutTests::ListChoiceDialogFillsAndChooses() {
     });
     if (action == "ok-then-cancel") {
         driver.Then(ModalDriver::Press(QMessageBox::Ok));
-        QTimer::singleShot(500, &dialog, [&] {
-            QVERIFY(dialog.isVisible());
-            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-        });
+        testing::WhenBackInFront(
+            driver, [&]() -> QWidget* { return &dialog; },
+            [&](QWidget*) { QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton); });
     }
     const int result = dialog.exec();
     QCOMPARE(result == QDialog::Accepted, accepted);

@@ -177,13 +177,13 @@ void WindowTests::NewSessionRefusesBadInput() {
     fixture.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
     bool stayedOpen = false;
     bool focusInIdBox = false;
-    QTimer::singleShot(1500, [&] {
-        stayedOpen = dialog && dialog->isVisible();
-        focusInIdBox = dialog && dialog->focusWidget() == qobject_cast<NewSessionDialog*>(dialog)->IdBox();
-        if (dialog) {
-            ModalDriver::Cancel()(dialog);
-        }
-    });
+    WhenBackInFront(
+        fixture.Driver, [&] { return dialog; },
+        [&](QWidget* shown) {
+            stayedOpen = shown->isVisible();
+            focusInIdBox = shown->focusWidget() == qobject_cast<NewSessionDialog*>(shown)->IdBox();
+            ModalDriver::Cancel()(shown);
+        });
     fixture.Window->NewAction()->trigger();
     QVERIFY(stayedOpen);
     if (message.contains("position")) {
@@ -265,11 +265,15 @@ void WindowTests::RenameSession() {
     fixture.Driver.Then(TypeSessionName(id));
     fixture.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
     if (invalid) {
-        QTimer::singleShot(1500, [&] {
-            if (auto* dialog = qobject_cast<SessionNameDialog*>(QApplication::activeModalWidget())) {
-                QTest::keyClick(dialog->IdBox(), Qt::Key_Escape);
-            }
-        });
+        WhenBackInFront(
+            fixture.Driver,
+            [] {
+                return static_cast<QWidget*>(
+                    qobject_cast<SessionNameDialog*>(QApplication::activeModalWidget()));
+            },
+            [](QWidget* dialog) {
+                QTest::keyClick(qobject_cast<SessionNameDialog*>(dialog)->IdBox(), Qt::Key_Escape);
+            });
     }
     QTest::mouseClick(window.RenameButton(), Qt::LeftButton);
     if (message.isEmpty()) {

@@ -25,6 +25,22 @@ QString DialogText(QWidget* dialog) {
     return dialog->windowTitle();
 }
 
+void WhenBackInFront(ModalDriver& driver, std::function<QWidget*()> dialog,
+                     std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(
+        timer, &QTimer::timeout, [timer, &driver, dialog = std::move(dialog), act = std::move(act)] {
+            QWidget* target = dialog();
+            if (target && driver.Remaining() == 0 && QApplication::activeModalWidget() == target) {
+                timer->stop();
+                timer->deleteLater();
+                act(target);
+            }
+        });
+    timer->start();
+}
+
 ModalDriver::ModalDriver() {
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::Poll);

@@ -47,6 +47,12 @@ private:
     QStringList m_unexpected;
 };
 
+// Runs `act` once, as soon as `dialog()` is the active modal widget and every queued answer was
+// used: the moment a dialog is back in front after the message it raised. No fixed delay, so a
+// loaded machine cannot reorder the steps.
+void WhenBackInFront(ModalDriver& driver, std::function<QWidget*()> dialog,
+                     std::function<void(QWidget*)> act);
+
 // The text of a message box, or the title of another dialog.
 QString DialogText(QWidget* dialog);
 
