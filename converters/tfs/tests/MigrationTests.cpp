@@ -20,7 +20,8 @@ int RunMigration(const std::string& configuration) {
 }
 
 // The target's changesets made by the migration must match the source's changesets that changed
-// something mapped, one for one: owner, comment, date, the change kinds per path and the tree.
+// something mapped, one for one: owner, comment, date, the change kinds per path and the tree;
+// then the branch and merge records, and every label with its scope, items, versions and contents.
 void ExpectSameHistory(TfsMigration& migration, int targetBefore, const std::string& root = "$/Sample") {
     auto source = OpenCollection(migration.SourceFolder());
     auto target = OpenCollection(migration.TargetFolder());
@@ -42,6 +43,7 @@ void ExpectSameHistory(TfsMigration& migration, int targetBefore, const std::str
     }
     EXPECT_EQ(Branches(sourceServer, root), Branches(targetServer, root));
     EXPECT_EQ(Merges(sourceServer, root), Merges(targetServer, root));
+    EXPECT_EQ(Labels(sourceServer, root, expected), Labels(targetServer, root, actual));
 }
 
 struct FixtureCase {

@@ -243,4 +243,38 @@ inline std::vector<std::string> Merges(vantrel::tfs::VersionControlServer& serve
     return lines;
 }
 
+// Every label whose scope lies at or below the root, as "name@scope" (the scope relative to the
+// root) with one line per labelled item below the root: its path, the position of its version
+// among `changesets` (the compared changesets, oldest first: the source's and the target's
+// numbers differ, their order does not) and its content. A name in two scopes is two labels.
+inline std::string Labels(vantrel::tfs::VersionControlServer& server, const std::string& root,
+                          const std::vector<ChangesetView>& changesets) {
+    std::map<std::string, std::map<std::string, std::string, core::ServerPathLess>> labels;
+    for (const auto& label : server.QueryLabels("*", root, {}, true)) {
+        if (!core::IsServerPathAtOrBelow(label.Scope, root)) {
+            continue;
+        }
+        auto& items = labels[label.Name + "@" + Relative(label.Scope, root)];
+        for (const auto& item : label.Items) {
+            const std::string path = Relative(item.ServerItem, root);
+            if (path.empty()) {
+                continue;
+            }
+            const auto after =
+                std::upper_bound(changesets.begin(), changesets.end(), item.ChangesetId,
+                                 [](int id, const ChangesetView& view) { return id < view.Id; });
+            items[path] = "#" + std::to_string(after - changesets.begin()) +
+                          (item.IsFolder() ? std::string(" /") : " = " + item.DownloadContent());
+        }
+    }
+    std::string text;
+    for (const auto& [label, items] : labels) {
+        text += label + "\n";
+        for (const auto& [path, version] : items) {
+            text += "  " + path + " " + version + "\n";
+        }
+    }
+    return text;
+}
+
 } // namespace vantrel::converters::tfs::testing
