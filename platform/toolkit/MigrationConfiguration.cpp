@@ -9,6 +9,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 #include "platform/toolkit/WorkItemSession.h"
 
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include <climits>
@@ -115,15 +116,27 @@ struct MigrationConfiguration::Document {
     std::vector<pugi::xml_node> Servers;
     std::vector<pugi::xml_node> Sessions;
 
+    // Offsets just past each line break, found once: a line look-up per element is then a binary
+    // search, not a scan from the start (which made reading a large file quadratic).
+    std::vector<std::ptrdiff_t> LineStarts;
+
+    void SetText(std::string_view xml) {
+        Text = std::string(xml);
+        LineStarts.clear();
+        for (std::size_t i = 0; i < Text.size(); ++i) {
+            if (Text[i] == '\n') {
+                LineStarts.push_back(static_cast<std::ptrdiff_t>(i) + 1);
+            }
+        }
+    }
+
     int LineOf(std::ptrdiff_t offset) const {
         if (offset < 0) {
             return 0;
         }
-        int line = 1;
-        for (std::ptrdiff_t i = 0; i < offset && i < static_cast<std::ptrdiff_t>(Text.size()); ++i) {
-            line += Text[static_cast<std::size_t>(i)] == '\n' ? 1 : 0;
-        }
-        return line;
+        const auto breaks =
+            std::upper_bound(LineStarts.begin(), LineStarts.end(), offset) - LineStarts.begin();
+        return 1 + static_cast<int>(breaks);
     }
     int LineOf(const pugi::xml_node& node) const { return LineOf(node.offset_debug()); }
 };
@@ -190,7 +203,7 @@ std::shared_ptr<MigrationConfiguration> MigrationConfiguration::ParseText(std::s
 
 void MigrationConfiguration::Read(std::string_view xml) {
     Document& document = *m_document;
-    document.Text = std::string(xml);
+    document.SetText(xml);
     pugi::xml_parse_result parsed = document.Xml.load_buffer(
         document.Text.data(), document.Text.size(),
         pugi::parse_default | pugi::parse_declaration | pugi::parse_comments, pugi::encoding_utf8);
