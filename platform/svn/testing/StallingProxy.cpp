@@ -2,7 +2,9 @@
 
 #include "platform/core/Error.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,7 +40,8 @@ bool Pump(int from, int to) {
 
 } // namespace
 
-StallingProxy::StallingProxy(int serverPort) : m_serverPort(serverPort) {
+StallingProxy::StallingProxy(int serverPort, std::chrono::steady_clock::duration maxLifetime)
+    : m_serverPort(serverPort), m_deadline(std::chrono::steady_clock::now() + maxLifetime) {
     if (::pipe2(m_stop, O_CLOEXEC) != 0 || ::pipe2(m_release, O_CLOEXEC) != 0)
         throw core::Error("Cannot create the proxy's pipes");
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -67,6 +70,17 @@ void StallingProxy::Release() {
         (void)!::write(m_release[1], "x", 1);
 }
 
+int StallingProxy::RemainingMilliseconds() {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(m_deadline - steady_clock::now()).count();
+    if (left > 0)
+        return static_cast<int>(std::min<long long>(left, 60'000));
+    if (!m_expiredNoted.exchange(true))
+        std::fprintf(stderr, "the relay on port %d outlived its time limit: closing its connections\n",
+                     m_port);
+    return 0;
+}
+
 void StallingProxy::Accept() {
     for (;;) {
         pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
@@ -77,6 +91,10 @@ void StallingProxy::Accept() {
         int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        if (RemainingMilliseconds() == 0) { // past the time limit: refused
+            ::close(client);
+            continue;
+        }
         bool stalled = m_stallNew.load();
         std::lock_guard lock(m_lock);
         m_relays.emplace_back([this, client, stalled] { Relay(client, stalled); });
@@ -97,8 +115,14 @@ void StallingProxy::Relay(int client, bool stalled) {
                          {holding ? -1 : server, POLLIN, 0},
                          {m_stop[0], POLLIN, 0},
                          {holding ? m_release[0] : -1, POLLIN, 0}};
-        if (::poll(fds, 4, -1) < 0)
+        const int wait = RemainingMilliseconds();
+        if (wait == 0)
+            break;
+        const int ready = ::poll(fds, 4, wait);
+        if (ready < 0)
             continue;
+        if (ready == 0)
+            continue; // the time limit is checked above
         if (fds[2].revents)
             break;
         if (fds[0].revents && !Pump(client, server))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,10 +11,14 @@ namespace vantrel::svn::test {
 
 // A TCP relay on 127.0.0.1 in front of a server, that can hold back the server's answers on
 // the connections it accepts while stalling is on: a slow network on demand, so a test can
-// make a download outlive its time-out and then let it finish late.
+// make a download outlive its time-out and then let it finish late. Once maxLifetime has passed
+// it closes every connection and refuses new ones (with a note on stderr), so a wedged test fails
+// instead of blocking the run.
 class StallingProxy {
 public:
-    explicit StallingProxy(int serverPort);
+    static constexpr std::chrono::seconds DefaultMaxLifetime{300};
+    explicit StallingProxy(int serverPort,
+                           std::chrono::steady_clock::duration maxLifetime = DefaultMaxLifetime);
     ~StallingProxy();
     StallingProxy(const StallingProxy&) = delete;
     StallingProxy& operator=(const StallingProxy&) = delete;
@@ -32,8 +37,12 @@ public:
 private:
     void Accept();
     void Relay(int client, bool stalled);
+    // Milliseconds left before the time limit, for poll; 0 once it has passed.
+    int RemainingMilliseconds();
 
     int m_serverPort;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::atomic<bool> m_expiredNoted{false};
     int m_listener = -1;
     int m_port = 0;
     int m_stop[2] = {-1, -1};    // readable once the proxy stops

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -95,57 +97,83 @@ void TestRepository::WriteServerConfiguration(const std::string& passwd, const s
     core::WriteFileAtomically(m_path + "/conf/authz", authz);
 }
 
-SvnServer::SvnServer(const TestRepository& repository) : m_repository(repository) {
+SvnServer::SvnServer(const TestRepository& repository, std::chrono::steady_clock::duration maxLifetime)
+    : m_repository(repository) {
     // Another test may take the port between our probe and svnserve's bind: try a few.
-    for (int attempt = 0; attempt < 10; ++attempt)
-        if (TryStart(repository, FreePort()))
-            return;
-    throw core::Error("svnserve did not start");
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt)
+        started = TryStart(repository, FreePort());
+    if (!started)
+        throw core::Error("svnserve did not start");
+    m_watchdog =
+        std::thread([this, deadline = std::chrono::steady_clock::now() + maxLifetime] { Watch(deadline); });
+}
+
+void SvnServer::Watch(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(m_lock);
+    if (m_closed.wait_until(lock, deadline, [this] { return m_closing; }))
+        return;
+    std::fprintf(stderr, "svnserve on port %d outlived its time limit: killed, so its clients fail\n",
+                 m_port);
+    if (m_pid > 0)
+        ::kill(-m_pid, SIGKILL); // Stop reaps it
 }
 
 bool SvnServer::TryStart(const TestRepository& repository, int port) {
-    std::vector<std::string> arguments{Program("svnserve"),
-                                       "-d",
-                                       "--foreground",
-                                       "--threads",
-                                       "--listen-host",
-                                       "127.0.0.1",
-                                       "--listen-port",
-                                       std::to_string(port),
-                                       "-r",
-                                       repository.Folder()};
+    std::vector<std::string> arguments{Program("svnserve"),  "-d",        "--foreground",
+                                       "--listen-host",      "127.0.0.1", "--listen-port",
+                                       std::to_string(port), "-r",        repository.Folder()};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0); // a group of its own, with its connections' processes
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
         throw core::Error("Cannot start svnserve");
     for (int wait = 0; wait < 200; ++wait) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return false; // it exited: the port was taken
         if (CanConnect(port)) {
+            std::lock_guard lock(m_lock);
             m_pid = pid;
             m_port = port;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return false;
 }
 
 SvnServer::~SvnServer() {
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+    }
+    m_closed.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
     Stop();
 }
 
 void SvnServer::Stop() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+    pid_t pid = -1;
+    {
+        std::lock_guard lock(m_lock);
+        pid = std::exchange(m_pid, -1);
+    }
+    if (pid > 0) {
+        // The whole group: the listener and every connection's process.
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 }
 

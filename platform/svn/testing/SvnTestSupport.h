@@ -2,8 +2,12 @@
 
 #include "platform/core/Files.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 
 namespace vantrel::svn::test {
 
@@ -27,9 +31,15 @@ private:
 };
 
 // svnserve on 127.0.0.1 on a free port, serving one repository; stopped on destruction.
+// It forks a process per connection (its thread pool can leave an accepted connection unserved,
+// so client and server would wait on each other for good), all in one process group, so that
+// Restart and the destructor end every connection. A server still running after maxLifetime is
+// killed, with a note on stderr: a wedged test then fails instead of blocking the run.
 class SvnServer {
 public:
-    explicit SvnServer(const TestRepository& repository);
+    static constexpr std::chrono::seconds DefaultMaxLifetime{300};
+    explicit SvnServer(const TestRepository& repository,
+                       std::chrono::steady_clock::duration maxLifetime = DefaultMaxLifetime);
     ~SvnServer();
     SvnServer(const SvnServer&) = delete;
     SvnServer& operator=(const SvnServer&) = delete;
@@ -41,9 +51,14 @@ public:
 private:
     bool TryStart(const TestRepository& repository, int port);
     void Stop();
+    void Watch(std::chrono::steady_clock::time_point deadline);
     const TestRepository& m_repository;
-    pid_t m_pid = -1;
+    std::mutex m_lock; // guards m_pid and m_closing against the watchdog
+    std::condition_variable m_closed;
+    bool m_closing = false;
+    pid_t m_pid = -1; // also the process group of the server and its connections
     int m_port = 0;
+    std::thread m_watchdog;
 };
 
 // "/dev/shm" when it is a writable folder, else the default temporary folder ("").

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace vantrel;
 using namespace vantrel::svn;
@@ -142,4 +144,28 @@ TEST_F(SvnConnectionTest, AMoveAssignedRemoteSessionKeepsWorking) {
         EXPECT_EQ(session.SessionUrl(), Url("branches"));
         EXPECT_EQ(session.GetLatestRevision(), 8);
     }
+}
+
+// The test servers end a wedged exchange themselves, so a test that would wait for good fails
+// instead of blocking the whole run.
+TEST_F(SvnConnectionTest, AServerOrRelayPastItsTimeLimitEndsItsConnectionsAndTheRequestFails) {
+    test::StallingProxy relay(m_server->Port(), std::chrono::seconds(1));
+    relay.StallNewConnections(true); // the answers would never come
+    SvnClient stalled(Options());
+    EXPECT_THROW(stalled.GetHeadRevision("svn://127.0.0.1:" + std::to_string(relay.Port()) + "/repo"),
+                 SvnException);
+
+    test::SvnServer shortLived(*m_repository, std::chrono::seconds(0));
+    SvnClient client(Options());
+    // Connecting may win the race with the kill once; the server never answers for long.
+    bool failed = false;
+    for (int attempt = 0; attempt < 500 && !failed; ++attempt) {
+        try {
+            client.GetHeadRevision(shortLived.Url());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } catch (const SvnException&) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed);
 }
