@@ -1,5 +1,6 @@
 // A migration killed with SIGKILL at random points of both phases and run again ends like an
-// uninterrupted run; a run with nothing new migrates nothing; revisions loaded later migrate alone.
+// uninterrupted run; a run with nothing new migrates nothing and exits 0; revisions loaded later
+// migrate alone.
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/svn/testing/DumpWriter.h"
@@ -72,9 +73,9 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
     EXPECT_EQ(migration.TargetLatest(), reference.TargetLatest()) << "no revision checked in twice";
     EXPECT_EQ(Comments(migration), Comments(reference));
 
-    // A second run finds nothing new and changes nothing.
+    // A second run finds nothing new, changes nothing and ends well (0, not 2 "stopped").
     const int latest = migration.TargetLatest();
-    migration.Run(configuration);
+    EXPECT_EQ(migration.Run(configuration), 0) << migration.RunLog() << migration.Problems();
     EXPECT_EQ(migration.TargetLatest(), latest);
 
     // Revisions loaded later migrate alone.

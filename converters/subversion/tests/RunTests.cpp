@@ -40,9 +40,14 @@ TEST_F(ServedMigration, MigratesOverSvnserveWithAPassword) {
     options.Server = server->Url();
     options.User = "alice";
     options.Password = "secret";
-    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0) << migration.Problems();
+    const std::string configuration = migration.WriteConfiguration(options);
+    ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
     const auto differences = migration.Compare(options);
     EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();
+    // Nothing new: the next run migrates nothing and ends well.
+    const int latest = migration.TargetLatest();
+    EXPECT_EQ(migration.Run(configuration), 0) << migration.RunLog() << migration.Problems();
+    EXPECT_EQ(migration.TargetLatest(), latest);
 }
 
 TEST_F(ServedMigration, RefusedCredentialsAndClosedPathsFailClearlyAndTheNextRunResumes) {
