@@ -3,6 +3,7 @@
 #include "converters/tfs/TFSAnalysisAlgorithms.h"
 #include "converters/tfs/TFSMappingHelper.h"
 #include "converters/tfs/TFSVersionControlSession.h"
+#include "framework/SessionMessageLog.h"
 #include "platform/toolkit/TraceManager.h"
 
 namespace vantrel::converters::tfs {
@@ -29,6 +30,21 @@ TFSSourceAnalysisAlgorithms::CreateMigrationItem(const vantrel::tfs::Item& item)
 
 toolkit::VersionControlSession* TFSSourceAnalysisAlgorithms::Session() const {
     return &m_session;
+}
+
+void TFSSourceAnalysisAlgorithms::UndeleteBecomesAdd(const vantrel::tfs::Change& change,
+                                                     const std::optional<vantrel::tfs::Item>& deleted) {
+    TfsAnalysisAlgorithms::UndeleteBecomesAdd(change, deleted);
+    const std::string text =
+        "Changeset " + std::to_string(change.Item.ChangesetId) + ": the undelete of " +
+        change.Item.ServerItem + " (session " + m_session.Id() + ") is added instead: " +
+        (deleted ? "its deleted version " + deleted->ServerItem + " lies outside the mappings"
+                 : std::string("its deleted version is unknown")) +
+        ", so the target has no deleted item to bring back.";
+    if (const auto log = m_session.MessageLog()) {
+        log->AddMessage(framework::SessionMessageLog::MessageType::Warning,
+                        framework::SessionMessageLog::Phase::Analysis, change.Item.ServerItem, text);
+    }
 }
 
 } // namespace vantrel::converters::tfs

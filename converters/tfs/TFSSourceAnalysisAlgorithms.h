@@ -18,6 +18,9 @@ public:
     // when the path maps to nothing.
     std::shared_ptr<toolkit::IMigrationItem> CreateMigrationItem(const vantrel::tfs::Item& item) override;
     toolkit::VersionControlSession* Session() const override;
+    // A Warning (Analysis) in the session's message log naming the changeset and the item.
+    void UndeleteBecomesAdd(const vantrel::tfs::Change& change,
+                            const std::optional<vantrel::tfs::Item>& deleted) override;
 
 private:
     TFSVersionControlSession& m_session;

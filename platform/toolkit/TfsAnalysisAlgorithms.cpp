@@ -185,6 +185,7 @@ void TfsAnalysisAlgorithms::Undelete(const tfs::Change& change, ChangeGrouping& 
     }
     if (!earlier) {
         // Deleted outside the mappings (or its deleted version is unknown): it arrives as new.
+        UndeleteBecomesAdd(change, deleted);
         AddAction(group, change.Item, ChangeAction::Add, std::move(target), nullptr, true);
         return;
     }
@@ -198,6 +199,14 @@ void TfsAnalysisAlgorithms::Undelete(const tfs::Change& change, ChangeGrouping& 
         return;
     }
     AddAction(group, change.Item, ChangeAction::Undelete, std::move(target), std::move(earlier), true);
+}
+
+void TfsAnalysisAlgorithms::UndeleteBecomesAdd(const tfs::Change& change,
+                                               const std::optional<tfs::Item>& deleted) {
+    TraceManager::TraceWarning(
+        "Changeset " + std::to_string(change.Item.ChangesetId) + ": the undelete of " +
+        change.Item.ServerItem + " is added instead: its deleted version " +
+        (deleted ? deleted->ServerItem + " lies outside the mappings." : std::string("is unknown.")));
 }
 
 void TfsAnalysisAlgorithms::RenameUndelete(const tfs::Change& change, ChangeGrouping& group) {

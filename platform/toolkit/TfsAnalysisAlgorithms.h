@@ -87,6 +87,10 @@ protected:
     // The target item for a source item's path, or null when the path maps to nothing.
     virtual std::shared_ptr<IMigrationItem> CreateMigrationItem(const tfs::Item& item) = 0;
     virtual VersionControlSession* Session() const = 0;
+    // An undelete whose deleted version lies outside the mappings (or is unknown) becomes an add,
+    // with no record of what it was: said here (base: a trace warning), so a converter that keeps
+    // a message log can name the changeset and the item there.
+    virtual void UndeleteBecomesAdd(const tfs::Change& change, const std::optional<tfs::Item>& deleted);
 
     // True when an action of the group with this code on a folder at or above `targetPath`
     // already takes the item along: `sourcePath` (the item's earlier path, for renames and

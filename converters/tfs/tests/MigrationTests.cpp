@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A branch or merge from outside the mappings reaches the target as content only; the message log
-// names each one, so no record is lost without a word.
-TEST(OutsideSourcesMigration, ABranchOrMergeFromOutsideTheMappingsIsAWarning) {
+// A branch, merge or undelete from outside the mappings reaches the target as content only; the
+// message log names each one, so no record is lost without a word.
+TEST(OutsideSourcesMigration, ABranchMergeOrUndeleteFromOutsideTheMappingsIsAWarning) {
     TfsMigration migration("from-outside-the-mappings.tfs");
     SessionOptions options;
     options.Mappings = {{"$/Sample/main", "$/Sample/main"}};
@@ -144,6 +144,11 @@ TEST(OutsideSourcesMigration, ABranchOrMergeFromOutsideTheMappingsIsAWarning) {
         << ::testing::PrintToString(warnings);
     EXPECT_TRUE(mentions("$/Sample/main/x.txt: Changeset 7") && mentions("is dropped"))
         << ::testing::PrintToString(warnings);
+    EXPECT_TRUE(
+        mentions("$/Sample/main/y.txt: Changeset 10: the undelete of $/Sample/main/y.txt") &&
+        mentions("is added instead: its deleted version $/Sample/old/y.txt lies outside the mappings"))
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ("y\n", target->GetVersionControlServer().GetItem("$/Sample/main/y.txt").DownloadContent());
 }
 
 // A changeset whose only change moves a folder out of the mapped root is found through the
