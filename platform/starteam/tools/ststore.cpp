@@ -1,4 +1,5 @@
 // ststore: creates server stores, registers them, applies fixture scripts and shows what a store holds.
+#include "platform/core/CommandLine.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 #include "platform/starteam/Exceptions.h"
@@ -9,7 +10,6 @@
 
 #include "platform/starteam/detail/Store.h"
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -44,48 +44,9 @@ VIEW:PATH names an item below the view's root folder ('/' or '\' between names).
   --help                      this text
 )";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-class Arguments {
-public:
-    Arguments(int argc, char** argv) {
-        for (int i = 1; i < argc; ++i)
-            m_all.emplace_back(argv[i]);
-    }
-    bool Flag(const std::string& name) {
-        for (auto it = m_all.begin(); it != m_all.end(); ++it)
-            if (*it == name) {
-                m_all.erase(it);
-                return true;
-            }
-        return false;
-    }
-    std::optional<std::string> Option(const std::string& name) {
-        for (auto it = m_all.begin(); it != m_all.end(); ++it)
-            if (*it == name) {
-                if (it + 1 == m_all.end())
-                    throw UsageError(name + " needs a value");
-                auto value = *(it + 1);
-                m_all.erase(it, it + 2);
-                return value;
-            }
-        return std::nullopt;
-    }
-    const std::vector<std::string>& Positional() const { return m_all; }
-
-private:
-    std::vector<std::string> m_all;
-};
-
-int Number(const std::string& text, const std::string& what) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(what + " '" + text + "' is not a number");
-    return value;
-}
+using core::Arguments;
+using core::Number;
+using core::UsageError;
 
 core::DateTime Time(const std::string& text) {
     auto time = core::DateTime::TryParseIso(text);

@@ -1,14 +1,13 @@
 // tfsstore: creates collections, applies fixture scripts and shows what a collection holds.
+#include "platform/core/CommandLine.h"
 #include "platform/core/Text.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 
-#include <charconv>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,48 +39,9 @@ COLLECTION is a collection folder or its file:/// URI.
   --help                      this text
 )";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-class Arguments {
-public:
-    Arguments(int argc, char** argv) {
-        for (int i = 1; i < argc; ++i)
-            m_all.emplace_back(argv[i]);
-    }
-    bool Flag(const std::string& name) {
-        for (auto it = m_all.begin(); it != m_all.end(); ++it)
-            if (*it == name) {
-                m_all.erase(it);
-                return true;
-            }
-        return false;
-    }
-    std::optional<std::string> Option(const std::string& name) {
-        for (auto it = m_all.begin(); it != m_all.end(); ++it)
-            if (*it == name) {
-                if (it + 1 == m_all.end())
-                    throw UsageError(name + " needs a value");
-                auto value = *(it + 1);
-                m_all.erase(it, it + 2);
-                return value;
-            }
-        return std::nullopt;
-    }
-    const std::vector<std::string>& Positional() const { return m_all; }
-
-private:
-    std::vector<std::string> m_all;
-};
-
-int Number(const std::string& text, const std::string& what) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(what + " '" + text + "' is not a number");
-    return value;
-}
+using core::Arguments;
+using core::Number;
+using core::UsageError;
 
 // Comments exactly, on one line: escaped as a quoted fixture text reads them.
 std::string OneLine(const std::string& text) {
