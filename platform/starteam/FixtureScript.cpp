@@ -1,70 +1,19 @@
 #include "platform/starteam/FixtureScript.h"
 
 #include "platform/core/DateTime.h"
-#include "platform/core/Files.h"
+#include "platform/core/FixtureLines.h"
 #include "platform/core/Text.h"
 #include "platform/starteam/StoreBuilder.h"
 
 #include <charconv>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace vantrel::starteam {
 
 namespace {
 
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Words separated by blanks; "double quotes" keep blanks and know \" \\ \n \t \r; a word may be
-// key=value with a quoted value. '#' outside a word starts a comment.
-std::vector<std::string> Tokenize(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < line.size()) {
-                char n = line[++i];
-                word += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                word += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = inWord = true;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else if (c == '#' && !inWord) {
-            break;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quoted)
-        throw LineError("a quoted text is not closed");
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
-
-int ToInt(const std::string& text, const std::string& what) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw LineError(what + " '" + text + "' is not a number");
-    return value;
-}
+using LineError = core::FixtureLineError;
 
 core::DateTime ToTime(const std::string& text) {
     auto time = core::DateTime::TryParseIso(text);
@@ -154,7 +103,7 @@ public:
         };
         if (c == "step") {
             count(1, 1, "step MILLISECONDS");
-            m_builder.SetStep(ToInt(w.Words[0], "step"));
+            m_builder.SetStep(core::FixtureNumber(w.Words[0], "step"));
             return false;
         }
         if (c == "server") {
@@ -257,7 +206,7 @@ public:
                   "add|edit VIEW:PATH \"TEXT\"|hex:BYTES|empty|size=N [at=ISO] [by=USER] [comment=TEXT]");
             std::string bytes;
             if (size)
-                bytes = Generated(ToInt(*size, "size"));
+                bytes = Generated(core::FixtureNumber(*size, "size"));
             else if (!empty)
                 bytes = w.Words[1].starts_with("hex:") ? FromHex(w.Words[1].substr(4)) : w.Words[1];
             auto [view, path] = Place(w.Words[0]);
@@ -313,7 +262,7 @@ public:
             if (c == "attach") {
                 std::optional<int> version;
                 if (auto v = w.Option("version"))
-                    version = ToInt(*v, "version");
+                    version = core::FixtureNumber(*v, "version");
                 m_builder.Attach(view, w.Words[0], path, version);
             } else {
                 m_builder.Detach(view, w.Words[0], path);
@@ -332,7 +281,7 @@ public:
                 auto [view, path] = Place(w.Words[1]);
                 item = m_builder.ItemAt(view, path);
             }
-            int times = w.Option("count") ? ToInt(*w.Option("count"), "count") : -1;
+            int times = w.Option("count") ? core::FixtureNumber(*w.Option("count"), "count") : -1;
             m_builder.Fail(w.Words[0], item, times);
             return true;
         }
@@ -342,7 +291,7 @@ public:
             if (!version)
                 throw LineError("purge-revision needs version=N");
             auto [view, path] = Place(w.Words[0]);
-            m_builder.PurgeRevision(view, path, ToInt(*version, "version"));
+            m_builder.PurgeRevision(view, path, core::FixtureNumber(*version, "version"));
             return true;
         }
         if (c == "drop-property") {
@@ -357,7 +306,7 @@ private:
     // VIEW is "#ID", "PROJECT/VIEW" or a view name that is unique in the store.
     int View(const std::string& text) {
         if (text.starts_with("#"))
-            return ToInt(text.substr(1), "view id");
+            return core::FixtureNumber(text.substr(1), "view id");
         auto slash = text.find('/');
         if (slash != std::string::npos)
             return m_builder.FindView(text.substr(0, slash), text.substr(slash + 1));
@@ -373,7 +322,7 @@ private:
 
     int User(const std::string& text) {
         if (text.starts_with("#"))
-            return ToInt(text.substr(1), "user id");
+            return core::FixtureNumber(text.substr(1), "user id");
         auto found = m_users.find(core::FoldCase(text));
         if (found != m_users.end())
             return found->second;
@@ -400,38 +349,19 @@ private:
 } // namespace
 
 int FixtureScript::ApplyFile(const std::string& path) {
-    std::string text;
-    try {
-        text = core::ReadFile(path);
-    } catch (const core::Error& e) {
-        throw FixtureScriptError(path, 0, e.what());
-    }
-    return Apply(text, path);
+    return Apply(core::ReadFixtureScript(path), path);
 }
 
 int FixtureScript::Apply(const std::string& text, const std::string& fileName) {
     Runner runner(m_builder);
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0, changes = 0;
+    int changes = 0;
     m_builder.Begin();
     try {
-        while (std::getline(lines, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            try {
-                auto words = Tokenize(line);
-                if (!words.empty() && runner.Run(Parse(words)))
-                    ++changes;
-            } catch (const LineError& e) {
-                throw FixtureScriptError(fileName, number, e.what());
-            } catch (const FixtureScriptError&) {
-                throw;
-            } catch (const core::Error& e) {
-                throw FixtureScriptError(fileName, number, e.what());
-            }
-        }
+        core::ForEachFixtureLine(text, fileName, core::FixtureEscapes::Text,
+                                 [&](const std::vector<std::string>& words, const std::vector<bool>&) {
+                                     if (runner.Run(Parse(words)))
+                                         ++changes;
+                                 });
         m_builder.Commit();
     } catch (...) {
         m_builder.Rollback();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Error.h"
+#include "platform/core/FixtureLines.h"
 
 #include <string>
 
@@ -9,15 +9,7 @@ namespace vantrel::starteam {
 class StoreBuilder;
 
 // A line of a fixture script that cannot be applied: names the file and the line.
-class FixtureScriptError : public core::Error {
-public:
-    FixtureScriptError(const std::string& file, int line, const std::string& message)
-        : core::Error(file + ":" + std::to_string(line) + ": " + message), m_line(line) {}
-    int Line() const { return m_line; }
-
-private:
-    int m_line;
-};
+using FixtureScriptError = core::FixtureScriptError;
 
 // Applies the line-based fixture language (docs/starteam-store.md) to a server store through its
 // builder. One Apply is one transaction: a bad line applies nothing.

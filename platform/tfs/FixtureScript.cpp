@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
+#include "platform/core/FixtureLines.h"
 #include "platform/core/Text.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
@@ -11,96 +12,19 @@
 #include "platform/tfs/detail/LocalFiles.h"
 #include "platform/tfs/detail/Store.h"
 
-#include <charconv>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace vantrel::tfs {
 
 namespace {
 
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Words separated by blanks; "double quotes" keep blanks and know \" \\ \n \r \t \0 and \xNN (any
-// byte); a word may be key=value with a quoted value. `bare` tells, per word, that no part of it
-// was quoted (so `file=x` names a file and "file=x" is text).
-std::vector<std::string> Tokenize(const std::string& line, std::vector<bool>& bare) {
-    std::vector<std::string> words;
-    bare.clear();
-    std::string word;
-    bool inWord = false, quoted = false, wasQuoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < line.size()) {
-                char n = line[++i];
-                if (n == 'x') {
-                    int high = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
-                    int low = i + 2 < line.size() ? HexDigit(line[i + 2]) : -1;
-                    if (high < 0 || low < 0)
-                        throw LineError("\\x takes two hexadecimal digits");
-                    word += static_cast<char>(high * 16 + low);
-                    i += 2;
-                } else {
-                    word += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
-                }
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                word += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = inWord = wasQuoted = true;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) {
-                words.push_back(word);
-                bare.push_back(!wasQuoted);
-            }
-            word.clear();
-            inWord = wasQuoted = false;
-        } else if (c == '#' && !inWord) {
-            break;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quoted)
-        throw LineError("a quoted text is not closed");
-    if (inWord) {
-        words.push_back(word);
-        bare.push_back(!wasQuoted);
-    }
-    return words;
-}
-
-int ToInt(const std::string& text, const std::string& what) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw LineError(what + " '" + text + "' is not a number");
-    return value;
-}
+using LineError = core::FixtureLineError;
 
 VersionSpec ToVersion(const std::string& text) {
     if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
-        return VersionSpec::Changeset(ToInt(text, "changeset"));
+        return VersionSpec::Changeset(core::FixtureNumber(text, "changeset"));
     try {
         return VersionSpec::Parse(text);
     } catch (const VersionControlException& e) {
@@ -163,7 +87,7 @@ public:
         } else if (command == "undelete") {
             args(1, 3, "undelete PATH [DELETION-ID] [NEW-PATH]");
             auto path = ServerPath(w[1]);
-            int deletion = w.size() > 2 ? ToInt(w[2], "deletion id") : LastDeletion(path);
+            int deletion = w.size() > 2 ? core::FixtureNumber(w[2], "deletion id") : LastDeletion(path);
             Ws().PendUndelete(path, deletion, w.size() > 3 ? ServerPath(w[3]) : std::string());
         } else if (command == "branch") {
             args(2, 3, "branch SOURCE TARGET [VERSION]");
@@ -390,38 +314,17 @@ std::string EscapeFixtureText(const std::string& text) {
 }
 
 int FixtureScript::ApplyFile(const std::string& path) {
-    std::string text;
-    try {
-        text = core::ReadFile(path);
-    } catch (const core::Error& e) {
-        throw FixtureScriptError(path, 0, e.what());
-    }
-    return Apply(text, path);
+    return Apply(core::ReadFixtureScript(path), path);
 }
 
 int FixtureScript::Apply(const std::string& text, const std::string& fileName) {
     auto folder = std::filesystem::path(fileName).parent_path().string();
     Runner runner(m_collection, folder);
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        try {
-            std::vector<bool> bare;
-            auto words = Tokenize(line, bare);
-            if (!words.empty())
-                runner.Run(words, bare);
-        } catch (const LineError& e) {
-            throw FixtureScriptError(fileName, number, e.what());
-        } catch (const core::Error& e) {
-            throw FixtureScriptError(fileName, number, e.what());
-        }
-    }
+    int lines = core::ForEachFixtureLine(text, fileName, core::FixtureEscapes::Bytes,
+                                         [&](const std::vector<std::string>& words,
+                                             const std::vector<bool>& bare) { runner.Run(words, bare); });
     if (runner.HasPending())
-        throw FixtureScriptError(fileName, number, "the script ends with changes pended but not checked in");
+        throw FixtureScriptError(fileName, lines, "the script ends with changes pended but not checked in");
     return runner.Checkins();
 }
 

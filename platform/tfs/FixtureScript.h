@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Error.h"
+#include "platform/core/FixtureLines.h"
 
 #include <string>
 
@@ -14,15 +14,7 @@ class TfsTeamProjectCollection;
 std::string EscapeFixtureText(const std::string& text);
 
 // A line of a fixture script that cannot be applied: names the file and the line.
-class FixtureScriptError : public core::Error {
-public:
-    FixtureScriptError(const std::string& file, int line, const std::string& message)
-        : core::Error(file + ":" + std::to_string(line) + ": " + message), m_line(line) {}
-    int Line() const { return m_line; }
-
-private:
-    int m_line;
-};
+using FixtureScriptError = core::FixtureScriptError;
 
 // Applies the line-based fixture language (docs/tfs-store.md) to a collection: identities, team
 // projects, pends, check-ins with owner, comment and date, labels. Pends go through the workspace
