@@ -8,6 +8,7 @@
 #include "platform/tfs/detail/PathRules.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace vantrel::tfs::detail {
 
@@ -66,6 +67,15 @@ void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
     try {
         if (c.LocalItem.empty())
             throw core::Error("no local file");
+        struct stat info {};
+        if (::stat(c.LocalItem.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<std::size_t>(info.st_size) > Store::InlineContentLimit) {
+            // Copied and hashed in blocks when the check-in writes it: never whole in memory.
+            state.Length = static_cast<std::int64_t>(info.st_size);
+            m_largeContents[state.ItemId] = c.LocalItem;
+            m_contents.erase(state.ItemId);
+            return;
+        }
         bytes = core::ReadFile(c.LocalItem);
     } catch (const core::Error&) {
         throw VersionControlException("The local file " + c.LocalItem + " for the pending change of " +
@@ -73,6 +83,7 @@ void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
                                       FailureCodes::LocalItemMissing, c.ServerItem);
     }
     state.Length = static_cast<std::int64_t>(bytes.size());
+    m_largeContents.erase(state.ItemId);
     m_contents[state.ItemId] = std::move(bytes);
 }
 

@@ -52,6 +52,8 @@ public:
     const std::vector<MergeRow>& Merges() const { return m_merges; }
     const std::vector<BranchRow>& Branches() const { return m_branches; }
     const std::map<int, std::string>& Contents() const { return m_contents; } // plan id -> bytes
+    // Contents too large to keep in the database: plan id -> the workspace file, copied in blocks.
+    const std::map<int, std::string>& LargeContents() const { return m_largeContents; }
 
 private:
     ItemState& Existing(int itemId);
@@ -66,6 +68,7 @@ private:
     std::vector<MergeRow> m_merges;
     std::vector<BranchRow> m_branches;
     std::map<int, std::string> m_contents;
+    std::map<int, std::string> m_largeContents;
 };
 
 } // namespace vantrel::tfs::detail

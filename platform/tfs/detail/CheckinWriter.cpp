@@ -127,6 +127,16 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     int id = latest + 1;
     for (const auto& [planId, bytes] : plan.Contents())
         states.at(planId).Hash = store.PutContent(bytes);
+    for (const auto& [planId, path] : plan.LargeContents()) {
+        auto& state = states.at(planId);
+        try {
+            std::tie(state.Hash, state.Length) = store.PutContentFile(path);
+        } catch (const core::Error& e) {
+            throw VersionControlException("The local file " + path + " for the pending change of " +
+                                              state.Path + " cannot be read: " + e.what(),
+                                          FailureCodes::LocalItemMissing, state.Path);
+        }
+    }
     {
         Cursor q(store.Sql("INSERT INTO changesets(id, owner, committer, comment, creation_date, token) "
                            "VALUES(?, ?, ?, ?, ?, ?)"));

@@ -3,20 +3,24 @@
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
+#include "platform/core/Uuid.h"
+#include "platform/core/detail/FileDescriptor.h"
 #include "platform/tfs/ChangeType.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/tfs/detail/Schema.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace vantrel::tfs::detail {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t InlineContentLimit = 64 * 1024;
 
 std::string DatabasePath(const std::string& folder) {
     return (fs::path(folder) / Store::DatabaseFileName).string();
@@ -172,6 +176,38 @@ std::string Store::PutContent(std::string_view bytes) {
     }
     insert->Step();
     return hash;
+}
+
+std::pair<std::string, std::int64_t> Store::PutContentFile(const std::string& path) {
+    const auto incoming = (fs::path(m_folder) / "content" / (".incoming-" + core::NewUuid())).string();
+    struct Removed {
+        const std::string& Path;
+        ~Removed() { ::unlink(Path.c_str()); } // a no-op once renamed
+    } removed{incoming};
+    // Our own copy first, so the hash names exactly the bytes kept, whatever happens to the file.
+    core::CopyFileInBlocks(path, incoming, true);
+    const auto hash = core::Sha256FileHex(incoming);
+    const auto length = static_cast<std::int64_t>(fs::file_size(incoming));
+    auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
+    auto target = folder / hash;
+    std::error_code ec;
+    if (!fs::exists(target, ec)) {
+        core::CreateDirectories(folder.string());
+        {
+            core::detail::FileDescriptor fd(::open(incoming.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd.IsOpen() || ::fsync(fd.Get()) != 0)
+                throw core::Error("Cannot flush the content " + incoming);
+        }
+        if (::rename(incoming.c_str(), target.c_str()) != 0)
+            throw core::Error("Cannot put the content " + hash + " in place: " + std::strerror(errno));
+        core::detail::FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.IsOpen() || ::fsync(directory.Get()) != 0)
+            throw core::Error("Cannot flush the folder of the content " + hash);
+    }
+    Cursor insert(Sql("INSERT OR IGNORE INTO contents(hash, length, data) VALUES(?, ?, ?)"));
+    insert->Bind(1, hash).Bind(2, length).Bind(3, nullptr);
+    insert->Step();
+    return {hash, length};
 }
 
 std::string Store::ReadContent(const std::string& hash) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::tfs::detail {
@@ -47,6 +48,10 @@ public:
     // Contents are addressed by SHA-256. Small ones live in the database (inside the caller's
     // transaction); large ones in content/xx/<hash>, written before the rows that name them.
     std::string PutContent(std::string_view bytes);
+    // A content larger than InlineContentLimit, from a file: copied in blocks into a temporary file
+    // in content/, hashed from that copy, flushed and renamed to its hash. Gives hash and length.
+    std::pair<std::string, std::int64_t> PutContentFile(const std::string& path);
+    static constexpr std::size_t InlineContentLimit = 64 * 1024;
     std::string ReadContent(const std::string& hash);
     // The file of a content kept in content/ (a large one); nothing for one in the database.
     std::optional<std::string> ContentFile(const std::string& hash);

@@ -1,3 +1,4 @@
+#include "platform/core/Hashing.h"
 #include "platform/tfs/tests/TestCollection.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,37 @@ TEST(Workspace, PendingChangesSurviveReopeningTheCollection) {
     ASSERT_EQ(ws->GetPendingChanges().size(), 1u);
     EXPECT_EQ(ws->GetPendingChanges()[0].ChangeType, ChangeType::Delete);
     EXPECT_THROW(again->GetVersionControlServer().CreateWorkspace("ws"), WorkspaceException);
+}
+
+} // namespace
+} // namespace vantrel::tfs
+
+namespace vantrel::tfs {
+namespace {
+
+TEST(Workspace, ALargeFileIsKeptByItsHashAndComesBackWholeWithNothingLeftBehind) {
+    testing::TestCollection t;
+    std::string large(3 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 % 253);
+    t.Add("$/P/big.bin", large);
+    t.Ws->PendEdit("$/P/big.bin");
+    t.Write("$/P/big.bin", large + "tail");
+    t.Checkin("grown");
+
+    auto first =
+        t.Server->GetItem("$/P/big.bin", VersionSpec::Changeset(t.Server->GetLatestChangesetId() - 1));
+    auto latest = t.Server->GetItem("$/P/big.bin", VersionSpec::Latest());
+    EXPECT_EQ(first.HashValue, core::Sha256Hex(large));
+    EXPECT_EQ(first.ContentLength, static_cast<std::int64_t>(large.size()));
+    EXPECT_EQ(latest.HashValue, core::Sha256Hex(large + "tail"));
+    const auto copy = t.Folder.Path() + "/copy.bin";
+    first.DownloadFile(copy);
+    EXPECT_EQ(core::ReadFile(copy), large);
+    EXPECT_EQ(latest.DownloadContent(), large + "tail");
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(t.Folder.Path() + "/collection/content"))
+        EXPECT_EQ(entry.path().filename().string().find(".incoming-"), std::string::npos) << entry.path();
 }
 
 } // namespace
