@@ -71,9 +71,9 @@ private:
     std::vector<std::string> CoalesceRoots(std::vector<std::string> roots, const PathSet& deep) const;
     void AddMergeActions(toolkit::ChangeGrouping& group, const vantrel::tfs::Change& change,
                          const MergesBySource& merges, bool recursive);
-    // Puts a merge that brings a new file in place of the file's branch action; false when the
-    // group has none.
-    static bool ReplaceBranchOfNewFile(toolkit::ChangeGrouping& group, const vantrel::tfs::Change& change,
+    // Puts a merge that brings a new file or folder in place of the item's branch action (a
+    // folder's recursive); false when the group has none.
+    static bool ReplaceBranchOfNewItem(toolkit::ChangeGrouping& group, const vantrel::tfs::Change& change,
                                        const std::shared_ptr<toolkit::IMigrationAction>& merge);
     vantrel::tfs::ChangesetMergeDetails QueryMerges(const std::string& path, int version, int deletionId,
                                                     bool recursive);

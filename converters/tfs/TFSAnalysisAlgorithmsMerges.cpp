@@ -133,19 +133,19 @@ void TFSAnalysisAlgorithms::AddMergeActions(toolkit::ChangeGrouping& group,
         action->SetVersion(std::to_string(lowest->SourceVersionFrom));
         action->SetMergeVersionTo(std::to_string(highest->SourceVersionFrom));
         action->SetRecursive(recursive);
-        if (!ReplaceBranchOfNewFile(group, change, action)) {
+        if (!ReplaceBranchOfNewItem(group, change, action)) {
             group.AddAction(action);
         }
     }
 }
 
-bool TFSAnalysisAlgorithms::ReplaceBranchOfNewFile(toolkit::ChangeGrouping& group,
+bool TFSAnalysisAlgorithms::ReplaceBranchOfNewItem(toolkit::ChangeGrouping& group,
                                                    const vantrel::tfs::Change& change,
                                                    const std::shared_ptr<toolkit::IMigrationAction>& merge) {
-    // A merge that brings a new file is one pend that records both the item and the merge: a
+    // A merge that brings a new item is one pend that records both the item and the merge: a
     // branch pended first would leave the merge nothing to do. The merge takes the branch's place,
-    // so what the group does to the new file afterwards (an edit) still follows it.
-    if (change.Item.IsFolder() || !HasFlag(change.ChangeType, ChangeType::Branch)) {
+    // so what the group does to the new item afterwards (an edit) still follows it.
+    if (!HasFlag(change.ChangeType, ChangeType::Branch)) {
         return false;
     }
     const auto* target = dynamic_cast<const toolkit::TfsMigrationItem*>(merge->TargetTargetItem().get());
@@ -160,6 +160,15 @@ bool TFSAnalysisAlgorithms::ReplaceBranchOfNewFile(toolkit::ChangeGrouping& grou
     });
     if (branch == actions.end()) {
         return false;
+    }
+    if ((*branch)->Recursive()) {
+        // A new folder: the merge brings what the folder's branch brought, everything below it up
+        // to the version the branch was worked out for, which may lie above the folder's own.
+        merge->SetRecursive(true);
+        if (!(*branch)->Version().empty() &&
+            std::stoi((*branch)->Version()) > std::stoi(merge->MergeVersionTo())) {
+            merge->SetMergeVersionTo((*branch)->Version());
+        }
     }
     *branch = merge;
     group.ClearActions();

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"long_mixed_history_with_branches", "mixed-history-2.tfs", 1},
         FixtureCase{"long_mixed_history_with_branches_version_zero", "mixed-history-2.tfs", 0},
         FixtureCase{"merge_creates_items", "merge-creates-items.tfs", 1},
+        FixtureCase{"merge_creates_a_folder", "merge-creates-folder.tfs", 1},
+        FixtureCase{"merge_creates_a_folder_version_zero", "merge-creates-folder.tfs", 0},
         FixtureCase{"undelete_by_deletion", "undelete-deletion-identity.tfs", 1},
         FixtureCase{"folder_branch_after_deletes", "folder-branch-after-deletes.tfs", 1},
         FixtureCase{"folder_branch_after_deletes_version_zero", "folder-branch-after-deletes.tfs", 0},

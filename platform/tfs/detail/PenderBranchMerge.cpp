@@ -136,12 +136,12 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
                                             FailureCodes::ItemNotFound, to);
             root = below.front();
         }
-        // A file merged onto a path where the target has nothing yet is branched there by the
-        // merge (a new item merged from its branch), as long as the target's folder is there.
-        const bool bringsNewFile =
-            !root->IsFolder() && (m_ws.ItemAt(VersionControlPath::GetFolderName(to)) ||
-                                  m_ws.PendingAt(VersionControlPath::GetFolderName(to)));
-        if (!m_ws.ItemAt(to) && !m_ws.PendingAt(to) && !bringsNewFile)
+        // An item merged onto a path where the target has nothing yet is branched there by the
+        // merge (a new file or folder merged from its branch, a folder with what is below it), as
+        // long as the target's parent folder is there.
+        const bool bringsNewItem = m_ws.ItemAt(VersionControlPath::GetFolderName(to)) ||
+                                   m_ws.PendingAt(VersionControlPath::GetFolderName(to));
+        if (!m_ws.ItemAt(to) && !m_ws.PendingAt(to) && !bringsNewItem)
             throw ItemNotFoundException("The merge target " + to + " does not exist.",
                                         FailureCodes::ItemNotFound, to);
         if (recursion == RecursionType::None || !root->IsFolder())
