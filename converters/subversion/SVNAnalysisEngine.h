@@ -125,6 +125,10 @@ public:
     ItemList OrderFolderItems(const ItemList& items);
     bool OrderAgainstDeletes(const ChangesetPtr& revision, const ItemPtr& item);
     bool ApplyParentCopy(const ItemPtr& item, const ItemPtr& parent, framework::CommonChangeKind kind);
+    // A folder branched with children replaced by copies of other revisions (a mixed-revision
+    // working copy) becomes branches of its parts; true when it was taken.
+    bool ExpandReplacedChildren(const ChangesetPtr& revision, const ItemPtr& item, const ItemList& folders,
+                                ItemList& removals, ItemList& extra);
     ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,
                                 bool matchSource);
     bool InheritEnclosingCopy(const ItemPtr& item, const ItemList& folders, framework::CommonChangeKind kind);

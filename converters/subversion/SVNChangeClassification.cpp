@@ -141,6 +141,9 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         if (x->ChangeKind() == CommonChangeKind::None) {
             continue;
         }
+        if (ExpandReplacedChildren(revision, x, folders, removals, extra)) {
+            continue;
+        }
 
         // A delete inside a folder copied in this revision: the copy brought it along.
         SetBreadcrumb("enclosing copy", x);

@@ -37,6 +37,23 @@ TEST(Classification, CopiesBecomeRecursiveBranchesAtTheirSourceRevision) {
           {{"a branch from an older revision", 4, {"2R /branches/old <- /trunk@1"}}});
 }
 
+// mixed-branch.dump, revision 4: trunk@3 copied with a.txt and d replaced by their revision-1
+// copies, b.txt edited, c.txt deleted and n.txt added, as a mixed-revision working copy commits;
+// revision 6 replaces the branch by such a copy again.
+TEST(Classification, ABranchFromAMixedRevisionWorkingCopyBranchesEachPartFromItsRevision) {
+    Check("mixed-branch.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"the branch",
+            4,
+            {"1 /branches/mix", "2 /branches/mix/a.txt <- /trunk/a.txt@1",
+             "10 /branches/mix/b.txt <- /trunk/b.txt@3", "2R /branches/mix/d <- /trunk/d@1",
+             "1 /branches/mix/n.txt"}},
+           {"later edits in it", 5, {"8 /branches/mix/a.txt", "8 /branches/mix/d/f.txt"}},
+           {"the branch replaced by another such copy: the difference of its contents",
+            6,
+            {"8 /branches/mix/a.txt", "8 /branches/mix/b.txt", "1 /branches/mix/c.txt",
+             "8 /branches/mix/d/f.txt", "1 /branches/mix/d/h.txt", "4 /branches/mix/n.txt"}}});
+}
+
 TEST(Classification, ACopyAndTheDeletionOfItsSourceAreOneRename) {
     Check("rename.dump", {Mapping("/trunk", "$/P/trunk")},
           {{"a file", 2, {"256 /trunk/b.txt <- /trunk/a.txt@1"}},

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "FolderAboveTheMappingDeletedAndCopied", "above-mapping", {{"/project/trunk", "$/Sample/trunk"}}},
         Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}},
-        Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches}),
+        Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches},
+        Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace
