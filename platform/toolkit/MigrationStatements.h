@@ -75,5 +75,8 @@ inline constexpr std::string_view MaintenanceCleanupGroups = "Maintenance.Cleanu
 inline constexpr std::string_view MaintenanceCleanupOrphans = "Maintenance.CleanupOrphans";
 inline constexpr std::string_view MaintenanceCheckOrder = "Maintenance.CheckOrder";
 inline constexpr std::string_view MaintenanceCheckOrphans = "Maintenance.CheckOrphans";
+inline constexpr std::string_view MaintenanceSessionRows = "Maintenance.SessionRows";
+inline constexpr std::string_view MaintenanceClearFindings = "Maintenance.ClearFindings";
+inline constexpr std::string_view MaintenanceFindingIds = "Maintenance.FindingIds";
 
 } // namespace vantrel::toolkit::Statements

@@ -168,7 +168,9 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         // Maintenance of one session's unfinished groups. :Choice selects the change:
         // 0 owner := value, 1 comment := value, 2 comment := value || comment,
         // 3 label of label actions := value, 4 label of label actions := value || label.
-        {S::MaintenancePrepare, "DELETE FROM MaintenanceBatches"},
+        // The batch rows and findings are the selected session's only: another session's window may
+        // be numbering its own batches at the same time.
+        {S::MaintenancePrepare, "DELETE FROM MaintenanceBatches WHERE SessionId = :SessionId"},
         {S::MaintenanceNumber,
          "INSERT INTO MaintenanceBatches (SessionId, Kind, ItemId, BatchNumber) "
          "SELECT :SessionId, CASE WHEN :Choice >= 3 THEN 1 ELSE 0 END, Id, (ROW_NUMBER() OVER (ORDER BY Id) "
@@ -179,7 +181,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "AND g.Status IN (0, 1, 2, 5) AND a.Action = 8 AND :Choice >= 3) AS Items"},
         {S::MaintenanceBatchRange,
          "SELECT COALESCE(MAX(BatchNumber), 0), COALESCE(MIN(BatchNumber), 0) FROM MaintenanceBatches "
-         "WHERE Kind = :Kind"},
+         "WHERE Kind = :Kind AND SessionId = :SessionId"},
         {S::MaintenanceBatchGroups,
          "UPDATE ChangeGroups SET "
          "Owner = CASE WHEN :Choice = 0 THEN :Value ELSE Owner END, "
@@ -215,14 +217,25 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::MaintenanceCleanupActions,
          "DELETE FROM MigrationActions WHERE ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups "
          "WHERE SessionId = :SessionId AND (Status = 3 OR (Status = 4 AND :Choice <> 0)))"},
+        // A processed group without a conversion-history row is the only record of its changeset
+        // (ChangesetOfProcessedGroup): it stays.
         {S::MaintenanceCleanupGroups,
          "DELETE FROM ChangeGroups WHERE ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups g "
-         "WHERE g.SessionId = :SessionId AND (g.Status = 3 OR (g.Status = 4 AND :Choice <> 0)) "
+         "WHERE g.SessionId = :SessionId AND ((g.Status = 3 AND EXISTS (SELECT 1 FROM ConversionHistory h "
+         "WHERE h.SessionId = g.SessionId AND h.SourceChangeId = g.Name)) OR (g.Status = 4 AND :Choice <> 0)) "
          "AND NOT EXISTS (SELECT 1 FROM MigrationActions a WHERE a.ChangeGroupId = g.ChangeGroupId) "
          "ORDER BY g.ChangeGroupId LIMIT 1000)"},
         {S::MaintenanceCleanupOrphans,
          "DELETE FROM MaintenanceBatches WHERE SessionId = :SessionId AND :Choice >= 0 AND ItemId IN "
          "(SELECT ItemId FROM MaintenanceBatches WHERE SessionId = :SessionId LIMIT 1000)"},
+        // Bounds the passes of a repeated statement: none needs more than the session has rows.
+        {S::MaintenanceSessionRows,
+         "SELECT (SELECT COUNT(*) FROM ChangeGroups WHERE SessionId = :SessionId) + (SELECT COUNT(*) FROM "
+         "MigrationActions a JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId WHERE g.SessionId = "
+         ":SessionId) + (SELECT COUNT(*) FROM MaintenanceBatches WHERE SessionId = :SessionId)"},
+        {S::MaintenanceClearFindings, "DELETE FROM MaintenanceFindings WHERE SessionId = :SessionId"},
+        {S::MaintenanceFindingIds, "SELECT ItemId FROM MaintenanceFindings WHERE SessionId = :SessionId "
+                                   "AND Kind = :Kind ORDER BY ItemId LIMIT 20"},
         // Checks record what they find; a check that affects no row passed.
         {S::MaintenanceCheckOrder,
          "INSERT INTO MaintenanceFindings (SessionId, Kind, ItemId) SELECT :SessionId, :Flag, "

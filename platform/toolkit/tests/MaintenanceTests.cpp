@@ -18,13 +18,13 @@ int BatchedUpdate(DataAccessManager& db, const std::string& session, int choice,
     auto text = [](const char* n, const std::string& v) { return SqlParameter::Text(n, v); };
     auto number = [](const char* n, int v) { return SqlParameter::Int(n, v); };
     int total = 0;
-    db.ExecuteNonQuery(Statements::MaintenancePrepare);
+    db.ExecuteNonQuery(Statements::MaintenancePrepare, {text("SessionId", session)});
     db.ExecuteNonQuery(
         Statements::MaintenanceNumber,
         {text("SessionId", session), number("BatchSize", batchSize), number("Choice", choice)});
     for (int kind : {0, 1}) {
-        auto range =
-            db.ExecuteReader(Statements::MaintenanceBatchRange, {SqlParameter::Bit("Kind", kind == 1)});
+        auto range = db.ExecuteReader(Statements::MaintenanceBatchRange,
+                                      {SqlParameter::Bit("Kind", kind == 1), text("SessionId", session)});
         const int last = range.Rows.empty() ? 0 : range.Rows[0].Int(0);
         const int first = range.Rows.empty() ? 0 : range.Rows[0].Int(1);
         for (int batch = first; batch <= last; ++batch) {
@@ -137,6 +137,16 @@ TEST(Maintenance, ChecksReportGroupsLeftBehindAndResetReleasesFailedOnes) {
     const std::vector<SqlParameter> cleanup = {SqlParameter::Text("SessionId", "s"),
                                                SqlParameter::Int("Choice", 0)};
     EXPECT_EQ(db.ExecuteNonQuery(Statements::MaintenanceCleanupActions, cleanup), 1);
+    EXPECT_EQ(db.ExecuteNonQuery(Statements::MaintenanceCleanupGroups, cleanup), 0)
+        << "a processed group without a history row is the only record of its changeset";
+    EXPECT_NE(manager.Load(2), nullptr);
+
+    db.ExecuteNonQuery(Statements::InsertConversionHistory,
+                       {SqlParameter::Text("SessionId", "s"), SqlParameter::Int("ChangeGroupId", 2),
+                        SqlParameter::Text("SourceChangeId", "2"), SqlParameter::Int("TfsChangeset", 3),
+                        SqlParameter::Text("UtcWhen", "2010-01-01T00:00:00Z"),
+                        SqlParameter::Text("SourceSystem", "S"), SqlParameter::Text("Comment", ""),
+                        SqlParameter::Int("Direction", 1)});
     EXPECT_EQ(db.ExecuteNonQuery(Statements::MaintenanceCleanupGroups, cleanup), 1);
     EXPECT_EQ(db.ExecuteNonQuery(Statements::MaintenanceCleanupGroups, cleanup), 0);
     EXPECT_EQ(manager.Load(2), nullptr);
