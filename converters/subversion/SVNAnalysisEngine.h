@@ -129,6 +129,8 @@ public:
     // working copy) becomes branches of its parts; true when it was taken.
     bool ExpandReplacedChildren(const ChangesetPtr& revision, const ItemPtr& item, const ItemList& folders,
                                 ItemList& removals, ItemList& extra);
+    // Edits for files whose expanded keywords change with a copy or move; true when one was made.
+    bool AddKeywordEdits(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra);
     ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,
                                 bool matchSource);
     bool InheritEnclosingCopy(const ItemPtr& item, const ItemList& folders, framework::CommonChangeKind kind);

@@ -487,7 +487,8 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
             }
         }
 
-        // Keyword edits and generated externals files come with tag and externals support.
+        AddKeywordEdits(revision, x, extra);
+        // Generated externals files come with externals support.
 
         SetBreadcrumb("content", x);
         if (fileChanges.count(x.get()) && !Has(*x, CommonChangeKind::Delete | CommonChangeKind::Edit) &&

@@ -54,6 +54,17 @@ TEST(Classification, ABranchFromAMixedRevisionWorkingCopyBranchesEachPartFromIts
              "8 /branches/mix/d/f.txt", "1 /branches/mix/d/h.txt", "4 /branches/mix/n.txt"}}});
 }
 
+// keywords.dump: url.txt expands HeadURL, rev.txt Rev, id.txt Id and Header; plain.txt names a
+// keyword but has no keyword list.
+TEST(Classification, CopiesOfFilesWithExpandedKeywordsAreEdited) {
+    Check("keywords.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"a folder copy: only the location keywords change",
+            2,
+            {"2R /branches/b <- /trunk@1", "8 /branches/b/kw/id.txt", "8 /branches/b/kw/url.txt"}},
+           {"a file copy", 3, {"10 /trunk/rev-copy.txt <- /trunk/kw/rev.txt@1"}},
+           {"a file move", 4, {"264 /trunk/url2.txt <- /trunk/kw/url.txt@3"}}});
+}
+
 TEST(Classification, ACopyAndTheDeletionOfItsSourceAreOneRename) {
     Check("rename.dump", {Mapping("/trunk", "$/P/trunk")},
           {{"a file", 2, {"256 /trunk/b.txt <- /trunk/a.txt@1"}},

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FolderAboveTheMappingDeletedAndCopied", "above-mapping", {{"/project/trunk", "$/Sample/trunk"}}},
         Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}},
         Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches},
-        Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches}),
+        Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches},
+        Case{"CopiesOfFilesWithKeywords", "keywords", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace
