@@ -8,7 +8,7 @@
 #include "converters/starteam/StarTeamMigrationItemSerializer.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
 #include "converters/starteam/ViewScanState.h"
-#include "converters/starteam/tests/SessionOnlyManager.h"
+#include "platform/toolkit/testing/SessionOnlyManager.h"
 #include "platform/toolkit/ChangeGroupingMananger.h"
 #include "platform/toolkit/MigrationException.h"
 
@@ -148,7 +148,7 @@ TEST(StarTeamIdMapTest, ComposesPathsWithTheBackslashAndTreatsOnlyMinusOneAsNoIt
     EXPECT_TRUE(map.IsIdValid(-2));
 }
 
-using testing::SessionOnlyManager;
+using toolkit::testing::SessionOnlyManager;
 
 class OtherItem : public framework::CommonMigrationItem {};
 
