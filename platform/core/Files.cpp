@@ -69,13 +69,10 @@ private:
     std::string m_path;
 };
 
-} // namespace
-
-void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
-                         FileDurability durability) {
-    if (path.empty() || path.back() == '/') {
-        throw PathError("Cannot write a file without a name: '" + path + "'");
-    }
+// Writes a file's new content through a fresh temporary name beside it, then renames it into place,
+// so a reader sees the old content or the new, never a torn one.
+template <typename Write>
+void ReplaceAtomically(const std::string& path, mode_t mode, FileDurability durability, Write write) {
     const std::string folder = FolderOf(path);
     const std::string name = path.substr(path.find_last_of('/') + 1);
 
@@ -96,7 +93,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (::fchmod(file.Get(), mode) != 0) {
         throw Error(WithErrno("Cannot set the mode of " + path, errno));
     }
-    WriteAll(file.Get(), bytes, path);
+    write(file.Get());
     if (durability != FileDurability::Unflushed && ::fsync(file.Get()) != 0) {
         throw Error(WithErrno("Cannot flush " + path, errno));
     }
@@ -116,6 +113,16 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     if (!directory.IsOpen() || ::fsync(directory.Get()) != 0) {
         throw Error(WithErrno("Cannot flush the folder of " + path, errno));
     }
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
+                         FileDurability durability) {
+    if (path.empty() || path.back() == '/') {
+        throw PathError("Cannot write a file without a name: '" + path + "'");
+    }
+    ReplaceAtomically(path, mode, durability, [&](int fd) { WriteAll(fd, bytes, path); });
 }
 
 namespace {
@@ -210,39 +217,7 @@ void CopyFileInBlocks(const std::string& from, const std::string& to, bool inPla
         FinishInPlace(file, to, mode);
         return;
     }
-    const std::string folder = FolderOf(to);
-    const std::string name = to.substr(to.find_last_of('/') + 1);
-    FileDescriptor file;
-    std::string temporaryPath;
-    for (int attempt = 0; !file.IsOpen(); ++attempt) {
-        temporaryPath = folder + "/." + name + ".tmp-" + RandomSuffix();
-        file = FileDescriptor(
-            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!file.IsOpen() && (errno != EEXIST || attempt >= 100)) {
-            throw Error(WithErrno("Cannot create a temporary file for " + to, errno));
-        }
-    }
-    TemporaryFileName temporary(temporaryPath);
-    if (::fchmod(file.Get(), mode) != 0) {
-        throw Error(WithErrno("Cannot set the mode of " + to, errno));
-    }
-    CopyBlocks(source.Get(), from, file.Get(), to);
-    if (durability != FileDurability::Unflushed && ::fsync(file.Get()) != 0) {
-        throw Error(WithErrno("Cannot flush " + to, errno));
-    }
-    if (::close(file.Release()) != 0) {
-        throw Error(WithErrno("Cannot close " + to, errno));
-    }
-    if (::rename(temporary.Path().c_str(), to.c_str()) != 0) {
-        throw Error(WithErrno("Cannot replace " + to, errno));
-    }
-    temporary.Keep();
-    if (durability == FileDurability::Flushed) {
-        FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!directory.IsOpen() || ::fsync(directory.Get()) != 0) {
-            throw Error(WithErrno("Cannot flush the folder of " + to, errno));
-        }
-    }
+    ReplaceAtomically(to, mode, durability, [&](int fd) { CopyBlocks(source.Get(), from, fd, to); });
 }
 
 std::string ReadFile(const std::string& path) {
