@@ -22,8 +22,6 @@ VANTREL_STARTEAM_TEXT(ForwardMigrationStarted, "The migration of the StarTeam hi
 VANTREL_STARTEAM_TEXT(MigrationThreadName, "StarTeam migration")
 VANTREL_STARTEAM_TEXT(ConverterDisplayName, "Vantrel StarTeam converter")
 VANTREL_STARTEAM_TEXT(ProductName, "StarTeam")
-VANTREL_STARTEAM_TEXT(NotYetSupported,
-                      "The {0} of the StarTeam converter is not yet supported in this build.")
 
 #undef VANTREL_STARTEAM_TEXT
 

@@ -23,8 +23,6 @@ public:
     static const std::string& ConverterDisplayName();
     // The source system's name in trace lines.
     static const std::string& ProductName();
-    // {0} = the part of the converter that this build does not have yet.
-    static const std::string& NotYetSupported();
 };
 
 } // namespace vantrel::converters::starteam

@@ -1,10 +1,11 @@
 #include "converters/starteam/StarTeamVersionControlSession.h"
 
 #include "converters/starteam/ResourceStrings.h"
+#include "converters/starteam/StarTeamAnalysisEngine.h"
+#include "converters/starteam/StarTeamMigrationEngine.h"
 #include "converters/starteam/StarTeamMigrationItemSerializer.h"
 #include "converters/starteam/StarTeamProvider.h"
 #include "converters/starteam/StarTeamProviderFactory.h"
-#include "platform/core/Text.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/TfsMigrationItem.h"
@@ -12,14 +13,6 @@
 #include <dlfcn.h>
 
 namespace vantrel::converters::starteam {
-
-namespace {
-
-[[noreturn]] void NotYetSupported(const std::string& what) {
-    throw toolkit::MigrationException(core::ReplaceAll(ResourceStrings::NotYetSupported(), "{0}", what));
-}
-
-} // namespace
 
 StarTeamVersionControlSession::StarTeamVersionControlSession() {
     SetConverterName(ResourceStrings::ConverterDisplayName());
@@ -49,7 +42,10 @@ StarTeamVersionControlSession::SerializerPtr StarTeamVersionControlSession::Crea
 
 std::shared_ptr<framework::AnalysisEngineBase> StarTeamVersionControlSession::CreateForwardAnalysisEngine(
     std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("analysis engine");
+    auto engine = std::make_shared<StarTeamAnalysisEngine>(*this, *ForwardManager());
+    // The session's own log, whatever the framework hands over.
+    engine->SetMessageLog(MessageLog());
+    return engine;
 }
 
 std::shared_ptr<framework::AnalysisEngineBase> StarTeamVersionControlSession::CreateBackwardAnalysisEngine(
@@ -59,7 +55,9 @@ std::shared_ptr<framework::AnalysisEngineBase> StarTeamVersionControlSession::Cr
 
 StarTeamVersionControlSession::MigrationEnginePtr StarTeamVersionControlSession::CreateForwardMigrationEngine(
     std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("migration engine");
+    auto engine = std::make_shared<StarTeamMigrationEngine>(*this, *ForwardManager());
+    engine->SetMessageLog(MessageLog());
+    return engine;
 }
 
 StarTeamVersionControlSession::MigrationEnginePtr

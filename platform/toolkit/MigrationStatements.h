@@ -49,6 +49,9 @@ inline constexpr std::string_view ChangesetOfProcessedGroup = "ConversionHistory
 inline constexpr std::string_view FirstConvertedChangeset = "ConversionHistory.FirstChangeset";
 inline constexpr std::string_view ExistsInConversionHistory = "ConversionHistory.Exists";
 inline constexpr std::string_view MigratedSourceChangeIds = "ConversionHistory.MigratedIds";
+// (SourceItem, ChangesetId) of every content action of the session's forward groups that were
+// checked in, in group order.
+inline constexpr std::string_view MigratedSourceItems = "ConversionHistory.MigratedSourceItems";
 
 // The migration actions tool.
 inline constexpr std::string_view ToolChangeGroupFields = "Tool.ChangeGroupFields";

@@ -134,6 +134,11 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::MigratedSourceChangeIds,
          "SELECT SourceChangeId FROM ConversionHistory WHERE SessionId = :SessionId AND Direction = 1 "
          "ORDER BY ConversionId"},
+        {S::MigratedSourceItems,
+         "SELECT a.SourceItem, g.ChangesetId FROM ChangeGroups g JOIN MigrationActions a ON "
+         "a.ChangeGroupId = g.ChangeGroupId WHERE g.SessionId = :SessionId AND g.Direction = 1 AND "
+         "g.Status = 3 AND g.ChangesetId > 0 AND a.Action IN (1, 2, 3, 5, 6, 7) "
+         "ORDER BY g.ChangeGroupId, a.OrderIndex"},
 
         {S::ToolChangeGroupFields,
          "SELECT Name, Comment, Owner, ChangeTimeUtc FROM ChangeGroups WHERE ChangeGroupId = :ChangeGroupId"},
@@ -222,7 +227,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::MaintenanceCleanupGroups,
          "DELETE FROM ChangeGroups WHERE ChangeGroupId IN (SELECT ChangeGroupId FROM ChangeGroups g "
          "WHERE g.SessionId = :SessionId AND ((g.Status = 3 AND EXISTS (SELECT 1 FROM ConversionHistory h "
-         "WHERE h.SessionId = g.SessionId AND h.SourceChangeId = g.Name)) OR (g.Status = 4 AND :Choice <> 0)) "
+         "WHERE h.SessionId = g.SessionId AND h.SourceChangeId = g.Name)) OR (g.Status = 4 AND :Choice <> "
+         "0)) "
          "AND NOT EXISTS (SELECT 1 FROM MigrationActions a WHERE a.ChangeGroupId = g.ChangeGroupId) "
          "ORDER BY g.ChangeGroupId LIMIT 1000)"},
         {S::MaintenanceCleanupOrphans,
