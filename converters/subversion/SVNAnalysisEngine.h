@@ -131,6 +131,12 @@ public:
                                 ItemList& removals, ItemList& extra);
     // Edits for files whose expanded keywords change with a copy or move; true when one was made.
     bool AddKeywordEdits(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra);
+    // The generated externals file's add, change or delete for a folder whose svn:externals
+    // definition the revision adds, changes or removes (SVNExternalsChange.cpp); nothing unless
+    // ExternalsHandler names a file mode.
+    void DetectExternalsChange(const ItemPtr& item, ItemList& extra);
+    // Whether an item stands for a generated externals file (named by its folder's path).
+    static bool IsExternalsItem(const SVNHistoryItem& item);
     ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,
                                 bool matchSource);
     bool InheritEnclosingCopy(const ItemPtr& item, const ItemList& folders, framework::CommonChangeKind kind);
@@ -223,6 +229,9 @@ private:
     static bool StartsWithFolder(std::string_view path, std::string_view folder);
     ItemPtr MakeItem(const ChangesetPtr& revision, std::string path, framework::CommonItemType type,
                      framework::CommonChangeKind kind, int atRevision);
+
+    // A folder's svn:externals definition at a revision; nothing when it has none or is not there.
+    std::optional<std::string> ExternalsDefinition(const std::string& path, int revision);
 
     // Existence at a revision through the kept session (counted with the info reads).
     bool NodeExists(const std::string& path, int revision);

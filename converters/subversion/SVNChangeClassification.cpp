@@ -488,7 +488,9 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         }
 
         AddKeywordEdits(revision, x, extra);
-        // Generated externals files come with externals support.
+        if (IsFolder(*x) && Has(*x, CommonChangeKind::Add)) {
+            DetectExternalsChange(x, extra);
+        }
 
         SetBreadcrumb("content", x);
         if (fileChanges.count(x.get()) && !Has(*x, CommonChangeKind::Delete | CommonChangeKind::Edit) &&
@@ -496,8 +498,10 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
             ContentDiffers(x->Name(), r, x->PreviousRevision()->Name(), previousRevision())) {
             AddKind(*x, CommonChangeKind::Edit);
         } else if (IsFolder(*x) && Has(*x, CommonChangeKind::Edit)) {
-            // A folder's own edit is a property change, which the target does not keep; what
-            // changed below a folder copied with its parent is compared here.
+            // A folder's own edit is a property change, which the target keeps only for the
+            // externals definition (as a generated file); what changed below a folder copied with
+            // its parent is compared here.
+            DetectExternalsChange(x, extra);
             if (parent && x->PreviousRevision() && parent->PreviousRevision()) {
                 const auto& source = parent->PreviousRevision();
                 ItemList changes =

@@ -365,7 +365,8 @@ void SVNAnalysisEngine::MergeItems(ItemList& target, const ItemList& additions) 
             continue;
         }
         auto found = std::find_if(target.begin(), target.end(), [&](const ItemPtr& item) {
-            return item->ChangeKind() != CommonChangeKind::None && item->Name() == addition->Name();
+            return item->ChangeKind() != CommonChangeKind::None && item->Name() == addition->Name() &&
+                   !IsExternalsItem(*item);
         });
         ItemPtr merged;
         if (found != target.end()) {
@@ -434,7 +435,8 @@ void SVNAnalysisEngine::MergeExpansion(const ChangesetPtr& revision, const ItemP
         }
         const auto& files = revision->ReadOnlyFiles();
         const auto same = std::find_if(files.begin(), files.end(), [&](const ItemPtr& file) {
-            return file->ChangeKind() != CommonChangeKind::None && file->Name() == change->Name();
+            return file->ChangeKind() != CommonChangeKind::None && file->Name() == change->Name() &&
+                   !IsExternalsItem(*file);
         });
         if (same != files.end()) {
             apply(*same, change);

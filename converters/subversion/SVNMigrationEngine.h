@@ -34,10 +34,28 @@ public:
     // Every group this run migrates enters the migrated-revision list.
     void MarkChangeGroupProcessed(toolkit::ChangeGrouping& group, int changeset) override;
 
+    // Carries out the generated externals file's add (11), change (12) and delete (13); any other
+    // code goes to the framework (SVNExternalsActions.cpp).
+    void Unknown(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    void PendExternalsAdd(toolkit::IMigrationAction& action, toolkit::BatchingContext& context);
+    void PendExternalsEdit(toolkit::IMigrationAction& action, toolkit::BatchingContext& context);
+    void PendExternalsDelete(toolkit::IMigrationAction& action, toolkit::BatchingContext& context);
+    // The workspace path of the externals file of the action's folder; MappingNotFoundException
+    // when no working folder maps the folder.
+    std::string ExternalsFilePath(const toolkit::IMigrationAction& action);
+    // Writes the folder's externals file from its definition at the item's revision and marks the
+    // action's item, so that the download leaves the file alone; the local path.
+    std::string WriteExternalsFile(const toolkit::IMigrationAction& action);
+    // The externals file text of a definition in the configured mode.
+    std::string RewriteExternals(const std::string& text);
+
     const std::string& ExternalsHandler() const { return m_externalsHandler; }
     const framework::MigratedChangeList& MigratedRevisions();
 
 private:
+    // Marks an externals action whose folder no working folder maps, so the migration passes it by.
+    void SkipUnmappedExternals(toolkit::IMigrationAction& action, const std::exception& failure);
+
     SVNVersionControlSession& m_svnSession;
     std::string m_externalsHandler;
     std::shared_ptr<SVNAnalysisAlgorithms> m_algorithms;

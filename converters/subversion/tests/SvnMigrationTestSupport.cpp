@@ -272,6 +272,13 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
                     Shown(client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision)));
             }
         }
+        if (options.ExternalsFile) {
+            for (const svn::PropertyValue& value : client.GetProperty(
+                     url, svn::Revision::Number(revision), "svn:externals", svn::Depth::Infinity)) {
+                const std::string below = value.RepositoryPath.substr(source.size());
+                tree[target + below + "/svn-externals.txt"] = Shown(options.ExternalsFile(value.Value));
+            }
+        }
     }
     return tree;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/svn/testing/SvnTestSupport.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct SvnSessionOptions {
     std::string Server;
     std::string User;
     std::string Password;
+    // The generated externals file expected in each mapped folder that has an svn:externals
+    // definition, from the definition's text; unset: no such file (the Ignore mode).
+    std::function<std::string(const std::string& definition)> ExternalsFile;
 };
 
 class SvnMigration {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::svn::test {
@@ -24,6 +25,15 @@ public:
                  "\nContent-length: " + std::to_string(props.size()) + "\n\n" + props + "\n";
     }
     void AddDir(const std::string& path) { Node(path, "dir", "add", "PROPS-END\n", nullptr); }
+    // Versioned properties of a node, in the order written.
+    using Properties = std::vector<std::pair<std::string, std::string>>;
+    void AddDir(const std::string& path, const Properties& properties) {
+        Node(path, "dir", "add", PropertyBlock(properties), nullptr);
+    }
+    // Replaces every property of a folder (or file); an empty list removes them all.
+    void SetProperties(const std::string& path, const Properties& properties, bool folder = true) {
+        Node(path, folder ? "dir" : "file", "change", PropertyBlock(properties), nullptr);
+    }
     void AddFile(const std::string& path, const std::string& text) {
         Node(path, "file", "add", "PROPS-END\n", &text);
     }
@@ -49,6 +59,12 @@ public:
     }
 
 private:
+    static std::string PropertyBlock(const Properties& properties) {
+        std::string block;
+        for (const auto& [key, value] : properties)
+            block += Prop(key, value);
+        return block + "PROPS-END\n";
+    }
     static std::string Prop(const std::string& key, const std::string& value) {
         return "K " + std::to_string(key.size()) + "\n" + key + "\nV " + std::to_string(value.size()) + "\n" +
                value + "\n";
