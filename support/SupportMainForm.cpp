@@ -3,6 +3,7 @@
 #include "configuration/common/FormHelpers.h"
 #include "support/AboutBox.h"
 #include "support/FileToolFormFactory.h"
+#include "support/MigrationActionsForm.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/ToolChooserDialog.h"
 
@@ -34,6 +35,8 @@ ToolRegistry SupportMainForm::DefaultTools() {
     ToolRegistry tools;
     tools["Session data maintenance"] = std::make_shared<FileToolFormFactory>(
         [](const std::string& path) -> QWidget* { return new SessionDataMaintenanceForm(path); });
+    tools["Migration actions"] = std::make_shared<FileToolFormFactory>(
+        [](const std::string& path) -> QWidget* { return new MigrationActionsForm(path); });
     return tools;
 }
 

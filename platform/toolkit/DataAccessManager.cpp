@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 namespace vantrel::toolkit {
@@ -575,18 +576,33 @@ DataAccessManager::Transaction::~Transaction() {
 
 // --- session reset ---------------------------------------------------------------------
 
+bool DataAccessManager::IsDecimalChangeName(std::string_view groupName) {
+    return !groupName.empty() &&
+           std::all_of(groupName.begin(), groupName.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 int DataAccessManager::ResetSession(const std::string& sessionId, const std::string& markName,
-                                    const std::string& secondMarkName) {
+                                    const std::string& secondMarkName, const ChangeNameTest& isChangeName) {
     Transaction transaction(*this);
-    // The last processed group names the last migrated source change.
+    const auto session = SqlParameter::Text("SessionId", sessionId);
+    const auto intent = ExecuteReader(Statements::ResetOpenIntent, {session});
+    if (!intent.Rows.empty()) {
+        throw MigrationException("The session " + sessionId + " has a check-in of change group " +
+                                 intent.Rows[0].Text(0) + " (" + intent.Rows[0].Text(1) +
+                                 ") that may have landed. Run the session once first, so that it settles "
+                                 "that check-in; nothing was reset.");
+    }
+    // The newest processed group named by a change number names the last migrated change.
     std::string lastMigrated;
     bool haveLast = false;
-    ForEachRow(Statements::ResetLastProcessedGroup, {SqlParameter::Text("SessionId", sessionId)},
-               [&](const SqlRow& row) {
-                   lastMigrated = row.Text(0);
-                   haveLast = true;
-                   return false;
-               });
+    ForEachRow(Statements::ResetProcessedGroups, {session}, [&](const SqlRow& row) {
+        if (!isChangeName(row.Text(0))) {
+            return true;
+        }
+        lastMigrated = row.Text(0);
+        haveLast = true;
+        return false;
+    });
     int removed =
         ExecuteNonQuery(Statements::ResetRemoveUnfinished, {SqlParameter::Text("SessionId", sessionId)});
     for (const std::string* mark : {&markName, &secondMarkName}) {

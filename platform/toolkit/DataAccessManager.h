@@ -173,12 +173,23 @@ public:
         bool m_done = false;
     };
 
+    // Whether a group name is a change number of the session's converter (label and tag groups
+    // have other names).
+    using ChangeNameTest = std::function<bool(std::string_view groupName)>;
+    // Decimal digits only: a changeset or revision number.
+    static bool IsDecimalChangeName(std::string_view groupName);
+
     // Removes every unfinished change group of a session (with its actions) and sets the two
     // named high-water marks (empty names are skipped) back to the name of the session's last
-    // processed group, so that the next analysis starts after the last migrated change.
-    // Returns the number of change groups removed. One transaction.
+    // processed group that `isChangeName` accepts (label and tag groups are passed over), so that
+    // the next analysis starts after the last migrated change; without one the marks are deleted.
+    // Returns the number of change groups removed. One transaction. Refused (MigrationException,
+    // nothing changed) while the session's check-in intent names a group that exists and is not
+    // processed: that check-in may have landed, and recovery only settles it while the group is
+    // there.
     int ResetSession(const std::string& sessionId, const std::string& markName,
-                     const std::string& secondMarkName);
+                     const std::string& secondMarkName,
+                     const ChangeNameTest& isChangeName = &DataAccessManager::IsDecimalChangeName);
 
 private:
     Connection& ThisThread();

@@ -38,7 +38,8 @@ inline constexpr std::string_view SetSessionVariable = "SessionVariable.Set";
 inline constexpr std::string_view DeleteHighWaterMark = "HighWaterMark.Delete";
 
 // Session reset (DataAccessManager::ResetSession).
-inline constexpr std::string_view ResetLastProcessedGroup = "Reset.LastProcessedGroup";
+inline constexpr std::string_view ResetProcessedGroups = "Reset.ProcessedGroups";
+inline constexpr std::string_view ResetOpenIntent = "Reset.OpenIntent";
 inline constexpr std::string_view ResetRemoveUnfinished = "Reset.RemoveUnfinished";
 
 // Conversion history.

@@ -14,31 +14,42 @@ namespace vantrel::support::testing {
 
 namespace {
 
-void Run(const QString& program, const QStringList& arguments) {
+QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(240000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    const bool ended = process.waitForFinished(240000);
+    const QString output = QString::fromUtf8(process.readAll());
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         throw std::runtime_error(QString("%1 %2 failed (%3): %4")
                                      .arg(program, arguments.join(' '))
                                      .arg(process.exitCode())
-                                     .arg(QString::fromUtf8(process.readAll()))
+                                     .arg(output)
                                      .toStdString());
     }
+    return output;
 }
 
 QString Bin(const char* name) {
     return QString(VANTREL_BINARY_DIR) + "/bin/" + name;
 }
 
-QString Session(const QString& id, const QString& folder, bool skipMigration, const QString& root) {
+QString Session(const QString& id, const QString& folder, bool skipMigration, const QString& root,
+                const std::vector<std::pair<QString, QString>>& settings = {}) {
+    QString extra;
+    for (const auto& [key, value] : settings) {
+        if (key == "SkipMigration") {
+            skipMigration = value == "true";
+            continue;
+        }
+        extra += QString("          <Setting Key=\"%1\" Value=\"%2\" />\n").arg(key, value);
+    }
     return QString(R"(      <Session Id="%1" Provider="TfsProvider">
         <Settings>
           <Setting Key="SessionContinuationWarning" Value="false" />
           <Setting Key="UnattendedMode" Value="true" />
           <Setting Key="SkipMigration" Value="%3" />
-        </Settings>
+%5        </Settings>
         <Mappings>
           <Mapping Source="$/Sample" Target="$/Sample/%2" />
         </Mappings>
@@ -52,22 +63,41 @@ QString Session(const QString& id, const QString& folder, bool skipMigration, co
         </Target>
       </Session>
 )")
-        .arg(id, folder, skipMigration ? "true" : "false", root);
+        .arg(id, folder, skipMigration ? "true" : "false", root, extra);
 }
 
 } // namespace
 
-SampleMigration::SampleMigration(const QString& database) {
+SampleMigration::SampleMigration(const QString& database) : SampleMigration(SampleOptions{database}) {}
+
+SampleMigration::SampleMigration(const SampleOptions& options) : m_analysedSession(options.AnalysedSession) {
     const QString root = m_folder.path();
     const QString fixtures = QString(VANTREL_SOURCE_DIR) + "/runner/demo/fixtures";
     for (const char* name : {"source", "target"}) {
         Run(Bin("tfsstore"), {"create", root + "/" + name});
         Run(Bin("tfsstore"), {"apply", root + "/" + name, fixtures + "/" + name + ".tfs"});
     }
-    m_database = root + "/" + database;
-    m_configuration = WriteConfiguration("migration.xml", Session("full", "Full", false, root) +
-                                                              Session("analysed", "Analysed", true, root));
+    if (options.Labels) {
+        Run(Bin("tfsstore"),
+            {"apply", root + "/source", QString(VANTREL_SOURCE_DIR) + "/support/tests/fixtures/labels.tfs"});
+    }
+    m_database = root + "/" + options.Database;
+    RunAgain(options.FullSettings);
+}
+
+QString SampleMigration::Sessions(const std::vector<std::pair<QString, QString>>& fullSettings) const {
+    const QString root = m_folder.path();
+    return Session("full", "Full", false, root, fullSettings) +
+           (m_analysedSession ? Session("analysed", "Analysed", true, root) : QString());
+}
+
+void SampleMigration::RunAgain(const std::vector<std::pair<QString, QString>>& fullSettings) {
+    m_configuration = WriteConfiguration("migration.xml", Sessions(fullSettings));
     Run(Bin("vantrel-run"), {"--quiet", "--unattended", m_configuration});
+}
+
+QString SampleMigration::Store(const QStringList& arguments) const {
+    return Run(Bin("tfsstore"), arguments);
 }
 
 QString SampleMigration::WriteConfiguration(const QString& fileName, const QString& sessions) const {

@@ -13,10 +13,27 @@ namespace vantrel::support::testing {
 // The sample migration the tools work on: the demo's source collection migrated by the built
 // vantrel-run in two sessions that share one database, "full" migrated in full and "analysed"
 // analysed only (SkipMigration), each into a folder of its own in one target collection.
+struct SampleOptions {
+    // The database file inside the folder.
+    QString Database = "migration.db";
+    // Labels on the source (fixtures/labels.tfs), so a full run ends with label groups.
+    bool Labels = false;
+    // Whether the configuration also holds the "analysed" session.
+    bool AnalysedSession = true;
+    // Extra settings of the "full" session for the first run (Key, Value).
+    std::vector<std::pair<QString, QString>> FullSettings;
+};
+
 class SampleMigration {
 public:
     // `database` names the database file inside the folder (two samples may share a folder).
     explicit SampleMigration(const QString& database = "migration.db");
+    explicit SampleMigration(const SampleOptions& options);
+
+    // Rewrites the configuration with these settings for the "full" session and runs it again.
+    void RunAgain(const std::vector<std::pair<QString, QString>>& fullSettings);
+    // The output of the built tfsstore (its collections are Folder()/source and Folder()/target).
+    QString Store(const QStringList& arguments) const;
 
     QString Folder() const { return m_folder.path(); }
     QString ConfigurationPath() const { return m_configuration; }
@@ -26,7 +43,10 @@ public:
     QString WriteConfiguration(const QString& fileName, const QString& sessions) const;
 
 private:
+    QString Sessions(const std::vector<std::pair<QString, QString>>& fullSettings) const;
+
     QTemporaryDir m_folder;
+    bool m_analysedSession = true;
     QString m_configuration;
     QString m_database;
 };

@@ -60,16 +60,21 @@ void CopyDatabase(const QString& from, const QString& to) {
 // in its first group: no run makes such rows for this sample.
 void AddLabelActions(const QString& database) {
     // Appended at the end of each group's order, as the analysis would.
-    const std::string next = "(SELECT COUNT(*) FROM MigrationActions m WHERE m.ChangeGroupId = g.ChangeGroupId)";
-    testing::ExecuteSql(database, "INSERT INTO MigrationActions (ChangeGroupId, OrderIndex, Action, State, Label, "
-                                  "TargetTargetItem) SELECT ChangeGroupId, " + next +
-                                      ", 8, 0, 'L' || ChangeGroupId, '<i/>' FROM ChangeGroups g WHERE SessionId = "
-                                      "'analysed' AND Status IN (0, 1, 2, 5)");
-    testing::ExecuteSql(database, "INSERT INTO MigrationActions (ChangeGroupId, OrderIndex, Action, State, Label, "
-                                  "TargetTargetItem) SELECT ChangeGroupId, " + next +
-                                      ", 8, 0, 'M', '<i/>' FROM ChangeGroups g WHERE ChangeGroupId = (SELECT "
-                                      "MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = 'analysed' AND "
-                                      "Status IN (0, 1, 2, 5))");
+    const std::string next =
+        "(SELECT COUNT(*) FROM MigrationActions m WHERE m.ChangeGroupId = g.ChangeGroupId)";
+    testing::ExecuteSql(database,
+                        "INSERT INTO MigrationActions (ChangeGroupId, OrderIndex, Action, State, Label, "
+                        "TargetTargetItem) SELECT ChangeGroupId, " +
+                            next +
+                            ", 8, 0, 'L' || ChangeGroupId, '<i/>' FROM ChangeGroups g WHERE SessionId = "
+                            "'analysed' AND Status IN (0, 1, 2, 5)");
+    testing::ExecuteSql(database,
+                        "INSERT INTO MigrationActions (ChangeGroupId, OrderIndex, Action, State, Label, "
+                        "TargetTargetItem) SELECT ChangeGroupId, " +
+                            next +
+                            ", 8, 0, 'M', '<i/>' FROM ChangeGroups g WHERE ChangeGroupId = (SELECT "
+                            "MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = 'analysed' AND "
+                            "Status IN (0, 1, 2, 5))");
 }
 
 } // namespace
@@ -121,8 +126,8 @@ void MaintenanceToolTests::ButtonsChangeOnlyTheSelectedSession_data() {
     QTest::addColumn<QString>("notLogged"); // a line the log must not hold
     const QString unfinished = "FROM ChangeGroups WHERE SessionId = 'analysed' AND Status IN (0, 1, 2, 5)";
     const QString labels =
-        "FROM MigrationActions WHERE Action = 8 AND ChangeGroupId IN (SELECT ChangeGroupId " +
-        unfinished + ")";
+        "FROM MigrationActions WHERE Action = 8 AND ChangeGroupId IN (SELECT ChangeGroupId " + unfinished +
+        ")";
     QTest::newRow("owner") << 0 << "analysed" << 0 << "CORP\\carol"
                            << "SELECT COUNT(*) " + unfinished + " AND Owner IS NOT 'CORP\\carol'"
                            << "0"

@@ -109,6 +109,7 @@ void ShellTests::RegistryListsTheToolsSorted() {
 
     const auto defaults = SupportMainForm::DefaultTools();
     QVERIFY(defaults.count("Session data maintenance") == 1);
+    QVERIFY(defaults.count("Migration actions") == 1);
     QVERIFY(std::is_sorted(defaults.begin(), defaults.end(),
                            [](const auto& a, const auto& b) { return a.first < b.first; }));
 }

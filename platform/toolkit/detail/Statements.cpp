@@ -94,9 +94,17 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "INSERT INTO HighWaterMarks (SessionId, Name, Value) VALUES (:SessionId, :Name, :Value) "
          "ON CONFLICT (SessionId, Name) DO UPDATE SET Value = excluded.Value"},
         {S::DeleteHighWaterMark, "DELETE FROM HighWaterMarks WHERE SessionId = :SessionId AND Name = :Name"},
-        {S::ResetLastProcessedGroup,
+        // Newest first: the reset reads until it meets a group named by a change number (label and
+        // tag groups come after the changes they label).
+        {S::ResetProcessedGroups,
          "SELECT Name FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = 1 AND Status = 3 "
-         "ORDER BY ChangeGroupId DESC LIMIT 1"},
+         "ORDER BY ChangeGroupId DESC"},
+        // The session's check-in intent while its group still exists under the same name and is not
+        // processed: that check-in may have landed.
+        {S::ResetOpenIntent,
+         "SELECT i.ChangeGroupId, i.GroupName FROM CheckinIntent i JOIN ChangeGroups g ON g.ChangeGroupId = "
+         "i.ChangeGroupId AND g.SessionId = i.SessionId AND g.Name = i.GroupName WHERE i.SessionId = "
+         ":SessionId AND g.Status NOT IN (3, 4)"},
         {S::ResetRemoveUnfinished,
          "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Status IN (0, 1, 2, 5)"},
         {S::GetSessionVariable,
