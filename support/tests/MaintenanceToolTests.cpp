@@ -3,6 +3,7 @@
 #include "ModalDriver.h"
 
 #include "configuration/common/QtUserPrompt.h"
+#include "platform/core/Sqlite.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/ToolWorker.h"
 
@@ -29,6 +30,9 @@ private slots:
     void ButtonsChangeOnlyTheSelectedSession_data();
     void ButtonsChangeOnlyTheSelectedSession();
     void AFailureMidSequenceRollsEverythingBack();
+    void CancelRollsEverythingBack();
+    void ALockedDatabaseChangesNothing();
+    void AnEmptyRangeRunsBatchZeroOnce();
     void BlankValueRunsNothing();
     void CheckListsWhatItFound();
     void WindowLooksRight();
@@ -212,6 +216,64 @@ void MaintenanceToolTests::AFailureMidSequenceRollsEverythingBack() {
                  log.contains("rolled back"),
              qPrintable(log));
     QVERIFY(testing::DumpDatabase(database) == before);
+}
+
+void MaintenanceToolTests::CancelRollsEverythingBack() {
+    const QString database = m_sample->DatabasePath();
+    // Each label change takes a while, so Cancel comes while the label batch runs.
+    testing::ExecuteSql(database,
+                        "CREATE TRIGGER SlowLabels BEFORE UPDATE OF Label ON MigrationActions BEGIN "
+                        "SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                        "FROM c WHERE x < 1000000) SELECT x FROM c); END");
+    const auto before = testing::DumpDatabase(database);
+    m_form->Sessions()->setCurrentText("analysed");
+    m_form->Choices()->setCurrentIndex(4);
+    m_form->Value()->setText("v-");
+    QSignalSpy done(m_form->Worker(), &ToolWorker::Finished);
+    QTest::mouseClick(m_form->BatchedUpdateButton(), Qt::LeftButton);
+    QVERIFY(!m_form->BatchedUpdateButton()->isEnabled() && m_form->CancelButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Log()->toPlainText().contains("Updating label actions"), 20000);
+    QTest::mouseClick(m_form->CancelButton(), Qt::LeftButton);
+    QVERIFY(done.wait(60000));
+    const QString log = m_form->Log()->toPlainText();
+    QVERIFY2(log.contains("Cancelled: every change of this run was rolled back.") && !log.contains("Done."),
+             qPrintable(log));
+    QVERIFY(m_form->BatchedUpdateButton()->isEnabled() && !m_form->CancelButton()->isEnabled());
+    QVERIFY(testing::DumpDatabase(database) == before);
+}
+
+void MaintenanceToolTests::ALockedDatabaseChangesNothing() {
+    const QString database = m_sample->DatabasePath();
+    const auto before = testing::DumpDatabase(database);
+    {
+        // Another process writes and holds the database past the busy time-out.
+        core::SqliteDatabase other(database.toStdString(), false);
+        other.Execute("BEGIN IMMEDIATE");
+        m_form->Sessions()->setCurrentText("analysed");
+        const QString log = Press(m_form->SingleStatementButton());
+        QVERIFY2(log.contains("Failed") && log.contains("could not be locked for writing") &&
+                     log.contains("rolled back"),
+                 qPrintable(log));
+        other.Execute("ROLLBACK");
+    }
+    QVERIFY(testing::DumpDatabase(database) == before);
+}
+
+void MaintenanceToolTests::AnEmptyRangeRunsBatchZeroOnce() {
+    // The migrated session has no unfinished group: both ranges are empty, and the follow-up's first
+    // pass changes nothing, so it logs nothing.
+    const auto before = testing::DumpDatabase(m_sample->DatabasePath());
+    m_form->Sessions()->setCurrentText("full");
+    m_form->Choices()->setCurrentIndex(0);
+    m_form->Value()->setText("x");
+    QCOMPARE(Press(m_form->BatchedUpdateButton()), QString("Preparing the batches...\n"
+                                                           "Updating change groups...\n"
+                                                           "  0 rows so far.\n"
+                                                           "Updating label actions...\n"
+                                                           "  0 rows so far.\n"
+                                                           "Closing gaps in action order...\n"
+                                                           "Done."));
+    QVERIFY(testing::DumpDatabase(m_sample->DatabasePath()) == before);
 }
 
 void MaintenanceToolTests::BlankValueRunsNothing() {

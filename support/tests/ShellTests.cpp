@@ -3,9 +3,11 @@
 #include "ModalDriver.h"
 
 #include "configuration/common/QtUserPrompt.h"
+#include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "support/AboutBox.h"
 #include "support/FileToolFormFactory.h"
+#include "support/MigrationActionsForm.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/SupportMainForm.h"
 #include "support/ToolChooserDialog.h"
@@ -200,23 +202,32 @@ void ShellTests::CancelledFileDialogOpensNothing() {
 }
 
 void ShellTests::BadFilesOpenNoWindow_data() {
+    QTest::addColumn<QString>("tool"); // the tool whose factory opens the file
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("content");  // written as the file; empty: written by the case
+    QTest::addColumn<QString>("content");  // written as the file; empty: one session over gone.db
+    QTest::addColumn<int>("schema");       // 0: no gone.db; else gone.db of that schema version
     QTest::addColumn<QString>("expected"); // part of the message
-    QTest::newRow("not XML") << "broken.xml"
-                             << "<Migration><VC>"
-                             << "broken.xml:";
-    QTest::newRow("no sessions") << "empty.xml"
-                                 << "<Migration><VC><Sessions/></VC></Migration>"
-                                 << "has no version-control sessions";
-    QTest::newRow("missing database") << "nodb.xml"
-                                      << ""
-                                      << "does not exist or is not a migration database";
+    for (const QString tool : {"maintenance", "actions"}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(tool + ": " + name)) << tool;
+        };
+        row("not XML") << "broken.xml"
+                       << "<Migration><VC>" << 0 << "broken.xml:";
+        row("no sessions") << "empty.xml"
+                           << "<Migration><VC><Sessions/></VC></Migration>" << 0
+                           << "has no version-control sessions";
+        row("missing database") << "nodb.xml"
+                                << "" << 0 << "does not exist or is not a migration database";
+        row("newer database") << "newer.xml"
+                              << "" << 99 << "has schema version 99; this program knows versions up to";
+    }
 }
 
 void ShellTests::BadFilesOpenNoWindow() {
+    QFETCH(QString, tool);
     QFETCH(QString, fileName);
     QFETCH(QString, content);
+    QFETCH(int, schema);
     QFETCH(QString, expected);
     QTemporaryDir folder;
     const QString path = folder.path() + "/" + fileName;
@@ -227,7 +238,18 @@ void ShellTests::BadFilesOpenNoWindow() {
 <VC><Sessions><Session Id="s" Provider="p"/></Sessions></VC><Providers><Provider Id="p"><Type>m:C</Type></Provider></Providers></Migration>)"
                                      : content.toUtf8());
     }
-    FileToolFormFactory factory([](const std::string& configuration) -> QWidget* {
+    const QString database = folder.path() + "/gone.db";
+    if (schema != 0) {
+        toolkit::DataAccessManager made(
+            toolkit::ResolveDatabaseSettings("sqlite", "", "gone", "", folder.path().toStdString()));
+        made.CreateSchema(false);
+        testing::ExecuteSql(database, "UPDATE SchemaInfo SET Version = " + std::to_string(schema));
+    }
+    const auto before = schema != 0 ? testing::DumpDatabase(database) : testing::DatabaseDump{};
+    FileToolFormFactory factory([tool](const std::string& configuration) -> QWidget* {
+        if (tool == "actions") {
+            return new MigrationActionsForm(configuration);
+        }
         return new SessionDataMaintenanceForm(configuration);
     });
     ModalDriver driver;
@@ -236,7 +258,11 @@ void ShellTests::BadFilesOpenNoWindow() {
     QVERIFY(driver.WaitUntilDone());
     QCOMPARE(driver.Messages().size(), 1);
     QVERIFY2(driver.Messages().front().contains(expected), qPrintable(driver.Messages().front()));
-    QVERIFY(!QFile::exists(folder.path() + "/gone.db")); // never creates a database
+    if (schema == 0) {
+        QVERIFY(!QFile::exists(database)); // never creates a database
+    } else {
+        QVERIFY(testing::DumpDatabase(database) == before); // nor upgrades one
+    }
 }
 
 void ShellTests::TilingAndCloseAll() {
