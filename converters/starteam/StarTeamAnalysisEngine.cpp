@@ -1,6 +1,7 @@
 #include "converters/starteam/StarTeamAnalysisEngine.h"
 
 #include "converters/starteam/ResourceStrings.h"
+#include "converters/starteam/StarTeamAnalysisAlgorithms.h"
 #include "converters/starteam/StarTeamMappingHelper.h"
 #include "converters/starteam/StarTeamProvider.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
@@ -117,9 +118,7 @@ std::unique_ptr<StarTeamAnalysisProvider> StarTeamAnalysisEngine::CreateProvider
 }
 
 std::shared_ptr<StarTeamAnalysisEngine::Algorithms> StarTeamAnalysisEngine::CreateAlgorithms() {
-    // The change algorithms come with the revision scan; until then a history reaches here only
-    // by replay, and the base reports that the converter gave no algorithms.
-    return nullptr;
+    return std::make_shared<StarTeamAnalysisAlgorithms>(&m_stSession);
 }
 
 void StarTeamAnalysisEngine::MemoryLine(const std::string& what, std::int64_t before, std::int64_t after) {

@@ -95,8 +95,11 @@ int StoreBuilder::AddUser(const UserSpec& user) {
         q->BindBlob(5, salt).BindBlob(6, HashPassword(user.Password, salt));
         q->Bind(7, user.Admin ? 1 : 0).Bind(8, user.Account ? 1 : 0).Bind(9, user.Disabled ? 1 : 0);
         q->Step();
-        if (m_impl->DefaultUser() == 0)
+        if (m_impl->DefaultUser() == 0) {
+            // Changes of this same builder that name no user are the first user's.
             m_impl->Db().SetMeta("default_user", std::to_string(id));
+            m_impl->TakeFirstUserAsDefault(id);
+        }
         return id;
     });
 }

@@ -8,9 +8,9 @@
 #include "converters/starteam/StarTeamMigrationItemSerializer.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
 #include "converters/starteam/ViewScanState.h"
-#include "platform/toolkit/testing/SessionOnlyManager.h"
 #include "platform/toolkit/ChangeGroupingMananger.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/testing/SessionOnlyManager.h"
 
 #include <gtest/gtest.h>
 

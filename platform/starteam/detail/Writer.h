@@ -58,6 +58,12 @@ public:
 
     void SetDefaultUser(int id);
     int DefaultUser() const { return m_defaultUser; }
+    // The first user made becomes the default inside the change that makes it (the caller
+    // stores it).
+    void TakeFirstUserAsDefault(int id) {
+        if (m_defaultUser == 0)
+            m_defaultUser = id;
+    }
 
     // --- look-ups -------------------------------------------------------------------------------
 
