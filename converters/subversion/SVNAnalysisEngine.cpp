@@ -190,6 +190,21 @@ void SVNAnalysisEngine::Run() {
             root + ". Set Server to the root, or set " + SkipRootCheckSettingKey + " to analyse below it.");
     }
     m_provider.OpenRepository();
+    for (const std::string& folder : m_tagFolders) {
+        // A tag folder made later still counts; a mistyped one is worth a line in the trace.
+        std::vector<ListEntry> entries;
+        try {
+            SvnGetList(folder, -1, svn::Depth::Empty, entries);
+        } catch (const toolkit::MigrationAbortedException&) {
+            throw;
+        } catch (const std::exception&) {
+            entries.clear();
+        }
+        if (entries.empty()) {
+            TraceManager::TraceInformation("The tag folder " + folder +
+                                           " does not exist at the head revision; it is kept.");
+        }
+    }
     CollectRevisions(m_currentMark->Value() + 1, m_endMark->Value());
 
     while (auto entry = NextLogEntry()) {

@@ -156,6 +156,26 @@ public:
     bool ContentDiffers(const std::string& pathA, int revisionA, const std::string& pathB, int revisionB);
     bool PathExists(const std::string& path, int revision);
 
+    // --- tags and mapping boundaries (SVNTagLabels.cpp, SVNSplitAtMappingBoundaries.cpp) ---
+    // Repository path in a tag folder -> the label item made for it this revision (or none).
+    using LabelMap = std::map<std::string, ItemPtr, SegmentLess>;
+    // One changed path in a tag folder: Label and DeleteLabel items of its tag changeset.
+    void HandleTagPath(const ChangesetPtr& revision, const svn::ChangedPath& change,
+                       std::vector<ChangesetPtr>& tags, LabelMap& labels);
+    // Items of `kind` that stand for what sourcePath@sourceRevision (in the tag tagName) holds,
+    // named below targetPath, each with a previous revision naming the mapped source item.
+    ItemList ResolveTagContents(const ChangesetPtr& changeset, const std::string& tagName,
+                                const std::string& targetPath, const std::string& sourcePath,
+                                int sourceRevision, framework::CommonChangeKind kind);
+    // The same for a tag whose history deletes or replaces parts of it, from its log entries.
+    ItemList RebuildTagContents(const ChangesetPtr& changeset, const std::string& tagName,
+                                const std::string& targetPath, const std::string& sourcePath,
+                                int sourceRevision, framework::CommonChangeKind kind,
+                                const std::vector<svn::LogEntry>& entries);
+    // A copy or move whose source or target holds sub-folders mapped or cloaked differently is
+    // split into parts that each land under their own mapping.
+    void SplitAtMappingBoundaries(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra);
+
     // --- the counted, throttled reads (SVNRepositoryReads.cpp) ---
     bool SvnGetLog(const std::string& path, const svn::LogOptions& options,
                    std::vector<svn::LogEntry>& entries);
@@ -217,6 +237,15 @@ private:
     void ClassifyRevision(const ChangesetPtr& revision,
                           const std::map<std::string, svn::ChangedPath, SegmentLess>& copies);
     void SetBreadcrumb(std::string step, const ItemPtr& item);
+
+    // SVNTagLabels.cpp
+    ChangesetPtr TagChangesetFor(const ChangesetPtr& revision, std::vector<ChangesetPtr>& tags,
+                                 const std::string& tagName);
+    ItemPtr MakeLabelItem(const ChangesetPtr& tag, const std::string& name, framework::CommonItemType type,
+                          framework::CommonChangeKind kind, int sourceRevision);
+    // DeleteLabel items for what path@revision of the tag held.
+    ItemList DeleteLabelsOf(const ChangesetPtr& tag, const std::string& tagName, const std::string& path,
+                            int revision);
 
     // SVNChangeClassification.cpp
     ItemList ClassifyChanges(const ChangesetPtr& revision, const ItemList& batch, const ItemList& replaced);

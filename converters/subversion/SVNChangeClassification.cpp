@@ -186,7 +186,17 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
                                             TfsPathOf(*sourceMapping, previous->Name()), '/', true) != 0 &&
                 framework::PathMatcher('/', false)
                     .IsBelow(TfsPathOf(*ownMapping, x->Name()), TfsPathOf(*sourceMapping, previous->Name()));
-            // A copy from a tag is taken as a copy from outside the mappings until tags are labels.
+            std::string sourceTag, sourceRest;
+            if ((!sourceMapping || sourceMapping->Cloak) &&
+                SplitBranchPath(previous->Name(), sourceTag, sourceRest) && !sourceTag.empty()) {
+                // A branch from a tag: from what the tag holds, each part from its own source.
+                SetBreadcrumb("branch from a tag", x);
+                MergeItems(extra, ResolveTagContents(revision, sourceTag, x->Name(), previous->Name(),
+                                                     previousEffective(), CommonChangeKind::Branch));
+                SetKind(*x, CommonChangeKind::None);
+                removals.push_back(x);
+                continue;
+            }
             if (!sourceMapping || sourceMapping->Cloak || inOwnSource) {
                 // Nothing in the target to branch from: the copy arrives as adds of what it holds.
                 if (IsFolder(*x) && x->Recursive()) {
@@ -533,7 +543,12 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         }
     }
 
-    // Splitting at mapping boundaries comes with the mappings of differently laid-out folders.
+    for (const ItemPtr& item : batch) {
+        if (item->ChangeKind() != CommonChangeKind::None) {
+            SetBreadcrumb("mapping boundaries", item);
+            SplitAtMappingBoundaries(revision, item, extra);
+        }
+    }
     for (const ItemPtr& item : removals) {
         revision->RemoveFile(item);
     }

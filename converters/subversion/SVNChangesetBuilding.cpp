@@ -219,11 +219,15 @@ SVNAnalysisEngine::ChangesetPtr SVNAnalysisEngine::BuildChangesets(const svn::Lo
         }
     }
     std::string tag, rest;
+    LabelMap labels;
     for (const svn::ChangedPath& change : paths) {
         if (IsMapped(change.Path)) {
             CreateHistoryItem(changeset, change, ChangeKindOf(change), true, copies);
+        } else if (SplitBranchPath(change.Path, tag, rest)) {
+            // A path in a tag folder is cloaked: its changes become labels, not files.
+            SetBreadcrumb("tag", nullptr);
+            HandleTagPath(changeset, change, tags, labels);
         }
-        // A path in a tag folder is cloaked: its changes become labels, not files.
     }
     try {
         ClassifyRevision(changeset, copies);
@@ -232,6 +236,9 @@ SVNAnalysisEngine::ChangesetPtr SVNAnalysisEngine::BuildChangesets(const svn::Lo
                                  " failed at " + Breadcrumb() + ": " + failure.what());
         throw;
     }
+    tags.erase(std::remove_if(tags.begin(), tags.end(),
+                              [](const ChangesetPtr& tag) { return tag->ReadOnlyFiles().empty(); }),
+               tags.end());
     StoreConverted(revision, changeset, tags);
     ++m_statistics.ChangesetsBuilt;
     m_statistics.BuildTime += std::chrono::steady_clock::now() - building;

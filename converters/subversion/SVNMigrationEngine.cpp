@@ -6,6 +6,7 @@
 #include "converters/subversion/SVNMigrationItem.h"
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "framework/ConversionHistory.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -49,11 +50,36 @@ SVNMigrationEngine::~SVNMigrationEngine() = default;
 
 std::string SVNMigrationEngine::GetChangesetIdentifier(const toolkit::IMigrationItem& item) {
     const auto* svnItem = dynamic_cast<const SVNMigrationItem*>(&item);
-    return svnItem ? svnItem->ChangesetIdentifier() : std::string();
+    return svnItem ? RevisionWithChangeset(svnItem->ChangesetIdentifier()) : std::string();
+}
+
+std::string SVNMigrationEngine::RevisionWithChangeset(const std::string& revision) {
+    auto number = ParseRevision(revision);
+    std::string at = revision;
+    while (number) {
+        if (LookupRecordedChangeset(at) != framework::ConversionHistory::NoChangeset) {
+            break;
+        }
+        const auto lower = *number > 0 ? MigratedRevisions().AtOrBelow(*number - 1) : std::nullopt;
+        if (!lower || *lower < 0) {
+            break;
+        }
+        number = *lower;
+        at = std::to_string(*lower);
+    }
+    return at;
+}
+
+void SVNMigrationEngine::Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) {
+    if (!action.Version().empty()) {
+        action.SetVersion(RevisionWithChangeset(action.Version()));
+    }
+    CommonMigrationEngine::Branch(action, context);
 }
 
 tfs::LabelChildOption SVNMigrationEngine::GetLabelAddScheme() {
-    return static_cast<tfs::LabelChildOption>(1);
+    // A label call changes only the items it names: removals come from DeleteLabel items.
+    return tfs::LabelChildOption::Merge;
 }
 
 const framework::MigratedChangeList& SVNMigrationEngine::MigratedRevisions() {
@@ -96,7 +122,15 @@ bool SVNMigrationEngine::OnGetChangeIdFromConversionHistoryFailure(const std::st
     }
     m_resolving = true;
     try {
-        result = LookupRecordedChangeset(first, std::to_string(*lower));
+        // A lower revision whose group checked in nothing (it changed only tags) stands for the
+        // same tree as the one below it.
+        for (auto at = lower; at && *at >= 0;
+             at = *at > 0 ? MigratedRevisions().AtOrBelow(*at - 1) : std::nullopt) {
+            result = LookupRecordedChangeset(first, std::to_string(*at));
+            if (result != framework::ConversionHistory::NoChangeset) {
+                break;
+            }
+        }
     } catch (...) {
         m_resolving = false;
         throw;

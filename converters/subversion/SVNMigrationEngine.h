@@ -12,8 +12,8 @@ class SVNAnalysisAlgorithms;
 class SVNVersionControlSession;
 
 // The migration engine of a Subversion session: the framework's engine, with the keyword option
-// handed to the endpoint, migration items named by their revision, labels that replace their
-// children, and a revision that was never migrated itself (it touched nothing mapped) resolved to
+// handed to the endpoint, migration items named by their revision, labels that change only the
+// items they name, and a revision that was never migrated itself (it touched nothing mapped) resolved to
 // the nearest lower migrated one.
 class SVNMigrationEngine : public framework::CommonMigrationEngine {
 public:
@@ -48,6 +48,11 @@ public:
     std::string WriteExternalsFile(const toolkit::IMigrationAction& action);
     // The externals file text of a definition in the configured mode.
     std::string RewriteExternals(const std::string& text);
+    // A branch from a revision whose group checked in nothing branches from the revision below.
+    void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;
+    // The revision itself, or, when its group checked in nothing (a revision that changed only
+    // tags), the nearest lower migrated revision with a changeset: the mapped tree is the same.
+    std::string RevisionWithChangeset(const std::string& revision);
 
     const std::string& ExternalsHandler() const { return m_externalsHandler; }
     const framework::MigratedChangeList& MigratedRevisions();

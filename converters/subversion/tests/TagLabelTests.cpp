@@ -1,0 +1,113 @@
+// Tags become labels: the Label and DeleteLabel items of each tag changeset of a revision, named
+// by the mapped items the tag holds at the revisions it holds them; branches from tags.
+#include "converters/subversion/tests/AnalysisRig.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// "tag: kind path@revision" with "R" after a recursive folder's kind, in the order the label
+// actions run.
+Lines Labelled(AnalysisRig& rig, int revision) {
+    Lines lines;
+    for (const auto& tag : rig.Engine->ConvertedChangeset(revision).TagChangesets) {
+        for (const auto& item : tag->GetOrderedFiles()) {
+            const auto effective = item->EffectiveChangeset();
+            lines.push_back(tag->Name() + ": " + std::to_string(framework::ToInt(item->ChangeKind())) +
+                            (item->Recursive() ? "R " : " ") + item->Name() + "@" +
+                            (effective ? std::to_string(effective->Revision()) : item->Revision()));
+        }
+    }
+    return lines;
+}
+
+struct Row {
+    const char* What;
+    int Revision;
+    Lines Labels;
+    Lines Items = {};
+};
+
+const std::vector<toolkit::VersionControlMapping> TrunkAndBranches = {Mapping("/trunk", "$/P/trunk"),
+                                                                      Mapping("/branches", "$/P/branches")};
+
+// tags.dump: trunk tagged as v1, changed inside the tag after its creation, tagged again from the
+// tag, branched from, deleted and made again; a tag of a mixed-revision working copy, a tag from
+// two sources, a nested release tag, a tag of an unmapped folder and a branch from it.
+// Kinds: 1024 Label, 2048 DeleteLabel; 1 Add, 2 Branch.
+TEST(TagLabels, EachChangeInATagFolderLabelsWhatTheTagHolds) {
+    AnalysisRig rig("tags.dump", TrunkAndBranches, {{"TagFolders", "/tags"}});
+    const std::vector<Row> rows = {
+        {"a copy of trunk: one recursive label item at the copy's source revision",
+         3,
+         {"v1: 1024R /trunk@2"}},
+        {"a file copied in after the creation", 5, {"v1: 1024 /trunk/n.txt@4"}},
+        {"a sub-folder replaced: what it held leaves first",
+         6,
+         {"v1: 2048R /trunk/d@2", "v1: 1024R /trunk/d@4"}},
+        {"a file deleted", 7, {"v1: 2048 /trunk/a.txt@2"}},
+        {"a file changed inside the tag: no label change", 8, {}},
+        // v1 deleted a.txt and replaced d: the copy of v1 holds neither trunk's a.txt nor its
+        // first d, and its folder is labelled alone, not with all of trunk.
+        {"a tag of the tag after changes inside it",
+         9,
+         {"v2: 1024 /trunk@2", "v2: 1024R /trunk/d@4", "v2: 1024 /trunk/n.txt@4"}},
+        {"a branch from the tag: each part from its own source, the changed file with an edit",
+         10,
+         {},
+         {"1 /branches/fromtag", "2R /branches/fromtag/d <- /trunk/d@4",
+          "10 /branches/fromtag/n.txt <- /trunk/n.txt@4"}},
+        {"the tag deleted: its items leave the label",
+         11,
+         {"v2: 2048R /trunk/d@4", "v2: 2048 /trunk/n.txt@4", "v2: 2048R /trunk@2"}},
+        {"the tag made again under its name", 12, {"v2: 1024R /trunk@10"}, {"8 /trunk/a.txt"}},
+        {"a tag of a mixed-revision working copy",
+         13,
+         {"mix: 1024R /trunk@12", "mix: 2048 /trunk/a.txt@12", "mix: 2048 /trunk/d/g.txt@12",
+          "mix: 1024 /trunk/a.txt@1"}},
+        {"a tag from two sources", 14, {"two: 1024R /trunk/d@13", "two: 1024 /branches/fromtag/n.txt@13"}},
+        {"a folder made inside the tag folder without a copy", 16, {}},
+        {"a nested tag takes the first folder's name", 17, {"release: 1024R /trunk@15"}},
+        {"a tag of an unmapped folder labels nothing", 18, {}},
+        {"a branch from that tag: adds", 19, {}, {"1 /branches/fromother", "1 /branches/fromother/o.txt"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
+        EXPECT_EQ(Labelled(rig, row.Revision), row.Labels);
+        EXPECT_EQ(rig.Classified(row.Revision), row.Items);
+    }
+    const std::string messages = core::ReadFile(rig.Session->MessageLog()->MessagesPath());
+    for (const char* reported :
+         {"/tags/v1/n.txt", "/tags/release", "/tags/other", "migrated as added items"}) {
+        EXPECT_NE(messages.find(reported), std::string::npos) << reported << " in\n" << messages;
+    }
+}
+
+TEST(TagLabels, TheLabelNameFollowsTheTagPathSettingAndTheNameFilter) {
+    const struct {
+        const char* What;
+        std::vector<std::pair<std::string, std::string>> Settings;
+        Lines Labels;
+    } rows[] = {
+        {"the whole nested path", {{"IncludeTagPathInLabelName", "true"}}, {"release-1.0: 1024R /trunk@15"}},
+        {"a name the filter leaves out", {{"ExcludeLabels", "^rel"}}, {}},
+        {"a renamed label", {{"RenameLabels", "release:rel"}}, {"rel: 1024R /trunk@15"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        auto settings = row.Settings;
+        settings.emplace_back("TagFolders", "/tags");
+        AnalysisRig rig("tags.dump", TrunkAndBranches, settings);
+        // The framework renames a tag changeset's label as it processes it.
+        for (const auto& tag : rig.Engine->ConvertedChangeset(17).TagChangesets) {
+            rig.Engine->Process(tag);
+        }
+        EXPECT_EQ(Labelled(rig, 17), row.Labels);
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test
