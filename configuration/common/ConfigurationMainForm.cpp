@@ -1,6 +1,7 @@
 #include "configuration/common/ConfigurationMainForm.h"
 
 #include "configuration/common/ConfigurationPage.h"
+#include "configuration/common/DocumentIdentity.h"
 #include "configuration/common/FileResources.h"
 #include "configuration/common/FormHelpers.h"
 #include "configuration/common/FormTabHost.h"
@@ -243,6 +244,8 @@ void ConfigurationMainForm::DisplaySession(const std::string& id) {
 void ConfigurationMainForm::ClearSessions() {
     TakePagesOff();
     m_sessions.clear();
+    // The document holds another file from now on: its server list and database model are new.
+    DocumentIdentity::Renew(m_document);
     {
         const QSignalBlocker blocker(m_chooser);
         m_chooser->clear();

@@ -1,5 +1,7 @@
 #include "platform/toolkit/DataAccessManager.h"
 
+#include "platform/toolkit/ConnectionStringBuilder.h"
+
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 
@@ -114,16 +116,8 @@ DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string serve
     settings.Server = std::move(server);
     settings.Name = std::move(name);
     settings.ConnectionString = std::move(connectionString);
-    std::string file;
-    for (const auto& part : core::Split(settings.ConnectionString, ';')) {
-        auto equals = part.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        if (core::ToLowerAscii(core::Trim(std::string_view(part).substr(0, equals))) == "file") {
-            file = core::Trim(std::string_view(part).substr(equals + 1));
-        }
-    }
+    std::string file =
+        core::Trim(ConnectionStringBuilder(settings.ConnectionString).Get(ConnectionStringBuilder::File));
     if (file.empty()) {
         std::string trimmed = core::Trim(settings.Name);
         file = (trimmed.empty() ? std::string("migration") : core::FileSafeName(trimmed)) + ".db";

@@ -101,7 +101,9 @@ struct DatabaseSettings {
 // Resolves a configuration's database element against the configuration's folder. For
 // sqlite the file is the connection string's "File" keyword (absolute or relative to the
 // folder), else the file-safe database name plus ".db" in the folder, else "migration.db"
-// there. "Data Source" names a server, as it does for a database server, never a file.
+// there. "Data Source" names a server, as it does for a database server, never a file. The
+// connection string is read by ConnectionStringBuilder; one that does not parse throws
+// ConnectionStringException.
 DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string server, std::string name,
                                          std::string connectionString,
                                          const std::string& configurationFolder);

@@ -2,6 +2,7 @@
 // two-session file loaded, into build/screenshots/ for a person to review.
 #include "WindowFixture.h"
 
+#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/PropertyGrid.h"
@@ -54,7 +55,7 @@ void Shoot(QWidget* widget, const QString& name) {
 } // namespace
 
 void ScreenshotTests::RenderEveryWindowPageAndDialog() {
-    WindowFixture fixture;
+    WindowFixture fixture(nullptr, true);
     ConfigurationMainForm& window = *fixture.Window;
     window.resize(1000, 700);
     Shoot(&window, "main-window-empty");
@@ -101,6 +102,9 @@ void ScreenshotTests::RenderEveryWindowPageAndDialog() {
                              core::ReviewColumnKind::TrueFalse}};
     detail::ReviewDialog reviewDialog(&window, review);
     Shoot(&reviewDialog, "review-dialog");
+    CollectionPickerDialog picker(&window);
+    picker.SetLocation("/srv/tfs/DefaultCollection");
+    Shoot(&picker, "collection-picker-dialog");
     QCOMPARE(fixture.Driver.Unexpected(), QStringList());
 }
 

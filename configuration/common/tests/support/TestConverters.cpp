@@ -85,6 +85,12 @@ void TestConverterConfiguration::BuildPages(QTabWidget* tabs) {
     m_connection = new TestConnectionPage;
     m_settings = new SessionSettingsPage(std::make_shared<SessionSettings>());
     TabPages.push_back(FormTabHost::HostForm(tabs, m_connection));
+    if (m_texts.AllPages) {
+        m_server = new TfsServerPage;
+        m_database = new DatabasePage;
+        TabPages.push_back(FormTabHost::HostForm(tabs, m_server));
+        TabPages.push_back(FormTabHost::HostForm(tabs, m_database));
+    }
     TabPages.push_back(FormTabHost::HostForm(tabs, m_settings));
 }
 
@@ -98,12 +104,24 @@ void TestConverterConfiguration::CreateSession(pugi::xml_document& document, con
 void TestConverterConfiguration::LoadSession(pugi::xml_document& document, const std::string& sessionId,
                                              QTabWidget* tabs) {
     BuildPages(tabs);
+    if (m_server) {
+        m_server->LoadPage(document, sessionId);
+    }
     m_connection->LoadPage(document, sessionId);
+    if (m_database) {
+        m_database->LoadPage(document, sessionId);
+    }
     m_settings->LoadPage(document, sessionId);
 }
 
 void TestConverterConfiguration::SaveSession(pugi::xml_document& document, const std::string& sessionId) {
+    if (m_server) {
+        m_server->SavePage(document, sessionId);
+    }
     m_connection->SavePage(document, sessionId);
+    if (m_database) {
+        m_database->SavePage(document, sessionId);
+    }
     m_settings->SavePage(document, sessionId);
 }
 
@@ -116,6 +134,12 @@ std::unique_ptr<ConverterConfiguration> TestConverterConfiguration::CreateFreshC
 std::unique_ptr<TestConverterConfiguration> TfsPlugin() {
     return std::make_unique<TestConverterConfiguration>(TestConverterTexts{
         "libvantrel_tfs_converter.so", "TFS", "TFSProviderFactory", "vantrel_tfs_converter", "TfsProvider"});
+}
+
+std::unique_ptr<TestConverterConfiguration> FullTfsPlugin() {
+    return std::make_unique<TestConverterConfiguration>(
+        TestConverterTexts{"libvantrel_tfs_converter.so", "TFS", "TFSProviderFactory",
+                           "vantrel_tfs_converter", "TfsProvider", true});
 }
 
 std::unique_ptr<TestConverterConfiguration> MissingPlugin() {

@@ -2,7 +2,9 @@
 
 #include "configuration/common/ConfigurationPage.h"
 #include "configuration/common/ConverterConfiguration.h"
+#include "configuration/common/DatabasePage.h"
 #include "configuration/common/SessionSettingsPage.h"
+#include "configuration/common/TfsServerPage.h"
 
 #include <QPointer>
 
@@ -37,9 +39,14 @@ struct TestConverterTexts {
     std::string ProviderClassName;
     std::string ProviderModuleName;
     std::string ProviderId;
+    // Also builds the session pages every real plug-in has (destination, database, and those that
+    // follow), in their order.
+    bool AllPages = false;
 };
 
-// A plug-in of the window over one converter: the connection page and the settings page.
+// A plug-in of the window over one converter: the connection page and the settings page, and with
+// AllPages the pages every plug-in builds, in their order: connection, destination, database,
+// settings.
 class TestConverterConfiguration : public ConverterConfiguration {
 public:
     explicit TestConverterConfiguration(TestConverterTexts texts) : m_texts(std::move(texts)) {}
@@ -54,6 +61,8 @@ public:
 
     TestConnectionPage* Connection() const { return m_connection; }
     SessionSettingsPage* SettingsPage() const { return m_settings; }
+    TfsServerPage* ServerPage() const { return m_server; }
+    DatabasePage* Database() const { return m_database; }
 
 private:
     void BuildPages(QTabWidget* tabs);
@@ -61,10 +70,14 @@ private:
     TestConverterTexts m_texts;
     QPointer<TestConnectionPage> m_connection;
     QPointer<SessionSettingsPage> m_settings;
+    QPointer<TfsServerPage> m_server;
+    QPointer<DatabasePage> m_database;
 };
 
 // The TFS-to-TFS converter (vantrel_tfs_converter:TFSProviderFactory), installed in build/lib.
 std::unique_ptr<TestConverterConfiguration> TfsPlugin();
+// The TFS-to-TFS converter with every session page.
+std::unique_ptr<TestConverterConfiguration> FullTfsPlugin();
 // A converter whose file exists nowhere.
 std::unique_ptr<TestConverterConfiguration> MissingPlugin();
 // The runner's test plug-in, which says it is the CVS converter (its check needs cvs on PATH).

@@ -13,9 +13,9 @@
 
 namespace vantrel::configuration::testing {
 
-WindowFixture::WindowFixture(std::shared_ptr<runner::DependencyChecker> checker) {
+WindowFixture::WindowFixture(std::shared_ptr<runner::DependencyChecker> checker, bool allPages) {
     Window = std::make_unique<ConfigurationMainForm>(std::move(checker));
-    Window->RegisterConverter(TfsPlugin());
+    Window->RegisterConverter(allPages ? FullTfsPlugin() : TfsPlugin());
     Window->show();
     // Shortcuts and focus need an active window.
     QApplication::setActiveWindow(Window.get());
@@ -71,26 +71,23 @@ ModalDriver::Answer TypeSessionName(const QString& id) {
     };
 }
 
-namespace {
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
+void ShowTabOf(ConfigurationMainForm& window, QWidget* page) {
     QTabWidget* tabs = window.Tabs();
     for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            return page;
+        if (FormTabHost::FormOf(tabs->widget(i)) == page) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            return;
         }
     }
-    return nullptr;
 }
 
-} // namespace
-
 TestConnectionPage* ShownConnectionPage(ConfigurationMainForm& window) {
-    return Shown<TestConnectionPage>(window);
+    return ShownPage<TestConnectionPage>(window);
 }
 
 SessionSettingsPage* ShownSettingsPage(ConfigurationMainForm& window) {
-    return Shown<SessionSettingsPage>(window);
+    return ShownPage<SessionSettingsPage>(window);
 }
 
 } // namespace vantrel::configuration::testing

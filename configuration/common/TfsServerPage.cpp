@@ -1,0 +1,240 @@
+#include "configuration/common/TfsServerPage.h"
+
+#include "configuration/common/CollectionPickerDialog.h"
+#include "configuration/common/ConfigurationMainForm.h"
+#include "configuration/common/ControlLayout.h"
+#include "configuration/common/ConverterConfiguration.h"
+#include "configuration/common/FormHelpers.h"
+#include "configuration/common/ResourceStrings.h"
+#include "configuration/common/detail/MessageBoxes.h"
+
+#include "platform/tfs/TfsTeamProjectCollection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vantrel::configuration {
+
+TfsPageServerNameSource::TfsPageServerNameSource(TfsServerPage* page)
+    : m_cell(page ? page->SelectedServerState() : nullptr) {}
+
+TfsServerPage::TfsServerPage() : m_list(std::make_shared<TfsServerList>()), m_ownsList(true) {
+    Build();
+}
+
+TfsServerPage::TfsServerPage(std::shared_ptr<TfsServerList> list) : m_list(list), m_ownsList(!list) {
+    if (!m_list) {
+        m_list = std::make_shared<TfsServerList>();
+    }
+    Build();
+}
+
+TfsServerPage::~TfsServerPage() {
+    // Browsers that still hold the name see no page from now on.
+    m_selected->Set({});
+}
+
+void TfsServerPage::Build() {
+    setObjectName("TfsServerPage");
+    setWindowTitle(tr("Destination"));
+    resize(600, 190);
+    auto label = [this](const char* text, int y) {
+        auto* l = new QLabel(tr(text), this);
+        l->setGeometry(8, y, 150, 24);
+    };
+    label("Workspace root folder:", 12);
+    label("Workspace name:", 48);
+    label("Team project collection:", 84);
+    m_workspaceRoot = new QLineEdit(this);
+    m_workspaceRoot->setObjectName("WorkspaceRoot");
+    m_workspaceRoot->setGeometry(160, 12, 336, 24);
+    m_browse = new QPushButton(tr("Browse..."), this);
+    m_browse->setObjectName("BrowseWorkspaceRoot");
+    m_browse->setGeometry(504, 12, 88, 24);
+    m_workspaceName = new QLineEdit(this);
+    m_workspaceName->setObjectName("WorkspaceName");
+    m_workspaceName->setGeometry(160, 48, 336, 24);
+    m_chooser = new QComboBox(this);
+    m_chooser->setObjectName("ServerChooser");
+    m_chooser->setGeometry(160, 84, 336, 24);
+    m_addServer = new QPushButton(tr("Add..."), this);
+    m_addServer->setObjectName("AddServer");
+    m_addServer->setGeometry(504, 84, 88, 24);
+    m_defaultCredentials = new QCheckBox(tr("Connect with the default credentials"), this);
+    m_defaultCredentials->setObjectName("DefaultCredentials");
+    m_defaultCredentials->setGeometry(160, 120, 300, 24);
+    m_defaultCredentials->setChecked(true);
+    m_forget = new QPushButton(tr("Forget Credentials"), this);
+    m_forget->setObjectName("ForgetCredentials");
+    m_forget->setGeometry(160, 152, 140, 26);
+    m_forget->setEnabled(false);
+    setMinimumSize(size());
+
+    auto* layout = new RowLayout(this, 2);
+    layout->AddRow({m_workspaceRoot, m_workspaceName, m_chooser});
+    layout->AddColumn({m_addServer, m_browse});
+    layout->Arrange();
+
+    FillChooser();
+    m_added = m_list->ServerAdded.Connect(
+        [this](const TfsServerEntry& entry) { m_chooser->addItem(QString::fromStdString(entry.Uri)); });
+    m_changed = m_list->ServerChanged.Connect([this](const TfsServerEntry& entry) {
+        if (entry.Name == SelectedServerName()) {
+            ShowCredentials(entry);
+        }
+    });
+
+    for (QLineEdit* box : {m_workspaceRoot, m_workspaceName}) {
+        connect(box, &QLineEdit::textEdited, this, [] { MarkModified(); });
+    }
+    connect(m_browse, &QPushButton::clicked, this,
+            [this] { detail::GuardSlot(this, [this] { FormHelpers::BrowseFolderInto(m_workspaceRoot); }); });
+    connect(m_chooser, &QComboBox::activated, this,
+            [this](int index) { detail::GuardSlot(this, [this, index] { OnChooserChanged(index); }); });
+    connect(m_defaultCredentials, &QCheckBox::toggled, this, [this](bool checked) {
+        detail::GuardSlot(this, [this, checked] { OnCredentialsToggled(checked); });
+    });
+    connect(m_addServer, &QPushButton::clicked, this,
+            [this] { detail::GuardSlot(this, [this] { AddServer(); }); });
+    connect(m_forget, &QPushButton::clicked, this,
+            [this] { detail::GuardSlot(this, [this] { ForgetCredentials(); }); });
+}
+
+void TfsServerPage::showEvent(QShowEvent* event) {
+    // Another session's page may have added servers to the shared list meanwhile.
+    FillChooser();
+    ShowSelection(false);
+    ConfigurationPage::showEvent(event);
+}
+
+void TfsServerPage::FillChooser() {
+    const QSignalBlocker blocker(m_chooser);
+    m_chooser->clear();
+    for (const TfsServerEntry& entry : m_list->Servers()) {
+        m_chooser->addItem(QString::fromStdString(entry.Uri));
+    }
+    m_chooser->setCurrentIndex(-1);
+}
+
+void TfsServerPage::ShowCredentials(const TfsServerEntry& entry) {
+    const QSignalBlocker blocker(m_defaultCredentials);
+    m_defaultCredentials->setChecked(!entry.UseStoredCredentials);
+    m_forget->setEnabled(!m_defaultCredentials->isChecked());
+}
+
+void TfsServerPage::ShowSelection(bool markModified) {
+    const QSignalBlocker blocker(m_chooser);
+    const int index = m_list->IndexOfName(SelectedServerName());
+    m_chooser->setCurrentIndex(index);
+    TfsServerEntry entry;
+    if (index >= 0 && m_list->FindByName(SelectedServerName(), entry)) {
+        ShowCredentials(entry);
+    }
+    if (markModified) {
+        MarkModified();
+    }
+}
+
+void TfsServerPage::LoadPage(pugi::xml_document& document, const std::string& sessionId) {
+    if (m_ownsList) {
+        m_list->Load(document, sessionId);
+    }
+    const pugi::xml_node target =
+        ConverterConfiguration::FindSession(document, sessionId).child(TargetElement);
+    if (!target) {
+        FillChooser();
+        return;
+    }
+    const QSignalBlocker root(m_workspaceRoot);
+    const QSignalBlocker name(m_workspaceName);
+    m_workspaceName->setText(
+        QString::fromStdString(ConverterConfiguration::ReadChildText(target, WorkspaceElement)));
+    m_workspaceRoot->setText(
+        QString::fromStdString(ConverterConfiguration::ReadChildText(target, WorkspaceRootElement)));
+    m_selected->Set(target.attribute(ServerAttribute).value());
+    FillChooser();
+    ShowSelection(false);
+}
+
+void TfsServerPage::SavePage(pugi::xml_document& document, const std::string& sessionId) {
+    if (m_ownsList) {
+        m_list->Save(document, sessionId);
+    }
+    pugi::xml_node session = ConverterConfiguration::FindSession(document, sessionId);
+    if (!session) {
+        return;
+    }
+    pugi::xml_node target = session.child(TargetElement);
+    if (!target) {
+        target = ConverterConfiguration::AppendElement(session, TargetElement);
+    }
+    ConverterConfiguration::AddAttribute(target, ServerAttribute, SelectedServerName());
+    ConverterConfiguration::ValidatePathBox(WorkspaceRootLabel, m_workspaceRoot);
+    ConverterConfiguration::SetChildText(target, WorkspaceElement, m_workspaceName->text().toStdString());
+    ConverterConfiguration::SetChildText(target, WorkspaceRootElement, m_workspaceRoot->text().toStdString());
+}
+
+void TfsServerPage::OnChooserChanged(int index) {
+    const auto servers = m_list->Servers();
+    if (index < 0 || index >= static_cast<int>(servers.size())) {
+        return;
+    }
+    m_selected->Set(servers[index].Name);
+    ShowCredentials(servers[index]);
+    MarkModified();
+}
+
+void TfsServerPage::OnCredentialsToggled(bool checked) {
+    m_list->SetUseStoredCredentials(SelectedServerName(), !checked);
+    m_forget->setEnabled(!checked);
+    MarkModified();
+}
+
+std::string TfsServerPage::ServerNameOf(const std::string& displayName) {
+    std::string name = displayName;
+    for (char& c : name) {
+        if (c == '\\' || c == '/') {
+            c = '-';
+        }
+    }
+    return name;
+}
+
+void TfsServerPage::AddCollection(const std::string& uri, const std::string& displayName) {
+    const auto servers = m_list->Servers();
+    int index = m_list->IndexOfUri(uri);
+    if (index < 0) {
+        m_list->Add(m_list->UniqueName(ServerNameOf(displayName)), uri, !m_defaultCredentials->isChecked());
+        index = m_list->IndexOfUri(uri);
+    }
+    const auto updated = m_list->Servers();
+    if (index < 0 || index >= static_cast<int>(updated.size())) {
+        return;
+    }
+    m_selected->Set(updated[index].Name);
+    if (m_chooser->count() != static_cast<int>(updated.size())) {
+        FillChooser();
+    }
+    ShowSelection(true);
+}
+
+void TfsServerPage::AddServer() {
+    CollectionPickerDialog picker(this);
+    if (auto* window = ConfigurationMainForm::Current()) {
+        FormHelpers::CenterOver(window, &picker);
+    }
+    if (picker.exec() != QDialog::Accepted || !picker.Collection()) {
+        return;
+    }
+    AddCollection(picker.Collection()->Uri(), picker.Collection()->Name());
+}
+
+void TfsServerPage::ForgetCredentials() {
+    detail::ShowMessage(this, ResourceStrings::ProgramName(), NothingStoredMessage,
+                        core::PromptLevel::Information);
+}
+
+} // namespace vantrel::configuration
