@@ -142,6 +142,25 @@ void SVNAnalysisEngine::SplitAtMappingBoundaries(const ChangesetPtr& revision, c
         moved ? (x->ChangeKind() & ~(CommonChangeKind::Rename | CommonChangeKind::Edit)) |
                     CommonChangeKind::Branch
               : x->ChangeKind();
+    std::vector<std::pair<std::string, CommonItemType>> gone;
+    if (moved) {
+        // The old place goes, and with it each part that lay under a mapping of its own there.
+        gone.emplace_back(previous->Name(), CommonItemType::Folder);
+        for (const ItemPtr& item : listing) {
+            const auto& from = item->PreviousRevision();
+            if (!from || !apart.count(item->Name()) || !IsMapped(from->Name())) {
+                continue;
+            }
+            const bool under = std::any_of(gone.begin() + 1, gone.end(), [&](const auto& other) {
+                return StartsWithFolder(from->Name(), other.first);
+            });
+            const std::string rest = Relative(from->Name(), previous->Name());
+            if (!under &&
+                m_algorithms->MapPath(from->Name()) != (sourceRoot ? *sourceRoot + "/" + rest : "")) {
+                gone.emplace_back(from->Name(), item->ItemType());
+            }
+        }
+    }
     x->SetChangeKind(CommonChangeKind::None);
     x->SetRecursive(false);
 
@@ -187,6 +206,11 @@ void SVNAnalysisEngine::SplitAtMappingBoundaries(const ChangesetPtr& revision, c
             }
         }
     };
+    for (const ItemPtr& item : unmappable) {
+        if (item->ChangeKind() != CommonChangeKind::None) {
+            item->SetChangeKind(kind);
+        }
+    }
     for (const ItemList* list : {&parts, &setApart, &unmappable}) {
         for (const ItemPtr& item : *list) {
             if (item->ChangeKind() != CommonChangeKind::None) {
@@ -197,28 +221,10 @@ void SVNAnalysisEngine::SplitAtMappingBoundaries(const ChangesetPtr& revision, c
             extra.push_back(item);
         }
     }
-    if (moved) {
-        // The old place goes, and with it each part that lay under a mapping of its own there.
-        std::vector<std::pair<std::string, CommonItemType>> gone{{previous->Name(), CommonItemType::Folder}};
-        for (const ItemPtr& item : listing) {
-            const auto& from = item->PreviousRevision();
-            if (!from || !apart.count(item->Name()) || !IsMapped(from->Name())) {
-                continue;
-            }
-            const bool under = std::any_of(gone.begin() + 1, gone.end(), [&](const auto& other) {
-                return StartsWithFolder(from->Name(), other.first);
-            });
-            const std::string rest = Relative(from->Name(), previous->Name());
-            if (!under &&
-                m_algorithms->MapPath(from->Name()) != (sourceRoot ? *sourceRoot + "/" + rest : "")) {
-                gone.emplace_back(from->Name(), item->ItemType());
-            }
-        }
-        for (const auto& [path, type] : gone) {
-            auto deletion = MakeItem(revision, path, type, CommonChangeKind::Delete, r);
-            deletion->SetNeedsClassification(false);
-            extra.push_back(deletion);
-        }
+    for (const auto& [path, type] : gone) {
+        auto deletion = MakeItem(revision, path, type, CommonChangeKind::Delete, r);
+        deletion->SetNeedsClassification(false);
+        extra.push_back(deletion);
     }
 }
 

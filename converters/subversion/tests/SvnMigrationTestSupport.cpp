@@ -11,6 +11,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
@@ -67,6 +68,20 @@ std::string Shown(const std::string& content) {
     return out;
 }
 
+// Whether a mapping or cloak deeper than `source` covers path: that one decides where it lands.
+bool CoveredDeeper(const SvnSessionOptions& options, const std::string& source, const std::string& path) {
+    const auto covers = [&](const std::string& other) {
+        return other.size() > source.size() &&
+               (path == other || (path.rfind(other, 0) == 0 && path[other.size()] == '/'));
+    };
+    for (const auto& mapping : options.Mappings) {
+        if (covers(mapping.first)) {
+            return true;
+        }
+    }
+    return std::any_of(options.Cloaked.begin(), options.Cloaked.end(), covers);
+}
+
 std::string LogMessageOf(const std::string& url, int revision) {
     svn::SvnClient client;
     return client.GetRevisionProperty(url, revision, "svn:log").value_or("");
@@ -114,6 +129,19 @@ std::string SvnMigration::WriteConfiguration(const SvnSessionOptions& options, c
     for (const auto& [source, target] : options.Mappings) {
         xml << "          <Mapping Source=\"" << Escape(source) << "\" Target=\"" << Escape(target)
             << "\" />\n";
+    }
+    for (const std::string& source : options.Cloaked) {
+        // The target a cloak hides: where the mapping around it would put it.
+        std::string target = "$/Sample/" + source.substr(1);
+        std::size_t longest = 0;
+        for (const auto& [from, to] : options.Mappings) {
+            if (from.size() > longest && source.rfind(from + "/", 0) == 0) {
+                longest = from.size();
+                target = to + source.substr(from.size());
+            }
+        }
+        xml << "          <Mapping Source=\"" << Escape(source) << "\" Target=\"" << Escape(target)
+            << "\" Cloak=\"true\" />\n";
     }
     xml << "        </Mappings>\n        <Source>\n          <SVN>\n"
         << "            <WorkingDirectory>" << Path() << "/work</WorkingDirectory>\n"
@@ -261,7 +289,7 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
         svn::ListOptions list;
         list.ListDepth = svn::Depth::Infinity;
         for (const svn::ListEntry& entry : client.GetList(url, svn::Revision::Number(revision), list)) {
-            if (entry.Path.empty()) {
+            if (entry.Path.empty() || CoveredDeeper(options, source, source + "/" + entry.Path)) {
                 continue;
             }
             const std::string path = target + "/" + entry.Path;

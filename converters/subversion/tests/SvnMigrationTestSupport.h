@@ -20,6 +20,8 @@ namespace vantrel::converters::subversion::test {
 struct SvnSessionOptions {
     std::vector<std::pair<std::string, std::string>> Mappings = {{"/trunk", "$/Sample/trunk"},
                                                                  {"/branches", "$/Sample/branches"}};
+    // Source paths cloaked below the mappings.
+    std::vector<std::string> Cloaked;
     std::vector<std::pair<std::string, std::string>> Settings;
     // Empty: the repository's file:// URL.
     std::string Server;
