@@ -4,10 +4,18 @@
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "platform/svn/testing/DumpWriter.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/tfs/VersionControlServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <random>
 #include <set>
+#include <signal.h>
+#include <thread>
 
 namespace vantrel::converters::subversion::test {
 namespace {
@@ -68,6 +76,122 @@ TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
     const std::string messages = migration.MessageLogText();
     EXPECT_NE(messages.find("/tags/v1/n.txt"), std::string::npos) << "the change inside the tag is reported";
     EXPECT_NE(messages.find("/tags/other"), std::string::npos) << "the tag of an unmapped folder is reported";
+}
+
+// A history with tags: trunk edited in every revision, tagged every 7th, a file deleted inside
+// the newest tag every 11th, the newest tag copied to another every 17th, the oldest tag deleted
+// and made again under its name every 23rd; the last revision edits trunk.
+std::string HistoryWithTags(int revisions) {
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
+    dump.Revision(1, "alice", svn::test::DumpWriter::DateOf(1), "Lay out");
+    dump.AddDir("trunk");
+    dump.AddDir("tags");
+    std::set<std::string> files;
+    for (int f = 0; f < 6; ++f) {
+        files.insert("f" + std::to_string(f) + ".txt");
+        dump.AddFile("trunk/f" + std::to_string(f) + ".txt", "one\n");
+    }
+    std::map<std::string, std::set<std::string>> tags; // name -> its files
+    const char* authors[] = {"alice", "bob", "carol"};
+    for (int r = 2; r <= revisions; ++r) {
+        dump.Revision(r, authors[r % 3], svn::test::DumpWriter::DateOf(r), "Change " + std::to_string(r));
+        if (r % 7 == 0 && r != revisions) {
+            const std::string name = "t" + std::to_string(r);
+            dump.Copy("tags/" + name, "trunk", r - 1);
+            tags[name] = files;
+        } else if (r % 11 == 0 && !tags.empty() && tags.rbegin()->second.size() > 1 && r != revisions) {
+            auto& [name, held] = *tags.rbegin();
+            dump.Delete("tags/" + name + "/" + *held.begin());
+            held.erase(held.begin());
+        } else if (r % 17 == 0 && !tags.empty() && r != revisions) {
+            const std::string from = tags.rbegin()->first;
+            const std::string name = "c" + std::to_string(r);
+            dump.Copy("tags/" + name, "tags/" + from, r - 1);
+            tags[name] = tags[from];
+        } else if (r % 23 == 0 && !tags.empty() && r != revisions) {
+            const std::string name = tags.begin()->first;
+            dump.Delete("tags/" + name);
+            ++r;
+            dump.Revision(r, authors[r % 3], svn::test::DumpWriter::DateOf(r),
+                          "Tag again " + std::to_string(r));
+            dump.Copy("tags/" + name, "trunk", r - 1);
+            tags[name] = files;
+        } else {
+            const std::string file = "f" + std::to_string(r % 9) + ".txt";
+            if (files.insert(file).second) {
+                dump.AddFile("trunk/" + file, "content " + std::to_string(r) + "\n");
+            } else {
+                dump.Change("trunk/" + file, "content " + std::to_string(r) + "\n");
+            }
+        }
+    }
+    return dump.Text();
+}
+
+// Every label's items with their changesets, one line each, in order.
+std::vector<std::string> Labels(const SvnMigration& migration) {
+    auto collection = tfs::TfsTeamProjectCollection::Open(
+        tfs::TfsTeamProjectCollection::FolderToUri(migration.TargetFolder()));
+    std::vector<std::string> lines;
+    for (const auto& label : collection->GetVersionControlServer().QueryLabels("*", "", "", true)) {
+        lines.push_back(label.Name);
+        for (const auto& item : label.Items) {
+            lines.push_back("  " + item.ServerItem + "@" + std::to_string(item.ChangesetId));
+        }
+    }
+    return lines;
+}
+
+TEST(TagMigration, AKilledRunWithTagsResumesToTheSameChangesetsTreesAndLabels) {
+    core::TemporaryFolder dumps;
+    const int revisions = 120;
+    const std::string path = dumps.Path() + "/history.dump";
+    core::WriteFileAtomically(path, HistoryWithTags(revisions));
+    SvnSessionOptions options;
+    options.Mappings = {{"/trunk", "$/Sample/trunk"}};
+    options.Settings = {{"TagFolders", "/tags"}};
+
+    SvnMigration reference(path);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(reference.Run(reference.WriteConfiguration(options)), 0) << reference.Problems();
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto referenceLabels = Labels(reference);
+    ASSERT_GT(referenceLabels.size(), 20u);
+    const auto labelled = CompareLabels(reference, options, revisions);
+    EXPECT_TRUE(labelled.empty()) << Describe(labelled);
+
+    SvnMigration migration(path);
+    const std::string configuration = migration.WriteConfiguration(options);
+    std::mt19937 random(20241231);
+    std::uniform_int_distribution<int> pause(10, std::max(20, static_cast<int>(whole.count() / 3)));
+    int kills = 0;
+    bool finished = false;
+    for (int attempt = 0; attempt < 15 && !finished; ++attempt) {
+        const pid_t run = migration.Start(configuration);
+        ASSERT_GT(run, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        ::kill(run, SIGKILL);
+        const int status = SvnMigration::Wait(run);
+        finished = status == 0;
+        kills += status == -SIGKILL ? 1 : 0;
+    }
+    if (!finished) {
+        ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_EQ(migration.TargetLatest(), reference.TargetLatest()) << "no revision checked in twice";
+    EXPECT_EQ(migration.MigratedRevisions(), reference.MigratedRevisions());
+    EXPECT_EQ(Labels(migration), referenceLabels) << "every label as in the uninterrupted run, none twice";
+    const auto differences = migration.Compare(options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();
+
+    // Nothing new: nothing migrated, the labels unchanged.
+    const int latest = migration.TargetLatest();
+    EXPECT_EQ(migration.Run(configuration), 0) << migration.RunLog() << migration.Problems();
+    EXPECT_EQ(migration.TargetLatest(), latest);
+    EXPECT_EQ(Labels(migration), referenceLabels);
 }
 
 } // namespace
