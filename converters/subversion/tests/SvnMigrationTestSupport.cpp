@@ -281,6 +281,11 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
                                                             int revision) const {
     std::map<std::string, std::string> tree;
     svn::SvnClient client;
+    svn::CatOptions cat;
+    for (const auto& [key, value] : options.Settings) {
+        cat.IgnoreKeywordSubstitution = cat.IgnoreKeywordSubstitution ||
+                                        (key == "IgnoreKeywordSubstitution" && value == "true");
+    }
     for (const auto& [source, target] : options.Mappings) {
         const std::string url = svn::JoinUrl(m_repository.FileUrl(), source);
         if (!client.Exists(url, svn::Revision::Number(revision))) {
@@ -297,7 +302,7 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
                 tree[path] = "(folder)";
             } else {
                 tree[path] =
-                    Shown(client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision)));
+                    Shown(client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision), cat));
             }
         }
         if (options.ExternalsFile) {
