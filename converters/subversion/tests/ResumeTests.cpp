@@ -1,6 +1,6 @@
 // A migration killed with SIGKILL at random points of both phases and run again ends like an
-// uninterrupted run; a run with nothing new migrates nothing and exits 0; revisions loaded later
-// migrate alone.
+// uninterrupted run, generated externals files included; a run with nothing new migrates nothing and exits 0;
+// revisions loaded later migrate alone.
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/svn/testing/DumpWriter.h"
@@ -15,9 +15,13 @@
 namespace vantrel::converters::subversion::test {
 namespace {
 
+// The generated history sets, changes and removes externals definitions now and then: their files
+// are compared too.
 const SvnSessionOptions Options = [] {
     SvnSessionOptions options;
     options.Mappings = {{"/trunk", "$/Sample/trunk"}};
+    options.Settings = {{"ExternalsHandler", "MapToFile"}};
+    options.ExternalsFile = [](const std::string& definition) { return definition; };
     return options;
 }();
 
@@ -84,6 +88,23 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
     EXPECT_EQ(migration.TargetLatest(), latest + 30);
     const auto after = migration.Compare(Options);
     EXPECT_TRUE(after.empty()) << Describe(after) << migration.Problems();
+}
+
+// Groups analysed by one run and migrated by the next come back from the store, their items
+// unmarked: the externals files are written by the migration, never downloaded from the folder.
+TEST(StoredGroups, MigrateTheirExternalsFilesInALaterRun) {
+    core::TemporaryFolder dumps;
+    SvnMigration migration(WriteDump(dumps.Path(), "history.dump", svn::test::GenerateHistory(130)));
+    SvnSessionOptions analysisOnly = Options;
+    analysisOnly.Settings.emplace_back("SkipMigration", "true");
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(analysisOnly, "analysis.xml")), 0)
+        << migration.Problems();
+    ASSERT_TRUE(migration.MigratedRevisions().empty());
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(Options)), 0) << migration.Problems();
+    const auto differences = migration.Compare(Options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();
+    EXPECT_NE(migration.Actions().find(": 11 $/Sample/trunk/module0"), std::string::npos)
+        << migration.Actions();
 }
 
 } // namespace

@@ -84,7 +84,8 @@ private:
 };
 
 // A history that looks like a working repository's: trunk with twenty modules, edits spread over
-// a few hundred files, regular adds and deletes, a branch copy every 500 revisions. Revisions
+// a few hundred files, regular adds and deletes, a branch copy every 500 revisions, an externals
+// definition of one of three modules set, changed or removed every 50 revisions. Revisions
 // from..to are written (from > 1 makes an incremental dump that continues one of to = from - 1).
 inline std::string GenerateHistory(int revisions, int from = 0) {
     DumpWriter dump;
@@ -116,6 +117,17 @@ inline std::string GenerateHistory(int revisions, int from = 0) {
         if (r % 500 == 0) {
             into.Copy("branches/b" + std::to_string(r), "trunk", r - 1);
             continue;
+        }
+        if (r % 50 == 25) {
+            const int step = r / 50;
+            const std::string module = "trunk/module" + std::to_string(step % 3);
+            if (step % 4 == 3) {
+                into.SetProperties(module, {});
+            } else {
+                into.SetProperties(module,
+                                   {{"svn:externals", "^/branches branches\nhttp://example.com/svn/tools@" +
+                                                          std::to_string(r) + " tools\n"}});
+            }
         }
         int changes = 1 + static_cast<int>(next() % 5);
         for (int c = 0; c < changes; ++c) {
