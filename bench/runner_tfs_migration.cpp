@@ -8,7 +8,9 @@
 // grows with the history. The files each migrated file version creates (inodes the file system
 // allocates) and the flushes are counted through the kernel's trace points when they can be read
 // (as root, with tracefs mounted). Usage: runner_tfs_migration [changesets...] (each >= 100); needs
-// the plug-in (target vantrel_tfs_converter) built into the build's lib/.
+// the plug-in (target vantrel_tfs_converter) built into the build's lib/. With --keep the collections,
+// the migration database and the configuration of each size stay in a folder the run names, so a
+// profiler can run the same migration again.
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/tfs/FixtureScript.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 using namespace vantrel;
@@ -223,6 +226,8 @@ struct Step {
     long long Flushes = -1;
     int Versions = 0;
     double PeakMegabytes = 0;
+    // Processor time (user and system) of the child: on a shared machine the steadier figure.
+    double CpuSeconds = 0;
 };
 
 // Runs a step in a child process; its figures come back through a pipe, its peak resident memory
@@ -267,6 +272,8 @@ template <class F> Step InChild(F&& work) {
         std::exit(1);
     }
     step.PeakMegabytes = usage.ru_maxrss / 1024.0;
+    step.CpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                      usage.ru_stime.tv_usec / 1e6;
     return step;
 }
 
@@ -295,8 +302,24 @@ std::string PerVersion(long long count, int versions) {
     return text;
 }
 
-void Measure(int changesets) {
-    core::TemporaryFolder folder;
+void Measure(int changesets, bool keep) {
+    std::optional<core::TemporaryFolder> owned;
+    std::string kept;
+    if (keep) {
+        char name[] = "/tmp/runner_tfs_migration-XXXXXX";
+        if (::mkdtemp(name) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        kept = name;
+    } else {
+        owned.emplace();
+    }
+    const std::string root = keep ? kept : owned->Path();
+    struct {
+        const std::string& m_path;
+        const std::string& Path() const { return m_path; }
+    } folder{root};
     const auto apply = InChild([&] {
         auto source = NewCollection(folder.Path() + "/source");
         return ApplyHistory(*source, folder.Path() + "/history", changesets);
@@ -305,17 +328,27 @@ void Measure(int changesets) {
     const auto analysis = InChild([&] { return RunMigration(folder.Path(), changesets, true); });
     const auto migration = InChild([&] { return RunMigration(folder.Path(), changesets, false); });
     const double total = analysis.Seconds + migration.Seconds;
+    const double totalCpu = analysis.CpuSeconds + migration.CpuSeconds;
     std::printf("%d changesets, %d file versions:\n", changesets, apply.Versions);
-    std::printf("  direct apply %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
-                apply.Seconds, apply.PeakMegabytes, PerVersion(apply.Inodes, apply.Versions).c_str(),
-                PerVersion(apply.Flushes, apply.Versions).c_str());
-    std::printf("  analysis     %8.2f s  peak %6.1f MB\n", analysis.Seconds, analysis.PeakMegabytes);
-    std::printf("  migration    %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
-                migration.Seconds, migration.PeakMegabytes,
-                PerVersion(migration.Inodes, apply.Versions).c_str(),
-                PerVersion(migration.Flushes, apply.Versions).c_str());
-    std::printf("  migration (analysis + migration) / direct apply: %.2f (goal: at most 2)\n",
-                total / apply.Seconds);
+    std::printf(
+        "  direct apply %8.2f s  cpu %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
+        apply.Seconds, apply.CpuSeconds, apply.PeakMegabytes,
+        PerVersion(apply.Inodes, apply.Versions).c_str(), PerVersion(apply.Flushes, apply.Versions).c_str());
+    std::printf("  analysis     %8.2f s  cpu %8.2f s  peak %6.1f MB\n", analysis.Seconds, analysis.CpuSeconds,
+                analysis.PeakMegabytes);
+    std::printf(
+        "  migration    %8.2f s  cpu %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
+        migration.Seconds, migration.CpuSeconds, migration.PeakMegabytes,
+        PerVersion(migration.Inodes, apply.Versions).c_str(),
+        PerVersion(migration.Flushes, apply.Versions).c_str());
+    std::printf("  migration (analysis + migration) / direct apply: %.2f wall, %.2f cpu (goal: at most 2)\n",
+                total / apply.Seconds, totalCpu / apply.CpuSeconds);
+    std::printf(
+        "  per changeset: migration %.2f ms wall, %.2f ms cpu; direct apply %.2f ms wall, %.2f ms cpu\n",
+        1000 * total / changesets, 1000 * totalCpu / changesets, 1000 * apply.Seconds / changesets,
+        1000 * apply.CpuSeconds / changesets);
+    if (keep)
+        std::printf("  kept in %s\n", root.c_str());
     std::fflush(stdout);
 }
 
@@ -323,19 +356,24 @@ void Measure(int changesets) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--keep")
+            keep = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {2000, 10000};
     for (int size : sizes)
         if (size < 100) {
-            std::fprintf(stderr, "usage: runner_tfs_migration [changesets >= 100]...\n");
+            std::fprintf(stderr, "usage: runner_tfs_migration [--keep] [changesets >= 100]...\n");
             return 2;
         }
     const std::string lib =
         std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/lib";
     setenv("VANTREL_PLUGIN_PATH", lib.c_str(), 0);
     for (int size : sizes)
-        Measure(size);
+        Measure(size, keep);
     return 0;
 }

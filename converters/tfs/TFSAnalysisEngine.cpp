@@ -39,7 +39,7 @@ int ParseVariable(const std::string& text, const std::string& name) {
 TFSAnalysisEngine::TFSAnalysisEngine(TFSVersionControlSession& session,
                                      toolkit::ChangeGroupingMananger& manager)
     : CommonAnalysisEngine(&session, &manager), m_tfsSession(session),
-      m_cache(session.Settings().GetInt("ChangesetCacheSize", 5000)) {
+      m_cache(session.Settings().GetInt("ChangesetCacheSize", 5000), ChangesetCacheChanges) {
     auto& collection = session.SourceCollection();
     session.WriteConsole("Source TFS server: " + collection.Uri());
     m_server = &collection.GetVersionControlServer();

@@ -78,6 +78,8 @@ public:
     int EndMark() const { return m_endMark->Value(); }
     toolkit::TFSServerVersion SourceServerVersion() const { return m_serverVersion; }
     std::size_t ChangesetCacheCapacity() const { return m_cache.Capacity(); }
+    // The most changes the changeset cache holds in all (its changesets' changes).
+    static constexpr std::size_t ChangesetCacheChanges = 20000;
 
 protected:
     std::shared_ptr<Algorithms> LoadAnalysisAlgorithms() override { return m_algorithms; }
@@ -117,6 +119,9 @@ private:
     bool m_slotMode = false;
     int m_historyPageSize = HistoryPageSize;
     bool m_verbose = false;
+    // Read changesets by number, at most ChangesetCacheSize of them and at most
+    // ChangesetCacheChanges changes in all: a merge or branch of a large folder holds thousands,
+    // so a bound in changesets alone lets memory grow with the history.
     BoundedSortedCache<int, std::shared_ptr<vantrel::tfs::Changeset>> m_cache;
     toolkit::TFSServerVersion m_serverVersion = toolkit::TFSServerVersion::Version0;
     int m_startingChangeset = 0;

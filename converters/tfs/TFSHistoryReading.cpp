@@ -164,7 +164,7 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
         try {
             auto changeset =
                 std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
-            m_cache.Add(id, changeset);
+            m_cache.Add(id, changeset, changeset->Changes.size() + 1);
             return *changeset;
         } catch (const vantrel::tfs::ChangesetNotFoundException&) {
             return std::nullopt;
@@ -207,7 +207,7 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::CachedChangeset(int id
         return *changeset;
     }
     changeset = std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
-    m_cache.Add(id, changeset);
+    m_cache.Add(id, changeset, changeset->Changes.size() + 1);
     return *changeset;
 }
 

@@ -5,6 +5,7 @@
 #include "converters/tfs/TFSProvider.h"
 #include "converters/tfs/TFSVersionControlSession.h"
 #include "platform/core/ServerPath.h"
+#include "platform/core/Text.h"
 #include "platform/toolkit/BatchingContext2010.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationException.h"
@@ -173,19 +174,24 @@ bool TFSMigrationEngine::KeepsTargetContent(const toolkit::IMigrationAction& act
     if (!source || source->IsDirectory() || source->Changeset() <= 0) {
         return false;
     }
-    if (!m_mergeChangeset || m_mergeChangeset->ChangesetId != source->Changeset()) {
-        m_mergeChangeset = m_tfsSession.SourceServer().GetChangeset(source->Changeset(), true, false);
-    }
-    for (const auto& change : m_mergeChangeset->Changes) {
-        if (change.ChangeType != vantrel::tfs::ChangeType::SourceRename &&
-            core::ServerPathEquals(change.Item.ServerItem, source->ServerPath())) {
-            using vantrel::tfs::ChangeType;
-            return HasFlag(change.ChangeType, ChangeType::Merge) &&
-                   !HasFlag(change.ChangeType, ChangeType::Edit) &&
-                   !HasFlag(change.ChangeType, ChangeType::Delete) &&
-                   !HasFlag(change.ChangeType, ChangeType::Branch) &&
-                   !HasFlag(change.ChangeType, ChangeType::Undelete);
+    if (m_mergeChangesetId != source->Changeset()) {
+        m_mergeChangeTypes.clear();
+        m_mergeChangesetId = 0;
+        const auto changeset = m_tfsSession.SourceServer().GetChangeset(source->Changeset(), true, false);
+        for (const auto& change : changeset.Changes) {
+            if (change.ChangeType != vantrel::tfs::ChangeType::SourceRename) {
+                m_mergeChangeTypes.emplace(core::FoldCase(change.Item.ServerItem), change.ChangeType);
+            }
         }
+        m_mergeChangesetId = source->Changeset();
+    }
+    const auto found = m_mergeChangeTypes.find(core::FoldCase(source->ServerPath()));
+    if (found != m_mergeChangeTypes.end()) {
+        using vantrel::tfs::ChangeType;
+        const ChangeType type = found->second;
+        return HasFlag(type, ChangeType::Merge) && !HasFlag(type, ChangeType::Edit) &&
+               !HasFlag(type, ChangeType::Delete) && !HasFlag(type, ChangeType::Branch) &&
+               !HasFlag(type, ChangeType::Undelete);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel::converters::tfs {
@@ -60,8 +61,11 @@ private:
     TFSVersionControlSession& m_tfsSession;
     std::map<int, int> m_recorded;
     framework::MigratedChangeList m_migrated;
-    // The source changeset of the last merge looked at: the merges of a group share one.
-    std::optional<vantrel::tfs::Changeset> m_mergeChangeset;
+    // The change types of the last source merge changeset looked at, by case-folded path (the
+    // first change at a path, renames' old sides left out): the merges of a group share one, and
+    // a merge of a thousand items must not search its changes once per item.
+    int m_mergeChangesetId = 0;
+    std::unordered_map<std::string, vantrel::tfs::ChangeType> m_mergeChangeTypes;
 };
 
 } // namespace vantrel::converters::tfs

@@ -51,6 +51,7 @@ vantrel::tfs::TfsTeamProjectCollection& TFSVersionControlSession::SourceCollecti
     }
     try {
         m_sourceCollection = vantrel::tfs::TfsTeamProjectCollection::Open(server->Uri);
+        m_sourceCollection->SetPageCacheKibibytes(SourcePageCacheKibibytes);
     } catch (const std::exception& e) {
         throw toolkit::MigrationException("The source collection '" + server->Uri + "' (server '" + name +
                                           "') cannot be opened: " + e.what());

@@ -21,6 +21,9 @@ public:
     static constexpr const char* DisplayName = "TFS-to-TFS converter";
     // The root a missing or too short mapping root becomes.
     static constexpr const char* DefaultRootPath = "$/";
+    // The source's history is read about once, changeset by changeset: a smaller page cache than a
+    // collection that takes check-ins keeps the analysis's memory from growing with the source.
+    static constexpr int SourcePageCacheKibibytes = 8192;
 
     TFSVersionControlSession();
 

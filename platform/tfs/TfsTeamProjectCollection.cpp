@@ -122,6 +122,10 @@ const std::string& TfsTeamProjectCollection::Folder() const {
     return m_store->Folder();
 }
 
+void TfsTeamProjectCollection::SetPageCacheKibibytes(int kibibytes) {
+    m_store->SetPageCacheKibibytes(kibibytes);
+}
+
 VersionControlServer& TfsTeamProjectCollection::GetVersionControlServer() {
     return *m_server;
 }

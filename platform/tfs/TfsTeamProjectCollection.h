@@ -52,6 +52,11 @@ public:
     // Acts as another identity from now on (tests and fixtures); IdentityNotFoundException if unknown.
     void Impersonate(const std::string& accountName);
     void EnsureAuthenticated() const {}
+    // Bounds this connection's page cache (default DefaultPageCacheKibibytes, which the path
+    // look-ups of check-ins into a large history need). A client that reads a history once, as
+    // a migration's source does, needs less, and its memory then stops growing with the store.
+    void SetPageCacheKibibytes(int kibibytes);
+    static constexpr int DefaultPageCacheKibibytes = 32768;
 
     // The URI marker text that tells a collection of server version 1.
     static constexpr const char* ServerVersionMarker = "tfs2010";

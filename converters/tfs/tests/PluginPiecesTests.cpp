@@ -141,6 +141,29 @@ TEST(BoundedSortedCache, EvictsTheSmallestKeyWhenFullAndNeverHasLessThanOneSlot)
     }
 }
 
+TEST(BoundedSortedCache, KeepsItsWeightWithinTheBudgetButAlwaysTheEntryJustAdded) {
+    // Weights as a changeset's changes: one large merge must not let the cache hold ever more.
+    BoundedSortedCache<int, int> cache(10, 100);
+    cache.Add(1, 1, 40);
+    cache.Add(2, 2, 40);
+    EXPECT_EQ(80u, cache.Weight());
+    cache.Add(3, 3, 40); // evicts 1
+    int got = 0;
+    EXPECT_FALSE(cache.TryGet(1, got));
+    EXPECT_TRUE(cache.TryGet(2, got));
+    EXPECT_EQ(80u, cache.Weight());
+    cache.Add(2, 20, 10); // a replacement gives back the old weight
+    EXPECT_EQ(50u, cache.Weight());
+    cache.Add(0, 0, 500); // over the budget alone: kept, the rest goes, older keys first
+    EXPECT_TRUE(cache.TryGet(0, got));
+    EXPECT_EQ(1u, cache.Count());
+    EXPECT_EQ(500u, cache.Weight());
+    cache.Add(4, 4, 1);
+    EXPECT_FALSE(cache.TryGet(0, got));
+    EXPECT_TRUE(cache.TryGet(4, got));
+    EXPECT_EQ(1u, cache.Weight());
+}
+
 TEST(TFSAnalysisEngine, TranslatesEveryChangeTypeBit) {
     const struct {
         ChangeType Type;

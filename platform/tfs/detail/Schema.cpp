@@ -82,6 +82,10 @@ CREATE TABLE conflicts(
     server_path TEXT NOT NULL, local_path TEXT NOT NULL, message TEXT NOT NULL, resolved INTEGER NOT NULL);
 )sql";
 
+const std::string PendingFolderMovesIndexSql =
+    std::string("CREATE INDEX IF NOT EXISTS pending_folder_moves ON pending(workspace_key) WHERE ") +
+    PendingFolderMovesWhere;
+
 const char* const UpgradeFromVersion1Sql = R"sql(
 CREATE TABLE source_renames(
     changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, path_key TEXT NOT NULL,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vantrel::tfs::detail {
 
 // The store's tables, documented in docs/tfs-store.md. Bump SchemaVersion with any change.
@@ -7,5 +9,13 @@ inline constexpr int SchemaVersion = 2;
 extern const char* const SchemaSql;
 // What a version-1 store lacks; the old sides of its renames are filled in from its history.
 extern const char* const UpgradeFromVersion1Sql;
+
+// Pending folder renames and undeletes, which every pend consults, come from a partial index so
+// that looking them up does not read every pending row of a large merge or branch. A query repeats
+// the condition word for word, which is what lets SQLite use the index. An index, not a change of
+// the tables: any client reads and writes a store with or without it, so opening a store adds it
+// when it is missing, without a new schema version.
+inline constexpr const char* PendingFolderMovesWhere = "item_type = 1 AND (change_type & 80) != 0";
+extern const std::string PendingFolderMovesIndexSql;
 
 } // namespace vantrel::tfs::detail

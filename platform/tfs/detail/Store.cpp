@@ -7,9 +7,11 @@
 #include "platform/core/detail/FileDescriptor.h"
 #include "platform/tfs/ChangeType.h"
 #include "platform/tfs/Exceptions.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/tfs/detail/Schema.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,7 +35,12 @@ Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(f
     // power cut may lose the last commits, which the check-in token lets a caller detect.
     m_db.Execute("PRAGMA synchronous = NORMAL");
     // The path indexes of a large history outgrow SQLite's default 2 MB page cache.
-    m_db.Execute("PRAGMA cache_size = -32768");
+    SetPageCacheKibibytes(TfsTeamProjectCollection::DefaultPageCacheKibibytes);
+}
+
+void Store::SetPageCacheKibibytes(int kibibytes) {
+    std::lock_guard lock(m_mutex);
+    m_db.Execute("PRAGMA cache_size = -" + std::to_string(std::max(kibibytes, 1024)));
 }
 
 std::shared_ptr<Store> Store::Create(const std::string& folder) {
@@ -76,6 +83,12 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) +
                                           ".");
+    {
+        Cursor q(
+            store->Sql("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'pending_folder_moves'"));
+        if (!q->Step())
+            store->m_db.Execute(PendingFolderMovesIndexSql);
+    }
     store->m_crashDuringCheckin = store->Meta("crash_during_checkin") == "1";
     return store;
 }
@@ -83,6 +96,7 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
 void Store::CreateSchema() {
     core::SqliteTransaction transaction(m_db);
     m_db.Execute(SchemaSql);
+    m_db.Execute(PendingFolderMovesIndexSql);
     SetMeta("schema_version", std::to_string(SchemaVersion));
     transaction.Commit();
 }

@@ -30,6 +30,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     std::recursive_mutex& Mutex() { return m_mutex; }
+    // At least 1 MB.
+    void SetPageCacheKibibytes(int kibibytes);
     core::SqliteDatabase& Db() { return m_db; }
     const std::string& Folder() const { return m_folder; }
 

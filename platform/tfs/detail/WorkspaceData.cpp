@@ -5,6 +5,7 @@
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/detail/ItemQueries.h"
+#include "platform/tfs/detail/Schema.h"
 #include "platform/tfs/detail/StoreTransaction.h"
 
 #include <algorithm>
@@ -259,9 +260,12 @@ void WorkspaceData::Remove(int pendingId) {
 const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
     if (m_renames)
         return *m_renames;
-    static const auto sql =
-        std::string("SELECT ") + PendingColumns +
-        " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 16) != 0";
+    // Through the partial index of pending folder moves: every pend looks here, and a scan of the
+    // workspace's pending rows would make a large merge or branch, pended an item at a time,
+    // quadratic in its size.
+    static const auto sql = std::string("SELECT ") + PendingColumns +
+                            " FROM pending WHERE workspace_key = ? AND " + PendingFolderMovesWhere +
+                            " AND (change_type & 16) != 0";
     std::vector<PendingRow> rows;
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key);
@@ -353,9 +357,9 @@ std::optional<Item> WorkspaceData::ItemAt(const std::string& path) {
 }
 
 std::optional<Item> WorkspaceData::DeletedChildOfPendingUndelete(const std::string& path) {
-    static const auto sql =
-        std::string("SELECT ") + PendingColumns +
-        " FROM pending WHERE workspace_key = ? AND item_type = 1 AND (change_type & 64) != 0";
+    static const auto sql = std::string("SELECT ") + PendingColumns +
+                            " FROM pending WHERE workspace_key = ? AND " + PendingFolderMovesWhere +
+                            " AND (change_type & 64) != 0";
     std::optional<PendingRow> folder;
     {
         Cursor q(m_store.Sql(sql));

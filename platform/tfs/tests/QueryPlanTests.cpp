@@ -87,13 +87,41 @@ TEST(QueryPlans, EveryStatementOfPendAndCheckInIsBoundedByTheRequest) {
 
     auto plans = Plans(*server.StoreHandle());
     ASSERT_GT(plans.size(), 20u);
+    int folderMoveLookUps = 0;
     for (const auto& [sql, plan] : plans) {
+        // Every pend looks for pending folder renames and undeletes: a merge pended an item at a
+        // time must not read the workspace's other pending rows for each item.
+        if (sql.find("FROM pending WHERE workspace_key = ? AND item_type = 1") != std::string::npos) {
+            ++folderMoveLookUps;
+            EXPECT_NE(plan.find("pending_folder_moves"), std::string::npos) << sql << "\n" << plan;
+        }
         std::istringstream lines(plan);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_FALSE(std::regex_search(line, HistoryScan)) << sql << "\n" << plan;
             EXPECT_FALSE(std::regex_search(line, VersionsByPathRange)) << sql << "\n" << plan;
         }
     }
+    EXPECT_GT(folderMoveLookUps, 0);
+}
+
+TEST(QueryPlans, OpeningAStoreWithoutThePendingFolderMovesIndexAddsIt) {
+    // A store made before the index existed: its pends would read every pending row per item.
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    const auto uri = t.Collection->Uri();
+    auto indexed = [](detail::Store& store) {
+        auto q = store.Db().Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'pending_folder_moves'");
+        return q.Step() && q.ColumnInt(0) == 1;
+    };
+    ASSERT_TRUE(indexed(*t.Server->StoreHandle()));
+    t.Server->StoreHandle()->Db().Execute("DROP INDEX pending_folder_moves");
+
+    auto reopened = TfsTeamProjectCollection::Open(uri);
+    EXPECT_TRUE(indexed(*reopened->GetVersionControlServer().StoreHandle()));
+    auto ws = reopened->GetVersionControlServer().GetWorkspace("ws");
+    ws->PendRename("$/P/a.txt", "$/P/b.txt");
+    ASSERT_EQ(1u, ws->GetPendingChanges().size());
+    EXPECT_EQ("$/P/b.txt", ws->GetPendingChanges().front().ServerItem);
 }
 
 } // namespace
