@@ -6,6 +6,7 @@
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/PropertyGrid.h"
+#include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/detail/CredentialsDialog.h"
 #include "configuration/common/detail/ReviewDialog.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vantrel;
 using namespace vantrel::configuration;
@@ -105,6 +107,24 @@ void ScreenshotTests::RenderEveryWindowPageAndDialog() {
     CollectionPickerDialog picker(&window);
     picker.SetLocation("/srv/tfs/DefaultCollection");
     Shoot(&picker, "collection-picker-dialog");
+    // The tree dialog with a loaded tree: a root, a loaded project and folders still to load.
+    auto root = std::make_shared<RepositoryItem>("$");
+    root->FullPath = "$/";
+    root->ChildrenLoaded = true;
+    auto project = std::make_shared<RepositoryItem>("Sample");
+    project->FullPath = "$/Sample";
+    project->ChildrenLoaded = true;
+    for (const char* name : {"main", "release", "docs"}) {
+        auto folder = std::make_shared<RepositoryItem>(name);
+        folder->FullPath = std::string("$/Sample/") + name;
+        project->AddChild(folder);
+    }
+    root->AddChild(project);
+    RepositoryTreeDialog tree(&window);
+    tree.setWindowTitle(RepositoryTreeDialog::Title);
+    QTreeWidgetItem* rootNode = tree.MakeNode(root);
+    tree.SetTree(rootNode, rootNode->child(0)->child(1));
+    Shoot(&tree, "repository-tree-dialog");
     QCOMPARE(fixture.Driver.Unexpected(), QStringList());
 }
 
