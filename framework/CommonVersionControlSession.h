@@ -124,7 +124,9 @@ public:
     MappingList GetMappingsBelow(std::string_view folder, bool includeCloaked) const;
     MappingList GetMappingsBelow(std::string_view folder, std::string_view branch, bool includeCloaked) const;
     bool IsFolderMapped(std::string_view folder, std::string_view branch, bool includeCloaked = false) const;
-    MappingList GetBranchMappings(std::string_view branch) const;
+    // Virtual for a converter whose whole-tree mapping of a branch is a mapping like any other (CVS:
+    // "/" and "BR:/" map the module's root on the trunk and on BR).
+    virtual MappingList GetBranchMappings(std::string_view branch) const;
     std::vector<std::string> GetMappedBranches(bool all) const;
     std::string GetMappingRoot(bool sourceSide, std::optional<std::string> under = std::nullopt) const;
     void InsertRootMapping();

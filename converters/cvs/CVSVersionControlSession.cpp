@@ -1,5 +1,7 @@
 #include "converters/cvs/CVSVersionControlSession.h"
 
+#include "converters/cvs/CVSAnalysisEngine.h"
+#include "converters/cvs/CVSMigrationEngine.h"
 #include "converters/cvs/CVSMigrationItemSerializer.h"
 #include "converters/cvs/CVSProvider.h"
 #include "converters/cvs/CVSProviderFactory.h"
@@ -13,14 +15,6 @@
 
 namespace vantrel::converters::cvs {
 
-namespace {
-
-[[noreturn]] void NotYetSupported(const std::string& what) {
-    throw toolkit::MigrationException(core::ReplaceAll(ResourceStrings::NotYetSupported(), "{0}", what));
-}
-
-} // namespace
-
 CVSVersionControlSession::CVSVersionControlSession() {
     SetConverterName(ResourceStrings::ConverterDisplayName());
 }
@@ -31,7 +25,49 @@ CVSProvider* CVSVersionControlSession::Provider() const {
 
 void CVSVersionControlSession::InitializeSession() {
     framework::CommonVersionControlSession::InitializeSession();
+    {
+        std::lock_guard guard(m_cvsBranchLock);
+        if (!m_cvsBranchMappingsBuilt) {
+            for (const auto& mapping : Mappings()) {
+                std::string path;
+                std::string branch;
+                SplitBranchPrefix(mapping.Source, path, branch);
+                toolkit::VersionControlMapping copy = mapping;
+                copy.Source = path;
+                m_cvsBranchMappings[branch].push_back(std::move(copy));
+            }
+            m_cvsBranchMappingsBuilt = true;
+        }
+    }
     BuildBranchMappings();
+}
+
+CVSVersionControlSession::MappingList
+CVSVersionControlSession::GetBranchMappings(std::string_view branch) const {
+    std::lock_guard guard(m_cvsBranchLock);
+    if (!m_cvsBranchMappingsBuilt) {
+        return framework::CommonVersionControlSession::GetBranchMappings(branch);
+    }
+    if (const auto own = m_cvsBranchMappings.find(branch); own != m_cvsBranchMappings.end()) {
+        return own->second;
+    }
+    const auto templates = m_cvsBranchMappings.find(DefaultBranchKey);
+    if (branch.empty() || templates == m_cvsBranchMappings.end()) {
+        return {};
+    }
+    MappingList mappings;
+    for (const auto& mapping : templates->second) {
+        if (mapping.Target.find(BranchPlaceholder) == std::string::npos) {
+            throw toolkit::MigrationException(
+                "The template mapping " + std::string(DefaultBranchKey) + ":" + mapping.Source + " -> " +
+                mapping.Target + " has no " + std::string(BranchPlaceholder) +
+                " in its target, so it cannot be used for the branch " + std::string(branch) + ".");
+        }
+        toolkit::VersionControlMapping copy = mapping;
+        copy.Target = core::ReplaceAll(mapping.Target, BranchPlaceholder, branch);
+        mappings.push_back(std::move(copy));
+    }
+    return mappings;
 }
 
 CVSVersionControlSession::SerializerPtr CVSVersionControlSession::CreateSourceSerializer() {
@@ -44,7 +80,9 @@ CVSVersionControlSession::SerializerPtr CVSVersionControlSession::CreateTargetSe
 
 std::shared_ptr<framework::AnalysisEngineBase>
 CVSVersionControlSession::CreateForwardAnalysisEngine(std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("analysis engine");
+    auto engine = std::make_shared<CVSAnalysisEngine>(*this, *ForwardManager());
+    engine->SetMessageLog(std::move(log));
+    return engine;
 }
 
 std::shared_ptr<framework::AnalysisEngineBase>
@@ -54,7 +92,7 @@ CVSVersionControlSession::CreateBackwardAnalysisEngine(std::shared_ptr<framework
 
 CVSVersionControlSession::MigrationEnginePtr
 CVSVersionControlSession::CreateForwardMigrationEngine(std::shared_ptr<framework::SessionMessageLog> log) {
-    NotYetSupported("migration engine");
+    return std::make_shared<CVSMigrationEngine>(*this, *ForwardManager(), std::move(log));
 }
 
 CVSVersionControlSession::MigrationEnginePtr

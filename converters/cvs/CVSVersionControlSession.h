@@ -2,6 +2,8 @@
 
 #include "framework/CommonVersionControlSession.h"
 
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace vantrel::converters::cvs {
@@ -18,6 +20,12 @@ public:
     // The source endpoint, or null when the session has none of this converter.
     CVSProvider* Provider() const;
 
+    // The mappings of a branch ("" the trunk): the sources "BR:/path" of the branch, else the
+    // template "*:/path" with {branch} in the target replaced, for the trunk the plain sources.
+    // Unlike the framework's table, a source of the module's root ("/", "BR:/") is a mapping of its
+    // branch like any other: a CVS module is most often mapped whole.
+    MappingList GetBranchMappings(std::string_view branch) const override;
+
     static constexpr std::string_view DefaultSourceRoot = "/";
     static constexpr std::string_view DefaultTargetRoot = "$/";
 
@@ -26,8 +34,7 @@ protected:
 
     SerializerPtr CreateSourceSerializer() override;
     SerializerPtr CreateTargetSerializer() override;
-    // The CVS analysis and migration engines are not in this build yet: both raise a
-    // MigrationException that says so. There is no backward direction.
+    // The CVS analysis and migration engines; there is no backward direction.
     std::shared_ptr<framework::AnalysisEngineBase>
     CreateForwardAnalysisEngine(std::shared_ptr<framework::SessionMessageLog> log) override;
     std::shared_ptr<framework::AnalysisEngineBase>
@@ -43,6 +50,12 @@ protected:
 
     // The plug-in's file, found from code of this library.
     std::string PluginFileName() const override;
+
+private:
+    // The configured mappings by branch, taken before the framework adds its root mapping.
+    std::map<std::string, MappingList, std::less<>> m_cvsBranchMappings;
+    bool m_cvsBranchMappingsBuilt = false;
+    mutable std::mutex m_cvsBranchLock;
 };
 
 } // namespace vantrel::converters::cvs

@@ -10,7 +10,6 @@ namespace vantrel::converters::cvs {
 
 VANTREL_CVS_TEXT(DefaultMigrationCommentModifier, " (migrated from CVS by Vantrel)")
 VANTREL_CVS_TEXT(ConverterDisplayName, "Vantrel CVS converter")
-VANTREL_CVS_TEXT(NotYetSupported, "The {0} of the CVS converter is not yet supported in this build.")
 
 #undef VANTREL_CVS_TEXT
 

@@ -11,8 +11,6 @@ public:
     static const std::string& DefaultMigrationCommentModifier();
     // The converter's name in the session's start banner.
     static const std::string& ConverterDisplayName();
-    // {0} = the part of the converter that this build does not have yet.
-    static const std::string& NotYetSupported();
 };
 
 } // namespace vantrel::converters::cvs

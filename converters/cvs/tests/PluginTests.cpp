@@ -110,13 +110,13 @@ TEST_F(PluginTest, TheFactoryMakesEndpointsAndSessionsAndNothingElse) {
 
 class TestSession : public CVSVersionControlSession {
 public:
-    using CVSVersionControlSession::CreateForwardAnalysisEngine;
-    using CVSVersionControlSession::CreateForwardMigrationEngine;
+    using CVSVersionControlSession::CreateBackwardAnalysisEngine;
+    using CVSVersionControlSession::CreateBackwardMigrationEngine;
     using CVSVersionControlSession::CreateSourceSerializer;
     using CVSVersionControlSession::ValidateMappingRoot;
 };
 
-TEST(CVSVersionControlSessionTest, MappingRootsSerialiserAndMissingEngines) {
+TEST(CVSVersionControlSessionTest, MappingRootsSerialiserAndNoBackwardEngines) {
     TestSession session;
     struct Row {
         std::optional<std::string> Root;
@@ -131,13 +131,8 @@ TEST(CVSVersionControlSessionTest, MappingRootsSerialiserAndMissingEngines) {
         EXPECT_EQ(session.ValidateMappingRoot(row.Root, row.SourceSide), row.Expected)
             << row.Root.value_or("(absent)") << " " << row.SourceSide;
     EXPECT_NE(dynamic_cast<CVSMigrationItemSerializer*>(session.CreateSourceSerializer().get()), nullptr);
-    try {
-        session.CreateForwardAnalysisEngine(nullptr);
-        FAIL() << "no analysis engine yet";
-    } catch (const toolkit::MigrationException& e) {
-        EXPECT_NE(std::string(e.what()).find("not yet supported"), std::string::npos);
-    }
-    EXPECT_THROW(session.CreateForwardMigrationEngine(nullptr), toolkit::MigrationException);
+    EXPECT_EQ(session.CreateBackwardAnalysisEngine(nullptr), nullptr) << "CVS migrates one way only";
+    EXPECT_EQ(session.CreateBackwardMigrationEngine(nullptr), nullptr);
 }
 
 using toolkit::testing::SessionOnlyManager;

@@ -1,0 +1,27 @@
+// The passes of the analysis over the consolidated changesets, in their order.
+
+#include "converters/cvs/CVSAnalysisEngine.h"
+
+namespace vantrel::converters::cvs {
+
+CVSAnalysisEngine::ChangesetList CVSAnalysisEngine::AnalyseHistory(const ChangesetList& consolidated,
+                                                                   const BranchMap& branches,
+                                                                   const TagMap& tags) {
+    ChangesetList changesets = consolidated;
+    DropUnmappedBranches(changesets);
+    HandleCaseDifferences(changesets, branches);
+    DropOrphans(changesets);
+    ChangesetBranchMap branchMap;
+    ChangesetBranchMap labelMap;
+    SplitDeletes(changesets);
+    ApplyMappingLineEndings(changesets);
+    // The identifiers of the final content: a pass may have changed an item's kind after its
+    // changeset's identifier was computed.
+    for (const ChangesetPtr& changeset : changesets) {
+        changeset->Files();
+    }
+    (void)tags;
+    return changesets;
+}
+
+} // namespace vantrel::converters::cvs

@@ -1,0 +1,61 @@
+#include "converters/cvs/CVSMigrationEngine.h"
+
+#include "converters/cvs/CVSEncodings.h"
+#include "converters/cvs/CVSMigrationItem.h"
+#include "converters/cvs/CVSProvider.h"
+#include "converters/cvs/CVSVersionControlSession.h"
+#include "converters/cvs/ResourceStrings.h"
+#include "platform/core/Text.h"
+#include "platform/toolkit/MigrationException.h"
+
+#include <algorithm>
+
+namespace vantrel::converters::cvs {
+
+CVSMigrationEngine::CVSMigrationEngine(CVSVersionControlSession& session,
+                                       toolkit::ChangeGroupingMananger& manager,
+                                       std::shared_ptr<framework::SessionMessageLog> log)
+    : CommonMigrationEngine(session, manager, std::move(log)), m_cvsSession(session) {
+    InitializeCommentModifier(ResourceStrings::DefaultMigrationCommentModifier());
+}
+
+CVSMigrationEngine::~CVSMigrationEngine() = default;
+
+std::map<std::string, bool> CVSMigrationEngine::ParseBinaryOverrides(const std::string& text) {
+    std::map<std::string, bool> extensions;
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    for (const std::string& part : core::Split(lower, ';')) {
+        const std::string entry = core::Trim(part);
+        if (entry.empty()) {
+            continue;
+        }
+        extensions[entry.starts_with(ExtensionPrefix) ? entry : ExtensionPrefix + entry] = true;
+    }
+    return extensions;
+}
+
+void CVSMigrationEngine::Run() {
+    CVSProvider* provider = m_cvsSession.Provider();
+    if (!provider) {
+        throw toolkit::MigrationException("The session " + m_cvsSession.Id() +
+                                          " has no CVS source endpoint.");
+    }
+    const auto& settings = m_cvsSession.Settings();
+    if (settings.GetBool(SkipInitializeSettingKey, false)) {
+        provider->MarkConnected();
+    }
+    provider->SetBinaryExtensions(ParseBinaryOverrides(settings.GetValue(BinaryOverridesSettingKey)));
+    provider->SetClientOutputEncoding(
+        CVSEncodings::FromSetting(settings, CVSEncodings::ClientOutputEncodingSettingKey));
+    CommonMigrationEngine::Run();
+}
+
+std::string CVSMigrationEngine::GetChangesetIdentifier(const toolkit::IMigrationItem& item) {
+    const auto* cvsItem = dynamic_cast<const CVSMigrationItem*>(&item);
+    return cvsItem ? cvsItem->ChangesetIdentifier() : std::string();
+}
+
+} // namespace vantrel::converters::cvs

@@ -1,0 +1,357 @@
+#include "CvsMigrationTestSupport.h"
+
+#include "cvsclient/testing/CvsFixture.h"
+#include "platform/core/Sqlite.h"
+#include "platform/tfs/FixtureScript.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/tfs/VersionControlServer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace vantrel::converters::cvs::test {
+
+namespace {
+
+std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string& folder) {
+    return tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(folder));
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+            return false;
+        }
+        for (int k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) >> 6) != 2) {
+                return false;
+            }
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+    if (IsUtf8(text)) {
+        return text;
+    }
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void ReadTree(const std::string& folder, const std::string& prefix, Tree& tree) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) {
+        return;
+    }
+    while (dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "CVS") {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            ReadTree(path, prefix + Latin1ToUtf8(name) + "/", tree);
+        } else {
+            tree[prefix + Latin1ToUtf8(name)] = core::ReadFile(path);
+        }
+    }
+    ::closedir(directory);
+}
+
+} // namespace
+
+CvsMigration::CvsMigration() : m_folder({}, "vantrel-cvs-migration-") {
+    setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0);
+    auto target = tfs::TfsTeamProjectCollection::Create(TargetFolder());
+    tfs::FixtureScript(*target).ApplyFile(std::string(VANTREL_TEST_DIR) + "/fixtures/target.tfs");
+}
+
+CvsMigration::~CvsMigration() = default;
+
+std::string CvsMigration::WriteConfiguration(const CvsSessionOptions& options, const std::string& file) {
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Migration>\n  <Settings>\n"
+           "    <Setting Key=\"RunningMode\" Value=\"Source\" />\n  </Settings>\n  <Providers>\n"
+           "    <Provider Id=\"Cvs\"><Type>vantrel_converter_cvs:CVSProviderFactory</Type></Provider>\n"
+           "  </Providers>\n  <TfsServers>\n"
+        << "    <Server Name=\"target\"><Uri>" << tfs::TfsTeamProjectCollection::FolderToUri(TargetFolder())
+        << "</Uri></Server>\n"
+        << "  </TfsServers>\n  <Database Provider=\"sqlite\"><Name>migration</Name></Database>\n"
+           "  <VC>\n    <Sessions>\n      <Session Id=\"cvs\" Provider=\"Cvs\">\n        <Settings>\n"
+           "          <Setting Key=\"SessionContinuationWarning\" Value=\"false\" />\n"
+           "          <Setting Key=\"UnattendedMode\" Value=\"true\" />\n"
+           "          <Setting Key=\"BackDateTimestamps\" Value=\"true\" />\n";
+    if (!options.Users.empty()) {
+        std::ostringstream users;
+        users << "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<UserMappings>\n";
+        for (const auto& [name, mapped] : options.Users) {
+            users << "  <User Name=\"" << Escape(name) << "\" MappedName=\"" << Escape(mapped)
+                  << "\" OldMappedName=\"\" Validate=\"True\" Changed=\"False\" />\n";
+        }
+        users << "</UserMappings>\n";
+        core::WriteFileAtomically(Path() + "/users.xml", users.str(), 0600);
+        xml << "          <Setting Key=\"UserMappingFile\" Value=\"" << Escape(Path() + "/users.xml")
+            << "\" />\n";
+    }
+    for (const auto& [key, value] : options.Settings) {
+        xml << "          <Setting Key=\"" << Escape(key) << "\" Value=\"" << Escape(value) << "\" />\n";
+    }
+    xml << "        </Settings>\n        <Mappings>\n";
+    for (const CvsMapping& mapping : options.Mappings) {
+        xml << "          <Mapping Source=\"" << Escape(mapping.Source) << "\" Target=\""
+            << Escape(mapping.Target) << "\"";
+        if (!mapping.LineEndings.empty()) {
+            xml << " LineEndings=\"" << mapping.LineEndings << "\"";
+        }
+        xml << " />\n";
+    }
+    xml << "        </Mappings>\n        <Source>\n          <CVS>\n"
+        << "            <CVSROOT>" << Escape(options.Root) << "</CVSROOT>\n"
+        << "            <Module>" << Escape(options.Module) << "</Module>\n"
+        << "            <WorkingDirectory>" << Path() << "/work</WorkingDirectory>\n"
+        << "            <DownloadCacheDirectory>" << Path() << "/cache</DownloadCacheDirectory>\n"
+        << "          </CVS>\n        </Source>\n"
+        << "        <Target Server=\"target\"><Workspace>cvs-ws</Workspace><WorkspaceRoot>" << Path()
+        << "/ws</WorkspaceRoot></Target>\n      </Session>\n    </Sessions>\n  </VC>\n</Migration>\n";
+    const std::string path = Path() + "/" + file;
+    core::WriteFileAtomically(path, xml.str(), 0600);
+    return path;
+}
+
+pid_t CvsMigration::Start(const std::string& configuration) const {
+    const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
+    const std::string log = Path() + "/run.log";
+    // cvs login keeps its password file below the configuration folder: the test's own.
+    setenv("XDG_CONFIG_HOME", (Path() + "/config").c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<std::string> arguments = {program, "--quiet", configuration};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int CvsMigration::Wait(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
+        return -1000;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+int CvsMigration::Run(const std::string& configuration) const {
+    return Wait(Start(configuration));
+}
+
+std::string CvsMigration::RunLog() const {
+    try {
+        return core::ReadFile(Path() + "/run.log");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string CvsMigration::MessageLogText() const {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(Path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("cvs", 0) == 0 && name.find("trace") == std::string::npos &&
+            name.ends_with(".xml") && name.find("users") == std::string::npos) {
+            text += core::ReadFile(entry.path().string());
+        }
+    }
+    return text;
+}
+
+std::string CvsMigration::Problems() const {
+    std::string lines;
+    for (const std::string& file : {Path() + "/cvs.trace.log", Path() + "/run.log"}) {
+        try {
+            std::istringstream text(core::ReadFile(file));
+            for (std::string line; std::getline(text, line);) {
+                if (line.find("rror") != std::string::npos || line.find("arning") != std::string::npos ||
+                    line.find("failed") != std::string::npos || file.ends_with("run.log")) {
+                    lines += line + "\n";
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return lines + MessageLogText();
+}
+
+std::vector<MigratedGroup> CvsMigration::Groups() const {
+    std::vector<MigratedGroup> groups;
+    if (!std::filesystem::exists(Path() + "/migration.db")) {
+        return groups;
+    }
+    core::SqliteDatabase database(Path() + "/migration.db", false);
+    auto query = database.Prepare("SELECT Name, Owner, Comment, ChangeTimeUtc, ChangesetId FROM ChangeGroups "
+                                  "WHERE SessionId = 'cvs' AND ChangesetId > 0 ORDER BY ChangesetId");
+    while (query.Step()) {
+        groups.push_back({query.ColumnText(0), query.ColumnText(1), query.ColumnText(2), query.ColumnText(3),
+                          query.ColumnInt(4)});
+    }
+    return groups;
+}
+
+std::string CvsMigration::Bookkeeping() const {
+    if (!std::filesystem::exists(Path() + "/migration.db")) {
+        return "(no database)";
+    }
+    core::SqliteDatabase database(Path() + "/migration.db", false);
+    std::string text;
+    for (const char* sql :
+         {"SELECT COUNT(*) || ' groups' FROM ChangeGroups",
+          "SELECT COUNT(*) || ' actions' FROM MigrationActions",
+          "SELECT COUNT(*) || ' history rows' FROM ConversionHistory",
+          "SELECT COALESCE(GROUP_CONCAT(Name || '=' || Value, ';'), '') FROM HighWaterMarks"}) {
+        auto query = database.Prepare(sql);
+        if (query.Step()) {
+            text += query.ColumnText(0) + "\n";
+        }
+    }
+    return text + std::to_string(TargetLatest()) + " changesets\n";
+}
+
+int CvsMigration::TargetLatest() const {
+    return OpenCollection(TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+}
+
+Tree CvsMigration::TargetTree(const std::string& folder, int changeset) const {
+    Tree tree;
+    auto collection = OpenCollection(TargetFolder());
+    auto& server = collection->GetVersionControlServer();
+    std::vector<tfs::Item> items;
+    try {
+        items = server.GetItems(folder, tfs::VersionSpec::Changeset(changeset), tfs::RecursionType::Full);
+    } catch (const std::exception&) {
+        return tree;
+    }
+    for (const tfs::Item& item : items) {
+        if (item.IsFolder() || item.ServerItem.size() <= folder.size() + 1) {
+            continue;
+        }
+        tree[item.ServerItem.substr(folder.size() + 1)] = item.DownloadContent();
+    }
+    return tree;
+}
+
+std::map<std::string, Tree> CvsMigration::TargetLabels(const std::string& folder) const {
+    std::map<std::string, Tree> labels;
+    auto collection = OpenCollection(TargetFolder());
+    auto& server = collection->GetVersionControlServer();
+    for (const auto& label : server.QueryLabels("*", folder, {}, true)) {
+        Tree& items = labels[label.Name];
+        for (const auto& item : label.Items) {
+            if (item.IsFolder() || item.ServerItem.size() <= folder.size() + 1 ||
+                item.ServerItem.compare(0, folder.size() + 1, folder + "/") != 0) {
+                continue;
+            }
+            items[item.ServerItem.substr(folder.size() + 1)] = item.DownloadContent();
+        }
+    }
+    return labels;
+}
+
+Tree Checkout(const std::string& repositoryRoot, const std::string& module,
+              const std::vector<std::string>& options, const std::string& scratch) {
+    static int count = 0;
+    const std::string folder = scratch + "/checkout-" + std::to_string(++count);
+    core::CreateDirectories(folder);
+    std::vector<std::string> line{
+        vantrel::cvs::testing::CvsProgram(), "-f", "-d", repositoryRoot, "-q", "checkout"};
+    line.insert(line.end(), options.begin(), options.end());
+    line.push_back(module);
+    Tree tree;
+    try {
+        vantrel::cvs::testing::Run(line, folder);
+    } catch (const std::exception&) {
+        // A date before the module existed: cvs has nothing to check out.
+    }
+    ReadTree(folder + "/" + module, "", tree);
+    std::filesystem::remove_all(folder);
+    return tree;
+}
+
+std::string CvsDate(const std::string& isoUtc) {
+    return isoUtc.substr(0, 10) + " " + isoUtc.substr(11, 8) + " +0000";
+}
+
+std::string Shown(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string Describe(const Tree& tree) {
+    std::string text;
+    for (const auto& [path, bytes] : tree) {
+        text += "  " + path + " = " + Shown(bytes) + "\n";
+    }
+    return text;
+}
+
+} // namespace vantrel::converters::cvs::test

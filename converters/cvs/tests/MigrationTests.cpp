@@ -1,0 +1,101 @@
+// A CVS module migrated end to end through vantrel-run into a TFS collection: at every target
+// changeset the tree under each mapping equals `cvs checkout -D` at its date, owners are the
+// mapped authors and comments the cvs messages. Over a :local: root and over a pserver.
+
+#include "CvsMigrationTestSupport.h"
+#include "EngineModule.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/tfs/VersionControlServer.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::converters::cvs {
+namespace {
+
+using test::CvsMigration;
+using test::CvsSessionOptions;
+using test::EngineModule;
+
+constexpr const char* TrunkTarget = "$/Sample/trunk";
+
+CvsSessionOptions TrunkOptions(const std::string& root) {
+    CvsSessionOptions options;
+    options.Root = root;
+    options.Module = EngineModule::Module;
+    options.Settings = {{"UseCommitIdForConsolidation", "true"},
+                        {"LogFileEncoding", "ISO-8859-1"},
+                        {"ClientOutputEncoding", "CP28591"}};
+    return options;
+}
+
+// Each difference between the trunk at every migrated changeset and `cvs checkout -D` at its
+// date (changesets of one second after the last of them), and of owners and comments.
+std::vector<std::string> CompareTrunk(const CvsMigration& migration) {
+    std::vector<std::string> differences;
+    const auto groups = migration.Groups();
+    auto collection = tfs::TfsTeamProjectCollection::Open(
+        tfs::TfsTeamProjectCollection::FolderToUri(migration.TargetFolder()));
+    auto& server = collection->GetVersionControlServer();
+    const EngineModule& module = EngineModule::Get();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const auto& group = groups[i];
+        if (group.Name.rfind("Tag", 0) == 0) {
+            continue;
+        }
+        const std::string where = "C" + std::to_string(group.Changeset) + " (" + group.Comment + ")";
+        const tfs::Changeset changeset = server.GetChangeset(group.Changeset, false);
+        if (changeset.Owner != "CORP\\" + group.Owner) {
+            differences.push_back(where + ": owner " + changeset.Owner + ", expected CORP\\" + group.Owner);
+        }
+        if (changeset.Comment.rfind(group.Comment, 0) != 0 || group.Comment.empty()) {
+            differences.push_back(where + ": comment '" + changeset.Comment + "'");
+        }
+        const bool lastOfSecond = i + 1 == groups.size() || groups[i + 1].ChangeTimeUtc.substr(0, 19) !=
+                                                                group.ChangeTimeUtc.substr(0, 19);
+        if (!lastOfSecond) {
+            continue;
+        }
+        const auto expected = test::Checkout(module.Repository.Root(), EngineModule::Module,
+                                             {"-D", test::CvsDate(group.ChangeTimeUtc)}, migration.Path());
+        const auto actual = migration.TargetTree(TrunkTarget, group.Changeset);
+        if (expected != actual) {
+            differences.push_back(where + " at " + group.ChangeTimeUtc + ": the trunk is\n" +
+                                  test::Describe(actual) + "expected\n" + test::Describe(expected));
+        }
+    }
+    return differences;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(CvsMigrationTest, TheTrunkMatchesCheckoutAtEveryChangesetOverBothRoots) {
+    EngineModule& module = EngineModule::Get();
+    const std::string roots[] = {":local:" + module.Repository.Root(),
+                                 module.Server->RootFor(EngineModule::User)};
+    for (std::string root : roots) {
+        SCOPED_TRACE(root);
+        if (root.find(":pserver:") == 0) {
+            root.insert(root.find('@'), std::string(":") + EngineModule::Password);
+        }
+        CvsMigration migration;
+        const std::string configuration = migration.WriteConfiguration(TrunkOptions(root));
+        ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
+        const auto groups = migration.Groups();
+        ASSERT_GT(groups.size(), 15u) << migration.Problems();
+        EXPECT_EQ(Joined(CompareTrunk(migration)), "") << migration.Problems();
+        const auto latest = migration.TargetTree(TrunkTarget, migration.TargetLatest());
+        EXPECT_EQ(latest.at("pic.bin"), std::string("GIF\r\n$Id$\r\n\0\xff", 12));
+        EXPECT_EQ(latest.count(EngineModule::Utf8Name), 1u) << test::Describe(latest);
+        EXPECT_EQ(latest.at("kw.txt").find("$Id$"), std::string::npos)
+            << "keywords expand as cvs checkout does";
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::cvs
