@@ -243,6 +243,9 @@ private:
                                  const std::string& tagName);
     ItemPtr MakeLabelItem(const ChangesetPtr& tag, const std::string& name, framework::CommonItemType type,
                           framework::CommonChangeKind kind, int sourceRevision);
+    // A deleted tag folder, or a folder above one, deletes every tag in it.
+    void DeleteTagsBelow(const ChangesetPtr& revision, const std::string& path,
+                         std::vector<ChangesetPtr>& tags, LabelMap& labels);
     // DeleteLabel items for what path@revision of the tag held.
     ItemList DeleteLabelsOf(const ChangesetPtr& tag, const std::string& tagName, const std::string& path,
                             int revision);

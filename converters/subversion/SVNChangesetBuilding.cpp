@@ -221,6 +221,9 @@ SVNAnalysisEngine::ChangesetPtr SVNAnalysisEngine::BuildChangesets(const svn::Lo
     std::string tag, rest;
     LabelMap labels;
     for (const svn::ChangedPath& change : paths) {
+        if (change.Action == svn::ChangeAction::Delete) {
+            DeleteTagsBelow(changeset, change.Path, tags, labels);
+        }
         if (IsMapped(change.Path)) {
             CreateHistoryItem(changeset, change, ChangeKindOf(change), true, copies);
         } else if (SplitBranchPath(change.Path, tag, rest)) {

@@ -202,6 +202,32 @@ void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::C
     TraceManager::TraceWarning(text);
 }
 
+void SVNAnalysisEngine::DeleteTagsBelow(const ChangesetPtr& revision, const std::string& path,
+                                        std::vector<ChangesetPtr>& tags, LabelMap& labels) {
+    for (const std::string& folder : m_tagFolders) {
+        if (!m_matcher.IsAtOrBelow(folder, path)) {
+            continue;
+        }
+        // The log names only the folder; each tag it held leaves its label.
+        std::vector<ListEntry> entries;
+        try {
+            SvnGetList(folder, revision->Revision() - 1, svn::Depth::Immediates, entries);
+        } catch (const svn::SvnNotFoundException&) {
+            continue;
+        }
+        for (const ListEntry& entry : entries) {
+            if (entry.Path.empty() || entry.Entry.Kind != svn::NodeKind::Directory) {
+                continue;
+            }
+            svn::ChangedPath deletion;
+            deletion.Path = folder + "/" + entry.Path;
+            deletion.Action = svn::ChangeAction::Delete;
+            deletion.Kind = svn::NodeKind::Directory;
+            HandleTagPath(revision, deletion, tags, labels);
+        }
+    }
+}
+
 SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const ChangesetPtr& changeset,
                                                                   const std::string& tagName,
                                                                   const std::string& targetPath,

@@ -1,6 +1,7 @@
 // Tags become labels: the Label and DeleteLabel items of each tag changeset of a revision, named
 // by the mapped items the tag holds at the revisions it holds them; branches from tags.
 #include "converters/subversion/tests/AnalysisRig.h"
+#include "platform/toolkit/MigrationException.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,11 @@ TEST(TagLabels, EachChangeInATagFolderLabelsWhatTheTagHolds) {
         {"a nested tag takes the first folder's name", 17, {"release: 1024R /trunk@15"}},
         {"a tag of an unmapped folder labels nothing", 18, {}},
         {"a branch from that tag: adds", 19, {}, {"1 /branches/fromother", "1 /branches/fromother/o.txt"}},
+        {"the tag folder deleted: every tag in it leaves its label",
+         20,
+         {"mix: 2048R /trunk@12", "mix: 2048 /trunk/a.txt@1", "release: 2048R /trunk@15",
+          "two: 2048R /trunk/d@13", "two: 2048 /branches/fromtag/n.txt@13", "v1: 2048R /trunk/d@4",
+          "v1: 2048 /trunk/n.txt@4", "v1: 2048R /trunk@2", "v2: 2048R /trunk@10"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
@@ -106,6 +112,20 @@ TEST(TagLabels, TheLabelNameFollowsTheTagPathSettingAndTheNameFilter) {
             rig.Engine->Process(tag);
         }
         EXPECT_EQ(Labelled(rig, 17), row.Labels);
+    }
+}
+
+TEST(TagLabels, ATagSourceWithoutHistoryIsAnErrorNamingPathAndRevision) {
+    AnalysisRig rig("tags.dump", TrunkAndBranches, {{"TagFolders", "/tags"}});
+    const auto changeset = rig.Engine->ConvertedChangeset(2).Changeset;
+    try {
+        rig.Engine->ResolveTagContents(changeset, "v1", "/branches/x", "/tags/v1", 2,
+                                       framework::CommonChangeKind::Branch);
+        FAIL() << "no error";
+    } catch (const toolkit::MigrationException& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("/tags/v1"), std::string::npos) << text;
+        EXPECT_NE(text.find("revision 2"), std::string::npos) << text;
     }
 }
 

@@ -48,11 +48,11 @@ SvnSessionOptions TagOptions() {
     return options;
 }
 
-// tags.dump (see TagLabelTests.cpp for what each revision does), 19 revisions.
+// tags.dump (see TagLabelTests.cpp for what each revision does), 21 revisions.
 TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
     const svn::test::TestRepository full("tags.dump");
     core::TemporaryFolder dumps;
-    const int head = 19;
+    const int head = 21;
     SvnMigration migration(DumpRange(full, dumps.Path(), 0, 1));
     const SvnSessionOptions options = TagOptions();
     const std::string configuration = migration.WriteConfiguration(options);
@@ -76,6 +76,17 @@ TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
     const std::string messages = migration.MessageLogText();
     EXPECT_NE(messages.find("/tags/v1/n.txt"), std::string::npos) << "the change inside the tag is reported";
     EXPECT_NE(messages.find("/tags/other"), std::string::npos) << "the tag of an unmapped folder is reported";
+}
+
+TEST(TagMigration, AMissingTagFolderIsTracedAndTheRunGoesOn) {
+    SvnMigration migration("copy-folder.dump");
+    SvnSessionOptions options;
+    options.Settings = {{"TagFolders", "/tags;/nowhere"}};
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0) << migration.Problems();
+    const std::string trace = core::ReadFile(migration.Path() + "/svn.trace.log");
+    EXPECT_NE(trace.find("The tag folder /nowhere does not exist"), std::string::npos);
+    const auto differences = migration.Compare(options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();
 }
 
 // A history with tags: trunk edited in every revision, tagged every 7th, a file deleted inside
