@@ -205,6 +205,10 @@ std::string CvsMigration::RunLog() const {
     }
 }
 
+void CvsMigration::ClearRunLog() const {
+    std::filesystem::remove(Path() + "/run.log");
+}
+
 std::string CvsMigration::MessageLogText() const {
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(Path())) {

@@ -56,6 +56,7 @@ public:
     pid_t Start(const std::string& configuration) const;
     static int Wait(pid_t pid);
     std::string RunLog() const;
+    void ClearRunLog() const;
     // The warning and error lines of the trace, the run log, and the session's message log.
     std::string Problems() const;
     std::string MessageLogText() const;
