@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "platform/toolkit/CheckinRecovery.h"
 #include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/SessionVariables.h"
@@ -283,4 +284,44 @@ TEST(MigrationDatabase, ResetSessionDropsUnfinishedGroupsAndRewindsMarks) {
     mark.Reload();
     EXPECT_EQ(mark.Value(), 10) << "the next analysis starts after the last migrated change";
     EXPECT_EQ(groups.NextPending(), nullptr);
+}
+
+TEST(MigrationDatabase, ResetSessionPassesOverLabelGroupsAndRefusesAnOpenCheckin) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    SqlChangeGroupingMananger groups(std::make_shared<PathItemSerializer>("S"),
+                                     std::make_shared<PathItemSerializer>("T"), "s",
+                                     MigrationDirection::SourceToTfs);
+    // After a full run the newest processed groups are labels; one change is still pending.
+    for (const char* name : {"7", "9", "REL-1@$/P", "2024", "11"}) {
+        groups.Create(name)->Save();
+    }
+    groups.PromoteAnalysisToPending();
+    for (int i = 0; i < 4; ++i) {
+        groups.MarkProcessed(*groups.NextPending(), i < 2 ? 5 + i : 0);
+    }
+    HighWaterMark<int> mark("s", "Revision", 0);
+    mark.Update(11);
+    const auto rows = [&] { return Count(manager.GetSqlConnection(), "ChangeGroups"); };
+
+    // The pending group's check-in may have landed: nothing is reset.
+    CheckinRecovery recovery(DataAccessManager::Current());
+    const auto pending = groups.NextPending();
+    recovery.Record({pending->ChangeGroupId(), "s", pending->Name(), "t", "f", 1, ""});
+    EXPECT_THROW(manager.ResetSession("s", "Revision", ""), MigrationException);
+    mark.Reload();
+    EXPECT_EQ(mark.Value(), 11);
+    EXPECT_EQ(rows(), 5);
+
+    // An intent of a processed group is settled. A tag named like a number is passed over by the
+    // converter's own test of names.
+    recovery.Record({1, "s", "7", "t", "f", 1, ""});
+    EXPECT_EQ(manager.ResetSession("s", "Revision", "",
+                                   [](std::string_view name) {
+                                       return name != "2024" && DataAccessManager::IsDecimalChangeName(name);
+                                   }),
+              1);
+    mark.Reload();
+    EXPECT_EQ(mark.Value(), 9) << "the newest processed change, not the label after it";
+    EXPECT_EQ(rows(), 4);
 }
