@@ -56,6 +56,8 @@ public:
     ToolWorker* Worker() const { return m_worker; }
 
     int CurrentGroup() const { return m_group; }
+    // Shows the group with that id (0: none), as the navigation buttons do.
+    void Show(int group) { ShowGroup(group, "showing the change group"); }
     const std::vector<ActionRow>& Rows() const { return m_rows; }
     // The provider type ("module:Class") of each session.
     const std::map<std::string, std::string>& Converters() const { return m_converters; }

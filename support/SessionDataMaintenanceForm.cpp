@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vantrel::support {
 
@@ -38,12 +40,16 @@ const char* const ChoiceTexts[] = {
 
 // One press: the database, the choices as they were when pressed, and the log.
 struct SessionDataMaintenanceForm::Run {
+    static constexpr std::int64_t PassesBeforeCounting = 16;
+
     std::shared_ptr<DataAccessManager> Database;
     std::string Session;
     int Choice = 0;
     std::string Value;
     ToolWorker::Context* Context = nullptr;
-    std::int64_t PassLimit = 0;
+    // Counted once a repeated statement has run many passes (counting costs a pass over the
+    // session's rows, which a normal press never needs).
+    std::optional<std::int64_t> PassLimit;
     std::vector<std::string> Findings; // message boxes shown once the press has ended
 
     void Log(const std::string& line) const { Context->Progress(line); }
@@ -62,7 +68,13 @@ struct SessionDataMaintenanceForm::Run {
     int Repeat(std::string_view statement, const std::vector<SqlParameter>& parameters) {
         int total = 0;
         for (std::int64_t pass = 0;; ++pass) {
-            if (pass > PassLimit) {
+            if (pass >= PassesBeforeCounting && !PassLimit) {
+                const auto rows = Database->ExecuteScalar(S::MaintenanceSessionRows, {SessionParameter()});
+                PassLimit = rows && std::holds_alternative<std::int64_t>(*rows)
+                                ? std::get<std::int64_t>(*rows) + 1
+                                : 1;
+            }
+            if (PassLimit && pass > std::max(*PassLimit, PassesBeforeCounting)) {
                 throw std::runtime_error(std::string(statement) + " still changed rows after " +
                                          std::to_string(pass) + " passes, more than the session has rows.");
             }
@@ -224,7 +236,7 @@ void SessionDataMaintenanceForm::BatchedUpdate() {
         total = 0;
         for (auto [batch, last] = range(1); batch <= last; ++batch) {
             total += run.Execute(S::MaintenanceBatchActions,
-                                 {session, choice, value, SqlParameter::Int("Batch", batch)});
+                                 {session, size, choice, value, SqlParameter::Int("Batch", batch)});
             run.Log("  " + std::to_string(total) + " rows so far.");
         }
         if (run.Choice == 3) {
@@ -252,10 +264,6 @@ void SessionDataMaintenanceForm::Start(Sequence sequence) {
         [run, sequence](ToolWorker::Context& context) {
             run->Context = &context;
             DataAccessManager::Transaction transaction(*run->Database);
-            const auto rows =
-                run->Database->ExecuteScalar(S::MaintenanceSessionRows, {run->SessionParameter()});
-            run->PassLimit =
-                rows && std::holds_alternative<std::int64_t>(*rows) ? std::get<std::int64_t>(*rows) + 1 : 1;
             sequence(*run);
             context.ThrowIfCancelled();
             transaction.Commit();

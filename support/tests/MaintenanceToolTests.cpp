@@ -31,6 +31,7 @@ private slots:
     void ButtonsChangeOnlyTheSelectedSession();
     void AFailureMidSequenceRollsEverythingBack();
     void CancelRollsEverythingBack();
+    void AStatementThatNeverSettlesFailsThePress();
     void ALockedDatabaseChangesNothing();
     void AnEmptyRangeRunsBatchZeroOnce();
     void BlankValueRunsNothing();
@@ -239,6 +240,27 @@ void MaintenanceToolTests::CancelRollsEverythingBack() {
     QVERIFY2(log.contains("Cancelled: every change of this run was rolled back.") && !log.contains("Done."),
              qPrintable(log));
     QVERIFY(m_form->BatchedUpdateButton()->isEnabled() && !m_form->CancelButton()->isEnabled());
+    QVERIFY(testing::DumpDatabase(database) == before);
+}
+
+void MaintenanceToolTests::AStatementThatNeverSettlesFailsThePress() {
+    const QString database = m_sample->DatabasePath();
+    // A gap in one group's action order that a trigger opens again after every pass of the tidy.
+    testing::ExecuteSql(
+        database, "UPDATE MigrationActions SET OrderIndex = 1000 WHERE ActionId = (SELECT MAX(a.ActionId) "
+                  "FROM MigrationActions a JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId "
+                  "WHERE g.SessionId = 'analysed' AND g.Status IN (0, 1, 2, 5))");
+    testing::ExecuteSql(database,
+                        "CREATE TRIGGER Reopen AFTER UPDATE OF OrderIndex ON MigrationActions WHEN "
+                        "NEW.OrderIndex < OLD.OrderIndex BEGIN UPDATE MigrationActions SET OrderIndex = "
+                        "OLD.OrderIndex WHERE ActionId = NEW.ActionId; END");
+    const auto before = testing::DumpDatabase(database);
+    m_form->Sessions()->setCurrentText("analysed");
+    m_form->Choices()->setCurrentIndex(0);
+    m_form->Value()->setText("x");
+    const QString log = Press(m_form->BatchedUpdateButton());
+    QVERIFY2(log.contains("Maintenance.FollowUpTidy still changed rows after") && log.contains("rolled back"),
+             qPrintable(log));
     QVERIFY(testing::DumpDatabase(database) == before);
 }
 

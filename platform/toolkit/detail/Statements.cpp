@@ -184,29 +184,43 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         // The batch rows and findings are the selected session's only: another session's window may
         // be numbering its own batches at the same time.
         {S::MaintenancePrepare, "DELETE FROM MaintenanceBatches WHERE SessionId = :SessionId"},
+        // A batch is a block of BatchSize ids (so at most BatchSize items), numbered by division: no
+        // sort and no count over the session's rows. One batch row per batch that holds an item (its
+        // first id); a sparse session has batches with few items. The batch statements read their
+        // block of ids by key, so each touches only its own rows.
         {S::MaintenanceNumber,
          "INSERT INTO MaintenanceBatches (SessionId, Kind, ItemId, BatchNumber) "
-         "SELECT :SessionId, CASE WHEN :Choice >= 3 THEN 1 ELSE 0 END, Id, (ROW_NUMBER() OVER (ORDER BY Id) "
-         "- 1) / "
-         ":BatchSize FROM (SELECT g.ChangeGroupId AS Id FROM ChangeGroups g WHERE g.SessionId = :SessionId "
+         "SELECT :SessionId, CASE WHEN :Choice >= 3 THEN 1 ELSE 0 END, MIN(Id), Id / :BatchSize FROM (SELECT "
+         "g.ChangeGroupId AS Id FROM ChangeGroups g WHERE g.SessionId = :SessionId "
          "AND g.Status IN (0, 1, 2, 5) AND :Choice < 3 UNION ALL SELECT a.ActionId FROM MigrationActions a "
          "JOIN ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId WHERE g.SessionId = :SessionId "
-         "AND g.Status IN (0, 1, 2, 5) AND a.Action = 8 AND :Choice >= 3) AS Items"},
+         "AND g.Status IN (0, 1, 2, 5) AND a.Action = 8 AND :Choice >= 3) AS Items WHERE :BatchSize > 0 "
+         "GROUP BY Id / :BatchSize"},
         {S::MaintenanceBatchRange,
          "SELECT COALESCE(MAX(BatchNumber), 0), COALESCE(MIN(BatchNumber), 0) FROM MaintenanceBatches "
          "WHERE Kind = :Kind AND SessionId = :SessionId"},
+        // "SessionId || ''" keeps the planner on the block of ids: by the session's index it would read
+        // all the session's groups for every batch.
         {S::MaintenanceBatchGroups,
          "UPDATE ChangeGroups SET "
          "Owner = CASE WHEN :Choice = 0 THEN :Value ELSE Owner END, "
          "Comment = CASE WHEN :Choice = 1 THEN :Value WHEN :Choice = 2 THEN :Value || Comment ELSE Comment "
          "END "
-         "WHERE :BatchSize > 0 AND ChangeGroupId IN (SELECT ItemId FROM MaintenanceBatches WHERE Kind = 0 "
-         "AND SessionId = :SessionId AND BatchNumber = :Batch)"},
+         "WHERE :BatchSize > 0 AND ChangeGroupId BETWEEN :Batch * :BatchSize AND :Batch * :BatchSize + "
+         ":BatchSize - 1 AND SessionId || '' = :SessionId AND Status IN (0, 1, 2, 5) AND EXISTS (SELECT 1 "
+         "FROM "
+         "MaintenanceBatches b WHERE b.Kind = 0 AND b.SessionId = :SessionId AND b.BatchNumber = :Batch)"},
         {S::MaintenanceBatchActions,
          "UPDATE MigrationActions SET "
          "Label = CASE WHEN :Choice = 3 THEN :Value WHEN :Choice = 4 THEN :Value || Label ELSE Label END "
-         "WHERE ActionId IN (SELECT ItemId FROM MaintenanceBatches WHERE Kind = 1 AND SessionId = :SessionId "
-         "AND BatchNumber = :Batch)"},
+         "WHERE :BatchSize > 0 AND ActionId BETWEEN :Batch * :BatchSize AND :Batch * :BatchSize + :BatchSize "
+         "- "
+         "1 AND Action = 8 AND EXISTS (SELECT 1 FROM ChangeGroups g WHERE g.ChangeGroupId = "
+         "MigrationActions.ChangeGroupId AND g.SessionId = :SessionId AND g.Status IN (0, 1, 2, 5)) AND "
+         "EXISTS "
+         "(SELECT 1 FROM MaintenanceBatches b WHERE b.Kind = 1 AND b.SessionId = :SessionId AND "
+         "b.BatchNumber "
+         "= :Batch)"},
         // After all labels were given one name (choice 3), a group may label one item twice:
         // each pass removes one duplicate per (group, label, item) until none is left.
         {S::MaintenanceFollowUpRelease,

@@ -35,8 +35,9 @@ int BatchedUpdate(DataAccessManager& db, const std::string& session, int choice,
                                              number("Batch", batch)});
             } else {
                 total += db.ExecuteNonQuery(Statements::MaintenanceBatchActions,
-                                            {text("SessionId", session), number("Choice", choice),
-                                             text("Value", value), number("Batch", batch)});
+                                            {text("SessionId", session), number("BatchSize", batchSize),
+                                             number("Choice", choice), text("Value", value),
+                                             number("Batch", batch)});
             }
         }
     }
