@@ -258,7 +258,13 @@ StarTeamAnalysisEngine::GroupPtr StarTeamAnalysisEngine::CreateChangeGrouping(St
 
 std::optional<toolkit::VersionControlMapping>
 StarTeamAnalysisEngine::FindChangeMapping(const StarTeamHistoryItem& item) {
-    return StarTeamMappingHelper::FindItemMapping(&item, Session());
+    auto mapping = StarTeamMappingHelper::FindItemMapping(&item, Session());
+    // An item moved out of the mappings leaves its mapped place: its handler makes the delete.
+    const auto previous = item.PreviousRevision();
+    if (!mapping && previous && item.HasChangeKind(framework::CommonChangeKind::Rename) &&
+        !previous->Name().empty() && !previous->Branch().empty())
+        mapping = StarTeamMappingHelper::FindItemMapping(previous.get(), Session());
+    return mapping;
 }
 
 } // namespace vantrel::converters::starteam

@@ -1,4 +1,5 @@
-// End to end over a fixture store: a configuration loaded with MigrationConfiguration::Load builds
+// End to end over fixture stores (the hard cases; items moved out of the mapped area and back
+// with a branch-on-share child): a configuration loaded with MigrationConfiguration::Load builds
 // session and endpoint, the analysis connects through the registry and walks the mapped views
 // parents first, and every revision of every file, deleted ones included, checks out through
 // DownloadFile with the bytes ststore gives.
@@ -72,54 +73,72 @@ void CollectFiles(const st::Folder& folder, const st::Type& fileType, const std:
         CollectFiles(sub, fileType, prefix + sub.Name() + "/", files);
 }
 
-TEST_F(EndToEndTest, TheSessionWalksTheMappedViewsParentsFirstAndEveryRevisionChecksOutExactly) {
+// A session made from a configuration of the mappings: the analysis walks `scanned` parents
+// first, and every revision of every file of `views` checks out through DownloadFile with the
+// bytes ststore gives. Returns the endpoint's session (owned by the configuration).
+StarTeamVersionControlSession*
+CheckEveryRevision(StarTeamTestStore& store, const std::string& mappings,
+                   const std::vector<std::string>& scanned, const std::vector<std::string>& views,
+                   std::shared_ptr<toolkit::MigrationConfiguration>& configuration) {
     const std::string path = store.Folder() + "/migration.xml";
-    core::WriteFileAtomically(path, Configuration(store.Folder() + "/work",
-                                                  R"(<Mapping Source="Pinned:\Proj" Target="$/T/pinned" />
-                                                     <Mapping Source="Dev:\Proj" Target="$/T/dev" />
-                                                     <Mapping Source="Proj:\Proj" Target="$/T/main" />)"));
-    auto configuration = toolkit::MigrationConfiguration::Load(path);
+    core::WriteFileAtomically(path, Configuration(store.Folder() + "/work", mappings));
+    configuration = toolkit::MigrationConfiguration::Load(path);
     auto* session =
         dynamic_cast<StarTeamVersionControlSession*>(configuration->VC()->Find("st1")->Session.get());
-    ASSERT_NE(session, nullptr);
+    EXPECT_NE(session, nullptr);
+    if (!session)
+        return nullptr;
     session->SetConsoleOutput(false);
     StarTeamProvider* endpoint = session->Provider();
-    ASSERT_NE(endpoint, nullptr);
+    EXPECT_NE(endpoint, nullptr);
     endpoint->SetRetryPause(std::chrono::milliseconds(0));
     endpoint->SetCheckoutRetryWait(std::chrono::milliseconds(0));
-
     {
         // The analysis: the mappings grouped by view at start, as the session's start does.
         session->GroupMappingsByView();
         StarTeamAnalysisProvider provider(*endpoint, "Proj", *session);
-        ASSERT_TRUE(provider.Analyze());
-        // Floating (an unmapped reference view) is not in the tree; the others under Proj.
-        EXPECT_EQ(provider.ScannedViews(), (std::vector<std::string>{"Proj", "Dev", "Pinned"}));
+        EXPECT_TRUE(provider.Analyze());
+        EXPECT_EQ(provider.ScannedViews(), scanned);
     }
 
     st::Server& server = endpoint->GetServer();
     const st::Type fileType = server.TypeForName(st::TypeNames::FILE);
     int checked = 0;
-    for (const char* viewName : {"Proj", "Dev", "Pinned"}) {
+    for (const std::string& viewName : views) {
         const st::View view = *endpoint->FindView(viewName);
         std::vector<std::pair<std::string, st::Item>> files;
         CollectFiles(view.RootFolder(), fileType, "", files);
         for (const auto& [filePath, file] : files) {
             for (const st::Item& revision : file.History()) {
-                SCOPED_TRACE(std::string(viewName) + ":" + filePath + " version " +
+                SCOPED_TRACE(viewName + ":" + filePath + " version " +
                              std::to_string(revision.ViewVersion()));
                 auto item = std::make_shared<StarTeamMigrationItem>(
                     *endpoint, viewName, "/" + filePath, revision.DotNotation(), revision.ModifiedTime(),
                     "cs", file.ItemID(), revision.ViewVersion(), false);
                 const std::string local = store.Folder() + "/local/" + std::to_string(++checked);
-                ASSERT_TRUE(endpoint->DownloadFile(local, "/" + filePath, revision.DotNotation(), item));
+                EXPECT_TRUE(endpoint->DownloadFile(local, "/" + filePath, revision.DotNotation(), item));
                 EXPECT_EQ(core::ReadFile(local),
-                          Ststore({"cat", store.StoreFolder(), std::string(viewName) + ":" + filePath,
-                                   "--version", std::to_string(revision.ViewVersion())}));
+                          Ststore({"cat", store.StoreFolder(), viewName + ":" + filePath, "--version",
+                                   std::to_string(revision.ViewVersion())}));
             }
         }
     }
     EXPECT_GT(checked, 15);
+    return session;
+}
+
+TEST_F(EndToEndTest, TheSessionWalksTheMappedViewsParentsFirstAndEveryRevisionChecksOutExactly) {
+    std::shared_ptr<toolkit::MigrationConfiguration> configuration;
+    auto* session = CheckEveryRevision(store,
+                                       R"(<Mapping Source="Pinned:\Proj" Target="$/T/pinned" />
+                                          <Mapping Source="Dev:\Proj" Target="$/T/dev" />
+                                          <Mapping Source="Proj:\Proj" Target="$/T/main" />)",
+                                       // Floating (an unmapped reference view) is not in the tree.
+                                       {"Proj", "Dev", "Pinned"}, {"Proj", "Dev", "Pinned"}, configuration);
+    ASSERT_NE(session, nullptr);
+    StarTeamProvider* endpoint = session->Provider();
+    st::Server& server = endpoint->GetServer();
+    const st::Type fileType = server.TypeForName(st::TypeNames::FILE);
 
     // The deleted file, both revisions, by its item id: from the view before its deletion.
     const st::View main = *endpoint->FindView("Proj");
@@ -139,6 +158,23 @@ TEST_F(EndToEndTest, TheSessionWalksTheMappedViewsParentsFirstAndEveryRevisionCh
         ASSERT_TRUE(endpoint->DownloadFile(local, "/src/old.txt", "1.0", item));
         EXPECT_EQ(core::ReadFile(local), expected[version - 1]);
     }
+}
+
+TEST(EndToEndMovesAndShares, ItemsAwayFromTheMappedAreaAndABranchOnShareChildCheckOutExactly) {
+    ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0);
+    StarTeamTestStore store;
+    store.ApplyFile("moves-and-shares.st");
+    std::shared_ptr<toolkit::MigrationConfiguration> configuration;
+    auto* session = CheckEveryRevision(store,
+                                       R"(<Mapping Source="Shared:\Proj\src" Target="$/T/shared" />
+                                          <Mapping Source="Proj:\Proj\src" Target="$/T/main" />)",
+                                       {"Proj", "Shared"}, {"Proj", "Shared"}, configuration);
+    ASSERT_NE(session, nullptr);
+    // The flagged share branched on its edit; the plain copy's edit went to the parent's object.
+    EXPECT_EQ(Ststore({"cat", store.StoreFolder(), "Proj:src/a-renamed.txt"}), "a five, from Shared\n");
+    EXPECT_EQ(Ststore({"cat", store.StoreFolder(), "Shared:src/from-parent/b.txt"}), "b in Shared\n");
+    EXPECT_EQ(Ststore({"cat", store.StoreFolder(), "Proj:src/b.txt"}), "b two\n");
+    toolkit::MigrationConfiguration::SetCurrent(nullptr);
 }
 
 } // namespace
