@@ -1,6 +1,7 @@
 // Tags become labels: the Label and DeleteLabel items of each tag changeset of a revision, named
 // by the mapped items the tag holds at the revisions it holds them; branches from tags.
 #include "converters/subversion/tests/AnalysisRig.h"
+#include "platform/svn/testing/DumpWriter.h"
 #include "platform/toolkit/MigrationException.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,33 @@ TEST(TagLabels, ATagSourceWithoutHistoryIsAnErrorNamingPathAndRevision) {
         EXPECT_NE(text.find("/tags/v1"), std::string::npos) << text;
         EXPECT_NE(text.find("revision 2"), std::string::npos) << text;
     }
+}
+
+// A tag whose contents are rebuilt item by item can be large: a revision that only makes such a
+// tag is not kept among the recently converted revisions, where it would crowd out the others.
+TEST(TagLabels, ARevisionThatOnlyMakesATagOfMoreThanAThousandItemsIsNotKept) {
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
+    dump.Revision(1, "alice", svn::test::DumpWriter::DateOf(1), "Lay out");
+    dump.AddDir("trunk");
+    dump.AddDir("tags");
+    for (int f = 0; f < 1002; ++f) {
+        dump.AddFile("trunk/f" + std::to_string(f) + ".txt", "x\n");
+    }
+    dump.Revision(2, "bob", svn::test::DumpWriter::DateOf(2), "Tag");
+    dump.Copy("tags/a", "trunk", 1);
+    dump.Revision(3, "alice", svn::test::DumpWriter::DateOf(3), "Delete a file of the tag");
+    dump.Delete("tags/a/f0.txt");
+    dump.Revision(4, "bob", svn::test::DumpWriter::DateOf(4), "Tag the tag");
+    dump.Copy("tags/b", "tags/a", 3);
+    AnalysisRig rig(dump.Text(), {Mapping("/trunk", "$/P/trunk")}, {{"TagFolders", "/tags"}});
+    const auto small = rig.Engine->ConvertedChangeset(2);
+    ASSERT_EQ(small.TagChangesets.size(), 1u);
+    const std::size_t kept = rig.Engine->ConvertedChangesetCount();
+    const auto large = rig.Engine->ConvertedChangeset(4);
+    ASSERT_EQ(large.TagChangesets.size(), 1u);
+    EXPECT_EQ(large.TagChangesets.front()->ReadOnlyFiles().size(), 1002u) << "the folder and 1001 files";
+    EXPECT_EQ(rig.Engine->ConvertedChangesetCount(), kept);
 }
 
 } // namespace
