@@ -5,17 +5,31 @@
 //    sandbox checkout, which cvs makes wait for the clock, is reported apart.
 //  - PerformDownload of 2,000 revisions against the same `cvs checkout -p` commands run directly;
 //    goal at most 1.2x. Both sides run in alternating blocks.
+//  - the engine's analysis from the log command to the final changeset list (log, parse, vendor
+//    trunk, change kinds, consolidation, the passes) against the same rlog; goal at most 2x. The
+//    saving of the change groups (the rest of the engine's run) is reported apart.
+//  - the whole migration through vantrel-run into a fresh collection, everything counted; goal at
+//    least 10,000 commits a minute, also printed as a ratio to the rlog time.
 //  - peak memory at 2,500 and 10,000 commits, one size per child process: the log alone (streamed
-//    to its file, so flat whatever its size) and the whole analysis (the parsed history itself).
+//    to its file, so flat whatever its size), the parsed and consolidated history, and the
+//    engine's whole analysis.
 //
-// Usage: cvs_converter [commits] [rounds]
+// Usage: cvs_converter [commits] [rounds] [migrated commits, default: commits]
 
+#include "converters/cvs/CVSAnalysisEngine.h"
 #include "converters/cvs/CVSAnalysisProvider.h"
 #include "converters/cvs/CVSMigrationItem.h"
+#include "converters/cvs/CVSMigrationItemSerializer.h"
 #include "converters/cvs/CVSProvider.h"
+#include "converters/cvs/CVSVersionControlSession.h"
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "platform/tfs/FixtureScript.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/toolkit/DataAccessManager.h"
+#include "platform/toolkit/SqlChangeGroupingMananger.h"
+#include "platform/toolkit/TfsMigrationItem.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -86,6 +100,121 @@ std::unique_ptr<CVSProvider> MakeProvider(const std::string& repository, const s
     return provider;
 }
 
+// A CVS session over the module (the trunk and every branch mapped) with a migration database of
+// its own, and its analysis engine.
+class EngineRig {
+public:
+    class Session : public converters::cvs::CVSVersionControlSession {
+    public:
+        using CVSVersionControlSession::InitializeSession;
+    };
+
+    EngineRig(const std::string& repository, const std::string& folder) {
+        toolkit::DatabaseSettings database;
+        database.Name = "migration";
+        database.FilePath = folder + "/migration.db";
+        m_database = std::make_shared<toolkit::DataAccessManager>(database);
+        m_database->CreateSchema();
+        toolkit::DataAccessManager::SetCurrent(m_database);
+        auto provider = MakeProvider(repository, folder + "/engine-work");
+        toolkit::SessionSetup setup;
+        setup.Id = "bench";
+        setup.ProviderId = "CVS";
+        setup.Settings.SetValue("UseCommitIdForConsolidation", "true");
+        setup.Settings.SetValue("SkipCVSInitialize", "true");
+        toolkit::VersionControlMapping trunk;
+        trunk.Source = "/";
+        trunk.Target = "$/Sample/trunk";
+        toolkit::VersionControlMapping branches;
+        branches.Source = "*:/";
+        branches.Target = "$/Sample/branches/{branch}";
+        setup.Mappings = {trunk, branches};
+        setup.Source = std::move(provider);
+        setup.ConfigurationFolder = folder;
+        m_session = std::make_unique<Session>();
+        m_session->Configure(std::move(setup));
+        m_session->InitializeSession();
+        m_manager = std::make_shared<toolkit::SqlChangeGroupingMananger>(
+            std::make_shared<converters::cvs::CVSMigrationItemSerializer>(),
+            std::make_shared<toolkit::TfsMigrationItemSerialzier>(), m_session.get(),
+            toolkit::MigrationDirection::SourceToTfs);
+        Engine = std::make_shared<converters::cvs::CVSAnalysisEngine>(*m_session, *m_manager);
+        Engine->SetMessageLog(m_session->MessageLog());
+    }
+    ~EngineRig() {
+        Engine.reset();
+        m_session->CleanupSession();
+        toolkit::DataAccessManager::SetCurrent(nullptr);
+    }
+    CVSProvider& Provider() { return *m_session->Provider(); }
+
+    // The analysis as Run does it, up to the final changeset list; its changeset count.
+    std::size_t Analyse(const std::string& log) {
+        Provider().FetchLog(log, "", "", false);
+        auto& store = Engine->ResetStore();
+        store.UseCommitIdForConsolidation = true;
+        store.ParseLogFile(log);
+        Engine->ApplyVendorTrunk(store.ParsedChangesets);
+        Engine->ComputeChangeKinds(store.ParsedChangesets);
+        store.Consolidate();
+        return Engine->AnalyseHistory(store.ConsolidatedChangesets, store.Branches, store.Tags).size();
+    }
+
+    std::shared_ptr<converters::cvs::CVSAnalysisEngine> Engine;
+
+private:
+    std::shared_ptr<toolkit::DataAccessManager> m_database;
+    std::unique_ptr<Session> m_session;
+    std::shared_ptr<toolkit::SqlChangeGroupingMananger> m_manager;
+};
+
+// vantrel-run over a fresh collection and a configuration of one session of the module; the
+// seconds it took, everything counted.
+double MigrateThroughRunner(const std::string& repository, const std::string& folder) {
+    const std::string build =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+    setenv("VANTREL_PLUGIN_PATH", (build + "/lib").c_str(), 0);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    const std::string collection = folder + "/target";
+    {
+        auto target = tfs::TfsTeamProjectCollection::Create(collection);
+        tfs::FixtureScript(*target).Apply("identity CORP\\ann \"Ann\"\nidentity CORP\\bob \"Bob\"\n"
+                                          "identity CORP\\carol \"Carol\"\nidentity CORP\\dave \"Dave\"\n"
+                                          "identity CORP\\erin \"Erin\"\nproject Sample\n"
+                                          "reset-dates 2009-12-31T00:00:00Z\n");
+    }
+    const std::string configuration = folder + "/migration.xml";
+    core::WriteFileAtomically(
+        configuration,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Migration><Settings><Setting Key=\"RunningMode\" "
+        "Value=\"Source\" /></Settings><Providers><Provider Id=\"Cvs\"><Type>vantrel_converter_cvs:"
+        "CVSProviderFactory</Type></Provider></Providers><TfsServers><Server Name=\"target\"><Uri>" +
+            tfs::TfsTeamProjectCollection::FolderToUri(collection) +
+            "</Uri></Server></TfsServers><Database Provider=\"sqlite\"><Name>migration</Name></Database>"
+            "<VC><Sessions><Session Id=\"cvs\" Provider=\"Cvs\"><Settings>"
+            "<Setting Key=\"SessionContinuationWarning\" Value=\"false\" />"
+            "<Setting Key=\"UnattendedMode\" Value=\"true\" />"
+            "<Setting Key=\"BackDateTimestamps\" Value=\"true\" />"
+            "<Setting Key=\"UseCommitIdForConsolidation\" Value=\"true\" />"
+            "</Settings><Mappings><Mapping Source=\"/\" Target=\"$/Sample/trunk\" />"
+            "<Mapping Source=\"*:/\" Target=\"$/Sample/branches/{branch}\" /></Mappings>"
+            "<Source><CVS><CVSROOT>:local:" +
+            repository + "</CVSROOT><Module>" + Module + "</Module><WorkingDirectory>" + folder +
+            "/work</WorkingDirectory><DownloadCacheDirectory>" + folder +
+            "/cache</DownloadCacheDirectory></CVS></Source><Target "
+            "Server=\"target\"><Workspace>bench</Workspace>"
+            "<WorkspaceRoot>" +
+            folder + "/ws</WorkspaceRoot></Target></Session></Sessions></VC></Migration>\n");
+    core::ProcessOptions options;
+    options.Arguments = {build + "/bin/vantrel-run", "--quiet", configuration};
+    options.WorkingDirectory = folder;
+    const auto start = Clock::now();
+    const core::ProcessResult result = core::RunProcess(options);
+    const double seconds = Seconds(Clock::now() - start);
+    Check(result, "vantrel-run");
+    return seconds;
+}
+
 // The high-water mark of this process's own memory (VmHWM; ru_maxrss would also count what a
 // spawned child shared with its parent before its exec).
 std::size_t PeakKilobytes() {
@@ -121,6 +250,11 @@ int MeasureMemory(const std::string& what, int commits) {
     CVSProvider& provider = *owner;
     provider.FetchLog(folder.Path() + "/cvs.log", "", "", false);
     std::size_t revisions = 0;
+    if (what == "engine") {
+        EngineRig rig(repository, folder.Path());
+        rig.Provider().Connect();
+        revisions = rig.Analyse(folder.Path() + "/cvs.log");
+    }
     if (what == "analysis") {
         CVSAnalysisProvider store;
         store.UseCommitIdForConsolidation = true;
@@ -161,6 +295,7 @@ int main(int argc, char** argv) {
         return MeasureMemory(argv[2], std::atoi(argv[3]));
     const int commits = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int migrated = argc > 3 ? std::atoi(argv[3]) : commits;
     core::TemporaryFolder folder;
     const std::string repository = Generate(folder.Path(), commits);
 
@@ -195,6 +330,48 @@ int main(int argc, char** argv) {
     std::printf("log+parse+consolidate: %.3f s (median of %d), cvs rlog: %.3f s, ratio %.2f (goal <= 2.0); "
                 "%zu revisions into %zu changesets\n",
                 Median(ours), rounds, Median(rlog), Median(ours) / Median(rlog), parsed, consolidated);
+
+    // The engine's analysis to the final list against rlog, alternating; then a whole run of the
+    // engine (the same analysis and the saving of every change group).
+    std::vector<double> engine, engineRlog;
+    std::size_t analysed = 0;
+    double wholeRun = 0;
+    {
+        EngineRig rig(repository, folder.Path());
+        rig.Provider().Connect();
+        for (int round = 0; round < rounds; ++round) {
+            auto start = Clock::now();
+            RunDirect({Cvs(), "-f", "-d", repository, "rlog", Module}, folder.Path() + "/rlog.txt");
+            engineRlog.push_back(Seconds(Clock::now() - start));
+            start = Clock::now();
+            analysed = rig.Analyse(folder.Path() + "/engine.log");
+            engine.push_back(Seconds(Clock::now() - start));
+        }
+        const auto start = Clock::now();
+        rig.Engine->Run();
+        wholeRun = Seconds(Clock::now() - start);
+    }
+    std::printf(
+        "engine analysis to the final list: %.3f s (median of %d), cvs rlog: %.3f s, ratio %.2f (goal <= "
+        "2.0); %zu changesets; saving the change groups (apart): %.3f s\n",
+        Median(engine), rounds, Median(engineRlog), Median(engine) / Median(engineRlog), analysed,
+        std::max(0.0, wholeRun - Median(engine)));
+
+    // The whole migration through vantrel-run into a fresh collection.
+    {
+        core::TemporaryFolder migration;
+        const std::string migratedRepository =
+            migrated == commits ? repository : Generate(migration.Path(), migrated);
+        RunDirect({Cvs(), "-f", "-d", migratedRepository, "rlog", Module}, migration.Path() + "/rlog.txt");
+        auto start = Clock::now();
+        RunDirect({Cvs(), "-f", "-d", migratedRepository, "rlog", Module}, migration.Path() + "/rlog.txt");
+        const double rlogSeconds = Seconds(Clock::now() - start);
+        const double seconds = MigrateThroughRunner(migratedRepository, migration.Path());
+        std::printf(
+            "whole migration through vantrel-run of %d commits: %.1f s, %.0f commits a minute (goal >= "
+            "10,000), %.1fx the rlog time (%.3f s)\n",
+            migrated, seconds, 60.0 * migrated / seconds, seconds / rlogSeconds, rlogSeconds);
+    }
 
     // 2,000 revisions: PerformDownload against the same checkout -p commands run directly.
     CVSAnalysisProvider store;
@@ -234,7 +411,7 @@ int main(int argc, char** argv) {
                 oursDownload / direct);
 
     // Peak memory, one size per process.
-    for (const char* what : {"log", "analysis"}) {
+    for (const char* what : {"log", "analysis", "engine"}) {
         const ChildPeak small = RunMemoryChild(what, 2500);
         const ChildPeak large = RunMemoryChild(what, 10000);
         std::printf(

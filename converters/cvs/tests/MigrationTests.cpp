@@ -25,6 +25,7 @@ CvsSessionOptions TrunkOptions(const std::string& root) {
     options.Settings = {{"UseCommitIdForConsolidation", "true"},
                         {"LogFileEncoding", "ISO-8859-1"},
                         {"ClientOutputEncoding", "CP28591"}};
+    options.Users = {{"root", "CORP\\root"}, {"bob", "CORP\\bob"}, {"alice", "CORP\\alice"}};
     return options;
 }
 
@@ -72,6 +73,19 @@ std::string Joined(const std::vector<std::string>& lines) {
         text += line + "\n";
     }
     return text;
+}
+
+TEST(CvsMigrationTest, UnderTheTimeWindowTheTrunkMatchesCheckoutAtEveryChangeset) {
+    // Without commit ids the changesets are the framework's window: the same author and comment
+    // within two hours. No other author commits inside any of this module's windows, so every
+    // changeset compares exactly.
+    EngineModule& module = EngineModule::Get();
+    CvsMigration migration;
+    CvsSessionOptions options = TrunkOptions(":local:" + module.Repository.Root());
+    options.Settings[0].second = "false";
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0) << migration.Problems();
+    ASSERT_GT(migration.Groups().size(), 15u);
+    EXPECT_EQ(Joined(CompareTrunk(migration)), "") << migration.Problems();
 }
 
 TEST(CvsMigrationTest, TheTrunkMatchesCheckoutAtEveryChangesetOverBothRoots) {
