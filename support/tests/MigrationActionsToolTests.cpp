@@ -506,6 +506,20 @@ void MigrationActionsToolTests::AFailedExportLeavesTheEarlierFile() {
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"group.xml"}); // no partial file
+    earlier.close();
+
+    // A read-only folder (root writes anyway, so only for other users).
+    testing::ExecuteSql(m_sample->DatabasePath(), "ALTER TABLE Elsewhere RENAME TO MigrationActions");
+    if (geteuid() != 0) {
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        toolkit::DataAccessManager reader(settings);
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 MigrationActionsForm::WriteExport(reader, groups[1], path.toStdString()));
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), before);
+        earlier.close();
+    }
 
     // A folder that cannot be made: its parent is a file.
     toolkit::DataAccessManager database(settings);
