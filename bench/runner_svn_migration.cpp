@@ -4,7 +4,9 @@
 // migration (analysis and check-ins into a fresh collection) against `svnadmin dump` of it, the
 // revisions migrated per minute, and the peak memory of each vantrel-run process, whose sizes show
 // whether memory grows with the history. Then the peak of a migration whose history holds one
-// large file (default 1024 MB), which must stay far below the file's size.
+// large file (default 1024 MB), which must stay far below the file's size. The generated history
+// holds a tag every 100 revisions (tag folder /tags, so they become labels; now and then one is
+// changed after its creation) and externals definitions edited over time (translated files).
 //
 // Usage: runner_svn_migration [--big MB] [--analysis-only] [revisions...]; needs vantrel-run and the
 // plug-in built (--big 0 leaves the large file out).
@@ -114,6 +116,8 @@ std::string Configuration(const std::string& folder, const std::string& reposito
            "<Setting Key=\"SessionContinuationWarning\" Value=\"false\" />"
            "<Setting Key=\"UnattendedMode\" Value=\"true\" />"
            "<Setting Key=\"BackDateTimestamps\" Value=\"true\" />"
+           "<Setting Key=\"TagFolders\" Value=\"/tags\" />"
+           "<Setting Key=\"ExternalsHandler\" Value=\"MapToFileAndTranslateInfo\" />"
            "<Setting Key=\"SkipMigration\" Value=\""
         << (skipMigration ? "true" : "false")
         << "\" /></Settings><Mappings><Mapping Source=\"/trunk\" Target=\"$/Bench/trunk\" />"

@@ -5,10 +5,12 @@
 #include "converters/subversion/tests/AnalysisRig.h"
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
+#include "platform/core/Process.h"
 #include "platform/svn/testing/DumpWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace vantrel::converters::subversion::test {
@@ -43,10 +45,12 @@ std::map<int, std::string> Definitions(const std::string& url) {
 // vendor (unmapped) first, then trunk, lib and branches; trunk/app gets a definition, changes it,
 // loses it and gets another; trunk/tools arrives with one and goes again; the branch of trunk
 // takes app's definition along.
-std::string History(const std::string& url, int from) {
+// Without `withDefinitions` the same history sets no definition at all.
+std::string History(const std::string& url, int from, bool withDefinitions = true) {
     const auto definitions = Definitions(url);
     const auto externals = [&](int revision) {
-        return DumpWriter::Properties{{"svn:externals", definitions.at(revision)}};
+        return withDefinitions ? DumpWriter::Properties{{"svn:externals", definitions.at(revision)}}
+                               : DumpWriter::Properties{};
     };
     DumpWriter dump;
     const auto revision = [&](int r, const char* author, const char* log) {
@@ -187,6 +191,12 @@ TEST(ExternalsTranslation, MappedUrlsBecomeTfsPathsAtRecordedChangesets) {
     EXPECT_EQ(SVNExternalsFile::Translate("svn://host/repo/lib/a@3 x", translation), "$/P/lib/a;C30 x\n");
 }
 
+std::string Write(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    core::WriteFileAtomically(path, text);
+    return path;
+}
+
 // The history migrated into a fresh collection: the repository is made first, so the
 // definitions can name its own URL, and the history loaded into it.
 struct ExternalsMigration {
@@ -198,12 +208,13 @@ struct ExternalsMigration {
         Options.Mappings = Mappings;
         Options.Settings = {{"ExternalsHandler", mode}};
     }
-    static std::string EmptyDump(const std::string& folder) {
+    static std::string EmptyDumpText() {
         DumpWriter dump;
         dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
-        const std::string path = folder + "/empty.dump";
-        core::WriteFileAtomically(path, dump.Text());
-        return path;
+        return dump.Text();
+    }
+    static std::string EmptyDump(const std::string& folder) {
+        return Write(folder, "empty.dump", EmptyDumpText());
     }
     core::TemporaryFolder Dumps;
     SvnMigration Migration;
@@ -250,6 +261,42 @@ TEST(ExternalsMigration, MapToFileAndTranslateInfoNamesTfsPathsAndChangesets) {
         const auto found = files.find(definition);
         return found == files.end() ? "(unexpected definition) " + definition : found->second;
     };
+    const auto differences = rig.Migration.Compare(rig.Options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << rig.Migration.Actions();
+}
+
+// Groups analysed against one repository and migrated against another that lacks the definitions
+// (a restored copy of the wrong repository): the first externals action fails its group, naming
+// the item, and what was migrated before stays; with the right repository back the run goes on.
+TEST(ExternalsMigration, ADefinitionThatIsNotThereFailsItsGroupNamingTheItem) {
+    ExternalsMigration rig("MapToFile");
+    rig.Options.ExternalsFile = [](const std::string& definition) { return definition; };
+    SvnSessionOptions analysis = rig.Options;
+    analysis.Settings.emplace_back("SkipMigration", "true");
+    ASSERT_EQ(rig.Migration.Run(rig.Migration.WriteConfiguration(analysis, "analysis.xml")), 0)
+        << rig.Migration.Problems();
+    const auto replace = [&](bool withDefinitions) {
+        const std::string& repository = rig.Migration.Repository().Path();
+        std::filesystem::remove_all(repository);
+        core::ProcessOptions create;
+        create.Arguments = {core::FindExecutable("svnadmin").value_or("svnadmin"), "create", repository};
+        ASSERT_TRUE(core::RunProcess(create).Succeeded());
+        rig.Migration.LoadMore(Write(rig.Dumps.Path(), "empty.dump", ExternalsMigration::EmptyDumpText()));
+        rig.Migration.LoadMore(
+            Write(rig.Dumps.Path(), "replaced.dump", History(rig.Url, 1, withDefinitions)));
+    };
+    replace(false);
+    const std::string configuration = rig.Migration.WriteConfiguration(rig.Options);
+    EXPECT_NE(rig.Migration.Run(configuration), 0);
+    EXPECT_NE(rig.Migration.Problems().find("The externals definition of /trunk/app@4 holds 0 values"),
+              std::string::npos)
+        << rig.Migration.Problems();
+    auto migrated = rig.Migration.MigratedRevisions();
+    EXPECT_TRUE(migrated.count(3));
+    EXPECT_FALSE(migrated.count(4));
+
+    replace(true);
+    ASSERT_EQ(rig.Migration.Run(configuration), 0) << rig.Migration.Problems();
     const auto differences = rig.Migration.Compare(rig.Options);
     EXPECT_TRUE(differences.empty()) << Describe(differences) << rig.Migration.Actions();
 }

@@ -84,7 +84,8 @@ private:
 };
 
 // A history that looks like a working repository's: trunk with twenty modules, edits spread over
-// a few hundred files, regular adds and deletes, a branch copy every 500 revisions, an externals
+// a few hundred files, regular adds and deletes, a branch copy every 500 revisions, a tag of trunk
+// every 100 revisions (and every 1000 one of them given another folder later), an externals
 // definition of one of three modules set, changed or removed every 50 revisions. Revisions
 // from..to are written (from > 1 makes an incremental dump that continues one of to = from - 1).
 inline std::string GenerateHistory(int revisions, int from = 0) {
@@ -116,6 +117,14 @@ inline std::string GenerateHistory(int revisions, int from = 0) {
                       "Change " + std::to_string(r) + ": adjust the modules\n\nDetails.");
         if (r % 500 == 0) {
             into.Copy("branches/b" + std::to_string(r), "trunk", r - 1);
+            continue;
+        }
+        if (r % 100 == 75) {
+            into.Copy("tags/t" + std::to_string(r), "trunk", r - 1);
+            continue;
+        }
+        if (r % 1000 == 475) {
+            into.Copy("tags/t" + std::to_string(r - 400) + "/module0-again", "trunk/module0", r - 1);
             continue;
         }
         if (r % 50 == 25) {
