@@ -131,6 +131,10 @@ QString SampleMigration::WriteConfiguration(const QString& fileName, const QStri
     return path;
 }
 
+QString RunProgram(const QString& program, const QStringList& arguments) {
+    return Run(program.contains('/') ? program : Bin(program.toUtf8().constData()), arguments);
+}
+
 DatabaseDump DumpDatabase(const QString& path, const std::string& leaveOutSession) {
     core::SqliteDatabase db(path.toStdString(), false);
     std::vector<std::string> tables;

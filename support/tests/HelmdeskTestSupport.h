@@ -55,6 +55,10 @@ private:
 using DatabaseDump = std::map<std::string, std::vector<std::string>>;
 DatabaseDump DumpDatabase(const QString& path, const std::string& leaveOutSession = {});
 
+// Runs a built program of build/bin (or, with a '/', that program) and returns its output; throws
+// with the output when it fails.
+QString RunProgram(const QString& program, const QStringList& arguments);
+
 // Runs a statement of plain SQL on the database file (fixtures and injected faults).
 void ExecuteSql(const QString& path, const std::string& sql);
 // The first column of the first row as text ("" without a row).
