@@ -40,6 +40,7 @@ private slots:
     void cleanupTestCase();
     void Navigation_data();
     void Navigation();
+    void AFailedReadLeavesTheWindowAsItWas();
     void Search_data();
     void Search();
     void SetState_data();
@@ -210,6 +211,24 @@ void MigrationActionsToolTests::Navigation() {
     QCOMPARE(m_form->Actions()->topLevelItemCount(),
              std::stoi(Query("SELECT COUNT(*) FROM MigrationActions WHERE ChangeGroupId = " +
                              std::to_string(group))));
+}
+
+void MigrationActionsToolTests::AFailedReadLeavesTheWindowAsItWas() {
+    ShowGroupWithActions("analysed", 2);
+    const int group = m_form->CurrentGroup();
+    const QString name = m_form->NameField()->text();
+    const int rows = m_form->Actions()->topLevelItemCount();
+    testing::ExecuteSql(m_sample->DatabasePath(), "ALTER TABLE MigrationActions RENAME TO Elsewhere");
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    Click(m_form->ForwardButton());
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY2(driver.Messages().front().contains("Failed stepping through the change groups"),
+             qPrintable(driver.Messages().front()));
+    QCOMPARE(m_form->CurrentGroup(), group);
+    QCOMPARE(m_form->GroupIdField()->text(), QString::number(group));
+    QCOMPARE(m_form->NameField()->text(), name);
+    QCOMPARE(m_form->Actions()->topLevelItemCount(), rows);
 }
 
 void MigrationActionsToolTests::Search_data() {
