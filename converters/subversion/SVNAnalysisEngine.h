@@ -243,6 +243,10 @@ private:
                                  const std::string& tagName);
     ItemPtr MakeLabelItem(const ChangesetPtr& tag, const std::string& name, framework::CommonItemType type,
                           framework::CommonChangeKind kind, int sourceRevision);
+    // A message-log entry and a warning trace about a tag, the entry only while analysing a
+    // revision for the first time.
+    void ReportTag(framework::SessionMessageLog::MessageType type, const std::string& context,
+                   const std::string& text);
     // A deleted tag folder, or a folder above one, deletes every tag in it.
     void DeleteTagsBelow(const ChangesetPtr& revision, const std::string& path,
                          std::vector<ChangesetPtr>& tags, LabelMap& labels);
@@ -298,6 +302,7 @@ private:
     std::map<std::tuple<std::string, int, int>, std::vector<svn::LogEntry>> m_parentLogs;
     std::map<int, ChangesetLink> m_converted;
     std::string m_breadcrumbStep, m_breadcrumbItem;
+    int m_rebuilding = 0; // revisions being built again for the converted-changeset table
     Statistics m_statistics;
 };
 

@@ -75,7 +75,16 @@ ChangesetLink SVNAnalysisEngine::ConvertedChangeset(int revision, const std::vec
                                  m_provider.Server() + " cannot be built again: the log does not return it.");
     }
     std::vector<ChangesetPtr> tags;
-    const ChangesetPtr changeset = BuildChangesets(*entry, tags);
+    // What building a revision again reports was reported when it was analysed.
+    ++m_rebuilding;
+    ChangesetPtr changeset;
+    try {
+        changeset = BuildChangesets(*entry, tags);
+    } catch (...) {
+        --m_rebuilding;
+        throw;
+    }
+    --m_rebuilding;
     if (const auto found = m_converted.find(revision); found != m_converted.end()) {
         return found->second;
     }

@@ -176,8 +176,7 @@ void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::C
             const std::string text = "The tag " + tagName + " gets " + change.Path + " as a copy of " +
                                      source + "@" + std::to_string(sourceRevision) +
                                      ", which no mapping covers; its label holds none of it.";
-            LogMessage(MessageType::Warning, change.Path, text);
-            TraceManager::TraceWarning(text);
+            ReportTag(MessageType::Warning, change.Path, text);
             labels[change.Path] =
                 unlabels.size() == 1 && replace && ancestorIsLabel ? unlabels.front() : nullptr;
             return;
@@ -198,7 +197,13 @@ void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::C
     const std::string text = "Revision " + std::to_string(r) + " makes a " + ActionName(change.Action) +
                              " of " + change.Path + " inside the tag " + tagName +
                              "; a tag's label follows only copies and deletes, so it does not change.";
-    LogMessage(MessageType::Error, change.Path, text);
+    ReportTag(MessageType::Error, change.Path, text);
+}
+
+void SVNAnalysisEngine::ReportTag(MessageType type, const std::string& context, const std::string& text) {
+    if (m_rebuilding == 0) {
+        LogMessage(type, context, text);
+    }
     TraceManager::TraceWarning(text);
 }
 
@@ -285,8 +290,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
                     const std::string text = "The tag " + tagName + " holds a " + ActionName(change.Action) +
                                              " of " + change.Path + " made inside it; " + targetPath +
                                              " does not follow it.";
-                    LogMessage(MessageType::Error, tagName, text);
-                    TraceManager::TraceWarning(text);
+                    ReportTag(MessageType::Error, tagName, text);
                 }
                 continue;
             }
@@ -320,8 +324,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
                                          " is copied from holds " + from + "@" +
                                          std::to_string(copyRevision) +
                                          ", which no mapping covers; it is migrated as added items.";
-                LogMessage(MessageType::Error, tagName, text);
-                TraceManager::TraceWarning(text);
+                ReportTag(MessageType::Error, tagName, text);
                 for (const ItemPtr& item :
                      ListItems(changeset, name, changeset->Revision(), CommonChangeKind::Add, false, false)) {
                     items.push_back(item);
@@ -368,8 +371,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::RebuildTagContents(const Changese
                     const std::string text = "The tag " + tagName + " holds a " + ActionName(change.Action) +
                                              " of " + change.Path + " made inside it; " + targetPath +
                                              " does not follow it.";
-                    LogMessage(MessageType::Error, tagName, text);
-                    TraceManager::TraceWarning(text);
+                    ReportTag(MessageType::Error, tagName, text);
                 }
                 continue;
             }
@@ -412,8 +414,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::RebuildTagContents(const Changese
                                          " is copied from holds " + from + "@" +
                                          std::to_string(copyRevision) +
                                          ", which no mapping covers; it is migrated as added items.";
-                LogMessage(MessageType::Error, tagName, text);
-                TraceManager::TraceWarning(text);
+                ReportTag(MessageType::Error, tagName, text);
                 for (const ItemPtr& item :
                      ListItems(changeset, name, changeset->Revision(), CommonChangeKind::Add, false, false)) {
                     adds.push_back(item);

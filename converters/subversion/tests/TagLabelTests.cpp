@@ -86,11 +86,11 @@ TEST(TagLabels, EachChangeInATagFolderLabelsWhatTheTagHolds) {
         EXPECT_EQ(Labelled(rig, row.Revision), row.Labels);
         EXPECT_EQ(rig.Classified(row.Revision), row.Items);
     }
+    // The rig builds every revision as the converted-changeset table builds one again, which
+    // reports nothing: what a revision reports was reported when the run analysed it (see
+    // TagMigrationTests).
     const std::string messages = core::ReadFile(rig.Session->MessageLog()->MessagesPath());
-    for (const char* reported :
-         {"/tags/v1/n.txt", "/tags/release", "/tags/other", "migrated as added items"}) {
-        EXPECT_NE(messages.find(reported), std::string::npos) << reported << " in\n" << messages;
-    }
+    EXPECT_EQ(messages.find("/tags/v1/n.txt"), std::string::npos) << messages;
 }
 
 TEST(TagLabels, TheLabelNameFollowsTheTagPathSettingAndTheNameFilter) {

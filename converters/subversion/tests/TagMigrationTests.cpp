@@ -76,6 +76,10 @@ TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
     const std::string messages = migration.MessageLogText();
     EXPECT_NE(messages.find("/tags/v1/n.txt"), std::string::npos) << "the change inside the tag is reported";
     EXPECT_NE(messages.find("/tags/other"), std::string::npos) << "the tag of an unmapped folder is reported";
+    EXPECT_NE(messages.find("/tags/release"), std::string::npos)
+        << "a folder made in the tag folder is reported";
+    EXPECT_NE(messages.find("migrated as added items"), std::string::npos)
+        << "the branch from it is reported";
 }
 
 TEST(TagMigration, AMissingTagFolderIsTracedAndTheRunGoesOn) {
