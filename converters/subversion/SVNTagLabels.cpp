@@ -335,13 +335,10 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
     return items;
 }
 
-SVNAnalysisEngine::ItemList SVNAnalysisEngine::RebuildTagContents(const ChangesetPtr& changeset,
-                                                                  const std::string& tagName,
-                                                                  const std::string& targetPath,
-                                                                  const std::string& sourcePath,
-                                                                  int sourceRevision, CommonChangeKind kind,
-                                                                  const std::vector<svn::LogEntry>& entries) {
-    (void)sourceRevision;
+SVNAnalysisEngine::ItemList
+SVNAnalysisEngine::RebuildTagContents(const ChangesetPtr& changeset, const std::string& tagName,
+                                      const std::string& targetPath, const std::string& sourcePath, int,
+                                      CommonChangeKind kind, const std::vector<svn::LogEntry>& entries) {
     // Target path -> the mapped item it holds (named by its source path, at the revision held).
     std::map<std::string, ItemPtr, SegmentLess> contents;
     std::set<std::string, SegmentLess> marked;

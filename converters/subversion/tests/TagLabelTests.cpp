@@ -80,6 +80,10 @@ TEST(TagLabels, EachChangeInATagFolderLabelsWhatTheTagHolds) {
          {"mix: 2048R /trunk@12", "mix: 2048 /trunk/a.txt@1", "release: 2048R /trunk@15",
           "two: 2048R /trunk/d@13", "two: 2048 /branches/fromtag/n.txt@13", "v1: 2048R /trunk/d@4",
           "v1: 2048 /trunk/n.txt@4", "v1: 2048R /trunk@2", "v2: 2048R /trunk@10"}},
+        {"the tag folder made again with a tag", 22, {"v3: 1024R /trunk@21"}},
+        {"a whole tag replaced: what it held leaves, then what it holds now",
+         23,
+         {"v3: 2048R /trunk@21", "v3: 1024R /trunk@4"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
