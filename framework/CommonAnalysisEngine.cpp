@@ -19,4 +19,20 @@ void SaveChangeGroups(const std::vector<std::shared_ptr<toolkit::ChangeGrouping>
     transaction.Commit();
 }
 
+void AnalyseThenPromote(toolkit::ChangeGroupingMananger& manager, const std::function<void()>& analyse) {
+    auto database = toolkit::DataAccessManager::Current();
+    if (!database) {
+        analyse();
+        manager.PromoteAnalysisToPending();
+        return;
+    }
+    // The saves and the promotion join this transaction. Should its commit fail, the manager
+    // already counts the mark as stored; the failure ends the analysis, and the next run reads
+    // the mark from the database.
+    toolkit::DataAccessManager::Transaction transaction(*database);
+    analyse();
+    manager.PromoteAnalysisToPending();
+    transaction.Commit();
+}
+
 } // namespace vantrel::framework

@@ -10,6 +10,7 @@
 #include "platform/toolkit/TraceManager.h"
 #include "platform/toolkit/VersionControlMapping.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,12 @@ namespace vantrel::framework {
 // Saves the change groups made from one changeset in one transaction: all of them or none, so a
 // failure never leaves part of a changeset that a later run would save again.
 void SaveChangeGroups(const std::vector<std::shared_ptr<toolkit::ChangeGrouping>>& groups);
+
+// Runs `analyse` (which saves one changeset's groups and moves the mark) and then the manager's
+// promotion in one transaction of the migration database, when one is open: one commit per
+// changeset instead of one for its groups and one for the promotion, which is most of an
+// analysis's time. A failure leaves nothing of the changeset, as a crash would.
+void AnalyseThenPromote(toolkit::ChangeGroupingMananger& manager, const std::function<void()>& analyse);
 
 // The generic base of a converter's analysis engine: turns one changeset into change groups of
 // migration actions through the table of change handlers, and saves them. The converter's Run

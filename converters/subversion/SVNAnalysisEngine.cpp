@@ -216,15 +216,16 @@ void SVNAnalysisEngine::Run() {
             continue;
         }
         const auto processing = std::chrono::steady_clock::now();
-        if (IsRelevant(*entry)) {
-            AnalyseRevision(*entry);
-        } else {
-            TraceManager::TraceInformation("Revision " + std::to_string(revision) +
-                                           " changes nothing mapped.");
-        }
-        // The mark and the promotion of the revision's groups commit together.
-        m_currentMark->Update(revision);
-        Manager()->PromoteAnalysisToPending();
+        // The revision's groups, the mark and their promotion commit together.
+        framework::AnalyseThenPromote(*Manager(), [&] {
+            if (IsRelevant(*entry)) {
+                AnalyseRevision(*entry);
+            } else {
+                TraceManager::TraceInformation("Revision " + std::to_string(revision) +
+                                               " changes nothing mapped.");
+            }
+            m_currentMark->Update(revision);
+        });
         PruneItemTypes();
         m_statistics.ProcessTime += std::chrono::steady_clock::now() - processing;
     }

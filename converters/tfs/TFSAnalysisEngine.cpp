@@ -119,17 +119,18 @@ void TFSAnalysisEngine::Run() {
         const bool mapped =
             std::any_of(changeset->Changes.begin(), changeset->Changes.end(),
                         [&](const vantrel::tfs::Change& change) { return TouchesMappings(change); });
-        if (mapped) {
-            const int count = Process(BuildChangeset(*changeset));
-            toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " gave " +
-                                                    std::to_string(count) + " actions");
-        } else {
-            toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) +
-                                                    " changes nothing mapped");
-        }
-        // The mark and the promotion of the changeset's groups commit together.
-        m_currentMark->Update(id);
-        Manager()->PromoteAnalysisToPending();
+        // The changeset's groups, the mark and their promotion commit together.
+        framework::AnalyseThenPromote(*Manager(), [&] {
+            if (mapped) {
+                const int count = Process(BuildChangeset(*changeset));
+                toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " gave " +
+                                                        std::to_string(count) + " actions");
+            } else {
+                toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) +
+                                                        " changes nothing mapped");
+            }
+            m_currentMark->Update(id);
+        });
     }
     ReadLabels();
     if (UserMappings()) {

@@ -5,6 +5,7 @@
 #include "framework/tests/CommonAnalysisEngineTestSupport.h"
 
 #include "platform/core/Files.h"
+#include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationException.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ TEST(AnalysisEngineProcess, AFailureInALaterGroupSavesNoGroupOfTheChangeset) {
     rig.Engine->FailOn = "x.txt";
     EXPECT_THROW(rig.Engine->Process(TwoLevelChangeset()), toolkit::MigrationException);
     EXPECT_TRUE(rig.Saved().empty());
+}
+
+TEST(AnalysisEngineProcess, AChangesetsGroupsAndTheMarkArePromotedTogetherOrNotAtAll) {
+    EngineRig rig;
+    toolkit::HighWaterMark<int> mark(rig.Session->Id(), "LastChange", 0);
+    rig.Manager->SetLastHighWaterMark(&mark);
+    AnalyseThenPromote(*rig.Manager, [&] {
+        rig.Engine->Process(TwoLevelChangeset());
+        mark.Update(1);
+    });
+    auto groups = rig.Saved();
+    ASSERT_EQ(groups.size(), 2u);
+    for (const auto& group : groups) {
+        EXPECT_EQ(group.Status, static_cast<int>(toolkit::ChangeStatus::Pending));
+    }
+    EXPECT_EQ(toolkit::HighWaterMark<int>(rig.Session->Id(), "LastChange", 0).Value(), 1);
+
+    // A changeset whose analysis fails after its groups were saved and the mark moved: none of
+    // its groups stays, and the stored mark still names the last whole changeset.
+    EXPECT_THROW(AnalyseThenPromote(*rig.Manager,
+                                    [&] {
+                                        rig.Engine->Process(TwoLevelChangeset());
+                                        mark.Update(2);
+                                        throw toolkit::MigrationException("the next step failed");
+                                    }),
+                 toolkit::MigrationException);
+    EXPECT_EQ(rig.Saved().size(), 2u);
+    EXPECT_EQ(toolkit::HighWaterMark<int>(rig.Session->Id(), "LastChange", 0).Value(), 1);
 }
 
 // Survives handler failures, as a converter may.
