@@ -335,15 +335,19 @@ void ConfigurationMainForm::RenameSession() {
     SetModified(true);
 }
 
-bool ConfigurationMainForm::IsAnyRunning() const {
+std::string ConfigurationMainForm::RunningSession() const {
     for (const auto& [id, configuration] : m_sessions) {
         for (const QWidget* page : configuration->TabPages) {
             if (const ConfigurationPage* form = FormTabHost::FormOf(page); form && form->IsRunning()) {
-                return true;
+                return id;
             }
         }
     }
-    return false;
+    return {};
+}
+
+bool ConfigurationMainForm::IsAnyRunning() const {
+    return !RunningSession().empty();
 }
 
 bool ConfigurationMainForm::EnsureNotRunning() {

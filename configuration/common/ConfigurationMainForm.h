@@ -79,6 +79,8 @@ public:
     QComboBox* SessionChooser() const { return m_chooser; }
     QPushButton* RenameButton() const { return m_rename; }
     QTabWidget* Tabs() const { return m_tabs; }
+    // The id of a session whose run page is running, or "".
+    std::string RunningSession() const;
     // The configuration of a displayed session, or null.
     ConverterConfiguration* SessionConfiguration(const std::string& sessionId) const;
 

@@ -64,20 +64,35 @@ public:
     static pugi::xml_attribute AddAttribute(pugi::xml_node node, const std::string& name,
                                             const std::string& value);
     static pugi::xml_attribute AddAttribute(pugi::xml_node node, const std::string& name, bool value);
+    // A text literal is text: without these it would pick the bool overloads and store "true".
+    static pugi::xml_attribute AddAttribute(pugi::xml_node node, const std::string& name, const char* value) {
+        return AddAttribute(node, name, std::string(value));
+    }
     static pugi::xml_node AppendElement(pugi::xml_node parent, const std::string& name);
     static pugi::xml_node AppendTextElement(pugi::xml_node parent, const std::string& name,
                                             const std::string& text);
     static pugi::xml_node AppendTextElement(pugi::xml_node parent, const std::string& name, bool value);
+    static pugi::xml_node AppendTextElement(pugi::xml_node parent, const std::string& name,
+                                            const char* text) {
+        return AppendTextElement(parent, name, std::string(text));
+    }
     // Sets the text of what `path` selects (an attribute's value); appends an element named
     // `path` when nothing is selected. Returns the element, or the attribute's parent.
     static pugi::xml_node SetChildText(pugi::xml_node parent, const std::string& path,
                                        const std::string& text);
     static pugi::xml_node SetChildText(pugi::xml_node parent, const std::string& path, bool value);
+    static pugi::xml_node SetChildText(pugi::xml_node parent, const std::string& path, const char* text) {
+        return SetChildText(parent, path, std::string(text));
+    }
     // The child element of that name whose Key equals `key` (appended when missing) gets the value.
     static pugi::xml_node SetKeyedElement(pugi::xml_node parent, const std::string& elementName,
                                           const std::string& key, const std::string& value);
     static pugi::xml_node SetKeyedElement(pugi::xml_node parent, const std::string& elementName,
                                           const std::string& key, bool value);
+    static pugi::xml_node SetKeyedElement(pugi::xml_node parent, const std::string& elementName,
+                                          const std::string& key, const char* value) {
+        return SetKeyedElement(parent, elementName, key, std::string(value));
+    }
     static std::string ReadChildText(const pugi::xml_node& node, const std::string& path,
                                      const std::string& fallback = {});
     // "true"/"false" in any letter case; any other text throws FormatError.

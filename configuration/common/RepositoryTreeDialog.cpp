@@ -91,6 +91,11 @@ void RunLoader(std::shared_ptr<TreeLoader> loader) {
             showing = loader->Showing;
             browser = loader->Browser;
         }
+        if (!browser) {
+            std::lock_guard guard(loader->Lock);
+            loader->Processing = false;
+            continue;
+        }
         try {
             RepositoryItemPtr result;
             if (*entry) {
@@ -130,6 +135,9 @@ RepositoryTreeDialog::RepositoryTreeDialog(QWidget* parent)
             {
                 std::lock_guard guard(m_loader->Lock);
                 busy = !m_loader->Processing && m_browser && m_browser->IsBusy();
+            }
+            if (!m_browser) {
+                return;
             }
             if (busy) {
                 detail::ShowMessage(this, ResourceStrings::ProgramName(), BusyMessage,

@@ -98,9 +98,11 @@ void HelpersTests::SetKeyedElementReplacesTheValue() {
     pugi::xml_node settings = document.child("Settings");
     ConverterConfiguration::SetKeyedElement(settings, "Setting", "A", std::string("2"));
     ConverterConfiguration::SetKeyedElement(settings, "Setting", "B", true);
+    // A text literal stays text (it would otherwise turn into the bool overload's "true").
+    ConverterConfiguration::SetKeyedElement(settings, "Setting", "C", "3");
     QCOMPARE(QString::fromStdString(Xml(settings)),
              QString("<Settings><Setting Key=\"A\" Value=\"2\"/><Other Key=\"B\" Value=\"x\"/>"
-                     "<Setting Key=\"B\" Value=\"true\"/></Settings>"));
+                     "<Setting Key=\"B\" Value=\"true\"/><Setting Key=\"C\" Value=\"3\"/></Settings>"));
 }
 
 void HelpersTests::ReadChildText_data() {

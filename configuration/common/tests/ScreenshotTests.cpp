@@ -5,10 +5,15 @@
 #include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
+#include "configuration/common/LogViewerForm.h"
+#include "configuration/common/MigrationRunPage.h"
 #include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/detail/CredentialsDialog.h"
 #include "configuration/common/detail/ReviewDialog.h"
+
+#include "platform/core/Files.h"
+#include "platform/toolkit/EventArgs.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -125,6 +130,32 @@ void ScreenshotTests::RenderEveryWindowPageAndDialog() {
     QTreeWidgetItem* rootNode = tree.MakeNode(root);
     tree.SetTree(rootNode, rootNode->child(0)->child(1));
     Shoot(&tree, "repository-tree-dialog");
+
+    // The run page after a run, and the log viewer.
+    MigrationRunPage run;
+    run.resize(900, 500);
+    run.ResetRun();
+    run.OnStatistics({0, 0}, false);
+    for (int i = 1; i <= 7; ++i) {
+        run.OnMessage(runner::RunnerMessageLevel::Info, "Session 'demo': Migrated change group " +
+                                                            std::to_string(i) + " ('C" +
+                                                            std::to_string(i + 2) + "')");
+        run.OnStatistics({1, 0}, true);
+        run.OnStatistics({-1, 1}, true);
+    }
+    run.OnMessage(runner::RunnerMessageLevel::Warning, "Session 'demo': a label item was left out");
+    run.OnMessage(runner::RunnerMessageLevel::Info, MigrationRunPage::Succeeded);
+    run.Refresh();
+    Shoot(&run, "run-page-after-a-run");
+    const std::string logPath = fixture.PathIn("run.log");
+    core::WriteFileAtomically(logPath,
+                              "2026-12-31T10:00:00.000Z session 'demo': Demo converter version 1.0\n"
+                              "2026-12-31T10:00:01.000Z Migrated change group 1 ('C3')\n"
+                              "2026-12-31T10:00:02.000Z Session 'demo' is complete.\n",
+                              0600);
+    LogViewerForm viewer(&window);
+    viewer.LoadFile(logPath);
+    Shoot(&viewer, "log-viewer");
     QCOMPARE(fixture.Driver.Unexpected(), QStringList());
 }
 

@@ -81,7 +81,7 @@ bool TestConverterConfiguration::IsSessionOfThisType(const pugi::xml_document& d
     return SessionUsesProvider(document, sessionId, m_texts.ProviderModuleName);
 }
 
-void TestConverterConfiguration::BuildPages(QTabWidget* tabs) {
+void TestConverterConfiguration::BuildPages(QTabWidget* tabs, const std::string& sessionId) {
     m_connection = new TestConnectionPage;
     m_settings = new SessionSettingsPage(std::make_shared<SessionSettings>());
     TabPages.push_back(FormTabHost::HostForm(tabs, m_connection));
@@ -92,18 +92,24 @@ void TestConverterConfiguration::BuildPages(QTabWidget* tabs) {
         TabPages.push_back(FormTabHost::HostForm(tabs, m_database));
     }
     TabPages.push_back(FormTabHost::HostForm(tabs, m_settings));
+    if (m_texts.AllPages && DependenciesAvailable) {
+        m_run = new MigrationRunPage;
+        m_run->SetSettings(m_settings->Settings());
+        m_run->SetSessionId(sessionId);
+        TabPages.push_back(FormTabHost::HostForm(tabs, m_run));
+    }
 }
 
 void TestConverterConfiguration::CreateSession(pugi::xml_document& document, const std::string& sessionId,
                                                QTabWidget* tabs) {
-    BuildPages(tabs);
+    BuildPages(tabs, sessionId);
     WriteProviderNodes(document, sessionId, m_texts.ProviderClassName, m_texts.ProviderModuleName,
                        m_texts.ProviderId);
 }
 
 void TestConverterConfiguration::LoadSession(pugi::xml_document& document, const std::string& sessionId,
                                              QTabWidget* tabs) {
-    BuildPages(tabs);
+    BuildPages(tabs, sessionId);
     if (m_server) {
         m_server->LoadPage(document, sessionId);
     }
@@ -140,6 +146,12 @@ std::unique_ptr<TestConverterConfiguration> FullTfsPlugin() {
     return std::make_unique<TestConverterConfiguration>(
         TestConverterTexts{"libvantrel_tfs_converter.so", "TFS", "TFSProviderFactory",
                            "vantrel_tfs_converter", "TfsProvider", true});
+}
+
+std::unique_ptr<TestConverterConfiguration> DemoPlugin() {
+    return std::make_unique<TestConverterConfiguration>(
+        TestConverterTexts{"libvantrel_demo_converter.so", "Demo", "DemoProviderFactory",
+                           "vantrel_demo_converter", "DemoProvider", true});
 }
 
 std::unique_ptr<TestConverterConfiguration> MissingPlugin() {

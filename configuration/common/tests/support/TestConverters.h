@@ -3,6 +3,7 @@
 #include "configuration/common/ConfigurationPage.h"
 #include "configuration/common/ConverterConfiguration.h"
 #include "configuration/common/DatabasePage.h"
+#include "configuration/common/MigrationRunPage.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/common/TfsServerPage.h"
 
@@ -63,21 +64,26 @@ public:
     SessionSettingsPage* SettingsPage() const { return m_settings; }
     TfsServerPage* ServerPage() const { return m_server; }
     DatabasePage* Database() const { return m_database; }
+    MigrationRunPage* RunPage() const { return m_run; }
 
 private:
-    void BuildPages(QTabWidget* tabs);
+    void BuildPages(QTabWidget* tabs, const std::string& sessionId);
 
     TestConverterTexts m_texts;
     QPointer<TestConnectionPage> m_connection;
     QPointer<SessionSettingsPage> m_settings;
     QPointer<TfsServerPage> m_server;
     QPointer<DatabasePage> m_database;
+    QPointer<MigrationRunPage> m_run;
 };
 
 // The TFS-to-TFS converter (vantrel_tfs_converter:TFSProviderFactory), installed in build/lib.
 std::unique_ptr<TestConverterConfiguration> TfsPlugin();
 // The TFS-to-TFS converter with every session page.
 std::unique_ptr<TestConverterConfiguration> FullTfsPlugin();
+// The runner's demo converter (vantrel_demo_converter:DemoProviderFactory) with every session page;
+// its connection page's server box names the source collection.
+std::unique_ptr<TestConverterConfiguration> DemoPlugin();
 // A converter whose file exists nowhere.
 std::unique_ptr<TestConverterConfiguration> MissingPlugin();
 // The runner's test plug-in, which says it is the CVS converter (its check needs cvs on PATH).
