@@ -84,6 +84,7 @@ TEST(TagLabels, EachChangeInATagFolderLabelsWhatTheTagHolds) {
         {"a whole tag replaced: what it held leaves, then what it holds now",
          23,
          {"v3: 2048R /trunk@21", "v3: 1024R /trunk@4"}},
+        {"a branch from a revision that only changed tags", 25, {}, {"2R /branches/from23 <- /trunk@23"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");

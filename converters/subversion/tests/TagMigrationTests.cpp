@@ -48,11 +48,11 @@ SvnSessionOptions TagOptions() {
     return options;
 }
 
-// tags.dump (see TagLabelTests.cpp for what each revision does), 24 revisions.
+// tags.dump (see TagLabelTests.cpp for what each revision does), 25 revisions.
 TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
     const svn::test::TestRepository full("tags.dump");
     core::TemporaryFolder dumps;
-    const int head = 24;
+    const int head = 25;
     SvnMigration migration(DumpRange(full, dumps.Path(), 0, 1));
     const SvnSessionOptions options = TagOptions();
     const std::string configuration = migration.WriteConfiguration(options);
