@@ -128,5 +128,50 @@ TEST(FolderRecursionTest, ABranchWhoseParentHasNoMappedFileStaysAsItIs) {
     EXPECT_TRUE(optimised.Targets.empty());
 }
 
+TEST(FolderRecursionTest, ALabelTiedToABranchChangesetFollowedByDeletesOnlyIsTiedToTheDeletes) {
+    PassFixture fixture(TrunkAndBranch());
+    auto changesets =
+        fixture.Load({{"src/a.c", {}, {Rev("1.1", 0, "c1")}}, {"src/b.c", {}, {Rev("1.1", 0, "c1")}}});
+    const auto make = [](CommonChangesetType type, const std::string& name) {
+        auto changeset = std::make_shared<CVSChangeset>();
+        changeset->SetType(type);
+        changeset->SetName(name);
+        changeset->SetDate(core::DateTime::FromUtcParts(2024, 1, 2, 10, 5));
+        return changeset;
+    };
+    const auto item = [](const auto& changeset, const std::string& name, framework::CommonChangeKind kind,
+                         framework::CommonItemType type = framework::CommonItemType::File) {
+        auto made = std::make_shared<CVSHistoryItem>();
+        made->SetName(name);
+        made->SetRevision("1.1");
+        made->SetBranch("BR");
+        made->SetDate(core::DateTime::FromUtcParts(2024, 1, 2, 10, 5));
+        made->SetChangeKind(kind);
+        made->SetItemType(type);
+        made->SetChangeset(changeset);
+        changeset->Files().push_back(made);
+        return made;
+    };
+    // The branch changeset branches a.c; b.c's removal at its initial revision was split off
+    // right after it, so no producer names the deletes.
+    auto branching = make(CommonChangesetType::Branch, "BR");
+    const auto branched = item(branching, "/src/a.c", framework::CommonChangeKind::Branch);
+    auto deletes = make(CommonChangesetType::File, "");
+    const auto removed = item(deletes, "/src/b.c", framework::CommonChangeKind::Delete);
+    changesets.push_back(branching);
+    changesets.push_back(deletes);
+    auto label = make(CommonChangesetType::Tag, "T");
+    const auto folder =
+        item(label, "/src", framework::CommonChangeKind::Label, framework::CommonItemType::Folder);
+    const auto labelled = item(label, "/src/a.c", framework::CommonChangeKind::Label);
+    labelled->SetEffectiveChangeset(branching);
+    changesets.push_back(label);
+
+    CVSFolderRecursion(fixture.Engine())
+        .OptimiseFolder("", "BR", label, {folder, labelled}, {branched, removed}, changesets);
+    EXPECT_EQ(Describe({label}).front(), "Tag T: /src/(BR)*:L");
+    EXPECT_EQ(folder->EffectiveChangeset(), deletes);
+}
+
 } // namespace
 } // namespace vantrel::converters::cvs
