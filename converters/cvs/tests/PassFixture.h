@@ -3,12 +3,8 @@
 // Runs the analysis of a log written with LogBuilder up to a pass (the engine's own steps before
 // it), and shows the changeset list as text, so that each case of a pass is one row of a table.
 
+#include "EngineFixture.h"
 #include "LogBuilder.h"
-#include "converters/cvs/CVSAnalysisEngine.h"
-#include "converters/cvs/CVSVersionControlSession.h"
-#include "framework/tests/TestDatabase.h"
-#include "platform/core/Files.h"
-#include "platform/toolkit/testing/SessionOnlyManager.h"
 
 #include <memory>
 #include <string>
@@ -16,11 +12,6 @@
 #include <vector>
 
 namespace vantrel::converters::cvs::test {
-
-class PassSession : public CVSVersionControlSession {
-public:
-    using CVSVersionControlSession::BuildBranchMappings;
-};
 
 // (source, target) pairs; a target "-" cloaks the source.
 using MappingList = std::vector<std::pair<std::string, std::string>>;
@@ -30,60 +21,34 @@ inline MappingList TrunkAndBranch() {
     return {{"/src", "$/P/main"}, {"BR:/src", "$/P/BR"}};
 }
 
+inline std::vector<toolkit::VersionControlMapping> Mappings(const MappingList& list) {
+    std::vector<toolkit::VersionControlMapping> mappings;
+    for (const auto& [source, target] : list)
+        mappings.push_back(target == "-" ? Mapping(source, "$/P/cloaked", true) : Mapping(source, target));
+    return mappings;
+}
+
 class PassFixture {
 public:
     explicit PassFixture(const MappingList& mappings,
-                         const std::vector<std::pair<std::string, std::string>>& settings = {}) {
-        m_database = framework::testsupport::CreateTestDatabase(m_folder.Path());
-        toolkit::DataAccessManager::SetCurrent(m_database);
-        toolkit::SessionSetup setup;
-        setup.Id = "cvs1";
-        setup.ConfigurationFolder = m_folder.Path();
-        for (const auto& [source, target] : mappings) {
-            toolkit::VersionControlMapping mapping;
-            mapping.Source = source;
-            mapping.Target = target == "-" ? "$/P/cloaked" : target;
-            mapping.Cloak = target == "-";
-            setup.Mappings.push_back(mapping);
-        }
-        for (const auto& [key, value] : settings)
-            setup.Settings.SetValue(key, value);
-        m_session.Configure(std::move(setup));
-        m_session.BuildBranchMappings();
-        m_manager = std::make_unique<toolkit::testing::SessionOnlyManager>(&m_session);
-        m_engine = std::make_unique<CVSAnalysisEngine>(m_session, *m_manager);
-        m_engine->SetMessageLog(m_session.MessageLog());
-    }
-    ~PassFixture() {
-        m_engine.reset();
-        toolkit::DataAccessManager::SetCurrent(nullptr);
-    }
+                         const std::vector<std::pair<std::string, std::string>>& settings = {})
+        : m_fixture(Mappings(mappings), settings) {}
 
-    CVSAnalysisEngine& Engine() { return *m_engine; }
-    PassSession& Session() { return m_session; }
+    CVSAnalysisEngine& Engine() { return *m_fixture.Engine; }
+    CVSVersionControlSession& Session() { return *m_fixture.Session; }
 
     // Parses the log (commit ids consolidate) and runs the engine's steps up to the branch pass:
     // the vendor trunk, change kinds, consolidation and the filters.
     CVSAnalysisEngine::ChangesetList Load(const std::vector<LogFile>& files) {
-        core::WriteFileAtomically(m_folder.Path() + "/cvs.log", BuildLog(files));
-        CVSAnalysisProvider& store = m_engine->ResetStore();
-        store.UseCommitIdForConsolidation = true;
-        store.ParseLogFile(m_folder.Path() + "/cvs.log");
-        m_engine->ApplyVendorTrunk(store.ParsedChangesets);
-        m_engine->ComputeChangeKinds(store.ParsedChangesets);
-        store.Consolidate();
+        CVSAnalysisProvider& store = m_fixture.ParseLog(BuildLog(files));
         CVSAnalysisEngine::ChangesetList changesets = store.ConsolidatedChangesets;
-        m_engine->DropUnmappedBranches(changesets);
-        m_engine->DropOrphans(changesets);
+        Engine().DropUnmappedBranches(changesets);
+        Engine().DropOrphans(changesets);
         return changesets;
     }
 
 private:
-    core::TemporaryFolder m_folder;
-    std::shared_ptr<toolkit::DataAccessManager> m_database;
-    PassSession m_session;
-    std::unique_ptr<toolkit::testing::SessionOnlyManager> m_manager;
-    std::unique_ptr<CVSAnalysisEngine> m_engine;
+    EngineFixture m_fixture;
 };
 
 // A revision of a log: its number, the minute after 10:00 it was made at, its commit id, and
