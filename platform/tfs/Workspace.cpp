@@ -178,10 +178,10 @@ int Workspace::PendRename(const std::string& oldPath, const std::string& newPath
 }
 
 int Workspace::PendBranch(const std::string& sourcePath, const std::string& targetPath,
-                          const VersionSpec& version) {
+                          const VersionSpec& version, RecursionType recursion) {
     detail::OperationScope operation(m_server, OperationType::PendChanges);
     Session s(m_server, m_name, true);
-    return s.Done(detail::Pender(m_server, s.Data).Branch(sourcePath, targetPath, version));
+    return s.Done(detail::Pender(m_server, s.Data).Branch(sourcePath, targetPath, version, recursion));
 }
 
 int Workspace::PendMerge(const std::string& sourcePath, const std::string& targetPath,

@@ -60,8 +60,10 @@ public:
     int PendEdit(const std::vector<std::string>& paths, RecursionType recursion = RecursionType::None);
     int PendDelete(const std::vector<std::string>& paths, RecursionType recursion = RecursionType::Full);
     int PendRename(const std::string& oldPath, const std::string& newPath);
-    // A folder branch takes its whole subtree at the version.
-    int PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version);
+    // A folder branch takes its whole subtree at the version; with RecursionType::None only the
+    // folder itself, so that its items can be branched one by one from versions of their own.
+    int PendBranch(const std::string& sourcePath, const std::string& targetPath, const VersionSpec& version,
+                   RecursionType recursion = RecursionType::Full);
     // Pends the source's changes of versionFrom..versionTo onto the target (content of versionTo).
     int PendMerge(const std::string& sourcePath, const std::string& targetPath,
                   const VersionSpec& versionFrom, const VersionSpec& versionTo,

@@ -356,7 +356,8 @@ int BatchingContext::PendItem(BatchedItem& item) {
     case ChangeAction::Rename:
         return m_workspace.PendRename(item.Source, item.Target);
     case ChangeAction::Branch:
-        return m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version));
+        return m_workspace.PendBranch(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
+                                      item.Recursion);
     case ChangeAction::Merge:
         return m_workspace.PendMerge(item.Source, item.Target, tfs::VersionSpec::Changeset(item.Version),
                                      tfs::VersionSpec::Changeset(item.VersionTo), item.Recursion,

@@ -26,7 +26,8 @@ public:
     int Edit(const std::string& path, RecursionType recursion);
     int Delete(const std::string& path, RecursionType recursion);
     int Rename(const std::string& oldPath, const std::string& newPath);
-    int Branch(const std::string& source, const std::string& target, const VersionSpec& version);
+    int Branch(const std::string& source, const std::string& target, const VersionSpec& version,
+               RecursionType recursion = RecursionType::Full);
     int Merge(const std::string& source, const std::string& target, const VersionSpec& from,
               const VersionSpec& to, RecursionType recursion, MergeOptions options = MergeOptions::None);
     int Undelete(const std::string& path, int deletionId, const std::string& newPath);

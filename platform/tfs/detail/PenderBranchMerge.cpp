@@ -20,7 +20,8 @@ std::string Relocate(const std::string& path, const std::string& from, const std
 
 } // namespace
 
-int Pender::Branch(const std::string& source, const std::string& target, const VersionSpec& version) {
+int Pender::Branch(const std::string& source, const std::string& target, const VersionSpec& version,
+                   RecursionType recursion) {
     auto& store = m_ws.GetStore();
     std::vector<Item> sources;
     std::string from, to;
@@ -34,8 +35,9 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
         } else {
             changeset = store.ResolveChangeset(version);
             if (auto root = ItemQueries::AtPath(store, from, changeset)) {
-                sources = root->IsFolder() ? ItemQueries::Below(store, from, changeset, true, false)
-                                           : std::vector{*root};
+                sources = root->IsFolder() && recursion != RecursionType::None
+                              ? ItemQueries::Below(store, from, changeset, true, false)
+                              : std::vector{*root};
             }
         }
         if (sources.empty())

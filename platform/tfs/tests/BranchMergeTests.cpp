@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace vantrel::tfs {
 namespace {
 
@@ -40,6 +42,23 @@ TEST(BranchMerge, FolderBranchTakesItsSubtreeAtTheVersionAndRecordsEachParent) {
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].SourceChangesetId, b.base);
     EXPECT_EQ(records[0].BranchChangesetId, b.branch);
+}
+
+TEST(BranchMerge, AFolderBranchWithoutRecursionLeavesItsItemsToBeBranchedFromTheirOwnVersions) {
+    TestCollection t;
+    const int first = t.Add("$/P/main/a.txt", "a1");
+    t.Add("$/P/main/sub/b.txt", "b1");
+    t.Edit("$/P/main/a.txt", "a2");
+    EXPECT_EQ(t.Ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Latest(), RecursionType::None), 1);
+    EXPECT_EQ(t.Ws->PendBranch("$/P/main/a.txt", "$/P/dev/a.txt", VersionSpec::Changeset(first)), 1);
+    t.Checkin("branch");
+    auto& s = *t.Server;
+    EXPECT_EQ(s.GetItem("$/P/dev/a.txt").DownloadContent(), "a1");
+    EXPECT_THROW(s.GetItem("$/P/dev/sub/b.txt"), ItemNotFoundException);
+    std::set<std::string> records;
+    for (const auto& record : s.QueryBranches("$/P/dev"))
+        records.insert(record.ServerItem + " <- " + record.SourceServerItem);
+    EXPECT_EQ(records, (std::set<std::string>{"$/P/dev <- $/P/main", "$/P/dev/a.txt <- $/P/main/a.txt"}));
 }
 
 TEST(BranchMerge, MergeBringsSourceChangesAndRecordsSourceItemAndVersions) {
