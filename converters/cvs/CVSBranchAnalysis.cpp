@@ -60,9 +60,47 @@ void CVSBranchAnalysis::AnalyseBranches(ChangesetList& changesets,
                                         CVSAnalysisEngine::ChangesetBranchMap& branchMap) {
     branchMap.clear();
     for (const auto& [name, branch] : branches) {
-        if (branch && CVSMappingHelper::IsBranchMapped(name, &m_engine.CvsSession()))
+        if (!branch || !CVSMappingHelper::IsBranchMapped(name, &m_engine.CvsSession()))
+            continue;
+        if (m_engine.IgnoreDefaultVendorBranch() && IsVendorBranch(*branch))
+            DropVendorBranch(changesets, name);
+        else
             AnalyseBranch(changesets, *branch, branchMap);
     }
+}
+
+bool CVSBranchAnalysis::IsVendorBranch(const CVSBranch& branch) {
+    const auto& points = m_engine.Store().FileBranchPoints;
+    return std::any_of(branch.Revisions.begin(), branch.Revisions.end(), [&](const ItemPtr& point) {
+        const auto file = points.find(point->Name());
+        if (file == points.end())
+            return false;
+        const auto number = file->second.find(branch.Name);
+        return number != file->second.end() && number->second == VendorBranchNumber;
+    });
+}
+
+void CVSBranchAnalysis::DropVendorBranch(ChangesetList& changesets, const std::string& branch) {
+    // Its revisions made while it was the default branch are the trunk's already; the others
+    // would reach a branch that is never made.
+    std::erase_if(changesets, [&](const ChangesetPtr& changeset) {
+        const auto& files = changeset->ReadOnlyFiles();
+        if (files.empty() || files.front()->Branch() != branch)
+            return false;
+        for (const ItemPtr& file : files)
+            m_engine.LogAnalysisMessage(framework::SessionMessageLog::MessageType::Warning, file->ToString(),
+                                        VendorRevisionLeftOut);
+        return true;
+    });
+}
+
+CVSBranchAnalysis::ItemPtr CVSBranchAnalysis::MigratedBase(const ItemPtr& point) {
+    // A revision that no changeset holds any more (an import's 1.1, which its vendor revision
+    // stands for) has no version to branch from: the next earlier one that has is taken.
+    ItemPtr base = m_engine.NearestMappedRevision(point, true);
+    while (base && !base->Changeset())
+        base = m_engine.NearestMappedAncestor(base, true);
+    return base;
 }
 
 void CVSBranchAnalysis::AnalyseBranch(ChangesetList& changesets, CVSBranch& branch,
@@ -176,7 +214,7 @@ CVSBranchAnalysis::MakeBranchChangeset(const CVSChangeset& at, CVSBranch& branch
     for (const ItemPtr& point : branch.Revisions) {
         if (StartsWithPlaceholder(*point, branch.Name))
             continue;
-        ItemPtr base = m_engine.NearestMappedRevision(point, true);
+        ItemPtr base = MigratedBase(point);
         if (!base && point->IsDead())
             continue;
         auto item = std::make_shared<CVSHistoryItem>();

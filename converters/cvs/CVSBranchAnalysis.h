@@ -29,6 +29,11 @@ public:
     // The State of the folder items the pass makes, and the folder of a file at the module's top.
     static constexpr const char* FolderState = "folder";
     static constexpr const char* RootFolder = "/";
+    // The branch `cvs import` makes, whatever name it was given.
+    static constexpr const char* VendorBranchNumber = "1.1.1";
+    static constexpr const char* VendorRevisionLeftOut =
+        "The revision lies on the vendor branch after the trunk left it; with IgnoreDefaultVendorBranch the "
+        "vendor branch is not migrated, so the revision is left out.";
 
     explicit CVSBranchAnalysis(CVSAnalysisEngine& engine);
 
@@ -47,6 +52,9 @@ public:
 
 private:
     struct BranchState;
+    bool IsVendorBranch(const CVSBranch& branch);
+    void DropVendorBranch(ChangesetList& changesets, const std::string& branch);
+    ItemPtr MigratedBase(const ItemPtr& point);
     void AnalyseBranch(ChangesetList& changesets, CVSBranch& branch,
                        CVSAnalysisEngine::ChangesetBranchMap& branchMap);
     bool StartsWithPlaceholder(const CVSHistoryItem& point, const std::string& branch);

@@ -64,6 +64,9 @@ void CVSTagAnalysis::AnalyseTags(ChangesetList& changesets,
                                  CVSAnalysisEngine::ChangesetBranchMap& labelMap) {
     labelMap.clear();
     m_labelItems.clear();
+    m_listed.clear();
+    for (const ChangesetPtr& changeset : changesets)
+        m_listed.insert(changeset.get());
     for (const auto& [name, tag] : tags) {
         if (tag && m_engine.PassesNameFilter(name))
             AnalyseTag(changesets, *tag, labelMap);
@@ -176,7 +179,7 @@ void CVSTagAnalysis::AnalyseTag(ChangesetList& changesets, const CVSTag& tag,
                 chosenOrder.push_back(branch);
         }
 
-        ItemPtr chosen = ChooseRevision(revision);
+        ItemPtr chosen = Migrated(revision, ChooseRevision(revision));
         if (!chosen) {
             // Out of the mappings altogether is not a loss; a file the label's branch maps is.
             CVSHistoryItem probe;
@@ -195,12 +198,6 @@ void CVSTagAnalysis::AnalyseTag(ChangesetList& changesets, const CVSTag& tag,
         }
         if (chosen->IsDead())
             continue;
-        if (!chosen->Changeset()) {
-            // A revision that no changeset holds any more has no version to label at.
-            m_engine.LogAnalysisMessage(MessageType::Warning, tag.Name + ": " + chosen->ToString(),
-                                        LeftOutMessage);
-            continue;
-        }
 
         const std::string key =
             chosen->Branch() + KeySeparator + chosen->Name() + KeySeparator + chosen->Revision();
@@ -226,6 +223,19 @@ void CVSTagAnalysis::AnalyseTag(ChangesetList& changesets, const CVSTag& tag,
     if (chosenCounts.size() == 1)
         labelMap[label] = chosenCounts.begin()->first;
     changesets.push_back(label);
+}
+
+CVSTagAnalysis::ItemPtr CVSTagAnalysis::Migrated(const ItemPtr& revision, const ItemPtr& chosen) {
+    // A revision whose changeset left the list (an import's 1.1, a revision of the ignored vendor
+    // branch) is never migrated: the nearest earlier one that is stands for it when no line
+    // changed in between.
+    for (ItemPtr candidate = chosen; candidate; candidate = m_engine.NearestMappedAncestor(candidate, true)) {
+        const ChangesetPtr changeset = candidate->Changeset();
+        if (changeset && m_listed.contains(changeset.get()))
+            return candidate == chosen || m_engine.ContentDistance(revision, candidate) == 0 ? candidate
+                                                                                             : nullptr;
+    }
+    return nullptr;
 }
 
 CVSTagAnalysis::ItemPtr CVSTagAnalysis::ChooseRevision(const ItemPtr& revision) {

@@ -3,6 +3,7 @@
 #include "converters/cvs/CVSAnalysisEngine.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace vantrel::converters::cvs {
@@ -58,10 +59,13 @@ private:
     std::vector<std::string> CandidateBranches(const CVSTag& tag);
     void PruneParents(const CVSTag& tag, std::vector<std::string>& candidates);
     ItemPtr ChooseRevision(const ItemPtr& revision);
+    ItemPtr Migrated(const ItemPtr& revision, const ItemPtr& chosen);
 
     CVSAnalysisEngine& m_engine;
     // One label item per (branch, path, revision), shared by the tags that name it.
     std::map<std::string, ItemPtr> m_labelItems;
+    // The changesets of the list as the pass found it: what is migrated.
+    std::set<const CVSChangeset*> m_listed;
 };
 
 } // namespace vantrel::converters::cvs

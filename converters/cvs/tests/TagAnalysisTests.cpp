@@ -146,8 +146,9 @@ TEST(TagAnalysisTest, EachTagIsLabelledOnTheBranchItBelongsTo) {
          {"Tag T: /src/:L /src/b.c@1.1:L"},
          {{"T", "trunk"}},
          1},
-        {"the vendor branch is the one numbered 1.1.1 whatever cvs import called it: its revisions "
-         "make no candidate, so a release tag over a locally changed file stays on the trunk",
+        {"the vendor branch is the one numbered 1.1.1 whatever cvs import called it, and is left out: "
+         "its revision after a local change is dropped with a warning, and the release tag naming it "
+         "stays on the trunk without that file, with a second warning",
          {{"/src", "$/P/main"}, {"*:/src", "$/P/{branch}"}},
          {{"src/a.c",
            {{"acme", "1.1.1"}, {"R2", "1.1.1.2"}},
@@ -156,9 +157,9 @@ TEST(TagAnalysisTest, EachTagIsLabelledOnTheBranchItBelongsTo) {
           {"src/b.c",
            {{"acme", "1.1.1"}, {"R2", "1.1.1.2"}},
            {Rev("1.1", 0, "i1"), Rev("1.1.1.2", 5, "i2", OneLine), Rev("1.1.1.1", 0, "i1", NoLines)}}},
-         {"Tag R2: /src/(acme):L /src/a.c@1.1.1.2(acme):L /src/b.c@1.1.1.2:L"},
-         {},
-         0},
+         {"Tag R2: /src/:L /src/b.c@1.1.1.2:L"},
+         {{"R2", "trunk"}},
+         2},
     };
     for (const TagRow& row : rows) {
         SCOPED_TRACE(row.What);
