@@ -133,8 +133,9 @@ public:
     bool AddKeywordEdits(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra);
     // The generated externals file's add, change or delete for a folder whose svn:externals
     // definition the revision adds, changes or removes (SVNExternalsChange.cpp); nothing unless
-    // ExternalsHandler names a file mode.
-    void DetectExternalsChange(const ItemPtr& item, ItemList& extra);
+    // ExternalsHandler names a file mode. A folder new in the target (an add) had no file before,
+    // whatever its path held at the revision before.
+    void DetectExternalsChange(const ItemPtr& item, ItemList& extra, bool newInTarget = false);
     // Whether an item stands for a generated externals file (named by its folder's path).
     static bool IsExternalsItem(const SVNHistoryItem& item);
     ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,

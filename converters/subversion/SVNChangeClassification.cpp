@@ -203,6 +203,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
                     ItemList changes;
                     if (x->HasAction(svn::ChangeAction::Replace)) {
                         changes = ReplacedFolderChanges(revision, x, folders);
+                        DetectExternalsChange(x, extra);
                         for (const ItemPtr& other : batch) {
                             if (other != x && other->ChangeKind() != CommonChangeKind::None &&
                                 IsFolder(*other) && other->HasAction(svn::ChangeAction::Replace) &&
@@ -377,16 +378,23 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         if (Has(*x, CommonChangeKind::Branch | CommonChangeKind::Edit) &&
             x->HasAction(svn::ChangeAction::Replace)) {
             SetBreadcrumb("replace", x);
-            const bool vacated = std::any_of(revision->ReadOnlyFiles().begin(),
-                                             revision->ReadOnlyFiles().end(), [&](const ItemPtr& other) {
-                                                 return other != x &&
-                                                        other->ChangeKind() != CommonChangeKind::None &&
-                                                        other->PreviousRevision() &&
-                                                        other->PreviousRevision()->Name() == x->Name();
-                                             });
+            const auto vacating = std::find_if(revision->ReadOnlyFiles().begin(),
+                                               revision->ReadOnlyFiles().end(), [&](const ItemPtr& other) {
+                                                   return other != x &&
+                                                          other->ChangeKind() != CommonChangeKind::None &&
+                                                          other->PreviousRevision() &&
+                                                          other->PreviousRevision()->Name() == x->Name();
+                                               });
+            const bool vacated = vacating != revision->ReadOnlyFiles().end();
             const auto& previous = x->PreviousRevision();
+            if (!vacated && IsFolder(*x)) {
+                // The folder stays in the target, only its contents change: so may its externals file.
+                DetectExternalsChange(x, extra);
+            }
             if (vacated) {
+                // The new item takes a name the other one leaves in this revision: it comes after.
                 SetKind(*x, CommonChangeKind::Add);
+                Depend(*revision, *vacating, x);
             } else if (!IsFolder(*x)) {
                 SetKind(*x, CommonChangeKind::Edit);
             } else if (previous && previous->Name() != x->Name()) {
@@ -499,7 +507,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
 
         AddKeywordEdits(revision, x, extra);
         if (IsFolder(*x) && Has(*x, CommonChangeKind::Add)) {
-            DetectExternalsChange(x, extra);
+            DetectExternalsChange(x, extra, true);
         }
 
         SetBreadcrumb("content", x);

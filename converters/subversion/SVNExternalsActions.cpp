@@ -1,6 +1,6 @@
 // The migration engine's externals-file actions: the analysis made them for folders whose
-// svn:externals definition was added, changed or removed; here the file is written into the
-// workspace from the definition at the revision and pended, or its delete is pended.
+// svn:externals definition was added, changed or removed; here the file's add or edit is pended
+// with its text made from the definition at the revision, or its delete is pended.
 
 #include "converters/subversion/SVNMigrationEngine.h"
 
@@ -10,7 +10,6 @@
 #include "converters/subversion/SVNMigrationItem.h"
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
-#include "platform/core/Files.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/toolkit/MigrationException.h"
@@ -125,8 +124,10 @@ std::string SVNMigrationEngine::WriteExternalsFile(const toolkit::IMigrationActi
         throw MigrationException("The externals definition of " + item->DisplayName() + " holds " +
                                  std::to_string(values.size()) + " values instead of one.");
     }
-    toolkit::TfsUtil::EnsurePathToFileExists(local);
-    core::WriteFileAtomically(local, RewriteExternals(values.front().Value));
+    // The batching context writes the text when it writes the contents of the batch, after the
+    // changes pended before this one: a move of the folder in the same group would take along a
+    // file written now.
+    item->SetExternalsText(RewriteExternals(values.front().Value));
     return local;
 }
 

@@ -32,7 +32,7 @@ std::optional<std::string> SVNAnalysisEngine::ExternalsDefinition(const std::str
     return values.front().Value;
 }
 
-void SVNAnalysisEngine::DetectExternalsChange(const ItemPtr& item, ItemList& extra) {
+void SVNAnalysisEngine::DetectExternalsChange(const ItemPtr& item, ItemList& extra, bool newInTarget) {
     if (!SVNExternalsFile::IsFileMode(m_externalsHandler) || item->ItemType() != CommonItemType::Folder) {
         return;
     }
@@ -43,7 +43,10 @@ void SVNAnalysisEngine::DetectExternalsChange(const ItemPtr& item, ItemList& ext
     }
     SetBreadcrumb("externals", item);
     const auto now = ExternalsDefinition(item->Name(), revision);
-    const auto before = revision >= 2 ? ExternalsDefinition(item->Name(), revision - 1) : std::nullopt;
+    // A path added again in the same revision that moved its old folder away: the old folder's
+    // file went with it.
+    const auto before =
+        revision >= 2 && !newInTarget ? ExternalsDefinition(item->Name(), revision - 1) : std::nullopt;
     CommonChangeKind kind = CommonChangeKind::None;
     if (now && !before) {
         kind = ExternalsAdded;

@@ -43,8 +43,9 @@ public:
     // The workspace path of the externals file of the action's folder; MappingNotFoundException
     // when no working folder maps the folder.
     std::string ExternalsFilePath(const toolkit::IMigrationAction& action);
-    // Writes the folder's externals file from its definition at the item's revision and marks the
-    // action's item, so that the download leaves the file alone; the local path.
+    // Prepares the folder's externals file from its definition at the item's revision: marks the
+    // action's item, so that it is never downloaded, and gives it the file's text, which the
+    // batching context writes with the batch's contents; the local path.
     std::string WriteExternalsFile(const toolkit::IMigrationAction& action);
     // The externals file text of a definition in the configured mode.
     std::string RewriteExternals(const std::string& text);

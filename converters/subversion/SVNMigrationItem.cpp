@@ -1,6 +1,8 @@
 #include "converters/subversion/SVNMigrationItem.h"
 
 #include "converters/subversion/SVNProvider.h"
+#include "platform/core/Files.h"
+#include "platform/toolkit/TfsUtil.h"
 
 namespace vantrel::converters::subversion {
 
@@ -17,7 +19,11 @@ SVNMigrationItem::SVNMigrationItem(const SVNProvider& endpoint, std::string file
 
 void SVNMigrationItem::Download(const std::string& localPath) {
     if (m_isExternalsFile) {
-        return; // the migration engine has written the file
+        if (m_externalsText) {
+            toolkit::TfsUtil::EnsurePathToFileExists(localPath);
+            core::WriteFileAtomically(localPath, *m_externalsText);
+        }
+        return;
     }
     CommonMigrationItem::Download(localPath);
 }
@@ -33,6 +39,7 @@ void SVNMigrationItem::ReadElements(const pugi::xml_node& element) {
     m_szServer = element.child("Server").text().as_string();
     m_szChangesetIdentifier = element.child("ChangesetIdentifier").text().as_string();
     m_isExternalsFile = false;
+    m_externalsText.reset();
 }
 
 } // namespace vantrel::converters::subversion

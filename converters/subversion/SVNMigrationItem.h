@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 
 namespace vantrel::converters::subversion {
@@ -34,8 +35,13 @@ public:
     // The item stands for a generated externals file, which the migration engine writes itself.
     bool IsExternalsFile() const { return m_isExternalsFile; }
     void SetIsExternalsFile(bool isExternalsFile) { m_isExternalsFile = isExternalsFile; }
+    // The externals file's text, which the migration engine prepared (never stored).
+    const std::optional<std::string>& ExternalsText() const { return m_externalsText; }
+    void SetExternalsText(std::string text) { m_externalsText = std::move(text); }
 
-    // Nothing for an externals file; otherwise the base download.
+    // An externals file is never downloaded: its prepared text, when there is one, is written
+    // instead, after the changes pended before it (a move of its folder would take along a file
+    // written earlier). Otherwise the base download.
     void Download(const std::string& localPath) override;
 
     // The item's elements, appended to / read from its element.
@@ -48,6 +54,7 @@ private:
     std::string m_szServer;
     std::string m_szChangesetIdentifier;
     bool m_isExternalsFile = false;
+    std::optional<std::string> m_externalsText;
 };
 
 } // namespace vantrel::converters::subversion

@@ -141,6 +141,44 @@ TEST(ExternalsClassification, DefinitionsAddedChangedAndRemovedGiveTheFilesActio
     }
 }
 
+// externals.dump (make-fixtures.sh): definitions on folders that are copied in, moved, branched,
+// replaced and recreated; each folder's file follows it.
+TEST(ExternalsClassification, TheFileFollowsItsFolderThroughCopiesMovesAndReplacements) {
+    AnalysisRig rig("externals.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+                    {{"ExternalsHandler", "MapToFile"}});
+    const struct {
+        const char* What;
+        int Revision;
+        std::vector<std::string> Items;
+    } rows[] = {
+        {"a folder copied in from outside brings its definition",
+         4,
+         {"1 /trunk/lib", "4096 /trunk/lib", "1 /trunk/lib/l.txt"}},
+        {"a move takes the file along", 5, {"256R /trunk/b <- /trunk/a@4"}},
+        {"a folder replaced without a copy loses its definition",
+         8,
+         {"16384 /trunk/lib", "8 /trunk/lib/l.txt"}},
+        {"a name a move vacated gets a file of its own",
+         10,
+         {"1 /trunk/b", "4096 /trunk/b", "256R /trunk/c <- /trunk/b@9"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        EXPECT_EQ(rig.Classified(row.Revision), row.Items);
+    }
+}
+
+TEST(ExternalsMigration, EachFolderKeepsItsFileThroughCopiesMovesAndReplacements) {
+    SvnMigration migration("externals.dump");
+    SvnSessionOptions options;
+    options.Settings = {{"ExternalsHandler", "MapToFile"}};
+    options.ExternalsFile = [](const std::string& definition) { return definition; };
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0)
+        << migration.Problems() << migration.Actions();
+    const auto differences = migration.Compare(options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Actions();
+}
+
 TEST(ExternalsTranslation, MappedUrlsBecomeTfsPathsAtRecordedChangesets) {
     SVNExternalsFile::Translation translation;
     translation.Server = "svn://host/repo";

@@ -3,6 +3,7 @@
 #include "converters/subversion/SVNMigrationItem.h"
 #include "converters/subversion/SVNMigrationItemSerializer.h"
 #include "converters/subversion/tests/SubversionTestSupport.h"
+#include "platform/core/Files.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/testing/SessionOnlyManager.h"
@@ -80,6 +81,11 @@ TEST(SVNMigrationItemTest, AnExternalsFileIsNotDownloaded) {
     item.SetIsExternalsFile(true);
     item.Download(folder.Path() + "/a.txt"); // no session and no endpoint: any download would fail
     EXPECT_TRUE(test::FolderEntries(folder.Path()).size() <= 1) << "nothing was written";
+
+    // The text the migration engine prepared is written instead, bytes as they are.
+    item.SetExternalsText("^/lib lib\r\n\xc3\xa9");
+    item.Download(folder.Path() + "/sub/svn-externals.txt");
+    EXPECT_EQ(core::ReadFile(folder.Path() + "/sub/svn-externals.txt"), "^/lib lib\r\n\xc3\xa9");
 
     item.SetIsExternalsFile(false);
     EXPECT_THROW(item.Download(folder.Path() + "/a.txt"), toolkit::MigrationException);
