@@ -46,6 +46,22 @@ CVSClient::CVSClient(std::string executablePath)
 
 CVSClient::~CVSClient() = default;
 
+std::unique_ptr<CVSClient> CVSClient::CloneSettings() const {
+    auto clone = std::make_unique<CVSClient>(m_executable);
+    clone->m_root = m_root;
+    clone->m_workingDirectory = m_workingDirectory;
+    clone->m_binaryExtensions = m_binaryExtensions;
+    clone->m_modeFallbacks = m_modeFallbacks;
+    clone->m_commandTimeout = m_commandTimeout;
+    clone->m_inactivityTimeout = m_inactivityTimeout;
+    clone->m_abort = m_abort;
+    clone->m_prompt = m_prompt;
+    clone->m_passFile = m_passFile;
+    clone->m_sshProgram = m_sshProgram;
+    clone->m_askpassProgram = m_askpassProgram;
+    return clone;
+}
+
 std::string CVSClient::CVSRoot() const {
     return m_root ? m_root->ToString() : std::string();
 }

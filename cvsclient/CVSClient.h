@@ -68,6 +68,10 @@ public:
     void SetAskpassProgram(std::string path) { m_askpassProgram = std::move(path); }
 
     const std::string& ExecutablePath() const { return m_executable; }
+    // A new client with this one's settings (program, root, folders, binary extensions, mode
+    // fallbacks, deadlines, abort token, prompt, password file, ssh and askpass programs), for a
+    // command that runs beside this one's; the texts of earlier commands are not copied.
+    std::unique_ptr<CVSClient> CloneSettings() const;
 
     // pserver roots only: checks whether cvs can authenticate; when it cannot, asks the password
     // (unless the root carries one) and gives it to `cvs login` on its standard input. Other roots

@@ -154,13 +154,17 @@ public:
     // An injective, file-safe relative form of the exact server path.
     static std::string CacheKeyFor(const std::string& serverPath);
 
+protected:
+    // Makes the staging path's folders (never through a link) and removes a stale file there;
+    // false when that file stays. A batch PerformDownload runs it before each fetch.
+    bool ClearStaging(const std::string& workingPath);
+
 private:
     bool Download(const std::string& localPath, const std::string& serverPath, const std::string& revision,
                   std::shared_ptr<toolkit::IMigrationItem> item);
     void FinishRequest(const DownloadRequest& request, bool succeeded);
     bool TryCopyFromCache(const std::string& cachePath, const std::string& localPath,
                           const std::string& contentHash);
-    bool ClearStaging(const std::string& workingPath);
     bool TimedPerformDownload(const std::string& workingPath, const std::string& serverPath,
                               const std::string& revision, const toolkit::IMigrationItem* item);
     void ReportFailure(const DownloadRequest& request, const std::string& reason);

@@ -6,6 +6,7 @@
 #include "converters/cvs/CVSVersionControlSession.h"
 #include "converters/cvs/ResourceStrings.h"
 #include "platform/core/Text.h"
+#include "platform/toolkit/BatchingContext.h"
 #include "platform/toolkit/MigrationException.h"
 
 #include <algorithm>
@@ -51,6 +52,50 @@ void CVSMigrationEngine::Run() {
     provider->SetClientOutputEncoding(
         CVSEncodings::FromSetting(settings, CVSEncodings::ClientOutputEncodingSettingKey));
     CommonMigrationEngine::Run();
+}
+
+void CVSMigrationEngine::InitializeBatchingContext(toolkit::BatchingContext& context) {
+    CommonMigrationEngine::InitializeBatchingContext(context);
+    context.Hold(context.OnDownloadItems.Connect(
+        [this](const std::vector<toolkit::BatchedItem>& items, const std::vector<std::string>& paths) {
+            DownloadBatchItems(items, paths);
+        }));
+}
+
+void CVSMigrationEngine::DownloadBatchItems(const std::vector<toolkit::BatchedItem>& items,
+                                            const std::vector<std::string>& paths) {
+    CVSProvider* provider = m_cvsSession.Provider();
+    if (!provider) {
+        throw toolkit::MigrationException("The session " + m_cvsSession.Id() +
+                                          " has no CVS source endpoint.");
+    }
+    // The files are queued (a cached one is copied at once) and then fetched together; folders
+    // and items of other kinds are put in place one by one.
+    provider->SetBatchDownloads(true);
+    try {
+        for (std::size_t i = 0; i < items.size() && i < paths.size(); ++i) {
+            const auto& item = items[i].Item;
+            if (!item) {
+                continue;
+            }
+            if (item->IsDirectory() || !dynamic_cast<CVSMigrationItem*>(item.get())) {
+                provider->SetBatchDownloads(false);
+                item->Download(paths[i]);
+                provider->SetBatchDownloads(true);
+                continue;
+            }
+            item->Download(paths[i]);
+        }
+    } catch (...) {
+        provider->SetBatchDownloads(false);
+        try {
+            provider->FlushDownloads();
+        } catch (...) {
+        }
+        throw;
+    }
+    provider->SetBatchDownloads(false);
+    provider->FlushDownloads();
 }
 
 std::string CVSMigrationEngine::GetChangesetIdentifier(const toolkit::IMigrationItem& item) {

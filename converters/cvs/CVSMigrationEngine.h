@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantrel::converters::cvs {
 
@@ -26,6 +27,8 @@ public:
     ~CVSMigrationEngine() override;
 
     void Run() override;
+    // The files of a batch are fetched together (a few cvs processes at once).
+    void InitializeBatchingContext(toolkit::BatchingContext& context) override;
 
     // The changeset identifier of a CVSMigrationItem; empty for any other item.
     std::string GetChangesetIdentifier(const toolkit::IMigrationItem& item) override;
@@ -36,6 +39,9 @@ public:
     static std::map<std::string, bool> ParseBinaryOverrides(const std::string& text);
 
 private:
+    void DownloadBatchItems(const std::vector<toolkit::BatchedItem>& items,
+                            const std::vector<std::string>& paths);
+
     CVSVersionControlSession& m_cvsSession;
 };
 

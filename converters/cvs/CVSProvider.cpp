@@ -102,9 +102,13 @@ void CVSProvider::CleanWorkingDirectory() {
 }
 
 std::string CVSProvider::FailureText(const std::string& what) const {
-    std::string text = what + " (CVS root " + m_client->CVSRoot() + ", module " + m_module + ")";
-    const std::string out = core::Trim(m_client->StdoutText());
-    const std::string errors = core::Trim(m_client->StderrText());
+    return FailureText(what, *m_client);
+}
+
+std::string CVSProvider::FailureText(const std::string& what, const vantrel::cvs::CVSClient& client) const {
+    std::string text = what + " (CVS root " + client.CVSRoot() + ", module " + m_module + ")";
+    const std::string out = core::Trim(client.StdoutText());
+    const std::string errors = core::Trim(client.StderrText());
     if (!out.empty())
         text += "\nOutput: " + out;
     if (!errors.empty())

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::converters::cvs {
 
@@ -85,6 +86,13 @@ public:
     // log and false, so the base retries.
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem* item) override;
+    // A batch (the framework's BatchDownloads, a change group's files) with up to
+    // ConcurrentFetches cvs processes at once, each on a client of its own, every fetch with the
+    // checks of a single one. A request that fails is fetched again alone, with the retries of a
+    // single download; false when one still fails, so the base fetches the batch one by one and
+    // reports each failure. Fewer than two requests, or two with one staging path: false.
+    bool PerformDownload(std::vector<framework::DownloadRequest>& requests) override;
+    static constexpr std::size_t ConcurrentFetches = 4;
     // WorkingDirectory / Module / path, kept below WorkingDirectory.
     std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
     // DownloadCacheDirectory / <root without password> / <module> / <keyword mode>-<line endings>
@@ -97,6 +105,12 @@ public:
 
 private:
     std::string FailureText(const std::string& what) const;
+    std::string FailureText(const std::string& what, const vantrel::cvs::CVSClient& client) const;
+    // One fetch on the given client; a failure is reported (message log, console, trace) when
+    // `report` is set.
+    bool FetchWith(vantrel::cvs::CVSClient& client, const std::string& workingPath,
+                   const std::string& serverPath, const std::string& revision,
+                   const toolkit::IMigrationItem* item, bool report);
 
     std::string m_cvsRoot;
     std::string m_module;

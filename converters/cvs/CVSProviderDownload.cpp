@@ -13,8 +13,13 @@
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace vantrel::converters::cvs {
 
@@ -104,6 +109,12 @@ std::string CVSProvider::GetCacheFilePath(const std::string& cacheKey, const std
 bool CVSProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,
                                   const std::string& revision, const toolkit::IMigrationItem* item) {
     Connect();
+    return FetchWith(*m_client, workingPath, serverPath, revision, item, true);
+}
+
+bool CVSProvider::FetchWith(vantrel::cvs::CVSClient& client, const std::string& workingPath,
+                            const std::string& serverPath, const std::string& revision,
+                            const toolkit::IMigrationItem* item, bool report) {
     const auto* cvsItem = dynamic_cast<const CVSMigrationItem*>(item);
     const LineEndingType lineEndings = cvsItem ? cvsItem->LineEndings() : LineEndingType::Default;
     // Binary: no keywords, no line-end changes; otherwise the file's own mode, so bytes and
@@ -113,10 +124,10 @@ bool CVSProvider::PerformDownload(const std::string& workingPath, const std::str
     bool timedOut = false;
     bool fetched = false;
     try {
-        fetched = m_client->FetchRevision(m_module, path, revision, mode, workingPath, FileDownloadTimeout(),
-                                          timedOut);
+        fetched = client.FetchRevision(m_module, path, revision, mode, workingPath, FileDownloadTimeout(),
+                                       timedOut);
         if (fetched && (lineEndings == LineEndingType::Windows || lineEndings == LineEndingType::Unix)) {
-            const auto& binary = m_client->BinaryExtensions();
+            const auto& binary = client.BinaryExtensions();
             const bool binaryByName =
                 binary && binary->count(core::ToLowerAscii(vantrel::cvs::detail::FileExtension(path)));
             if (!binaryByName) {
@@ -127,22 +138,101 @@ bool CVSProvider::PerformDownload(const std::string& workingPath, const std::str
             }
         }
     } catch (const core::AbortedError&) {
-        ThrowIfAborted();
+        if (report)
+            ThrowIfAborted();
         throw;
     }
-    if (fetched)
-        return true;
+    if (fetched || !report)
+        return fetched;
     std::string message =
         (timedOut ? "The fetch of " + serverPath + " at revision " + revision + " took longer than " +
                         std::to_string(FileDownloadTimeout()) + " seconds"
                   : "Cannot fetch " + serverPath + " at revision " + revision);
-    message = FailureText(message);
+    message = FailureText(message, client);
     if (MessageLog())
         MessageLog()->AddMessage(framework::SessionMessageLog::MessageType::Error,
                                  framework::SessionMessageLog::Phase::Migration, serverPath, message);
     std::cout << core::Redacted(message) << std::endl;
     TraceManager::TraceError(message);
     return false;
+}
+
+bool CVSProvider::PerformDownload(std::vector<framework::DownloadRequest>& requests) {
+    if (requests.size() < 2)
+        return false;
+    std::set<std::string> staging;
+    for (const auto& request : requests)
+        if (!staging.insert(request.WorkingFilePath).second)
+            return false;
+    Connect();
+    std::vector<char> done(requests.size(), 0);
+    std::vector<char> staged(requests.size(), 0);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        staged[i] = ClearStaging(requests[i].WorkingFilePath) ? 1 : 0;
+
+    // The fetches, a few at a time; failures are only counted here and reported below.
+    const std::size_t count = std::min(ConcurrentFetches, requests.size());
+    std::vector<std::unique_ptr<vantrel::cvs::CVSClient>> clients;
+    for (std::size_t i = 0; i < count; ++i)
+        clients.push_back(m_client->CloneSettings());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex lock;
+    std::exception_ptr abort;
+    const auto work = [&](vantrel::cvs::CVSClient& client) {
+        for (std::size_t i = next++; i < requests.size() && !stopped; i = next++) {
+            if (!staged[i])
+                continue;
+            const auto& request = requests[i];
+            try {
+                done[i] = FetchWith(client, request.WorkingFilePath, request.ServerPath, request.Revision,
+                                    request.Item.get(), false)
+                              ? 1
+                              : 0;
+            } catch (const core::AbortedError&) {
+                std::lock_guard guard(lock);
+                abort = std::current_exception();
+                stopped = true;
+            } catch (const std::exception& failure) {
+                std::lock_guard guard(lock);
+                TraceManager::TraceError("Download of " + request.ServerPath + " at " + request.Revision +
+                                         " failed: " + failure.what());
+            }
+        }
+    };
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < count; ++i)
+            threads.emplace_back(work, std::ref(*clients[i]));
+        work(*clients[0]);
+        for (auto& thread : threads)
+            thread.join();
+    }
+    if (abort) {
+        ThrowIfAborted();
+        std::rethrow_exception(abort);
+    }
+
+    // What failed is fetched again alone, as a single download is, with its retries.
+    bool all = true;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        for (int attempt = 0; !done[i] && attempt <= FileDownloadRetryCount(); ++attempt) {
+            if (attempt > 0) {
+                TraceManager::TraceError("Download of " + request.ServerPath + " at revision " +
+                                         request.Revision + " failed; retrying (" + std::to_string(attempt) +
+                                         " of " + std::to_string(FileDownloadRetryCount()) + ")");
+                PauseBeforeRetry();
+            }
+            done[i] = ClearStaging(request.WorkingFilePath) &&
+                              FetchWith(*m_client, request.WorkingFilePath, request.ServerPath,
+                                        request.Revision, request.Item.get(), true)
+                          ? 1
+                          : 0;
+        }
+        all = all && done[i];
+    }
+    return all;
 }
 
 } // namespace vantrel::converters::cvs
