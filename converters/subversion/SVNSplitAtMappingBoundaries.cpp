@@ -112,13 +112,19 @@ void SVNAnalysisEngine::SplitAtMappingBoundaries(const ChangesetPtr& revision, c
             unmappable.push_back(item);
             continue;
         }
-        // Mapped on both sides, but not where a copy of the whole would put or take it.
-        const std::string rest = Relative(item->Name(), x->Name());
+        // Mapped on both sides, but not where a copy of its folder would put or take it: a
+        // part of its own, and its folder cannot be copied whole.
+        if (item->Name() == x->Name()) {
+            continue;
+        }
+        const std::string folder = item->Name().substr(0, item->Name().rfind('/'));
+        const std::string name = item->Name().substr(folder.size());
         const auto within = [&](const std::optional<std::string>& root) {
-            return root && !rest.empty() ? *root + "/" + rest : root.value_or("");
+            return root ? std::optional<std::string>(*root + name) : std::nullopt;
         };
-        if (m_algorithms->MapPath(from) != within(sourceRoot) ||
-            m_algorithms->MapPath(item->Name()) != within(targetRoot)) {
+        if (m_algorithms->MapPath(from) !=
+                within(m_algorithms->MapPath(Moved(folder, x->Name(), previous->Name()))) ||
+            m_algorithms->MapPath(item->Name()) != within(m_algorithms->MapPath(folder))) {
             apart.insert(item->Name());
         }
     }

@@ -23,10 +23,11 @@ TEST(MappingBoundaries, EachPartOfACopyLandsUnderItsOwnMapping) {
         int Revision;
         Lines Items;
     } rows[] = {
-        {"a copy whose source holds a sub-folder mapped elsewhere: the folders holding it are added",
+        {"a copy whose source holds a sub-folder mapped elsewhere: that sub-folder branches on its own, the "
+         "folder holding it is added",
          2,
-         {"1 /branches/m", "2 /branches/m/a.txt <- /trunk/m/a.txt@1", "1 /branches/m/sub",
-          "2 /branches/m/sub/s.txt <- /trunk/m/sub/s.txt@1"}},
+         {"1 /branches/m", "2 /branches/m/a.txt <- /trunk/m/a.txt@1",
+          "2R /branches/m/sub <- /trunk/m/sub@1"}},
         {"a move whose source holds a cloaked sub-folder: branches of the parts, adds of what was "
          "cloaked, the old place deleted",
          3,
@@ -34,13 +35,13 @@ TEST(MappingBoundaries, EachPartOfACopyLandsUnderItsOwnMapping) {
           "1 /branches/c/lib/l.txt <- /trunk/c/lib/l.txt@2", "4R /trunk/c"}},
         {"a copy to where a sub-folder is mapped elsewhere",
          4,
-         {"1 /branches/y2", "1 /branches/y2/sub", "2 /branches/y2/sub/t.txt <- /trunk/y/sub/t.txt@3",
+         {"1 /branches/y2", "2R /branches/y2/sub <- /trunk/y/sub@3",
           "2 /branches/y2/y.txt <- /trunk/y/y.txt@3"}},
         {"a copy from a cloaked place: adds", 5, {"1 /branches/lib2", "1 /branches/lib2/l.txt"}},
         {"a move whose source holds a sub-folder mapped elsewhere: that sub-folder's place is deleted too",
          6,
-         {"1 /branches/m3", "2 /branches/m3/a.txt <- /trunk/m/a.txt@5", "1 /branches/m3/sub",
-          "2 /branches/m3/sub/s.txt <- /trunk/m/sub/s.txt@5", "4R /trunk/m", "4R /trunk/m/sub"}},
+         {"1 /branches/m3", "2 /branches/m3/a.txt <- /trunk/m/a.txt@5",
+          "2R /branches/m3/sub <- /trunk/m/sub@5", "4R /trunk/m", "4R /trunk/m/sub"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
