@@ -7,9 +7,12 @@
 #include "configuration/common/BackgroundWorker.h"
 #include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConverterConfiguration.h"
+#include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/LogViewerForm.h"
+#include "configuration/common/MappingDialogs.h"
 #include "configuration/common/MigrationRunPage.h"
 #include "configuration/common/QtUserPrompt.h"
+#include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/TransparentLabel.h"
 
 #include "platform/core/Files.h"
@@ -30,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <thread>
@@ -155,11 +159,31 @@ struct RunFixture {
         settings->SetMigrationLogFile(std::string("logs/run.log"));
         Run = ShownPage<MigrationRunPage>(window);
         QVERIFY(Run);
-        // The mapping (the mappings page is not part of this window yet) and any extra keys.
+        // The mapping, typed at the source and browsed at the destination.
+        auto* mappings = ShownPage<FolderMappingsPage>(window);
+        QVERIFY(mappings);
+        ShowTabOf(window, mappings);
+        Window.Driver
+            .Then([](QWidget* widget) {
+                auto* dialog = qobject_cast<PathPairDialog*>(widget);
+                QVERIFY(dialog);
+                QTest::keyClicks(dialog->SourceBox(), "$/Sample");
+                QTest::mouseClick(dialog->BrowseDestinationButton(), Qt::LeftButton);
+                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            })
+            .Then([](QWidget* widget) {
+                auto* tree = qobject_cast<RepositoryTreeDialog*>(widget);
+                QVERIFY(tree);
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return !tree->Tree()->findItems("Sample", Qt::MatchRecursive).isEmpty(); }, 5000));
+                tree->Tree()->setCurrentItem(tree->Tree()->findItems("Sample", Qt::MatchRecursive).front());
+                QTest::mouseClick(tree->OkButton(), Qt::LeftButton);
+            });
+        QTest::mouseClick(mappings->AddButton(), Qt::LeftButton);
+        QVERIFY(Window.Driver.WaitUntilDone());
+        QCOMPARE(mappings->Mappings.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(mappings->Mappings[0].Destination), QString("$/Sample"));
         pugi::xml_node session = ConverterConfiguration::FindSession(window.Document(), "demo");
-        pugi::xml_node mapping = session.child("Mappings").append_child("Mapping");
-        mapping.append_attribute("Source").set_value("$/Sample");
-        mapping.append_attribute("Target").set_value("$/Sample");
         if (!extraSettings.empty()) {
             ConverterConfiguration::SetKeyedElement(session.child("Settings"), "Setting", extraSettings, "1");
         }

@@ -3,9 +3,11 @@
 #include "WindowFixture.h"
 
 #include "configuration/common/CollectionPickerDialog.h"
+#include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/LogViewerForm.h"
+#include "configuration/common/MappingDialogs.h"
 #include "configuration/common/MigrationRunPage.h"
 #include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
@@ -130,6 +132,21 @@ void ScreenshotTests::RenderEveryWindowPageAndDialog() {
     QTreeWidgetItem* rootNode = tree.MakeNode(root);
     tree.SetTree(rootNode, rootNode->child(0)->child(1));
     Shoot(&tree, "repository-tree-dialog");
+
+    // The mappings page with a branch column, and both mapping dialogs.
+    FolderMappingsPage mappings(nullptr, nullptr, true, "Branch", true);
+    mappings.resize(900, 400);
+    mappings.Mappings = {{"", "/trunk", "$/Sample/main", false, LineEndingsType::Default, {}},
+                         {"", "/trunk/junk", "$/Sample/main/junk", true, LineEndingsType::Default, {}},
+                         {"*", "/branches/{branch}", "$/Sample/{branch}", false, LineEndingsType::Unix, {}}};
+    mappings.RebuildRows();
+    Shoot(&mappings, "folder-mappings-page");
+    PathPairDialog pair(nullptr, nullptr, &window);
+    pair.SetMapping(mappings.Mappings[0]);
+    Shoot(&pair, "path-pair-dialog");
+    FolderMappingDialog branchMapping(nullptr, nullptr, "Branch", true, &window);
+    branchMapping.SetMapping(mappings.Mappings[2]);
+    Shoot(&branchMapping, "folder-mapping-dialog");
 
     // The run page after a run, and the log viewer.
     MigrationRunPage run;

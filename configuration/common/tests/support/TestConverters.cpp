@@ -3,6 +3,7 @@
 #include "configuration/common/ControlLayout.h"
 #include "configuration/common/FormHelpers.h"
 #include "configuration/common/FormTabHost.h"
+#include "configuration/common/TfsRepositoryBrowser.h"
 
 #include <QDir>
 #include <QLabel>
@@ -92,6 +93,13 @@ void TestConverterConfiguration::BuildPages(QTabWidget* tabs, const std::string&
         TabPages.push_back(FormTabHost::HostForm(tabs, m_database));
     }
     TabPages.push_back(FormTabHost::HostForm(tabs, m_settings));
+    if (m_texts.AllPages && m_texts.MappingsPage) {
+        auto destination = std::make_shared<TfsRepositoryBrowser>(
+            m_server->ServerList(), std::make_shared<TfsPageServerNameSource>(m_server));
+        m_mappings = new FolderMappingsPage(nullptr, destination, false, "Branch", true);
+        m_mappings->SetSettings(m_settings->Settings());
+        TabPages.push_back(FormTabHost::HostForm(tabs, m_mappings));
+    }
     if (m_texts.AllPages && DependenciesAvailable) {
         m_run = new MigrationRunPage;
         m_run->SetSettings(m_settings->Settings());
@@ -118,6 +126,9 @@ void TestConverterConfiguration::LoadSession(pugi::xml_document& document, const
         m_database->LoadPage(document, sessionId);
     }
     m_settings->LoadPage(document, sessionId);
+    if (m_mappings) {
+        m_mappings->LoadPage(document, sessionId);
+    }
 }
 
 void TestConverterConfiguration::SaveSession(pugi::xml_document& document, const std::string& sessionId) {
@@ -129,6 +140,9 @@ void TestConverterConfiguration::SaveSession(pugi::xml_document& document, const
         m_database->SavePage(document, sessionId);
     }
     m_settings->SavePage(document, sessionId);
+    if (m_mappings) {
+        m_mappings->SavePage(document, sessionId);
+    }
 }
 
 std::unique_ptr<ConverterConfiguration> TestConverterConfiguration::CreateFreshCopy() const {
@@ -151,7 +165,7 @@ std::unique_ptr<TestConverterConfiguration> FullTfsPlugin() {
 std::unique_ptr<TestConverterConfiguration> DemoPlugin() {
     return std::make_unique<TestConverterConfiguration>(
         TestConverterTexts{"libvantrel_demo_converter.so", "Demo", "DemoProviderFactory",
-                           "vantrel_demo_converter", "DemoProvider", true});
+                           "vantrel_demo_converter", "DemoProvider", true, true});
 }
 
 std::unique_ptr<TestConverterConfiguration> MissingPlugin() {

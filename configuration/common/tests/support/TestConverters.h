@@ -3,6 +3,7 @@
 #include "configuration/common/ConfigurationPage.h"
 #include "configuration/common/ConverterConfiguration.h"
 #include "configuration/common/DatabasePage.h"
+#include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/MigrationRunPage.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/common/TfsServerPage.h"
@@ -43,6 +44,8 @@ struct TestConverterTexts {
     // Also builds the session pages every real plug-in has (destination, database, and those that
     // follow), in their order.
     bool AllPages = false;
+    // With AllPages, also the folder mappings page (over a TFS browser of the destination page).
+    bool MappingsPage = false;
 };
 
 // A plug-in of the window over one converter: the connection page and the settings page, and with
@@ -65,6 +68,7 @@ public:
     TfsServerPage* ServerPage() const { return m_server; }
     DatabasePage* Database() const { return m_database; }
     MigrationRunPage* RunPage() const { return m_run; }
+    FolderMappingsPage* MappingsPage() const { return m_mappings; }
 
 private:
     void BuildPages(QTabWidget* tabs, const std::string& sessionId);
@@ -75,6 +79,7 @@ private:
     QPointer<TfsServerPage> m_server;
     QPointer<DatabasePage> m_database;
     QPointer<MigrationRunPage> m_run;
+    QPointer<FolderMappingsPage> m_mappings;
 };
 
 // The TFS-to-TFS converter (vantrel_tfs_converter:TFSProviderFactory), installed in build/lib.
