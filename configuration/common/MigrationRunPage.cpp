@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -55,21 +56,32 @@ struct RunState {
     MigrationRunPage::Clock Now = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point StartTime;
 
-    // At most one refresh waits in the window's queue; the handlers never wait for it.
+    // At most one refresh waits in the window's queue; the handlers never wait for it. The window
+    // redraws at most every RefreshInterval, so a fast run does not keep a core busy redrawing.
     void RequestRefresh(const std::shared_ptr<RunState>& self) {
         if (RefreshPending.exchange(true)) {
             return;
         }
         QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                self->RefreshPending = false;
-                if (self->Page) {
-                    GuardSlot(self->Page, [&] { self->Page->Refresh(); });
-                }
-            },
-            Qt::QueuedConnection);
+            qApp, [self] { self->RefreshWhenDue(self); }, Qt::QueuedConnection);
     }
+    void RefreshWhenDue(const std::shared_ptr<RunState>& self) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - LastRefresh < RefreshInterval) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(RefreshInterval - (now - LastRefresh));
+            QTimer::singleShot(static_cast<int>(wait.count()) + 1, qApp,
+                               [self] { self->RefreshWhenDue(self); });
+            return;
+        }
+        RefreshPending = false;
+        LastRefresh = now;
+        if (Page) {
+            GuardSlot(Page, [&] { Page->Refresh(); });
+        }
+    }
+    static constexpr std::chrono::milliseconds RefreshInterval{50};
+    std::chrono::steady_clock::time_point LastRefresh{}; // window thread only
 };
 
 // The list asks for the rows on screen only; row 0 is the newest message.
@@ -422,10 +434,15 @@ void MigrationRunPage::Start() {
             return;
         }
     }
+    RunFile(window->FilePath());
+}
+
+void MigrationRunPage::RunFile(const std::string& path) {
+    if (m_worker->IsBusy()) {
+        return;
+    }
     ResetRun();
     m_viewLog->setEnabled(false);
-
-    const std::string path = window->FilePath();
     auto state = m_state;
     m_worker->SetWork([state, path](const BackgroundWorker::Token&) {
         detail::MessageLines lines(state);

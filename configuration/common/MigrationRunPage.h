@@ -60,6 +60,8 @@ public:
     void SetSessionId(std::string sessionId) { m_sessionId = std::move(sessionId); }
 
     void Start();
+    // Start's run once the checks passed: the configuration file at `path` on the worker.
+    void RunFile(const std::string& path);
     void Stop();
     void ViewLog();
     // The log file View Log opens: MigrationLogFile against the configuration's folder, or the

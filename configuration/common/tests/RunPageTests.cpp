@@ -235,7 +235,8 @@ void RunPageTests::MessagesFromManyThreadsKeepTheNewest2000() {
         thread.join();
     }
     page.OnMessage(Level::Warning, "the last one");
-    QTest::qWait(20); // the queued refresh
+    // The queued refresh shows them.
+    QVERIFY(QTest::qWaitFor([&] { return page.MessageList()->model()->rowCount() == 2000; }, 5000));
     const auto messages = page.Messages();
     QCOMPARE(messages.size(), std::size_t(2000));
     QVERIFY(messages.front().Message != MigrationRunPage::StartText); // the oldest went first
