@@ -2,14 +2,15 @@
 """Writes a CVS module of many commits as ,v files directly (real commits would take hours, since
 cvs waits for the clock after each one), for the CVS converter's benchmark.
 
-    cvs_generate_module.py REPOSITORY MODULE COMMITS [SEED]
+    cvs_generate_module.py REPOSITORY MODULE COMMITS [SEED [TAG_EVERY BRANCH_EVERY]]
 
 REPOSITORY is made with its CVSROOT folder (as `cvs init` would) when missing. The module gets an
 import of some files with vendor updates, then COMMITS commits of one to five files each in nested
 folders: commit ids on most, an older stretch without, branches with commits, tags, removes and
 re-adds, -kb files, files added over time. The same seed gives the same module. Each revision's
 text extends its predecessor's by a line, so every delta is a tail deletion (trunk) or a tail
-addition (branches), as RCS stores them. Prints a one-line summary.
+addition (branches), as RCS stores them. A tag is made every TAG_EVERY commits (500) and a branch
+every BRANCH_EVERY commits (2000), each halfway through its stretch. Prints a one-line summary.
 """
 
 import os
@@ -142,7 +143,7 @@ def write_rcs(folder, f):
     os.chmod(path, 0o444)
 
 
-def generate(repository, module, commits, seed):
+def generate(repository, module, commits, seed, tag_every=500, branch_every=2000):
     rng = random.Random(seed)
     os.makedirs(os.path.join(repository, "CVSROOT"), exist_ok=True)
     for name in ("history", "val-tags"):
@@ -231,12 +232,12 @@ def generate(repository, module, commits, seed):
             else:
                 lines = head_lines + [f.line("%s %s" % (comment, number))]
                 f.trunk.append(Revision(number, now, author, "Exp", cid, comment, lines))
-        if commit_number % 500 == 250:
+        if commit_number % tag_every == tag_every // 2:
             tags += 1
             for f in files:
                 if f.alive():
                     f.symbols.insert(0, ("REL_%d" % tags, f.head().number if not f.default_vendor else f.vendor[-1].number))
-        if commit_number % 2000 == 1000 and len(branches) < 5:
+        if commit_number % branch_every == branch_every // 2 and len(branches) < 5:
             name = "BR_%d" % (len(branches) + 1)
             branches[name] = {}
             for f in files:
@@ -257,4 +258,5 @@ def generate(repository, module, commits, seed):
 if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    generate(sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+    generate(sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else 1,
+             int(sys.argv[5]) if len(sys.argv) > 5 else 500, int(sys.argv[6]) if len(sys.argv) > 6 else 2000)

@@ -26,12 +26,13 @@ using test::CvsSessionOptions;
 
 constexpr const char* Module = "mod";
 
-// A module of a few hundred commits written by the benchmark's generator.
+// A module of a few hundred commits written by the benchmark's generator: vendor updates, removes
+// and re-adds, seven tags and two branches with commits.
 std::string GeneratedRepository(const std::string& folder, int commits) {
     const std::string repository = folder + "/repo";
     vantrel::cvs::testing::Run({core::FindExecutable("python3").value_or("/usr/bin/python3"),
                                 std::string(VANTREL_SOURCE_DIR) + "/bench/cvs_generate_module.py", repository,
-                                Module, std::to_string(commits), "11"},
+                                Module, std::to_string(commits), "11", "40", "100"},
                                folder);
     return repository;
 }
@@ -41,6 +42,7 @@ CvsSessionOptions Options(const std::string& repository) {
     options.Root = ":local:" + repository;
     options.Module = Module;
     options.Settings = {{"UseCommitIdForConsolidation", "true"}};
+    options.Mappings = {{"/", "$/Sample/trunk", ""}, {"*:/", "$/Sample/branches/{branch}", ""}};
     return options;
 }
 
@@ -60,7 +62,7 @@ std::vector<TargetChangeset> TargetHistory(const CvsMigration& migration) {
         if (changeset.Changes.empty()) {
             continue;
         }
-        history.push_back({changeset.Owner, changeset.Comment, migration.TargetTree("$/Sample/trunk", id)});
+        history.push_back({changeset.Owner, changeset.Comment, migration.TargetTree("$/Sample", id)});
     }
     return history;
 }
@@ -73,6 +75,10 @@ TEST(CvsKilledMigration, ResumesToTheTargetOfAnUninterruptedRun) {
     ASSERT_EQ(reference.Run(reference.WriteConfiguration(Options(repository))), 0) << reference.Problems();
     const auto expected = TargetHistory(reference);
     ASSERT_GT(expected.size(), 250u);
+    const auto& last = expected.back().Tree;
+    const auto branched = last.lower_bound("branches/BR_1/");
+    ASSERT_TRUE(branched != last.end() && branched->first.rfind("branches/BR_1/", 0) == 0)
+        << "the branches migrated";
 
     CvsMigration migration;
     const std::string configuration = migration.WriteConfiguration(Options(repository));
@@ -116,7 +122,9 @@ TEST(CvsKilledMigration, ResumesToTheTargetOfAnUninterruptedRun) {
         EXPECT_EQ(actual[i].Comment, expected[i].Comment);
         EXPECT_EQ(actual[i].Tree, expected[i].Tree);
     }
-    EXPECT_EQ(migration.TargetLabels("$/Sample/trunk"), reference.TargetLabels("$/Sample/trunk"));
+    const auto labels = reference.TargetLabels("$/Sample");
+    EXPECT_GE(labels.size(), 5u);
+    EXPECT_EQ(migration.TargetLabels("$/Sample"), labels);
 }
 
 } // namespace

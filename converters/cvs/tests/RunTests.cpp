@@ -91,6 +91,42 @@ TEST(CvsRunTest, ASecondRunMigratesNothingAndALaterOneExactlyTheNewCommits) {
                                     migration.Path()));
 }
 
+// Label groups per name, from the database.
+std::map<std::string, int> LabelGroups(const CvsMigration& migration) {
+    core::SqliteDatabase database(migration.Path() + "/migration.db", false);
+    auto query =
+        database.Prepare("SELECT Name, COUNT(*) FROM ChangeGroups WHERE Name LIKE 'Tag|%' GROUP BY Name");
+    std::map<std::string, int> counts;
+    while (query.Step()) {
+        counts[query.ColumnText(0)] = query.ColumnInt(1);
+    }
+    return counts;
+}
+
+TEST(CvsRunTest, ALabelGroupSavedByAnEarlierRunIsNotSavedAgainBeforeItMigrates) {
+    // Analysis only, twice: the label groups of the first run are pending, not yet in the
+    // conversion history, and the second run must not save them again.
+    GeneratedModule module;
+    module.CommitMore("tagged");
+    CvsMigration migration;
+    CvsSessionOptions options = Options(module);
+    options.Settings.push_back({"SkipMigration", "true"});
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options, "analysis.xml")), 0)
+        << migration.Problems();
+    const auto labels = LabelGroups(migration);
+    ASSERT_GE(labels.size(), 1u);
+    for (const auto& [name, count] : labels) {
+        EXPECT_EQ(count, 1) << name;
+    }
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options, "analysis.xml")), 0)
+        << migration.Problems();
+    EXPECT_EQ(LabelGroups(migration), labels);
+
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(Options(module))), 0) << migration.Problems();
+    EXPECT_EQ(LabelGroups(migration), labels);
+    EXPECT_EQ(migration.TargetLabels("$/Sample/trunk").count("MORE_tagged"), 1u);
+}
+
 TEST(CvsRunTest, BadInputFailsNamingWhatIsWrongAndChangesNothing) {
     GeneratedModule module;
     CvsMigration migration;
