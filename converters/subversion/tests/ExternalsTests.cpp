@@ -168,6 +168,7 @@ TEST(ExternalsClassification, TheFileFollowsItsFolderThroughCopiesMovesAndReplac
     }
 }
 
+// (The translating mode runs over the same fixture with every other history in MigrationTests.)
 TEST(ExternalsMigration, EachFolderKeepsItsFileThroughCopiesMovesAndReplacements) {
     SvnMigration migration("externals.dump");
     SvnSessionOptions options;

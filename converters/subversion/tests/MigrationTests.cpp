@@ -1,10 +1,13 @@
 // Real repositories migrated through vantrel-run into a fresh collection, each compared with its
-// source at every revision: paths, file bytes, owners, comments and dates.
+// source at every revision: paths, file bytes, owners, comments and dates, and the generated
+// externals file of every folder with a definition.
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/svn/testing/DumpWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace vantrel::converters::subversion::test {
 namespace {
@@ -24,11 +27,24 @@ const std::vector<std::pair<std::string, std::string>> TrunkAndBranches = {
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
+// The fixtures' externals definitions name no URL of their repository (relative forms only), so
+// the translating mode writes them with every line ended by LF and nothing else changed.
+std::string WithLineEnds(const std::string& definition) {
+    std::string text;
+    std::istringstream lines(definition);
+    for (std::string line; std::getline(lines, line);) {
+        text += (line.ends_with('\r') ? line.substr(0, line.size() - 1) : line) + "\n";
+    }
+    return text;
+}
+
 TEST_P(EndToEnd, TheTargetMatchesTheSourceAtEveryRevision) {
     const Case& c = GetParam();
     SvnMigration migration(std::string(c.Dump) + ".dump");
     SvnSessionOptions options;
     options.Mappings = c.Mappings;
+    options.Settings = {{"ExternalsHandler", "MapToFileAndTranslateInfo"}};
+    options.ExternalsFile = WithLineEnds;
     ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0)
         << migration.Problems() << migration.Actions();
     const auto differences = migration.Compare(options);
@@ -54,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RevisionsWithoutAuthorOrDate", "authors", {{"/trunk", "$/Sample/trunk"}}},
         Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches},
         Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches},
-        Case{"CopiesOfFilesWithKeywords", "keywords", TrunkAndBranches}),
+        Case{"CopiesOfFilesWithKeywords", "keywords", TrunkAndBranches},
+        Case{"ExternalsDefinitions", "externals", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace
