@@ -35,5 +35,9 @@ VANTREL_EXPORT_CONFIG_FACTORY {
 
 VANTREL_EXPORT_PLUGIN_VERSION("1.0")
 
-// Its source is a TFS collection: the dependency checker asks for the TFS client only.
-VANTREL_EXPORT_CONVERTER_ID("TFS")
+// Its source is a TFS collection: the dependency checker asks for the TFS client only. The copy
+// built as vantrel_demo_cvs_converter says it is the CVS converter, so tests see a missing client.
+#ifndef VANTREL_DEMO_CONVERTER_ID
+#define VANTREL_DEMO_CONVERTER_ID "TFS"
+#endif
+VANTREL_EXPORT_CONVERTER_ID(VANTREL_DEMO_CONVERTER_ID)

@@ -5,6 +5,7 @@
 
 #include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/MappingDialogs.h"
+#include "configuration/common/RepositoryBrowserDialog.h"
 
 #include "platform/core/Files.h"
 #include "platform/toolkit/MigrationConfiguration.h"
@@ -31,6 +32,7 @@ private slots:
     void BranchPrefixRoundTrip();
     void EditByKeysAndClicks();
     void TemplateBranchIsChecked();
+    void BranchDialogShowsTheViews();
 };
 
 namespace {
@@ -57,6 +59,26 @@ protected:
     RepositoryItemPtr OnGetFolders(const std::string&, const std::string&,
                                    const std::optional<std::string>&) override {
         return nullptr;
+    }
+};
+
+// A source with views: "main", "old" (kind 2) and "rel" below a root.
+class ViewsBrowser : public RootedBrowser {
+public:
+    ViewsBrowser() : RootedBrowser("") {}
+    bool HasSecondLevel() const override { return true; }
+
+protected:
+    RepositoryItemPtr GetRootItem() override {
+        auto root = std::make_shared<RepositoryItem>("views");
+        root->ChildrenLoaded = true;
+        for (const auto& [name, kind] : {std::pair{"main", 1}, std::pair{"old", 2}, std::pair{"rel", 1}}) {
+            auto view = std::make_shared<RepositoryItem>(name);
+            view->Kind = kind;
+            view->ChildrenLoaded = true;
+            root->AddChild(view);
+        }
+        return root;
     }
 };
 
@@ -300,6 +322,37 @@ void MappingsPageTests::TemplateBranchIsChecked() {
         QCOMPARE(dialog.result() == QDialog::Accepted, c.Accepted);
         QCOMPARE(dialog.Mapping().Branch, std::string(c.Branch));
     }
+}
+
+void MappingsPageTests::BranchDialogShowsTheViews() {
+    ModalDriver driver;
+    FolderMappingDialog dialog(std::make_shared<ViewsBrowser>(), nullptr, "View", false);
+    FolderMapping mapping;
+    mapping.Branch = "rel";
+    dialog.SetMapping(mapping);
+    dialog.show();
+    QVERIFY(dialog.BrowseBranchButton()->isEnabled());
+    bool checked = false;
+    driver.Then([&](QWidget* widget) {
+        auto* views = qobject_cast<RepositoryBrowserDialog*>(widget);
+        QVERIFY(views);
+        QTreeWidget* tree = views->Tree();
+        QVERIFY(QTest::qWaitFor([&] { return !tree->findItems("rel", Qt::MatchRecursive).isEmpty(); }, 5000));
+        // The current branch is selected; the kind-2 view is shown apart.
+        QCOMPARE(tree->currentItem()->text(0), QString("rel"));
+        QTreeWidgetItem* old = tree->findItems("old", Qt::MatchRecursive).front();
+        QCOMPARE(old->toolTip(0), QString(FolderMappingDialog::KindTwoTip));
+        QVERIFY(tree->findItems("main", Qt::MatchRecursive).front()->toolTip(0).isEmpty());
+        QVERIFY(views->windowTitle().contains("view"));
+        tree->setCurrentItem(old);
+        QTest::mouseClick(views->OkButton(), Qt::LeftButton);
+        checked = true;
+    });
+    QTest::mouseClick(dialog.BrowseBranchButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(checked);
+    QCOMPARE(dialog.BranchBox()->text(), QString("old"));
+    QVERIFY(driver.Unexpected().isEmpty());
 }
 
 QTEST_MAIN(MappingsPageTests)

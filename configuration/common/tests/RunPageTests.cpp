@@ -50,6 +50,8 @@ private slots:
     void ViewerShowsTheTail_data();
     void ViewerShowsTheTail();
     void ViewerOnAGrowingFile();
+    // First of the runs: the runner's client check reads the environment once per process.
+    void MissingClientFailsTheSessionNamingIt();
     void RunMadeInTheWindowMigratesAndContinues();
     void StopBetweenGroupsAndFinishTheRest();
     void BrokenFileShowsTheLoadersMessage();
@@ -136,9 +138,9 @@ struct RunFixture {
         core::UserPrompt::Install(nullptr);
     }
 
-    void MakeSession(const std::string& extraSettings = {}) {
+    void MakeSession(const std::string& extraSettings = {}, int pluginRow = 1) {
         ConfigurationMainForm& window = *Window.Window;
-        Window.Driver.Then(FillNewSession(1, "demo"));
+        Window.Driver.Then(FillNewSession(pluginRow, "demo"));
         window.NewAction()->trigger();
         QVERIFY(Window.Driver.WaitUntilDone());
         auto* connection = ShownPage<TestConnectionPage>(window);
@@ -425,6 +427,13 @@ void RunPageTests::StopBetweenGroupsAndFinishTheRest() {
         QFAIL("no group processed");
     }
     QVERIFY(run->IsRunning());
+    // A double click on a row while it runs shows nothing (an unexpected box would be recorded).
+    QTableView* list = run->MessageList();
+    const QPoint firstRow = list->visualRect(list->model()->index(0, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::qWait(30);
+    QVERIFY(fixture.Window.Driver.Unexpected().isEmpty());
     // While it runs: Start again, Open, New, Save and Exit are refused.
     fixture.Window.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
     QTest::mouseClick(run->StartButton(), Qt::LeftButton);
@@ -440,6 +449,12 @@ void RunPageTests::StopBetweenGroupsAndFinishTheRest() {
     QTest::mouseClick(run->StopButton(), Qt::LeftButton);
     QVERIFY(finished.wait(60000));
     QVERIFY2(Row(run, 0).startsWith(MigrationRunPage::Stopped), qPrintable(Row(run, 0)));
+    // Once it ended, a double click shows the row's text.
+    fixture.Window.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, firstRow);
+    QVERIFY(fixture.Window.Driver.WaitUntilDone());
+    QCOMPARE(fixture.Window.Driver.Messages().last(), Row(run, 0));
     const auto partial = History(*fixture.Target, SourceComments).size();
     QVERIFY(partial >= 1 && partial < SourceComments.size());
     // The next run finishes the rest.
@@ -468,6 +483,29 @@ void RunPageTests::BrokenFileShowsTheLoadersMessage() {
         named = named || message.Message.find(fixture.Path) != std::string::npos;
     }
     QVERIFY(named);
+}
+
+void RunPageTests::MissingClientFailsTheSessionNamingIt() {
+    RunFixture fixture;
+    fixture.Window.Window->RegisterConverter(DemoCvsPlugin());
+    fixture.MakeSession({}, 2);
+    // The client goes after the window checked it: the session's own check at its start says so.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", fixture.Window.PathIn("no-programs").c_str(), 1);
+    const bool finished = fixture.StartAndWait();
+    ::setenv("PATH", path.c_str(), 1);
+    QVERIFY(finished);
+    QVERIFY2(Row(fixture.Run, 0).startsWith(MigrationRunPage::Aborted), qPrintable(Row(fixture.Run, 0)));
+    bool named = false;
+    for (const auto& message : fixture.Run->Messages()) {
+        named = named || (message.Message.find("needs is not installed") != std::string::npos &&
+                          message.Message.find("cvs") != std::string::npos);
+    }
+    QVERIFY(named);
+    QCOMPARE(fixture.Target->GetVersionControlServer().GetLatestChangesetId(),
+             MakeCollection(fixture.Window.PathIn("fresh"), "target.tfs")
+                 ->GetVersionControlServer()
+                 .GetLatestChangesetId());
 }
 
 QTEST_MAIN(RunPageTests)

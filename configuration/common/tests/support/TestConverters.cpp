@@ -168,6 +168,12 @@ std::unique_ptr<TestConverterConfiguration> DemoPlugin() {
                            "vantrel_demo_converter", "DemoProvider", true, true});
 }
 
+std::unique_ptr<TestConverterConfiguration> DemoCvsPlugin() {
+    return std::make_unique<TestConverterConfiguration>(
+        TestConverterTexts{"libvantrel_demo_cvs_converter.so", "Demo CVS", "DemoProviderFactory",
+                           "vantrel_demo_cvs_converter", "DemoCvsProvider", true, true});
+}
+
 std::unique_ptr<TestConverterConfiguration> MissingPlugin() {
     return std::make_unique<TestConverterConfiguration>(
         TestConverterTexts{"libvantrel_missing_converter.so", "Missing", "MissingProviderFactory",

@@ -89,6 +89,8 @@ std::unique_ptr<TestConverterConfiguration> FullTfsPlugin();
 // The runner's demo converter (vantrel_demo_converter:DemoProviderFactory) with every session page;
 // its connection page's server box names the source collection.
 std::unique_ptr<TestConverterConfiguration> DemoPlugin();
+// The demo converter built again claiming the CVS converter's id (its check needs cvs on PATH).
+std::unique_ptr<TestConverterConfiguration> DemoCvsPlugin();
 // A converter whose file exists nowhere.
 std::unique_ptr<TestConverterConfiguration> MissingPlugin();
 // The runner's test plug-in, which says it is the CVS converter (its check needs cvs on PATH).
