@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -376,6 +377,8 @@ void RunPageTests::RunMadeInTheWindowMigratesAndContinues() {
     // View Log shows the tail of the relative log file, beside the configuration.
     const std::string log = fixture.Window.PathIn("logs/run.log");
     QCOMPARE(QString::fromStdString(run->LogFilePath()), QString::fromStdString(log));
+    QVERIFY2(std::filesystem::exists(log), "the framework writes the relative log beside the configuration");
+    QVERIFY(LogViewerForm::ReadTail(log).contains("demo"));
     bool shown = false;
     fixture.Window.Driver.Then([&](QWidget* widget) {
         auto* viewer = qobject_cast<LogViewerForm*>(widget);
