@@ -3,6 +3,8 @@
 #include "configuration/common/FormHelpers.h"
 #include "support/AboutBox.h"
 #include "support/FileToolFormFactory.h"
+#include "support/LabelCompareForm.h"
+#include "support/LabelDeleteForm.h"
 #include "support/MigrationActionsForm.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/ToolChooserDialog.h"
@@ -37,6 +39,10 @@ ToolRegistry SupportMainForm::DefaultTools() {
         [](const std::string& path) -> QWidget* { return new SessionDataMaintenanceForm(path); });
     tools["Migration actions"] = std::make_shared<FileToolFormFactory>(
         [](const std::string& path) -> QWidget* { return new MigrationActionsForm(path); });
+    tools["Label compare"] =
+        std::make_shared<ToolFormFactory>([]() -> QWidget* { return new LabelCompareForm(); });
+    tools["Label delete"] =
+        std::make_shared<ToolFormFactory>([]() -> QWidget* { return new LabelDeleteForm(); });
     return tools;
 }
 
