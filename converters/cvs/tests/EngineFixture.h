@@ -42,7 +42,8 @@ Mapping(std::string source, std::string target, bool cloak = false,
 struct EngineFixture {
     explicit EngineFixture(std::vector<toolkit::VersionControlMapping> mappings,
                            std::vector<std::pair<std::string, std::string>> settings = {},
-                           std::string cvsRoot = ":local:/nonexistent", std::string module = "mod") {
+                           std::string cvsRoot = ":local:/nonexistent", std::string module = "mod",
+                           const std::string& cvsProgram = {}) {
         toolkit::DatabaseSettings database;
         database.Name = "migration";
         database.FilePath = Folder.Path() + "/migration.db";
@@ -50,7 +51,9 @@ struct EngineFixture {
         Database->CreateSchema();
         toolkit::DataAccessManager::SetCurrent(Database);
 
-        auto provider = std::make_unique<CVSProvider>();
+        auto provider =
+            cvsProgram.empty() ? std::make_unique<CVSProvider>() : std::make_unique<CVSProvider>(cvsProgram);
+        provider->Client().SetPasswordFile(Folder.Path() + "/passfile");
         provider->SetCVSRoot(std::move(cvsRoot));
         provider->SetModule(std::move(module));
         provider->SetWorkingDirectory(Folder.Path() + "/work");

@@ -3,7 +3,9 @@
 
 #include "EngineFixture.h"
 #include "LogBuilder.h"
+#include "cvsclient/testing/CvsFixture.h"
 #include "platform/core/Sqlite.h"
+#include "platform/toolkit/MigrationException.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,40 @@ TEST(EngineRunTest, SkipAnalysisSavesNothing) {
     run.Fixture.Engine->Run();
     EXPECT_TRUE(run.GroupComments().empty());
     EXPECT_EQ(run.Fixture.Engine->Mark(), "");
+}
+
+// cvs writes the whole log but exits with 1 (a file it could not read, say): tolerated only with
+// SkipChangeLogErrors, and then the analysis goes on with the log cvs wrote.
+TEST(EngineRunTest, ALogWithErrorsFailsTheRunUnlessSkipChangeLogErrorsIsSet) {
+    vantrel::cvs::testing::TestRepository repository;
+    repository.Import("mod", {{"a.txt", "a\n"}});
+    repository.Commit("mod", "a.txt", "a\nb\n", "edit a");
+    vantrel::cvs::testing::ScriptFolder scripts;
+    const std::string real = vantrel::cvs::testing::CvsProgram();
+    const std::string fake = scripts.Add(
+        "cvs", "for a in \"$@\"; do if [ \"$a\" = log ]; then \"" + real +
+                   "\" \"$@\"; echo 'cvs log: cannot read one file' >&2; exit 1; fi; done\nexec \"" + real +
+                   "\" \"$@\"\n");
+    for (const bool tolerate : {false, true}) {
+        SCOPED_TRACE(tolerate ? "tolerated" : "refused");
+        EngineFixture fixture(
+            {Mapping("/", "$/Sample/trunk")},
+            {{"SkipChangeLogErrors", tolerate ? "true" : "false"}, {"UseCommitIdForConsolidation", "true"}},
+            ":local:" + repository.Root(), "mod", fake);
+        if (!tolerate) {
+            try {
+                fixture.Engine->Run();
+                ADD_FAILURE() << "the failed log was taken";
+            } catch (const toolkit::MigrationException& failure) {
+                EXPECT_NE(std::string(failure.what()).find("cannot read one file"), std::string::npos)
+                    << failure.what();
+            }
+            EXPECT_EQ(fixture.Engine->Mark(), "");
+            continue;
+        }
+        fixture.Engine->Run();
+        EXPECT_NE(fixture.Engine->Mark(), "") << "the analysis went on with the log cvs wrote";
+    }
 }
 
 } // namespace
