@@ -127,6 +127,35 @@ TEST(CvsRunTest, ALabelGroupSavedByAnEarlierRunIsNotSavedAgainBeforeItMigrates) 
     EXPECT_EQ(migration.TargetLabels("$/Sample/trunk").count("MORE_tagged"), 1u);
 }
 
+// A Windows mapping gives text files CR LF; -kb files and the extensions LineEndingBinaryOverrides
+// names (blanks around entries included) are fetched as binary and keep their bytes.
+TEST(CvsRunTest, AWindowsMappingRewritesTextFilesButNotBinaryOnes) {
+    GeneratedModule module;
+    CvsMigration migration;
+    CvsSessionOptions options = Options(module);
+    options.Mappings = {{"/", "$/Sample/trunk", "Windows"}};
+    options.Settings.push_back({"LineEndingBinaryOverrides", " .H ; c"});
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options)), 0) << migration.Problems();
+    const auto actual = migration.TargetTree("$/Sample/trunk", migration.TargetLatest());
+    auto expected =
+        test::Checkout(module.Repository(), Module, {"-D", "2099-01-01 00:00:00 +0000"}, migration.Path());
+    std::map<std::string, int> rewritten;
+    for (auto& [path, bytes] : expected) {
+        const std::string extension = path.substr(path.rfind('.'));
+        if (extension == ".txt") {
+            std::string windows;
+            for (char c : bytes) {
+                windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            }
+            bytes = windows;
+        }
+        ++rewritten[extension];
+    }
+    EXPECT_GE(rewritten[".txt"], 5);
+    EXPECT_GE(rewritten[".bin"] + rewritten[".c"] + rewritten[".h"], 5);
+    EXPECT_EQ(actual, expected);
+}
+
 TEST(CvsRunTest, BadInputFailsNamingWhatIsWrongAndChangesNothing) {
     GeneratedModule module;
     CvsMigration migration;
