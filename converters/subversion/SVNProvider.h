@@ -103,8 +103,9 @@ public:
 
     // --- the framework's download calls ---
     // Streams one file revision into workingPath on a worker of its own, waiting at most
-    // FileDownloadTimeout seconds. A folder is refused; a symbolic link arrives as its link text.
-    // An abandoned worker never writes to workingPath. Failures are traced and give false.
+    // FileDownloadTimeout seconds (a file:// repository is read on the calling thread, without a
+    // time-out: nothing there can stall). A folder is refused; a symbolic link arrives as its link
+    // text. An abandoned worker never writes to workingPath. Failures are traced and give false.
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem* item) override;
     // Batched downloads are not offered: false, so the framework fetches the files one by one.

@@ -5,11 +5,13 @@
 
 #include "platform/core/Abort.h"
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/TraceManager.h"
 
 #include <atomic>
 #include <charconv>
+#include <unistd.h>
 
 namespace vantrel::converters::subversion {
 
@@ -83,6 +85,22 @@ bool SVNProvider::PerformDownload(const std::string& workingPath, const std::str
     ThrottleRequest();
 
     const svn::CatOptions catOptions{IgnoreKeywordSubstitution()};
+    if (core::StartsWithIgnoreCase(url, ThrottleExemptPrefix)) {
+        // A local repository is read on this thread: no network can stall it, and a worker per
+        // file costs two hand-offs between threads, which on a busy machine take longer than the
+        // read. The session's abort still stops it.
+        {
+            std::lock_guard lock(m_lock);
+            options = SessionClientOptions();
+        }
+        core::AbortToken never;
+        if (Export(options, never, url, *number, workingPath, catOptions, serverPath, revision)) {
+            return true;
+        }
+        ::unlink(workingPath.c_str()); // what a failed read left: never taken for the content
+        ThrowIfAborted();
+        return false;
+    }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     const bool exported = FetchWithTimeout(
         workingPath, [options, url, number = *number, catOptions, serverPath, revision,
