@@ -206,6 +206,19 @@ CVSBranchAnalysis::MakeBranchChangeset(const CVSChangeset& at, CVSBranch& branch
     auto made = std::make_shared<CVSChangeset>();
     made->SetAuthor(at.Author());
     made->SetDate(at.Date());
+    if (state.NoCommits) {
+        // A branch never committed on lands wherever the history has a changeset a second after
+        // its last branch point: after the last one today, before a commit made later. Its own
+        // date and the author of its last branch point keep it the same changeset either way, so
+        // an incremental run still finds it (and its mark) and never makes the branch twice.
+        made->SetDate(branch.Date);
+        ItemPtr last;
+        for (const ItemPtr& point : branch.Revisions)
+            if (point->Changeset() && (!last || point->Date() > last->Date()))
+                last = point;
+        if (last)
+            made->SetAuthor(last->Changeset()->Author());
+    }
     made->SetComment(BranchCommentPrefix + branch.Name);
     made->SetName(branch.Name);
     made->SetType(CommonChangesetType::Branch);

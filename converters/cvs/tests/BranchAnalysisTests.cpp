@@ -13,6 +13,7 @@ namespace {
 using test::Dead;
 using test::Describe;
 using test::LogFile;
+using test::LogRevision;
 using test::MappingList;
 using test::PassFixture;
 using test::Rev;
@@ -136,6 +137,29 @@ TEST(BranchAnalysisTest, BranchChangesetsLandBeforeTheBranchIsUsedAndBranchFromT
     };
     for (const BranchRow& row : rows)
         Check(row);
+}
+
+TEST(BranchAnalysisTest, ABranchNeverCommittedOnIsTheSameChangesetWhenCommitsFollowItLater) {
+    // Made after the last commit, then found again once the trunk went on: an incremental run
+    // must meet the changeset (and the mark) the first run migrated.
+    const auto branchChangeset = [](const std::vector<LogRevision>& revisions) {
+        PassFixture fixture(TrunkAndBranch());
+        auto changesets = fixture.Load({{"src/a.c", {{"BR", "1.1.0.2"}}, revisions}});
+        CVSAnalysisEngine::ChangesetBranchMap map;
+        CVSBranchAnalysis(fixture.Engine())
+            .AnalyseBranches(changesets, fixture.Engine().Store().Branches, map);
+        std::vector<std::string> identifiers;
+        for (const auto& changeset : changesets)
+            identifiers.push_back(changeset->ChangesetIdentifier());
+        return identifiers;
+    };
+    LogRevision later = Rev("1.2", 30, "c2", OneLine);
+    later.Author = "bob";
+    const auto before = branchChangeset({Rev("1.1", 0, "c1")});
+    const auto after = branchChangeset({later, Rev("1.1", 0, "c1")});
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(before, std::vector<std::string>(after.begin(), after.begin() + 2));
 }
 
 } // namespace
