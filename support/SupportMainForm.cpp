@@ -3,6 +3,7 @@
 #include "configuration/common/FormHelpers.h"
 #include "support/AboutBox.h"
 #include "support/FileToolFormFactory.h"
+#include "support/HistoryExportForm.h"
 #include "support/LabelCompareForm.h"
 #include "support/LabelDeleteForm.h"
 #include "support/MigrationActionsForm.h"
@@ -39,6 +40,8 @@ ToolRegistry SupportMainForm::DefaultTools() {
         [](const std::string& path) -> QWidget* { return new SessionDataMaintenanceForm(path); });
     tools["Migration actions"] = std::make_shared<FileToolFormFactory>(
         [](const std::string& path) -> QWidget* { return new MigrationActionsForm(path); });
+    tools["History export"] = std::make_shared<FileToolFormFactory>(
+        [](const std::string& path) -> QWidget* { return new HistoryExportForm(path); });
     tools["Label compare"] =
         std::make_shared<ToolFormFactory>([]() -> QWidget* { return new LabelCompareForm(); });
     tools["Label delete"] =

@@ -100,6 +100,24 @@ TFSProvider::TFSProvider(const std::string& xml) {
     ReadCommonElements(element);
 }
 
+namespace {
+
+// One file per entry in the changeset's folder: the key's own folders would cost several new
+// folders per changeset. Escaping the key again keeps distinct keys apart.
+std::string CachePathOfKey(const std::string& folder, int changeset, const std::string& cacheKey) {
+    const std::string relative = std::to_string(changeset / 1000) + "/" + std::to_string(changeset) + "/" +
+                                 core::FileSafeName(cacheKey);
+    try {
+        return core::SafeJoin(folder, relative);
+    } catch (const std::exception& e) {
+        throw toolkit::MigrationException("The download cache path of '" + cacheKey + "' at changeset " +
+                                          std::to_string(changeset) +
+                                          " leaves the download cache folder: " + e.what());
+    }
+}
+
+} // namespace
+
 std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                           const toolkit::IMigrationItem*) {
     int changeset = 0;
@@ -115,16 +133,11 @@ std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std
     if (DownloadCacheDirectory().empty()) {
         return {};
     }
-    // One file per entry in the changeset's folder: the key's own folders would cost several new
-    // folders per changeset. Escaping the key again keeps distinct keys apart.
-    const std::string relative = std::to_string(changeset / 1000) + "/" + std::to_string(changeset) + "/" +
-                                 core::FileSafeName(cacheKey);
-    try {
-        return core::SafeJoin(DownloadCacheDirectory(), relative);
-    } catch (const std::exception& e) {
-        throw toolkit::MigrationException("The download cache path of '" + cacheKey + "' at changeset " +
-                                          revision + " leaves the download cache folder: " + e.what());
-    }
+    return CachePathOfKey(DownloadCacheDirectory(), changeset, cacheKey);
+}
+
+std::string TFSProvider::CachePath(const std::string& folder, int changeset, const std::string& serverPath) {
+    return CachePathOfKey(folder, changeset, CacheKeyFor(serverPath));
 }
 
 bool TFSProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,

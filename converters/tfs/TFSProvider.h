@@ -28,6 +28,9 @@ public:
     // below the cache folder.
     std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                  const toolkit::IMigrationItem* item) override;
+    // The same path for a server path (its CacheKeyFor key): what the download step looks for.
+    // MigrationException when it would leave the folder.
+    static std::string CachePath(const std::string& folder, int changeset, const std::string& serverPath);
     void CleanWorkingDirectory() override;
 
 protected:

@@ -1,0 +1,365 @@
+// The history export window over the sample migration with zero-length versions added to its
+// source, driven offscreen; and the scan's pieces on their own.
+#include "HelmdeskTestSupport.h"
+#include "ModalDriver.h"
+
+#include "configuration/common/QtUserPrompt.h"
+#include "configuration/common/ResourceStrings.h"
+#include "converters/tfs/TFSProvider.h"
+#include "framework/CommonProvider.h"
+#include "platform/tfs/FixtureScript.h"
+#include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/tfs/VersionControlPath.h"
+#include "support/HistoryExportForm.h"
+#include "support/HistoryScan.h"
+#include "support/ServerPathListFormatter.h"
+#include "support/SupportMainForm.h"
+#include "support/ToolWorker.h"
+
+#pragma push_macro("slots")
+#undef slots
+#include "platform/tfs/VersionControlServer.h"
+#pragma pop_macro("slots")
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+using namespace vantrel;
+using namespace vantrel::support;
+using configuration::testing::ModalDriver;
+
+class HistoryExportToolTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void Format_data();
+    void Format();
+    void CachePathIsTheDownloadStepsPath();
+    void ScanListsExactlyTheEmptyVersionsOldestFirst();
+    void ScanPagesThroughManyChangesets();
+    void ItemHistoriesRecordContentAndDeletions();
+    void CancelledHistoriesLeaveTheRestEmpty();
+    void ExportReadsBackFieldByField();
+    void CacheFilesOnlyWhereTheSourceConfirms();
+    void WindowLooksRight();
+
+private:
+    void PressAndWait(HistoryExportForm& form, QPushButton* button);
+    tfs::VersionControlServer& Source() { return m_source->GetVersionControlServer(); }
+    std::vector<HistoryEntry> ScanSource(const std::string& below);
+
+    std::unique_ptr<testing::SampleMigration> m_sample;
+    std::shared_ptr<tfs::TfsTeamProjectCollection> m_source;
+    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
+    QWidget m_promptHost;
+};
+
+namespace {
+
+std::string Type(const HistoryEntry& entry) {
+    return tfs::ToString(HistoryReader::Normalised(entry.ChangeType));
+}
+
+} // namespace
+
+void HistoryExportToolTests::initTestCase() {
+    m_prompt = std::make_shared<configuration::QtUserPrompt>();
+    m_promptHost.show();
+    m_prompt->Attach(&m_promptHost);
+    core::UserPrompt::Install(m_prompt);
+    testing::SampleOptions options;
+    options.AnalysedSession = false;
+    m_sample = std::make_unique<testing::SampleMigration>(options);
+    m_source = tfs::TfsTeamProjectCollection::Open((m_sample->Folder() + "/source").toStdString());
+    tfs::FixtureScript(*m_source).ApplyFile(VANTREL_SOURCE_DIR "/support/tests/fixtures/empty-versions.tfs");
+}
+
+void HistoryExportToolTests::cleanupTestCase() {
+    m_source.reset();
+    m_prompt->Detach();
+    core::UserPrompt::Install(nullptr);
+}
+
+std::vector<HistoryEntry> HistoryExportToolTests::ScanSource(const std::string& below) {
+    HistoryList list;
+    HistoryReader::ReadEmptyVersions(Source(), "$/Sample", list, [] { return false; }, {});
+    std::vector<HistoryEntry> found;
+    for (const auto& entry : list.Snapshot()) {
+        if (tfs::VersionControlPath::IsSubItem(entry.ServerPath, below)) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+void HistoryExportToolTests::PressAndWait(HistoryExportForm& form, QPushButton* button) {
+    QSignalSpy done(form.Worker(), &ToolWorker::Finished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(done.wait(60000));
+}
+
+void HistoryExportToolTests::Format_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty list") << QStringList() << "";
+    QTest::newRow("one path loses its trailing separators") << QStringList{"$/A/b//"} << "$/A/b";
+    QTest::newRow("common folder") << QStringList{"$/A/b/c", "$/A/b/d", "$/A/b"} << "$/A/b";
+    QTest::newRow("the first path's spelling")
+        << QStringList{"$/Proj/Main/x", "$/PROJ/main/y"} << "$/Proj/Main";
+    QTest::newRow("other team projects give the root, never $") << QStringList{"$/A/x", "$/B/y"} << "$/";
+    QTest::newRow("a prefix of a name is no common folder") << QStringList{"$/Sample", "$/SampleX"} << "$/";
+    QTest::newRow("the root alone") << QStringList{"$/"} << "$/";
+}
+
+void HistoryExportToolTests::Format() {
+    QFETCH(QStringList, paths);
+    QFETCH(QString, expected);
+    std::vector<std::string> list;
+    for (const auto& path : paths) {
+        list.push_back(path.toStdString());
+    }
+    QCOMPARE(QString::fromStdString(ServerPathListFormatter::Format(list)), expected);
+}
+
+void HistoryExportToolTests::CachePathIsTheDownloadStepsPath() {
+    const std::string folder = "/cache";
+    const std::string path = converters::tfs::TFSProvider::CachePath(folder, 5000, "$/Sample/a b.txt");
+    converters::tfs::TFSProvider provider;
+    provider.SetDownloadCacheDirectory(folder);
+    QCOMPARE(path, provider.GetCacheFilePath(framework::CommonProvider::CacheKeyFor("$/Sample/a b.txt"),
+                                             "5000", nullptr));
+    QCOMPARE(std::filesystem::path(path).parent_path().string(), std::string("/cache/5/5000"));
+}
+
+void HistoryExportToolTests::ScanListsExactlyTheEmptyVersionsOldestFirst() {
+    const auto all = ScanSource("$/");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        QVERIFY2(tfs::VersionControlPath::IsSubItem(all[i].ServerPath, "$/Sample"),
+                 all[i].ServerPath.c_str());
+        QVERIFY(all[i].Empty);
+        QVERIFY(i == 0 || all[i - 1].ChangesetId <= all[i].ChangesetId);
+    }
+    QStringList zero;
+    for (const auto& entry : ScanSource("$/Sample/zero")) {
+        zero << QString::fromStdString(entry.ServerPath + " " + Type(entry));
+    }
+    // The whole list is reversed, so a changeset's changes come last path first.
+    QCOMPARE(zero, (QStringList{"$/Sample/zero/todelete.txt Add", "$/Sample/zero/added.txt Add",
+                                "$/Sample/zero/edited.txt Edit", "$/Sample/zero/branched.txt Branch",
+                                "$/Sample/zero/todelete.txt Edit"}));
+    QVERIFY(ScanSource("$/Sample/full").empty()); // poison.txt has content
+}
+
+void HistoryExportToolTests::ScanPagesThroughManyChangesets() {
+    QTemporaryDir folder;
+    auto collection = tfs::TfsTeamProjectCollection::Create((folder.path() + "/c").toStdString());
+    std::string script = "project P\n";
+    for (int i = 0; i < 1300; ++i) {
+        script +=
+            std::string(i == 0 ? "add" : "edit") + " $/P/f.txt " + (i % 100 == 0 ? "\"\"" : "\"x\"") + "\n";
+        script += "checkin c" + std::to_string(i) + "\n";
+    }
+    tfs::FixtureScript(*collection).Apply(script);
+    HistoryList list;
+    std::vector<int> states;
+    HistoryReader::ReadEmptyVersions(
+        collection->GetVersionControlServer(), "$/P", list, [] { return false; },
+        [&states](int percent, int state) {
+            if (percent == 100) {
+                states.push_back(state);
+            }
+        });
+    const auto entries = list.Snapshot();
+    QCOMPARE(entries.size(), std::size_t(13));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries[i].Comment, "c" + std::to_string(i * 100)); // oldest first across 3 pages
+    }
+    QCOMPARE(states, std::vector<int>{HistoryReader::Finished});
+
+    HistoryList none;
+    HistoryReader::ReadEmptyVersions(collection->GetVersionControlServer(), "$/P/missing", none,
+                                     [] { return false; }, {});
+    QCOMPARE(none.Size(), std::size_t(0));
+}
+
+void HistoryExportToolTests::ItemHistoriesRecordContentAndDeletions() {
+    ItemHistories histories;
+    HistoryReader::ReadItemHistories(Source(), ScanSource("$/Sample/zero"), histories, [] { return false; });
+    std::map<std::string, QStringList> byPath;
+    for (const auto& [path, entries] : histories.Snapshot()) {
+        for (const auto& entry : entries) {
+            byPath[path] << QString::fromStdString(Type(entry) + (entry.Empty ? " empty" : " content"));
+        }
+    }
+    QCOMPARE(byPath.size(), std::size_t(4)); // todelete.txt is one item listed twice
+    QCOMPARE(byPath["$/Sample/zero/edited.txt"], (QStringList{"Edit empty", "Add content"}));
+    const QStringList deleted = byPath["$/Sample/zero/todelete.txt"];
+    QVERIFY2(deleted.size() >= 3 && deleted.front() == "Edit empty", qPrintable(deleted.join(",")));
+    QVERIFY2(deleted.filter("Delete").size() == 1, qPrintable(deleted.join(",")));
+}
+
+void HistoryExportToolTests::CancelledHistoriesLeaveTheRestEmpty() {
+    ItemHistories histories;
+    int asked = 0;
+    HistoryReader::ReadItemHistories(Source(), ScanSource("$/Sample/zero"), histories,
+                                     [&asked] { return ++asked > 3; });
+    const auto snapshot = histories.Snapshot();
+    QCOMPARE(snapshot.size(), std::size_t(4));
+    int empty = 0;
+    for (const auto& entry : snapshot) {
+        empty += entry.second.empty() ? 1 : 0;
+    }
+    QVERIFY2(empty >= 1 && empty < 4, qPrintable(QString::number(empty)));
+
+    HistoryExportForm form(m_sample->ConfigurationPath().toStdString());
+    form.show();
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+    PressAndWait(form, form.ScanButton());
+    QCOMPARE(form.Status()->text(), QString(HistoryExportForm::DoneText));
+    QSignalSpy done(form.Worker(), &ToolWorker::Finished);
+    QTest::mouseClick(form.HistoriesButton(), Qt::LeftButton);
+    form.CancelButton()->click();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(form.Status()->text(), QString(HistoryExportForm::CancelledText));
+    const QString file = m_sample->Folder() + "/cancelled.xml";
+    form.WriteExport(file.toStdString());
+    pugi::xml_document document;
+    QVERIFY(document.load_file(file.toStdString().c_str()));
+    QCOMPARE(QString(document.document_element().attribute(HistoryExportForm::ExportComplete).value()),
+             QString("false"));
+}
+
+void HistoryExportToolTests::ExportReadsBackFieldByField() {
+    HistoryExportForm form(m_sample->ConfigurationPath().toStdString());
+    form.show();
+    QVERIFY(form.ServerChoice()->isEnabled());
+    QCOMPARE(form.ServerChoice()->currentIndex(), HistoryExportForm::TargetServer);
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+    PressAndWait(form, form.ScanButton());
+    PressAndWait(form, form.HistoriesButton());
+    QCOMPARE(form.Status()->text(), QString(HistoryExportForm::DoneText));
+    const auto entries = form.Entries().Snapshot();
+    QCOMPARE(form.Results()->topLevelItemCount(), int(entries.size()));
+    QVERIFY(entries.size() >= 5);
+
+    const QString file = m_sample->Folder() + "/history.xml";
+    ModalDriver driver;
+    driver.Then(ModalDriver::TypePath(file));
+    QTest::mouseClick(form.ExportButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    pugi::xml_document document;
+    QVERIFY(document.load_file(file.toStdString().c_str()));
+    const auto root = document.child(HistoryExportForm::ExportRoot);
+    QCOMPARE(QString(root.attribute(HistoryExportForm::ExportComplete).value()), QString("true"));
+    std::size_t i = 0;
+    for (auto node : root.child(HistoryExportForm::ExportEntries).children(HistoryExportForm::ExportEntry)) {
+        QVERIFY(i < entries.size());
+        const auto& entry = entries[i++];
+        QCOMPARE(node.child("Changeset").text().as_int(), entry.ChangesetId);
+        QCOMPARE(std::string(node.child("Created").text().get()), entry.Created.ToIsoString());
+        QCOMPARE(std::string(node.child("ServerPath").text().get()), entry.ServerPath);
+        QCOMPARE(node.child("ItemId").text().as_int(), entry.ItemId);
+        QCOMPARE(std::string(node.child("Comment").text().get()), entry.Comment);
+        QCOMPARE(std::string(node.child("ChangeType").text().get()), Type(entry));
+        QCOMPARE(std::string(node.child("Empty").text().get()), std::string("True"));
+    }
+    QCOMPARE(i, entries.size());
+    const auto histories = form.Histories().Snapshot();
+    std::size_t items = 0;
+    for (auto item : root.child(HistoryExportForm::ExportHistories).children(HistoryExportForm::ExportItem)) {
+        QVERIFY(items < histories.size());
+        QCOMPARE(std::string(item.child(HistoryExportForm::ExportPath).text().get()), histories[items].first);
+        const auto children = item.children(HistoryExportForm::ExportEntry);
+        QCOMPARE(std::size_t(std::distance(children.begin(), children.end())),
+                 histories[items].second.size());
+        ++items;
+    }
+    QCOMPARE(items, histories.size());
+    std::ifstream in(file.toStdString());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVERIFY(text.find("\n  <Entries>") != std::string::npos); // indented by two blanks
+}
+
+void HistoryExportToolTests::CacheFilesOnlyWhereTheSourceConfirms() {
+    // The target gets an empty version at a path the source holds with content.
+    {
+        auto target = tfs::TfsTeamProjectCollection::Open((m_sample->Folder() + "/target").toStdString());
+        tfs::FixtureScript(*target).Apply("add $/Sample/full/poison.txt \"\"\ncheckin poison\n");
+    }
+    QTemporaryDir cache;
+    const std::string folder = cache.path().toStdString();
+    for (int server : {HistoryExportForm::SourceServer, HistoryExportForm::TargetServer}) {
+        HistoryExportForm form(m_sample->ConfigurationPath().toStdString());
+        form.show();
+        form.ServerChoice()->setCurrentIndex(server);
+        PressAndWait(form, form.ScanButton());
+        const auto entries = form.Entries().Snapshot();
+        QVERIFY(!entries.empty());
+        std::vector<std::string> paths;
+        for (const auto& entry : entries) {
+            paths.push_back(
+                converters::tfs::TFSProvider::CachePath(folder, entry.ChangesetId, entry.ServerPath));
+        }
+        if (server == HistoryExportForm::SourceServer) {
+            // One entry is there already, with content: it stays as it is.
+            std::filesystem::create_directories(std::filesystem::path(paths.front()).parent_path());
+            std::ofstream(paths.front()) << "kept";
+        }
+        ModalDriver driver;
+        driver.Then(ModalDriver::TypePath(cache.path()));
+        PressAndWait(form, form.CacheButton());
+        QVERIFY(driver.WaitUntilDone());
+        if (server == HistoryExportForm::SourceServer) {
+            std::ifstream kept(paths.front());
+            std::string text;
+            kept >> text;
+            QCOMPARE(text, std::string("kept"));
+            for (std::size_t i = 1; i < paths.size(); ++i) {
+                QVERIFY2(std::filesystem::is_regular_file(paths[i]), paths[i].c_str());
+                QCOMPARE(std::filesystem::file_size(paths[i]), std::uintmax_t(0));
+            }
+            QCOMPARE(form.Status()->text().toStdString(),
+                     configuration::ResourceStrings::Format(HistoryExportForm::CacheText,
+                                                            {std::to_string(paths.size() - 1), "1", "0"}));
+        } else {
+            bool poisoned = false;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].ServerPath == "$/Sample/full/poison.txt") {
+                    poisoned = true;
+                    QVERIFY(!std::filesystem::exists(paths[i]));
+                }
+            }
+            QVERIFY(poisoned);
+            QVERIFY2(!form.Status()->text().endsWith(" 0 skipped: not empty at the source."),
+                     qPrintable(form.Status()->text()));
+        }
+    }
+}
+
+void HistoryExportToolTests::WindowLooksRight() {
+    QVERIFY(SupportMainForm::DefaultTools().count("History export") == 1);
+    HistoryExportForm form(m_sample->ConfigurationPath().toStdString());
+    form.show();
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+    PressAndWait(form, form.ScanButton());
+    QVERIFY(form.Results()->topLevelItemCount() > 0);
+    QCOMPARE(form.Results()->columnWidth(0), 75);
+    testing::SaveScreenshot(&form, "history-export");
+}
+
+QTEST_MAIN(HistoryExportToolTests)
+#include "HistoryExportToolTests.moc"
