@@ -32,10 +32,12 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace vantrel;
 using namespace vantrel::support;
@@ -51,6 +53,7 @@ private slots:
     void CachePathIsTheDownloadStepsPath();
     void ScanListsExactlyTheEmptyVersionsOldestFirst();
     void ScanPagesThroughManyChangesets();
+    void ReadersSeeWholeListsWhileAScanRuns();
     void ItemHistoriesRecordContentAndDeletions();
     void CancelledHistoriesLeaveTheRestEmpty();
     void ExportReadsBackFieldByField();
@@ -194,6 +197,47 @@ void HistoryExportToolTests::ScanPagesThroughManyChangesets() {
     HistoryReader::ReadEmptyVersions(collection->GetVersionControlServer(), "$/P/missing", none,
                                      [] { return false; }, {});
     QCOMPARE(none.Size(), std::size_t(0));
+}
+
+void HistoryExportToolTests::ReadersSeeWholeListsWhileAScanRuns() {
+    // A 5,000-changeset scan on one thread while the window's reads (new tails, whole copies for
+    // exports) run in a loop on this one: every copy is a list as it was between two changes.
+    QTemporaryDir folder;
+    auto collection = tfs::TfsTeamProjectCollection::Create((folder.path() + "/c").toStdString());
+    std::string script = "project P\n";
+    for (int i = 0; i < 5000; ++i) {
+        script +=
+            std::string(i == 0 ? "add" : "edit") + " $/P/f.txt " + (i % 2 == 0 ? "\"\"" : "\"x\"") + "\n";
+        script += "checkin c" + std::to_string(i) + "\n";
+    }
+    tfs::FixtureScript(*collection).Apply(script);
+    HistoryList list;
+    std::atomic<bool> done{false};
+    std::thread scan([&] {
+        HistoryReader::ReadEmptyVersions(collection->GetVersionControlServer(), "$/P", list,
+                                         [] { return false; }, {});
+        done = true;
+    });
+    std::size_t shown = 0;
+    int looks = 0;
+    while (!done || looks == 0) {
+        const auto tail = list.From(shown);
+        shown += tail.size();
+        const auto whole = list.Snapshot();
+        for (const auto& entry : whole) {
+            QVERIFY(entry.ServerPath == "$/P/f.txt" && entry.Empty);
+        }
+        if (whole.size() < shown) {
+            shown = whole.size(); // the list was reversed or cleared meanwhile
+        }
+        ++looks;
+    }
+    scan.join();
+    const auto entries = list.Snapshot();
+    QCOMPARE(entries.size(), std::size_t(2500));
+    QCOMPARE(entries.front().Comment, std::string("c0"));
+    QCOMPARE(entries.back().Comment, std::string("c4998"));
+    QVERIFY(looks > 0);
 }
 
 void HistoryExportToolTests::ItemHistoriesRecordContentAndDeletions() {
