@@ -4,6 +4,8 @@
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlServer.h"
 
+#include <algorithm>
+
 namespace vantrel::support {
 
 namespace {
@@ -53,7 +55,12 @@ LabelItems LabelComparison::Read(tfs::VersionControlServer& server, const std::s
         for (auto& item :
              server.GetItems(root, tfs::VersionSpec::Label(label, scope), tfs::RecursionType::Full)) {
             std::string key = RelativeKey(root, item.ServerItem);
-            result.Items.emplace(std::move(key), std::move(item));
+            result.Items.emplace_back(std::move(key), std::move(item));
+        }
+        // The server lists by path already; the walk below needs key order, so make sure of it.
+        const auto byKey = [](const auto& a, const auto& b) { return ServerPathLess()(a.first, b.first); };
+        if (!std::is_sorted(result.Items.begin(), result.Items.end(), byKey)) {
+            std::stable_sort(result.Items.begin(), result.Items.end(), byKey);
         }
     } catch (const tfs::LabelNotFoundException&) {
         result.Found = false; // deleted between the query and the read
@@ -91,31 +98,31 @@ bool LabelComparison::Compare(tfs::VersionControlServer& server, const std::stri
         return false;
     }
 
-    for (auto it = first.Items.begin(); it != first.Items.end();) {
-        auto other = second.Items.find(it->first);
-        if (other == second.Items.end()) {
-            ++it;
+    // Both sides in key order: one walk pairs the keys both have.
+    auto a = first.Items.begin();
+    auto b = second.Items.begin();
+    while (a != first.Items.end() || b != second.Items.end()) {
+        const int order = a == first.Items.end()    ? 1
+                          : b == second.Items.end() ? -1
+                                                    : tfs::VersionControlPath::Compare(a->first, b->first);
+        if (order < 0) {
+            OnlyInFirst.push_back(std::move(a++->second));
             continue;
         }
-        const tfs::Item& a = it->second;
-        const tfs::Item& b = other->second;
-        const bool identical = a.HashValue == b.HashValue;
-        if (!identical && a.HashValue.size() == b.HashValue.size() && !a.IsFolder()) {
+        if (order > 0) {
+            OnlyInSecond.push_back(std::move(b++->second));
+            continue;
+        }
+        tfs::Item& mine = a++->second;
+        tfs::Item& theirs = b++->second;
+        if (mine.HashValue == theirs.HashValue) {
+            Identical.push_back(std::move(mine));
+            continue;
+        }
+        if (mine.HashValue.size() == theirs.HashValue.size() && !mine.IsFolder()) {
             ContentSame = false;
         }
-        if (identical) {
-            Identical.push_back(a);
-        } else {
-            Differing.emplace_back(a, b);
-        }
-        second.Items.erase(other);
-        it = first.Items.erase(it);
-    }
-    for (auto& entry : first.Items) {
-        OnlyInFirst.push_back(std::move(entry.second));
-    }
-    for (auto& entry : second.Items) {
-        OnlyInSecond.push_back(std::move(entry.second));
+        Differing.emplace_back(std::move(mine), std::move(theirs));
     }
     return Differing.empty() && OnlyInFirst.empty() && OnlyInSecond.empty();
 }

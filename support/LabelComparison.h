@@ -22,10 +22,10 @@ struct ServerPathLess {
     }
 };
 
-// The items of one label below one path, keyed by their path relative to it.
+// The items of one label below one path, keyed by their path relative to it, in key order.
 struct LabelItems {
     bool Found = true; // false: no label of that name holds the path
-    std::map<std::string, tfs::Item, ServerPathLess> Items;
+    std::vector<std::pair<std::string, tfs::Item>> Items;
 };
 
 // Compares the items of two labels by relative path and content hash.
