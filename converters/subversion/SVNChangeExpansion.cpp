@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
+#include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/core/Text.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/MigrationException.h"
@@ -38,23 +39,6 @@ void SetKind(SVNHistoryItem& item, CommonChangeKind kind) {
     item.SetChangeKind(kind);
     if (!HasAnyKind(kind, RecursiveKinds)) {
         item.SetRecursive(false);
-    }
-}
-
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-std::optional<CommonItemType> TypeOf(svn::NodeKind kind) {
-    switch (kind) {
-    case svn::NodeKind::File:
-    case svn::NodeKind::Symlink:
-        return CommonItemType::File;
-    case svn::NodeKind::Directory:
-        return CommonItemType::Folder;
-    default:
-        return std::nullopt;
     }
 }
 
@@ -298,7 +282,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ListItems(const ChangesetPtr& rev
         if (name.empty()) {
             name = entry.Path.empty() ? path : (path == "/" ? "/" : path + "/") + entry.Path;
         }
-        const auto type = TypeOf(entry.Entry.Kind);
+        const auto type = detail::ItemTypeOf(entry.Entry.Kind);
         if (!type) {
             // Never pass a listing cut short off as the whole folder.
             throw MigrationException("The listing of " + path + " at revision " + std::to_string(atRevision) +
@@ -527,7 +511,7 @@ int SVNAnalysisEngine::FindDeletion(const std::string& path, int fromRevision, i
     try {
         // The parent's log; when the parent went too (its own folder was deleted), the nearest
         // folder above it that still has a log over the range.
-        std::string parent = ParentOf(path);
+        std::string parent = detail::ParentOf(path);
         auto cached = m_parentLogs.end();
         for (;;) {
             const auto key = std::make_tuple(parent, fromRevision, toRevision);
@@ -548,13 +532,13 @@ int SVNAnalysisEngine::FindDeletion(const std::string& path, int fromRevision, i
                 if (parent == "/") {
                     throw;
                 }
-                parent = ParentOf(parent);
+                parent = detail::ParentOf(parent);
                 continue;
             } catch (const svn::SvnUnrelatedResourcesException&) {
                 if (parent == "/") {
                     throw;
                 }
-                parent = ParentOf(parent);
+                parent = detail::ParentOf(parent);
                 continue;
             }
             std::sort(entries.begin(), entries.end(),

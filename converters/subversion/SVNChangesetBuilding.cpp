@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -16,18 +17,6 @@ using framework::CommonItemType;
 using toolkit::TraceManager;
 
 namespace {
-
-std::optional<CommonItemType> TypeOf(svn::NodeKind kind) {
-    switch (kind) {
-    case svn::NodeKind::File:
-    case svn::NodeKind::Symlink:
-        return CommonItemType::File;
-    case svn::NodeKind::Directory:
-        return CommonItemType::Folder;
-    default:
-        return std::nullopt;
-    }
-}
 
 constexpr CommonChangeKind RecursiveKinds = CommonChangeKind::Undelete | CommonChangeKind::Rename |
                                             CommonChangeKind::Delete | CommonChangeKind::Branch;
@@ -167,11 +156,11 @@ SVNAnalysisEngine::CreateHistoryItem(const ChangesetPtr& revision, const svn::Ch
             }
             type = GetItemType(copyPath, static_cast<int>(copyRevision));
         } else {
-            const auto known = TypeOf(change.Kind);
+            const auto known = detail::ItemTypeOf(change.Kind);
             type = known ? *known : GetItemType(change.Path, r - 1);
         }
     } else {
-        const auto known = TypeOf(change.Kind);
+        const auto known = detail::ItemTypeOf(change.Kind);
         type = known ? *known : GetItemType(change.Path, r);
     }
     item->SetChangeKind(kind);

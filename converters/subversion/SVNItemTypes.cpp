@@ -2,6 +2,7 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
+#include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
@@ -12,32 +13,11 @@ using framework::CommonItemType;
 using toolkit::MigrationException;
 using toolkit::TraceManager;
 
-namespace {
-
-std::optional<CommonItemType> TypeOf(svn::NodeKind kind) {
-    switch (kind) {
-    case svn::NodeKind::File:
-    case svn::NodeKind::Symlink:
-        return CommonItemType::File;
-    case svn::NodeKind::Directory:
-        return CommonItemType::Folder;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-} // namespace
-
 void SVNAnalysisEngine::PrefetchItemTypes(const svn::LogEntry& entry) {
     // The log tells each changed path's kind (a deleted one's as it was): plain adds and edits
     // cost no call of their own. A path the server does not describe is looked up when needed.
     for (const svn::ChangedPath& change : entry.ChangedPaths) {
-        if (const auto type = TypeOf(change.Kind)) {
+        if (const auto type = detail::ItemTypeOf(change.Kind)) {
             m_itemTypes[change.Path] = *type;
         } else if (change.Action != svn::ChangeAction::Modify) {
             m_itemTypes.erase(change.Path);
@@ -56,7 +36,7 @@ void SVNAnalysisEngine::ListIntoCache(const std::string& path, int revision, svn
         while (full.size() > 1 && full.back() == '/') {
             full.pop_back();
         }
-        const auto type = TypeOf(entry.Entry.Kind);
+        const auto type = detail::ItemTypeOf(entry.Entry.Kind);
         if (!type) {
             throw MigrationException("The repository lists " + full + " at revision " +
                                      std::to_string(revision) + " as neither a file nor a folder.");
@@ -81,7 +61,7 @@ CommonItemType SVNAnalysisEngine::GetItemType(const std::string& path, int revis
         TraceManager::TraceError("Listing " + path + " at revision " + std::to_string(revision) +
                                  " failed: " + failure.what() + "; its folder is listed instead.");
     }
-    const std::string parent = ParentOf(path);
+    const std::string parent = detail::ParentOf(path);
     try {
         ListIntoCache(parent, revision, svn::Depth::Immediates);
     } catch (const svn::SvnNotFoundException& failure) {

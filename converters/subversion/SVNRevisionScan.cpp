@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
@@ -16,11 +17,6 @@ using toolkit::MigrationException;
 using toolkit::TraceManager;
 
 namespace {
-
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
 
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -128,7 +124,7 @@ void SVNAnalysisEngine::ConfirmScanPaths(std::vector<std::string>& paths, int en
                                                  " has no root folder to scan: " + failure.what(),
                                              std::current_exception());
                 }
-                const std::string parent = ParentOf(path);
+                const std::string parent = detail::ParentOf(path);
                 TraceManager::TraceInformation("The mapped path " + path +
                                                " does not exist at the end revision; " + parent +
                                                " is scanned instead.");
