@@ -37,7 +37,12 @@ bool StarTeamAnalysisProvider::Analyze() {
     const std::string replay = m_session.Settings().GetValue(ReplayAnalysedHistoryFileKey);
     if (!replay.empty()) {
         ProgressLine("Replaying the analysed history " + replay);
-        m_changesets = LoadChangesets(replay);
+        // A replayed history's labels join the list after the consolidation, as scanned ones do:
+        // consolidated with a change they would take its date and label content after theirs.
+        for (ChangesetPtr& changeset : LoadChangesets(replay))
+            (changeset && changeset->Type() == framework::CommonChangesetType::Tag ? m_replayedLabels
+                                                                                   : m_changesets)
+                .push_back(std::move(changeset));
     } else {
         BuildViewTree();
         ScanViews();
@@ -53,6 +58,7 @@ bool StarTeamAnalysisProvider::Analyze() {
     for (auto& [name, label] : m_labelChangesets)
         if (!label->ReadOnlyFiles().empty())
             m_changesets.push_back(label);
+    m_changesets.insert(m_changesets.end(), m_replayedLabels.begin(), m_replayedLabels.end());
     SaveChangesets(WorkingFile(FinalAnalysisFileName), m_changesets);
     return true;
 }
@@ -162,14 +168,15 @@ bool StarTeamAnalysisProvider::ShouldCloseOutChangeset(const StarTeamChangeset& 
     if (open.ReadOnlyFiles().empty())
         return false;
     const std::string& view = open.ReadOnlyFiles().front()->Branch();
-    for (const auto& [name, label] : m_labelChangesets) {
+    const auto cuts = [&](const ChangesetPtr& label) {
         const auto& files = label->ReadOnlyFiles();
-        if (files.empty() || label->Date() < open.Date() || files.front()->Branch() != view)
-            continue;
-        if (label->Date() == open.Date() || label->Date() < time)
+        return !files.empty() && label->Date() >= open.Date() && files.front()->Branch() == view &&
+               (label->Date() == open.Date() || label->Date() < time);
+    };
+    for (const auto& [name, label] : m_labelChangesets)
+        if (cuts(label))
             return true;
-    }
-    return false;
+    return std::any_of(m_replayedLabels.begin(), m_replayedLabels.end(), cuts);
 }
 
 void StarTeamAnalysisProvider::OnConsolidation(const ChangesetPtr& from, const ChangesetPtr& to,

@@ -193,6 +193,8 @@ private:
 
     ChangesetList m_changesets;
     std::map<std::string, std::shared_ptr<StarTeamChangeset>> m_labelChangesets;
+    // The label changesets of a replayed history, in its order.
+    ChangesetList m_replayedLabels;
     StarTeamIdMap m_idMap;
     std::map<std::int32_t, bool> m_processedFolders;
     std::map<std::int32_t, bool> m_processedFiles;

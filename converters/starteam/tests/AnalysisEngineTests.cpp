@@ -14,7 +14,8 @@ namespace {
 using namespace testing;
 using Provider = StarTeamAnalysisProvider;
 
-// c1..c5 of view Proj (c4 of an unmapped view), a label in the middle and one at the end.
+// c1..c5 of view Proj (c4 of an unmapped view), a label dated among them and one at the end. A
+// replayed history's labels come after its other changesets, as scanned ones do.
 struct History {
     std::shared_ptr<StarTeamChangeset> c1 =
         Change("2021-01-01T10:00:00Z", "Proj", "\\Proj\\a.txt", 1, CommonChangeKind::Add, "first");
@@ -29,7 +30,7 @@ struct History {
     std::shared_ptr<StarTeamChangeset> c5 =
         Change("2021-01-01T10:04:00Z", "Proj", "\\Proj\\b.txt", 2, CommonChangeKind::Edit, "fifth");
     std::shared_ptr<StarTeamChangeset> l2 =
-        LabelChange("2021-01-01T10:05:00Z", "rel-2", "Proj", "\\Proj\\b.txt", 2);
+        LabelChange("2021-01-01T10:05:00Z", "rel-2", "Proj", "\\Proj\\d.txt", 4);
 
     std::vector<std::shared_ptr<StarTeamChangeset>> All() const { return {c1, c2, l1, c3, c4, c5, l2}; }
     std::vector<std::string> Ids(const std::vector<std::shared_ptr<StarTeamChangeset>>& list) const {
@@ -55,18 +56,19 @@ TEST(StarTeamAnalysisEngine, TheMarkDecidesWhereARunResumesAndLabelsAreLookedAtW
     };
     History skipped;
     comment(skipped.c3, "third [skip]");
+    comment(skipped.l1, "label [skip]");
     const Row rows[] = {
-        {"an empty mark processes every changeset", {}, "", {h.c1, h.c2, h.l1, h.c3, h.c5, h.l2}, h.c5},
+        {"an empty mark processes every changeset", {}, "", {h.c1, h.c2, h.c3, h.c5, h.l1, h.l2}, h.c5},
         {"a mark at the third File changeset skips three, but not the label among them",
          {},
          h.c3->ChangesetIdentifier(),
-         {h.l1, h.c5, h.l2},
+         {h.c5, h.l1, h.l2},
          h.c5},
-        {"an unmapped changeset can be the mark", {}, h.c4->ChangesetIdentifier(), {h.l1, h.c5, h.l2}, h.c5},
+        {"an unmapped changeset can be the mark", {}, h.c4->ChangesetIdentifier(), {h.c5, h.l1, h.l2}, h.c5},
         {"the label filter leaves a label out without moving the mark",
          {{"ExcludeLabels", "rel-2"}},
          "",
-         {h.c1, h.c2, h.l1, h.c3, h.c5},
+         {h.c1, h.c2, h.c3, h.c5, h.l1},
          h.c5},
     };
     for (const Row& row : rows) {
@@ -80,11 +82,11 @@ TEST(StarTeamAnalysisEngine, TheMarkDecidesWhereARunResumesAndLabelsAreLookedAtW
         EXPECT_EQ(rig.StoredMark(), row.MarkAfter->ChangesetIdentifier());
     }
     {
-        SCOPED_TRACE("the skip marker passes a changeset over and moves the mark to it");
+        SCOPED_TRACE("the skip marker passes a changeset over and moves the mark to it (a label's does not)");
         EngineRig rig(std::vector<toolkit::Setting>{{"SkipChangeMarker", "[skip]"}});
-        rig.WriteHistory({skipped.c1, skipped.c2, skipped.l1, skipped.c3});
+        rig.WriteHistory({skipped.c1, skipped.c2, skipped.c3, skipped.l1});
         rig.Run();
-        EXPECT_EQ(rig.Groups(), h.Ids({skipped.c1, skipped.c2, skipped.l1}));
+        EXPECT_EQ(rig.Groups(), h.Ids({skipped.c1, skipped.c2}));
         EXPECT_EQ(rig.StoredMark(), skipped.c3->ChangesetIdentifier());
     }
     {
@@ -129,12 +131,12 @@ TEST(StarTeamAnalysisEngine, ALabelMigratedOrQueuedBeforeIsNeverQueuedAgain) {
         SCOPED_TRACE("queued by a run that failed after it");
         EngineRig rig;
         rig.WriteHistory(h.All());
-        EXPECT_THROW(rig.Run("c.txt"), toolkit::MigrationException);
-        // The mark stays at the last changeset finished; the label after it is queued already.
-        EXPECT_EQ(rig.StoredMark(), h.c2->ChangesetIdentifier());
-        EXPECT_EQ(rig.Groups(), h.Ids({h.c1, h.c2, h.l1}));
+        EXPECT_THROW(rig.Run("d.txt"), toolkit::MigrationException);
+        // The mark stays at the last change finished; the first label is queued already.
+        EXPECT_EQ(rig.StoredMark(), h.c5->ChangesetIdentifier());
+        EXPECT_EQ(rig.Groups(), h.Ids({h.c1, h.c2, h.c3, h.c5, h.l1}));
         rig.Run();
-        EXPECT_EQ(rig.Groups(), h.Ids({h.c1, h.c2, h.l1, h.c3, h.c5, h.l2}));
+        EXPECT_EQ(rig.Groups(), h.Ids({h.c1, h.c2, h.c3, h.c5, h.l1, h.l2}));
         // A run over the same history again finds nothing new.
         rig.Run();
         EXPECT_EQ(rig.Groups().size(), 6u);

@@ -2,7 +2,7 @@
 // migrated through vantrel-run: the comparison of the target with every mapped view at every
 // changeset (and of labels with their configurations) passes on a faithful migration and names
 // what a wrong one gets wrong; a run killed at random points and run again gives the target an
-// uninterrupted run gives.
+// uninterrupted run gives. With consolidation on, a replayed history's labels keep their time.
 
 #include "converters/starteam/tests/StarTeamMigrationTestSupport.h"
 
@@ -62,6 +62,27 @@ TEST(StarTeamHarness, TheComparisonPassesAFaithfulMigrationAndNamesWhatAWrongOne
     }
     const std::string labels = migration.CompareLabels();
     EXPECT_NE(labels.find("missing src/main.c"), std::string::npos) << labels;
+}
+
+TEST(StarTeamHarness, ConsolidatedAReplayedHistoryKeepsItsLabelsAtTheirTimeAndASecondRunFindsNothingNew) {
+    StarTeamMigration migration("harness.st");
+    migration.ReplayOfStore({"Proj"});
+    MigrationOptions options = Replaying(migration);
+    options.Settings.push_back({"DisableConsolidation", "false"});
+    const std::string configuration = migration.WriteConfiguration(options);
+    const std::string log = migration.Path() + "/run.log";
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    // The two folders of one author and comment became one changeset.
+    EXPECT_EQ(migration.MigratedChanges().size(), 8u);
+    EXPECT_EQ(migration.CompareAtEveryChangeset(), "");
+    // Consolidated with the change after it, the label would take that change's date and label
+    // what came after it.
+    EXPECT_EQ(migration.CompareLabels(), "");
+
+    const int latest = migration.Target()->GetVersionControlServer().GetLatestChangesetId();
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), latest);
+    EXPECT_EQ(migration.MigratedChanges().size(), 8u);
 }
 
 // 200 revisions: folders, adds and edits by two users, a view label every 50.

@@ -117,12 +117,14 @@ public:
             << vantrel::tfs::TfsTeamProjectCollection::FolderToUri(TargetFolder())
             << "</Uri></Server>\n  </TfsServers>\n  <Database Provider=\"sqlite\"><Name>migration</Name>"
                "</Database>\n  <VC>\n    <Sessions>\n      <Session Id=\""
-            << SessionId
-            << "\" Provider=\"StarTeam\">\n        <Settings>\n"
-               "          <Setting Key=\"SessionContinuationWarning\" Value=\"false\" />\n"
-               "          <Setting Key=\"UnattendedMode\" Value=\"true\" />\n"
-               "          <Setting Key=\"DisableConsolidation\" Value=\"true\" />\n";
+            << SessionId << "\" Provider=\"StarTeam\">\n        <Settings>\n";
+        // The options' settings replace these defaults.
+        std::map<std::string, std::string> settings = {{"SessionContinuationWarning", "false"},
+                                                       {"UnattendedMode", "true"},
+                                                       {"DisableConsolidation", "true"}};
         for (const auto& [key, value] : options.Settings)
+            settings[key] = value;
+        for (const auto& [key, value] : settings)
             xml << "          <Setting Key=\"" << key << "\" Value=\"" << value << "\" />\n";
         xml << "        </Settings>\n        <Mappings>\n";
         for (const auto& [source, target] : options.Mappings)
