@@ -16,11 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -61,28 +63,51 @@ TEST(CvsResumeChild, PreparesTheSandboxAndFetchesTheLog) {
     RunOnce(root, folder);
 }
 
+// The state letter and parent of a process from /proc/<pid>/stat; state 0 when it is gone.
+struct ProcessState {
+    char State = 0;
+    long Parent = 0;
+};
+
+ProcessState ReadState(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return {};
+    std::istringstream fields(stat.substr(close + 2));
+    ProcessState state;
+    fields >> state.State >> state.Parent;
+    return state;
+}
+
 // Stops a process and everything it started (cvs runs in sessions of its own), so a killed
-// run leaves no cvs behind that writes on.
+// run leaves no cvs behind that writes on. SIGSTOP only lands when the process next runs: a
+// spawn already under way would add a child after the scan, so the scan waits until the process
+// is stopped. A killed child still holds its files until it is a zombie: that is waited for too.
 void KillWithChildren(pid_t pid) {
     ::kill(pid, SIGSTOP);
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status))
+        return; // it ended on its own first, and took its children with it
+    std::vector<std::string> children;
     if (DIR* proc = ::opendir("/proc")) {
         while (dirent* entry = ::readdir(proc)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
                 continue;
-            std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-            const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            auto close = stat.rfind(')');
-            if (close == std::string::npos)
+            if (ReadState(entry->d_name).Parent != pid)
                 continue;
-            std::istringstream fields(stat.substr(close + 2));
-            std::string state;
-            long parent = 0;
-            fields >> state >> parent;
-            if (parent == pid)
-                ::kill(-std::stol(entry->d_name), SIGKILL), ::kill(std::stol(entry->d_name), SIGKILL);
+            const long child = std::stol(entry->d_name);
+            ::kill(static_cast<pid_t>(-child), SIGKILL);
+            ::kill(static_cast<pid_t>(child), SIGKILL);
+            children.emplace_back(entry->d_name);
         }
         ::closedir(proc);
     }
+    // The stopped parent does not reap them, so each stays a zombie until the parent goes.
+    for (const std::string& child : children)
+        while (ReadState(child).State != 'Z' && ReadState(child).State != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }

@@ -3,13 +3,18 @@
 #include "platform/core/Error.h"
 #include "platform/core/Process.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
 #include <netinet/in.h>
+#include <random>
 #include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,31 +45,68 @@ void Run(std::vector<std::string> arguments, std::optional<std::string> input = 
         throw core::Error(options.Arguments[0] + " failed: " + result.Combined);
 }
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw core::Error("Cannot find a free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
+// The lowest port the kernel hands out for bind(0) and for the local end of a connection.
+int EphemeralPortsStart() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return range >> low && low > 1024 ? low : 32768;
 }
 
-bool CanConnect(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+// A port below the ephemeral range that nothing is bound to now. Outside that range no other
+// process's bind(0) or outgoing connection takes it while the server is down for a restart, and a
+// probe cannot connect to itself.
+int FreePort() {
+    std::mt19937 random(std::random_device{}());
+    const int end = EphemeralPortsStart();
+    const int start = std::max(1025, end - 12000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = std::uniform_int_distribution<int>(start, end - 1)(random);
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (bound)
+            return port;
+    }
+    throw core::Error("Cannot find a free port");
+}
+
+// Whether process pid holds a socket listening on 127.0.0.1:port. A probe connection would also
+// succeed against another test's server that won the port, while ours is about to exit.
+bool Listens(pid_t pid, int port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
+    std::vector<std::string> sockets;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the header
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        if (address == local && state == "0A") // LISTEN
+            sockets.push_back("socket:[" + inode + "]");
+    }
+    if (sockets.empty())
+        return false;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = ::opendir(folder.c_str());
+    if (descriptors == nullptr)
+        return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(descriptors)) {
+        char target[64] = {};
+        const std::string link = folder + "/" + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+            std::find(sockets.begin(), sockets.end(), target) != sockets.end())
+            found = true;
+    }
+    ::closedir(descriptors);
+    return found;
 }
 
 } // namespace
@@ -140,7 +182,7 @@ bool SvnServer::TryStart(const TestRepository& repository, int port) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return false; // it exited: the port was taken
-        if (CanConnect(port)) {
+        if (Listens(pid, port)) {
             std::lock_guard lock(m_lock);
             m_pid = pid;
             m_port = port;
