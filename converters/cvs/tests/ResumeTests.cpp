@@ -81,15 +81,21 @@ ProcessState ReadState(const std::string& pid) {
     return state;
 }
 
-// Stops a process and everything it started (cvs runs in sessions of its own), so a killed
-// run leaves no cvs behind that writes on. SIGSTOP only lands when the process next runs: a
-// spawn already under way would add a child after the scan, so the scan waits until the process
-// is stopped. A killed child still holds its files until it is a zombie: that is waited for too.
+bool HasEnded(const std::string& pid) {
+    const char state = ReadState(pid).State;
+    return state == 'Z' || state == 0;
+}
+
+// Kills a run at once, but ends the cvs it started (in sessions of their own) with SIGTERM and
+// waits for them: a cvs killed outright can leave its lock in the shared repository, and every
+// later cvs there then waits for it for good. So a killed run leaves no cvs behind that writes on
+// or locks. SIGSTOP only lands when the run next executes, and a spawn already under way would
+// add a child after the scan: the scan waits until the run is stopped.
 void KillWithChildren(pid_t pid) {
     ::kill(pid, SIGSTOP);
     int status = 0;
     if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status))
-        return; // it ended on its own first, and took its children with it
+        return; // it ended on its own first, and its children with it
     std::vector<std::string> children;
     if (DIR* proc = ::opendir("/proc")) {
         while (dirent* entry = ::readdir(proc)) {
@@ -98,18 +104,36 @@ void KillWithChildren(pid_t pid) {
             if (ReadState(entry->d_name).Parent != pid)
                 continue;
             const long child = std::stol(entry->d_name);
-            ::kill(static_cast<pid_t>(-child), SIGKILL);
-            ::kill(static_cast<pid_t>(child), SIGKILL);
+            ::kill(static_cast<pid_t>(-child), SIGTERM);
+            ::kill(static_cast<pid_t>(child), SIGTERM);
             children.emplace_back(entry->d_name);
         }
         ::closedir(proc);
     }
-    // The stopped parent does not reap them, so each stays a zombie until the parent goes.
-    for (const std::string& child : children)
-        while (ReadState(child).State != 'Z' && ReadState(child).State != 0)
+    // The stopped run does not reap them: each stays a zombie, its files closed, until it goes.
+    for (const std::string& child : children) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!HasEnded(child) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!HasEnded(child)) {
+            ADD_FAILURE() << "process " << child << " did not end on SIGTERM";
+            ::kill(static_cast<pid_t>(-std::stol(child)), SIGKILL);
+            ::kill(static_cast<pid_t>(std::stol(child)), SIGKILL);
+        }
+    }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// The cvs locks (#cvs.lock, #cvs.rfl.*, ...) left anywhere in a repository.
+std::vector<std::string> LocksIn(const std::string& repository) {
+    std::vector<std::string> locks;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(repository, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().filename().string().starts_with("#cvs."))
+            locks.push_back(it->path().string());
+    return locks;
 }
 
 pid_t StartChild(const std::string& root, const std::string& folder) {
@@ -149,6 +173,7 @@ TEST(ResumeTest, ARunKilledAnywhereAndRunAgainGivesTheSameLogAndIdentifiers) {
         pid_t pid = StartChild(root, folder.Path());
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         KillWithChildren(pid);
+        EXPECT_EQ(LocksIn(test::ModuleFixture::Get().Repository.Root()), std::vector<std::string>());
         // What a killed run leaves is either nothing or the whole result.
         if (vantrel::cvs::testing::Exists(folder.Path() + "/cvs.log"))
             EXPECT_EQ(core::ReadFile(folder.Path() + "/cvs.log"), log);

@@ -32,7 +32,10 @@ void WhenBackInFront(ModalDriver& driver, std::function<QWidget*()> dialog,
     QObject::connect(
         timer, &QTimer::timeout, [timer, &driver, dialog = std::move(dialog), act = std::move(act)] {
             QWidget* target = dialog();
-            if (target && driver.Remaining() == 0 && QApplication::activeModalWidget() == target) {
+            // The message is hidden, and so the dialog active, while its exec() has not yet
+            // returned to the code that raised it: wait until the box itself is gone.
+            if (target && driver.Remaining() == 0 && QApplication::activeModalWidget() == target &&
+                target->findChildren<QMessageBox*>().isEmpty()) {
                 timer->stop();
                 timer->deleteLater();
                 act(target);

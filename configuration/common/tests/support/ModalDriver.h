@@ -47,8 +47,9 @@ private:
     QStringList m_unexpected;
 };
 
-// Runs `act` once, as soon as `dialog()` is the active modal widget and every queued answer was
-// used: the moment a dialog is back in front after the message it raised. No fixed delay, so a
+// Runs `act` once, as soon as `dialog()` is the active modal widget, every queued answer was
+// used and no message box of the dialog is left: the moment a dialog is back in front after the
+// message it raised, and the code that raised it has gone on. No fixed delay, so a
 // loaded machine cannot reorder the steps.
 void WhenBackInFront(ModalDriver& driver, std::function<QWidget*()> dialog,
                      std::function<void(QWidget*)> act);
