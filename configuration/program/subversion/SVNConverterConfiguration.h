@@ -1,23 +1,26 @@
 #pragma once
 
-#include "configuration/program/shared/FolderOnlyConverterConfiguration.h"
+#include "configuration/program/shared/PatternConverterConfiguration.h"
 
 namespace vantrel::setwright {
 
-// The plug-in for sessions of the Subversion converter.
-class SVNConverterConfiguration : public FolderOnlyConverterConfiguration {
-public:
-    explicit SVNConverterConfiguration(std::vector<std::string> converterFolders = {})
-        : FolderOnlyConverterConfiguration({"libvantrel_converter_subversion.so", "Subversion",
-                                            "SVNProviderFactory", "vantrel_converter_subversion",
-                                            "SubversionProvider"},
-                                           {false, "", false}, std::move(converterFolders)) {}
+class SVNConnectionPage;
 
-    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override {
-        auto copy = std::make_unique<SVNConverterConfiguration>(ConverterFolders());
-        CopyStateTo(*copy);
-        return copy;
-    }
+// The plug-in for sessions of the Subversion converter: the repository URL, user and protected
+// password, the Subversion settings, and the folder mappings without branch or line-endings column.
+class SVNConverterConfiguration : public PatternConverterConfiguration {
+public:
+    explicit SVNConverterConfiguration(std::vector<std::string> converterFolders = {});
+
+    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override;
+    SVNConnectionPage* SourcePage() const;
+
+protected:
+    configuration::ConfigurationPage* MakeConnectionPage() override;
+    std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
+
+private:
+    SVNConnectionPage* m_source = nullptr;
 };
 
 } // namespace vantrel::setwright

@@ -1,0 +1,38 @@
+#include "configuration/program/subversion/SVNConverterConfiguration.h"
+
+#include "configuration/program/subversion/SVNConnectionPage.h"
+#include "configuration/program/subversion/SVNSessionSettings.h"
+
+namespace vantrel::setwright {
+
+using namespace configuration;
+
+SVNConverterConfiguration::SVNConverterConfiguration(std::vector<std::string> converterFolders)
+    : PatternConverterConfiguration({"libvantrel_converter_subversion.so", "Subversion", "SVNProviderFactory",
+                                     "vantrel_converter_subversion", "SubversionProvider"},
+                                    std::move(converterFolders)) {}
+
+std::unique_ptr<ConverterConfiguration> SVNConverterConfiguration::CreateFreshCopy() const {
+    auto copy = std::make_unique<SVNConverterConfiguration>(ConverterFolders());
+    CopyStateTo(*copy);
+    return copy;
+}
+
+SVNConnectionPage* SVNConverterConfiguration::SourcePage() const {
+    return qobject_cast<SVNConnectionPage*>(ConnectionPage());
+}
+
+ConfigurationPage* SVNConverterConfiguration::MakeConnectionPage() {
+    m_source = new SVNConnectionPage;
+    return m_source;
+}
+
+std::shared_ptr<SessionSettings> SVNConverterConfiguration::MakeSettings() {
+    auto settings = std::make_shared<SVNSessionSettings>(m_source ? m_source->Browser() : nullptr);
+    if (m_source) {
+        m_source->SetSettings(settings);
+    }
+    return settings;
+}
+
+} // namespace vantrel::setwright

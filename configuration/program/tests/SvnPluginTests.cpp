@@ -1,0 +1,259 @@
+// The Subversion plug-in's connection page and settings: fields typed in the window saved as the
+// children the converter's endpoint reads (the password protected), reopened unchanged, and the
+// stored password forms (typed, plain, protected under another key, inside the URL).
+#include "ModalDriver.h"
+#include "TestConverters.h"
+
+#include "configuration/common/ConfigurationMainForm.h"
+#include "configuration/common/FormTabHost.h"
+#include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/SessionSettingsPage.h"
+#include "configuration/program/ConverterRegistration.h"
+#include "configuration/program/subversion/SVNConnectionPage.h"
+#include "configuration/program/subversion/SVNSessionSettings.h"
+#include "converters/subversion/ResourceStrings.h"
+#include "converters/subversion/SVNProvider.h"
+#include "platform/core/Secrets.h"
+#include "platform/toolkit/MigrationConfiguration.h"
+#include "platform/toolkit/PluginLoader.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace vantrel;
+using namespace vantrel::configuration;
+using configuration::testing::ModalDriver;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+template <class Page> Page* Shown(ConfigurationMainForm& window) {
+    QTabWidget* tabs = window.Tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
+            tabs->setCurrentIndex(i);
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+std::string SessionXml(const std::string& source) {
+    return "<Migration><VC><Sessions><Session Id=\"svn\"><Settings/>" + source +
+           "</Session></Sessions></VC></Migration>";
+}
+
+} // namespace
+
+class SvnPluginTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void SessionTypedInTheWindowRoundTrips();
+    void StoredPasswords_data();
+    void StoredPasswords();
+    void PasswordInTheUrlMovesIntoTheBox();
+    void ServerAttributeOfANewEndpoint_data();
+    void ServerAttributeOfANewEndpoint();
+    void SettingsAreTheConvertersKeys();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void SvnPluginTests::initTestCase() {
+    // The per-user key lives below the test's own folder.
+    setenv("XDG_CONFIG_HOME", m_home.path().toUtf8().constData(), 1);
+}
+
+void SvnPluginTests::SessionTypedInTheWindowRoundTrips() {
+    QTemporaryDir folder;
+    ModalDriver driver;
+    ConfigurationMainForm window;
+    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
+    window.show();
+    driver.Then([](QWidget* widget) {
+        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
+        QVERIFY(dialog);
+        const auto rows = dialog->List()->findItems("Subversion", Qt::MatchExactly);
+        QVERIFY(!rows.isEmpty());
+        dialog->List()->setCurrentItem(rows.front());
+        QTest::keyClicks(dialog->IdBox(), "svn");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    window.NewAction()->trigger();
+    QVERIFY(driver.WaitUntilDone());
+    auto* page = Shown<setwright::SVNConnectionPage>(window);
+    QVERIFY(page);
+    QTest::keyClicks(page->RepositoryBox(), "svn://ann@127.0.0.1:3690/repo/");
+    QTest::keyClicks(page->UserBox(), " ann ");
+    QTest::keyClicks(page->PasswordBox(), "s3cret;<&>");
+    QTest::keyClicks(page->WorkingDirectoryBox(), folder.path() + "/work");
+    QCOMPARE(page->PasswordBox()->echoMode(), QLineEdit::Password);
+    window.grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
+                       "/subversion-source.png");
+    Shown<SessionSettingsPage>(window);
+    window.grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
+                       "/subversion-settings.png");
+
+    const std::string path = folder.path().toStdString() + "/svn.xml";
+    driver.Then(ModalDriver::TypePath(QString::fromStdString(path)));
+    // The empty tag folder list is warned about; the save goes on.
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    QVERIFY(window.SaveConfiguration());
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(driver.Messages().join("").contains("No tag folders"));
+    QVERIFY(toolkit::MigrationConfiguration::Parse(path) != nullptr);
+    const std::string text = ReadFile(path);
+    pugi::xml_document document;
+    QVERIFY(document.load_string(text.c_str()));
+    const pugi::xml_node endpoint = ConverterConfiguration::FindSession(document, "svn").child("Source");
+    QStringList children;
+    for (const pugi::xml_node child : endpoint.children()) {
+        children << child.name();
+    }
+    QCOMPARE(children,
+             (QStringList{"Server", "User", "Password", "WorkingDirectory", "DownloadCacheDirectory"}));
+    QCOMPARE(QString(endpoint.attribute("Server").value()), QString("127.0.0.1"));
+    QCOMPARE(QString(endpoint.child_value("Server")), QString("svn://ann@127.0.0.1:3690/repo"));
+    QCOMPARE(QString(endpoint.child_value("User")), QString("ann"));
+    QVERIFY(core::IsProtectedSecret(endpoint.child_value("Password")));
+
+    // The converter builds its endpoint from the element and reads the password back.
+    std::ostringstream xml;
+    endpoint.print(xml);
+    auto& factory = toolkit::PluginLoader::LoadFactory(
+        "SubversionProvider",
+        toolkit::ProviderTypeReference::Parse("vantrel_converter_subversion:SVNProviderFactory"));
+    auto object = factory.CreateInstance(toolkit::ConfigInterface::VersionControlEndpoint, xml.str());
+    auto* provider = dynamic_cast<converters::subversion::SVNProvider*>(object.get());
+    QVERIFY(provider);
+    QCOMPARE(QString::fromStdString(provider->User()), QString("ann"));
+    QCOMPARE(QString::fromStdString(core::UnprotectSecret(provider->Password())), QString("s3cret;<&>"));
+
+    // Reopened, the page shows the same values.
+    QVERIFY(window.OpenConfiguration(path));
+    page = Shown<setwright::SVNConnectionPage>(window);
+    QCOMPARE(page->RepositoryBox()->text(), QString("svn://ann@127.0.0.1:3690/repo"));
+    QCOMPARE(page->PasswordBox()->text(), QString("s3cret;<&>"));
+    QCOMPARE(page->WorkingDirectoryBox()->text(), folder.path() + "/work");
+}
+
+void SvnPluginTests::StoredPasswords_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("plain") << "plain-old"
+                           << "plain-old" << false;
+    QTest::newRow("protected") << QString::fromStdString(core::ProtectSecret("mine")) << "mine" << false;
+    QTemporaryDir other;
+    QTest::newRow("another key's") << QString::fromStdString(
+                                          core::ProtectSecret("theirs", other.path().toStdString() + "/key"))
+                                   << "" << true;
+}
+
+void SvnPluginTests::StoredPasswords() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, warned);
+    pugi::xml_document document;
+    QVERIFY(document.load_string(SessionXml("<Source Server=\"h\"><Server>file:///r</Server><Password>" +
+                                            stored.toStdString() + "</Password></Source>")
+                                     .c_str()));
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    setwright::SVNConnectionPage page;
+    page.LoadPage(document, "svn");
+    driver.WaitUntilDone(warned ? 5000 : 200);
+    QCOMPARE(page.PasswordBox()->text(), shown);
+    QCOMPARE(driver.Messages().join("").contains("session svn"), warned);
+    // Untouched, the save keeps what can be read (protected) and an unreadable value as stored.
+    page.SavePage(document, "svn");
+    const std::string saved = document.select_node("//Source/Password").node().child_value();
+    if (warned) {
+        QCOMPARE(QString::fromStdString(saved), stored);
+    } else {
+        QVERIFY(core::IsProtectedSecret(saved));
+        QCOMPARE(QString::fromStdString(core::UnprotectSecret(saved)), shown);
+    }
+}
+
+void SvnPluginTests::PasswordInTheUrlMovesIntoTheBox() {
+    pugi::xml_document document;
+    QVERIFY(document.load_string(SessionXml("").c_str()));
+    setwright::SVNConnectionPage page;
+    page.SetRepository("https://ann:pa55@host.example/svn/repo");
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    page.SavePage(document, "svn");
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(driver.Messages().join("").contains("held a password"));
+    QVERIFY(!driver.Messages().join("").contains("pa55"));
+    const pugi::xml_node endpoint = document.select_node("//Source").node();
+    QCOMPARE(QString(endpoint.child_value("Server")), QString("https://ann@host.example/svn/repo"));
+    QCOMPARE(QString::fromStdString(core::UnprotectSecret(endpoint.child_value("Password"))),
+             QString("pa55"));
+}
+
+void SvnPluginTests::ServerAttributeOfANewEndpoint_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("no user") << "file:///srv/repo" << setwright::SVNConnectionPage::DefaultServer;
+    QTest::newRow("port follows") << "svn://ann@host:3690/r"
+                                  << "host";
+    QTest::newRow("path follows") << "http://ann@host/r"
+                                  << "host";
+    QTest::newRow("nothing follows") << "svn+ssh://ann@host"
+                                     << "host";
+}
+
+void SvnPluginTests::ServerAttributeOfANewEndpoint() {
+    QFETCH(QString, url);
+    QFETCH(QString, server);
+    QCOMPARE(QString::fromStdString(setwright::SVNConnectionPage::ServerOf(url.toStdString())), server);
+    // Written when the element is created only.
+    pugi::xml_document document;
+    QVERIFY(document.load_string(SessionXml("<Source Server=\"kept\"/>").c_str()));
+    setwright::SVNConnectionPage page;
+    page.SetRepository(url.toStdString());
+    page.SavePage(document, "svn");
+    QCOMPARE(QString(document.select_node("//Source").node().attribute("Server").value()), QString("kept"));
+}
+
+void SvnPluginTests::SettingsAreTheConvertersKeys() {
+    setwright::SVNSessionSettings settings;
+    QCOMPARE(
+        QString::fromStdString(*settings.MigrationChangeCommentModifier()),
+        QString::fromStdString(converters::subversion::ResourceStrings::DefaultMigrationCommentModifier()));
+    const auto properties = settings.Properties();
+    QStringList names;
+    for (std::size_t i = 0; i < 11; ++i) {
+        names << QString::fromStdString(properties[i].Name);
+    }
+    QCOMPARE(names, (QStringList{"Browser", "StartingChangeset", "EndingChangeset", "OptimizeFolderScan",
+                                 "IgnoreKeywordSubstitution", "ExternalsHandler", "FileDownloadTimeout",
+                                 "TagFolders", "IncludeTagPathInLabelName", "PrefetchChangesetCacheSize",
+                                 "ConvertedChangesetCacheSize"}));
+    QVERIFY(properties[0].HasBrowsableMark);
+    for (std::size_t i = 1; i < 11; ++i) {
+        QVERIFY2(properties[i].Description.has_value(), properties[i].Name.c_str());
+    }
+    QCOMPARE(QString::fromStdString(properties[7].Category), QString("Labels"));
+}
+
+QTEST_MAIN(SvnPluginTests)
+#include "SvnPluginTests.moc"
