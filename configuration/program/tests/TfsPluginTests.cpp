@@ -207,8 +207,8 @@ void TfsPluginTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     QVERIFY(document.load_string(text.c_str()));
     const pugi::xml_node session = ConverterConfiguration::FindSession(document, "tfs");
     const pugi::xml_node endpoint = session.child("Source");
-    QCOMPARE(QString(endpoint.attribute("server").value()), QString("source"));
-    QVERIFY(!endpoint.attribute("Server"));
+    QCOMPARE(QString(endpoint.attribute("Server").value()), QString("source"));
+    QVERIFY(!endpoint.attribute("server"));
     QCOMPARE(QString(endpoint.child_value("WorkingDirectory")), QString::fromStdString(fixture.Path("work")));
     QCOMPARE(QString(session.child("Settings")
                          .find_child_by_attribute("Setting", "Key", "ChangesetCacheSize")

@@ -39,9 +39,10 @@ public:
     QCheckBox* DefaultCredentialsBox() const { return m_defaultCredentials; }
     QPushButton* ForgetCredentialsButton() const { return m_forget; }
 
-    // The converter reads either spelling; "server" is what it names first.
-    static constexpr const char* ServerAttribute = "server";
-    static constexpr const char* OtherServerAttribute = "Server";
+    // The converter reads either spelling; a new endpoint gets the capitalised one, as every other
+    // converter's endpoint has.
+    static constexpr const char* ServerAttribute = "Server";
+    static constexpr const char* OtherServerAttribute = "server";
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,7 +58,7 @@ private:
     std::shared_ptr<configuration::TfsServerList> m_list;
     std::shared_ptr<configuration::SelectedServerCell> m_selected =
         std::make_shared<configuration::SelectedServerCell>();
-    // The spelling of the server attribute the file had ("server" when the page wrote it).
+    // The spelling of the server attribute the file had ("Server" when the page wrote it).
     std::string m_attributeName = ServerAttribute;
     QComboBox* m_chooser;
     QPushButton* m_addServer;
