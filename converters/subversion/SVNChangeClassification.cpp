@@ -5,6 +5,7 @@
 #include "converters/subversion/SVNAnalysisEngine.h"
 
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "converters/subversion/detail/ItemKinds.h"
 #include "platform/core/ServerPath.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/MigrationException.h"
@@ -21,28 +22,13 @@ using framework::HasAnyKind;
 using toolkit::MigrationException;
 using toolkit::TraceManager;
 using MessageType = framework::SessionMessageLog::MessageType;
+using detail::Has;
+using detail::IsFolder;
+using detail::SetKind;
 
 namespace {
 
 constexpr int MostPasses = 32;
-
-bool Has(const SVNHistoryItem& item, CommonChangeKind kind) {
-    return HasAnyKind(item.ChangeKind(), kind);
-}
-
-bool IsFolder(const SVNHistoryItem& item) {
-    return item.ItemType() == CommonItemType::Folder;
-}
-
-constexpr CommonChangeKind RecursiveKinds = CommonChangeKind::Undelete | CommonChangeKind::Rename |
-                                            CommonChangeKind::Delete | CommonChangeKind::Branch;
-
-void SetKind(SVNHistoryItem& item, CommonChangeKind kind) {
-    item.SetChangeKind(kind);
-    if (!HasAnyKind(kind, RecursiveKinds)) {
-        item.SetRecursive(false);
-    }
-}
 
 void AddKind(SVNHistoryItem& item, CommonChangeKind kind) {
     SetKind(item, item.ChangeKind() | kind);

@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
+#include "converters/subversion/detail/ItemKinds.h"
 #include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/core/Text.h"
 #include "platform/svn/SvnErrors.h"
@@ -15,34 +16,15 @@
 
 namespace vantrel::converters::subversion {
 
+using detail::Has;
+using detail::IsFolder;
+using detail::RecursiveKinds;
+using detail::SetKind;
 using framework::CommonChangeKind;
 using framework::CommonItemType;
 using framework::HasAnyKind;
 using toolkit::MigrationException;
 using toolkit::TraceManager;
-
-namespace {
-
-bool Has(const SVNHistoryItem& item, CommonChangeKind kind) {
-    return HasAnyKind(item.ChangeKind(), kind);
-}
-
-bool IsFolder(const SVNHistoryItem& item) {
-    return item.ItemType() == CommonItemType::Folder;
-}
-
-constexpr CommonChangeKind RecursiveKinds = CommonChangeKind::Undelete | CommonChangeKind::Rename |
-                                            CommonChangeKind::Delete | CommonChangeKind::Branch;
-
-// Sets a kind; an item that no longer brings a tree along stops being recursive.
-void SetKind(SVNHistoryItem& item, CommonChangeKind kind) {
-    item.SetChangeKind(kind);
-    if (!HasAnyKind(kind, RecursiveKinds)) {
-        item.SetRecursive(false);
-    }
-}
-
-} // namespace
 
 bool SVNAnalysisEngine::StartsWithFolder(std::string_view path, std::string_view folder) {
     if (folder == "/") {

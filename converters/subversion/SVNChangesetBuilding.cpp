@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "converters/subversion/detail/ItemKinds.h"
 #include "converters/subversion/detail/RepositoryPaths.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/TraceManager.h"
@@ -12,14 +13,12 @@
 
 namespace vantrel::converters::subversion {
 
+using detail::RecursiveKinds;
 using framework::CommonChangeKind;
 using framework::CommonItemType;
 using toolkit::TraceManager;
 
 namespace {
-
-constexpr CommonChangeKind RecursiveKinds = CommonChangeKind::Undelete | CommonChangeKind::Rename |
-                                            CommonChangeKind::Delete | CommonChangeKind::Branch;
 
 // SQL Server's earliest date: an older one (or none) cannot be back-dated.
 core::DateTime EarliestDate() {

@@ -5,25 +5,20 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
+#include "converters/subversion/detail/ItemKinds.h"
 #include "platform/core/Text.h"
 
 #include <algorithm>
 
 namespace vantrel::converters::subversion {
 
+using detail::Has;
+using detail::IsFolder;
 using framework::CommonChangeKind;
 using framework::CommonItemType;
 using framework::HasAnyKind;
 
 namespace {
-
-bool Has(const SVNHistoryItem& item, CommonChangeKind kind) {
-    return HasAnyKind(item.ChangeKind(), kind);
-}
-
-bool IsFolder(const SVNHistoryItem& item) {
-    return item.ItemType() == CommonItemType::Folder;
-}
 
 void SetNone(SVNHistoryItem& item) {
     item.SetChangeKind(CommonChangeKind::None);
