@@ -5,21 +5,19 @@
 #include "converters/subversion/SVNAnalysisEngine.h"
 
 #include "converters/subversion/SVNVersionControlSession.h"
+#include "converters/subversion/detail/ItemKinds.h"
 
 #include <algorithm>
 #include <set>
 
 namespace vantrel::converters::subversion {
 
+using detail::Has;
 using framework::CommonChangeKind;
 using framework::CommonItemType;
 using framework::HasAnyKind;
 
 namespace {
-
-bool Has(const SVNHistoryItem& item, CommonChangeKind kind) {
-    return HasAnyKind(item.ChangeKind(), kind);
-}
 
 std::string Trimmed(std::string text, std::size_t keep) {
     while (text.size() > keep && text.back() == '/') {
