@@ -5,6 +5,7 @@
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
+#include "platform/toolkit/testing/QuietRun.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -168,29 +169,11 @@ pid_t CvsMigration::Start(const std::string& configuration) const {
     const std::string log = Path() + "/run.log";
     // cvs login keeps its password file below the configuration folder: the test's own.
     setenv("XDG_CONFIG_HOME", (Path() + "/config").c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> arguments = {program, "--quiet", configuration};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return toolkit::testing::StartQuietRun(program, configuration, log);
 }
 
 int CvsMigration::Wait(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
-        return -1000;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return toolkit::testing::WaitForExit(pid);
 }
 
 int CvsMigration::Run(const std::string& configuration) const {

@@ -10,6 +10,7 @@
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
+#include "platform/toolkit/testing/QuietRun.h"
 
 #include <algorithm>
 #include <charconv>
@@ -161,29 +162,11 @@ std::string SvnMigration::WriteConfiguration(const SvnSessionOptions& options, c
 pid_t SvnMigration::Start(const std::string& configuration) const {
     const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
     const std::string log = Path() + "/run.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> arguments = {program, "--quiet", configuration};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return toolkit::testing::StartQuietRun(program, configuration, log);
 }
 
 int SvnMigration::Wait(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
-        return -1000;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return toolkit::testing::WaitForExit(pid);
 }
 
 int SvnMigration::Run(const std::string& configuration) const {
@@ -283,8 +266,8 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
     svn::SvnClient client;
     svn::CatOptions cat;
     for (const auto& [key, value] : options.Settings) {
-        cat.IgnoreKeywordSubstitution = cat.IgnoreKeywordSubstitution ||
-                                        (key == "IgnoreKeywordSubstitution" && value == "true");
+        cat.IgnoreKeywordSubstitution =
+            cat.IgnoreKeywordSubstitution || (key == "IgnoreKeywordSubstitution" && value == "true");
     }
     for (const auto& [source, target] : options.Mappings) {
         const std::string url = svn::JoinUrl(m_repository.FileUrl(), source);
@@ -301,8 +284,8 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
             if (entry.Kind == svn::NodeKind::Directory) {
                 tree[path] = "(folder)";
             } else {
-                tree[path] =
-                    Shown(client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision), cat));
+                tree[path] = Shown(
+                    client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision), cat));
             }
         }
         if (options.ExternalsFile) {
