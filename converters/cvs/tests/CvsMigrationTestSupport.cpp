@@ -6,6 +6,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/testing/QuietRun.h"
+#include "platform/toolkit/testing/XmlText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,28 +27,7 @@ std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string&
     return tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(folder));
 }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+using toolkit::testing::EscapeXml;
 
 bool IsUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -131,29 +111,30 @@ std::string CvsMigration::WriteConfiguration(const CvsSessionOptions& options, c
         std::ostringstream users;
         users << "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<UserMappings>\n";
         for (const auto& [name, mapped] : options.Users) {
-            users << "  <User Name=\"" << Escape(name) << "\" MappedName=\"" << Escape(mapped)
+            users << "  <User Name=\"" << EscapeXml(name) << "\" MappedName=\"" << EscapeXml(mapped)
                   << "\" OldMappedName=\"\" Validate=\"True\" Changed=\"False\" />\n";
         }
         users << "</UserMappings>\n";
         core::WriteFileAtomically(Path() + "/users.xml", users.str(), 0600);
-        xml << "          <Setting Key=\"UserMappingFile\" Value=\"" << Escape(Path() + "/users.xml")
+        xml << "          <Setting Key=\"UserMappingFile\" Value=\"" << EscapeXml(Path() + "/users.xml")
             << "\" />\n";
     }
     for (const auto& [key, value] : options.Settings) {
-        xml << "          <Setting Key=\"" << Escape(key) << "\" Value=\"" << Escape(value) << "\" />\n";
+        xml << "          <Setting Key=\"" << EscapeXml(key) << "\" Value=\"" << EscapeXml(value)
+            << "\" />\n";
     }
     xml << "        </Settings>\n        <Mappings>\n";
     for (const CvsMapping& mapping : options.Mappings) {
-        xml << "          <Mapping Source=\"" << Escape(mapping.Source) << "\" Target=\""
-            << Escape(mapping.Target) << "\"";
+        xml << "          <Mapping Source=\"" << EscapeXml(mapping.Source) << "\" Target=\""
+            << EscapeXml(mapping.Target) << "\"";
         if (!mapping.LineEndings.empty()) {
             xml << " LineEndings=\"" << mapping.LineEndings << "\"";
         }
         xml << " />\n";
     }
     xml << "        </Mappings>\n        <Source>\n          <CVS>\n"
-        << "            <CVSROOT>" << Escape(options.Root) << "</CVSROOT>\n"
-        << "            <Module>" << Escape(options.Module) << "</Module>\n"
+        << "            <CVSROOT>" << EscapeXml(options.Root) << "</CVSROOT>\n"
+        << "            <Module>" << EscapeXml(options.Module) << "</Module>\n"
         << "            <WorkingDirectory>" << Path() << "/work</WorkingDirectory>\n"
         << "            <DownloadCacheDirectory>" << Path() << "/cache</DownloadCacheDirectory>\n"
         << "          </CVS>\n        </Source>\n"

@@ -11,6 +11,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/testing/QuietRun.h"
+#include "platform/toolkit/testing/XmlText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,28 +33,7 @@ std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string&
     return tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(folder));
 }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+using toolkit::testing::EscapeXml;
 
 std::string Shown(const std::string& content) {
     std::string out;
@@ -124,11 +104,12 @@ std::string SvnMigration::WriteConfiguration(const SvnSessionOptions& options, c
            "          <Setting Key=\"UnattendedMode\" Value=\"true\" />\n"
            "          <Setting Key=\"BackDateTimestamps\" Value=\"true\" />\n";
     for (const auto& [key, value] : options.Settings) {
-        xml << "          <Setting Key=\"" << Escape(key) << "\" Value=\"" << Escape(value) << "\" />\n";
+        xml << "          <Setting Key=\"" << EscapeXml(key) << "\" Value=\"" << EscapeXml(value)
+            << "\" />\n";
     }
     xml << "        </Settings>\n        <Mappings>\n";
     for (const auto& [source, target] : options.Mappings) {
-        xml << "          <Mapping Source=\"" << Escape(source) << "\" Target=\"" << Escape(target)
+        xml << "          <Mapping Source=\"" << EscapeXml(source) << "\" Target=\"" << EscapeXml(target)
             << "\" />\n";
     }
     for (const std::string& source : options.Cloaked) {
@@ -141,16 +122,16 @@ std::string SvnMigration::WriteConfiguration(const SvnSessionOptions& options, c
                 target = to + source.substr(from.size());
             }
         }
-        xml << "          <Mapping Source=\"" << Escape(source) << "\" Target=\"" << Escape(target)
+        xml << "          <Mapping Source=\"" << EscapeXml(source) << "\" Target=\"" << EscapeXml(target)
             << "\" Cloak=\"true\" />\n";
     }
     xml << "        </Mappings>\n        <Source>\n          <SVN>\n"
         << "            <WorkingDirectory>" << Path() << "/work</WorkingDirectory>\n"
         << "            <DownloadCacheDirectory>" << Path() << "/cache</DownloadCacheDirectory>\n"
-        << "            <Server>" << Escape(options.Server.empty() ? m_repository.FileUrl() : options.Server)
-        << "</Server>\n"
-        << "            <User>" << Escape(options.User) << "</User>\n"
-        << "            <Password>" << Escape(options.Password) << "</Password>\n"
+        << "            <Server>"
+        << EscapeXml(options.Server.empty() ? m_repository.FileUrl() : options.Server) << "</Server>\n"
+        << "            <User>" << EscapeXml(options.User) << "</User>\n"
+        << "            <Password>" << EscapeXml(options.Password) << "</Password>\n"
         << "          </SVN>\n        </Source>\n"
         << "        <Target Server=\"target\"><Workspace>svn-ws</Workspace><WorkspaceRoot>" << Path()
         << "/ws</WorkspaceRoot></Target>\n      </Session>\n    </Sessions>\n  </VC>\n</Migration>\n";
