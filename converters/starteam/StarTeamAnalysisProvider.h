@@ -6,6 +6,7 @@
 #include "converters/starteam/ViewScanState.h"
 #include "framework/CommonAnalysisProvider.h"
 #include "platform/core/UserPrompt.h"
+#include "platform/starteam/Exceptions.h"
 #include "platform/starteam/Project.h"
 #include "platform/starteam/View.h"
 
@@ -32,8 +33,9 @@ class StarTeamVersionControlSession;
 // view tree, the scan of each mapped view parents first under an Abort/Retry/Ignore prompt, the
 // sort, the saves and the consolidation), the view tree and its queries, the caches of views and
 // projects, connection recycling, the replay of a saved history and the log lines the scan shares.
-// ScanView, the scan of one view, is the seam the item revision scan fills; here it records the
-// views it is given.
+// ScanView, the scan of one view, walks its folders and classifies every revision
+// (...Scan.cpp, ...Revisions.cpp, ...Lookups.cpp, ...Paths.cpp, ...FolderHistory.cpp,
+// ...FileHistory.cpp).
 //
 // The operations are spread over files by idea: StarTeamAnalysisProvider.cpp (Analyze, server
 // features, consolidation), ...Settings.cpp, ...ViewTree.cpp, ...Caches.cpp (views, projects,
@@ -149,11 +151,104 @@ public:
     std::map<std::int32_t, bool>& ProcessedFiles() { return m_processedFiles; }
     std::map<std::int32_t, ViewScanState>& ScanStates() { return m_scanStates; }
     std::map<std::string, std::shared_ptr<StarTeamChangeset>>& LabelChangesets() { return m_labelChangesets; }
-    // What ScanView was given, in order (the seam's record).
+    // What ScanView was given, in order.
     const std::vector<std::string>& ScannedViews() const { return m_scannedViews; }
 
+    // --- the item revision scan and change classification (st-scan) ---
+    // One item's collected history, oldest first: the item at each revision, the location record
+    // in effect then (none without item revisions), the view it was made in, the folder that held
+    // it (-1 none) and a new one-item File changeset for it.
+    struct CollectedRevisions {
+        std::vector<vantrel::starteam::Item> Items;
+        std::vector<std::optional<vantrel::starteam::ItemRevision>> ItemRevisions;
+        std::vector<vantrel::starteam::View> Views;
+        std::vector<std::int32_t> LocationIds;
+        std::vector<ChangesetPtr> Changesets;
+        std::size_t size() const { return Items.size(); }
+    };
+    // A view and the item as that view holds it.
+    struct ViewItem {
+        vantrel::starteam::View View;
+        vantrel::starteam::Item Item;
+    };
+    // The walk of a folder tree: each folder's and file's history into the list.
+    void ScanFolderItems(int viewId, const vantrel::starteam::Folder& folder, ChangesetList& changesets);
+    // The item's revisions in the view merged with its location records (moves as revisions).
+    CollectedRevisions CollectRevisions(const vantrel::starteam::View& view, const vantrel::starteam::Item& item);
+
+    // --- look-ups shared by the scan's parts; each is tried once more on a ServerException ---
+    vantrel::starteam::View ViewAtTime(const vantrel::starteam::View& view, const core::DateTime& time);
+    // The moment the view branched from its parent (cached per view).
+    core::DateTime GetViewBranchTime(const vantrel::starteam::View& view);
+    core::DateTime GetRevisionDate(const vantrel::starteam::View& view, const vantrel::starteam::View& revisionView,
+                                   const std::optional<vantrel::starteam::ItemRevision>& record,
+                                   const vantrel::starteam::Item& item);
+    // The view the revision was really made in, and the item there.
+    std::optional<ViewItem> FindSourceViewItem(const vantrel::starteam::Item& item);
+    // The related copy of the item in the view of that id.
+    std::optional<ViewItem> FindItemInViewByRef(const vantrel::starteam::Item& item, int viewId);
+    std::optional<vantrel::starteam::View> GetRevisionView(const vantrel::starteam::Item& item);
+    vantrel::starteam::Item GetItemVersion(const vantrel::starteam::Item& item, int viewVersion);
+    // With populate the view's whole tree is read first.
+    std::optional<vantrel::starteam::Item> FindItemOfType(const vantrel::starteam::View& view,
+                                                          const vantrel::starteam::Type& type,
+                                                          std::int32_t itemId, bool populate);
+    std::optional<vantrel::starteam::Item> FindItemOfType(const vantrel::starteam::View& view,
+                                                          framework::CommonItemType type, std::int32_t itemId,
+                                                          bool populate);
+    // "Root\sub" (no trailing separator); "" is the root folder.
+    std::optional<vantrel::starteam::Folder> FindFolderByPath(const vantrel::starteam::View& view,
+                                                              const std::string& path);
+    std::string GetFilePathAt(const vantrel::starteam::Item& file, const core::DateTime& date);
+    std::string GetFolderPathAt(const vantrel::starteam::View& view, const vantrel::starteam::Folder& folder,
+                                const core::DateTime& date);
+    // The mapped items of a folder tree at a date as history items (labels, branch optimisation,
+    // a folder re-entering the mapped area).
+    void CollectFolderContents(const vantrel::starteam::Folder& folder, const vantrel::starteam::View& view,
+                               const core::DateTime& date, ItemList& items, const std::string& parentName,
+                               bool setParents);
+    std::string GetUserName(int userId);
+    ItemPtr NewFileItem(const vantrel::starteam::Item& item, const std::string& viewName, const core::DateTime& date);
+    ItemPtr NewFileItemAtModified(const vantrel::starteam::Item& item, const std::string& viewName);
+    // Named `name`, or (empty) by the id map's path of the folder at `pathDate`.
+    ItemPtr NewFolderItem(const vantrel::starteam::Item& folder, const vantrel::starteam::View& view,
+                          const core::DateTime& date, const core::DateTime& pathDate,
+                          const std::string& name = {});
+    const vantrel::starteam::Type& FileType();
+    const vantrel::starteam::Type& FolderType();
+    // The property lists items are populated with.
+    std::vector<std::string> FilePropertyList();
+    std::vector<std::string> FolderPropertyList();
+
+    // --- change classification ---
+    // Where the view's own history begins (Start) and the inherited revision it branched from
+    // (Source, -1 none).
+    struct BranchStart {
+        int Start = 0;
+        int Source = -1;
+    };
+    BranchStart FindBranchStartIndex(const vantrel::starteam::View& view, const CollectedRevisions& revisions);
+    // For a view without a mapped ancestor: revisions older than Index take Name (Index -1: none).
+    struct NameOverride {
+        int Index = -1;
+        std::string Name;
+    };
+    NameOverride FindStandaloneNameOverride(const vantrel::starteam::View& view,
+                                            const CollectedRevisions& revisions);
+    // Each reads an item once per run: the changesets made (also appended to the list).
+    ChangesetList ScanFolderHistory(int viewId, const vantrel::starteam::Folder& folder,
+                                    ChangesetList& changesets);
+    ChangesetList ScanFileHistory(int viewId, const vantrel::starteam::Item& file, ChangesetList& changesets);
+    // Makes sure the folder of that id was read (-1: true); false when it cannot be.
+    bool ProcessFolderById(int viewId, std::int32_t folderId, ChangesetList& changesets);
+    // An item name as the id map keeps it.
+    static std::string NormaliseName(std::string name);
+    // The memory report every ItemDiscoveryConnectionRecycleInterval changesets of a view.
+    void ReportMemoryByChangesets(std::size_t viewChangesetCount);
+
 protected:
-    // The scan of one view: adds its changesets to the list. Here: records the view.
+    // The scan of one view: the folder walk, deleted items, per-view refinements and labels; adds
+    // the view's changesets to the whole list.
     virtual void ScanView(const vantrel::starteam::View& view);
     // Takes back what a failed attempt of the view recorded, so a Retry reads every item again.
     virtual void ForgetViewAttempt(const vantrel::starteam::View& view, std::size_t changesetsBefore);
@@ -169,7 +264,39 @@ protected:
     StarTeamVersionControlSession& Session() const { return m_session; }
     StarTeamProvider& Endpoint() const { return m_endpoint; }
 
+    // Runs `call`; on a StarTeam ServerException a warning names `what` and it runs once more (a
+    // second failure propagates).
+    template <class Call> auto RetryOnServerError(const char* what, Call&& call) -> decltype(call()) {
+        try {
+            return call();
+        } catch (const vantrel::starteam::ServerException& failure) {
+            WarnServerRetry(what, failure);
+        }
+        return call();
+    }
+
 private:
+    void WarnServerRetry(const char* what, const std::exception& failure) const;
+    void ScanFolderItemsOnce(const vantrel::starteam::View& view, const vantrel::starteam::Folder& folder,
+                             ChangesetList& changesets);
+    void ReadFolderUnderPrompt(int viewId, const vantrel::starteam::Folder& folder, ChangesetList& changesets);
+    void ReadFileUnderPrompt(int viewId, const vantrel::starteam::Item& file, ChangesetList& changesets);
+    CollectedRevisions CollectRevisionsOnce(const vantrel::starteam::View& view, const vantrel::starteam::Item& item);
+    void MergeLocationRecords(const vantrel::starteam::View& view, const vantrel::starteam::Item& item,
+                              CollectedRevisions& revisions,
+                              std::vector<vantrel::starteam::ItemRevision> records, bool modes);
+    ChangesetPtr NewRevisionChangeset(const vantrel::starteam::Item& revision, const std::string& viewName);
+    ChangesetPtr NewMoveChangeset(const vantrel::starteam::ItemRevision& record, const std::string& viewName);
+    core::DateTime LatestModificationBelow(const vantrel::starteam::Folder& folder, core::DateTime running);
+    int ViewIdPropertyId();
+    void CollectFolderContentsOnce(const vantrel::starteam::Folder& folder, const vantrel::starteam::View& view,
+                                   const core::DateTime& date, ItemList& items, const std::string& parentName,
+                                   bool setParents);
+    void AddReturningFolderContents(int viewId, const vantrel::starteam::View& view,
+                                    const vantrel::starteam::Folder& folder, std::int32_t location,
+                                    const std::string& name, const core::DateTime& date, int userId,
+                                    const ChangesetPtr& folderChangeset, const std::string& lastOutsidePath,
+                                    ChangesetList& result);
     void ReadSettings();
     void ReadAutomaticErrorPromptAction();
     void CheckServerFeatures();
@@ -200,6 +327,13 @@ private:
     std::map<std::int32_t, bool> m_processedFiles;
     std::map<std::int32_t, ViewScanState> m_scanStates;
     std::vector<std::string> m_scannedViews;
+    std::map<int, core::DateTime> m_viewBranchTimes;
+    std::map<int, std::string> m_userNames;
+    bool m_userAccountWarningGiven = false;
+    std::optional<vantrel::starteam::Type> m_fileType;
+    std::optional<vantrel::starteam::Type> m_folderType;
+    int m_viewIdPropertyId = -1;
+    std::size_t m_lastReportedCount = 0;
     std::vector<std::int64_t> m_memorySamples;
 
     LoggingModeType m_loggingMode = LoggingModeType::Normal;
