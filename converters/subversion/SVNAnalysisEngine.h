@@ -254,6 +254,18 @@ private:
     // DeleteLabel items for what path@revision of the tag held.
     ItemList DeleteLabelsOf(const ChangesetPtr& tag, const std::string& tagName, const std::string& path,
                             int revision);
+    // One changed path of a tag, without the tags nested below it.
+    void LabelTagPath(const ChangesetPtr& revision, const svn::ChangedPath& change,
+                      std::vector<ChangesetPtr>& tags, LabelMap& labels);
+    // Whether a changed path in the log of sourcePath (in the tag tagName) shapes what it holds.
+    bool RelatedToTagPath(const svn::ChangedPath& change, const std::string& tagName,
+                          const std::string& sourcePath) const;
+    // The paths below path@revision (as "/rest") made by copies and still there: with the whole
+    // tag path in label names, each is a tag of its own.
+    std::set<std::string, SegmentLess> NestedTagCopies(const std::string& path, int revision);
+    // A copied folder that is a tag folder or holds one brings the tags of its source.
+    void CopyTagsInto(const ChangesetPtr& revision, const svn::ChangedPath& change,
+                      std::vector<ChangesetPtr>& tags, LabelMap& labels);
 
     // SVNChangeClassification.cpp
     ItemList ClassifyChanges(const ChangesetPtr& revision, const ItemList& batch, const ItemList& replaced);

@@ -209,8 +209,11 @@ SVNAnalysisEngine::ChangesetPtr SVNAnalysisEngine::BuildChangesets(const svn::Lo
     std::string tag, rest;
     LabelMap labels;
     for (const svn::ChangedPath& change : paths) {
-        if (change.Action == svn::ChangeAction::Delete) {
+        if (change.Action == svn::ChangeAction::Delete || change.Action == svn::ChangeAction::Replace) {
             DeleteTagsBelow(changeset, change.Path, tags, labels);
+        }
+        if (change.IsCopy() && change.Action != svn::ChangeAction::Modify) {
+            CopyTagsInto(changeset, change, tags, labels);
         }
         if (IsMapped(change.Path)) {
             CreateHistoryItem(changeset, change, ChangeKindOf(change), true, copies);

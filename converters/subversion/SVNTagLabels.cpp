@@ -102,8 +102,8 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::DeleteLabelsOf(const ChangesetPtr
     return made;
 }
 
-void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::ChangedPath& change,
-                                      std::vector<ChangesetPtr>& tags, LabelMap& labels) {
+void SVNAnalysisEngine::LabelTagPath(const ChangesetPtr& revision, const svn::ChangedPath& change,
+                                     std::vector<ChangesetPtr>& tags, LabelMap& labels) {
     const int r = revision->Revision();
     std::string tagName, rest;
     if (!SplitBranchPath(change.Path, tagName, rest) || tagName.empty() || !PassesNameFilter(tagName)) {
@@ -137,6 +137,14 @@ void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::C
     if ((change.Action == svn::ChangeAction::Add || replace) && change.IsCopy()) {
         const std::string& source = change.CopyFromPath;
         const int sourceRevision = static_cast<int>(change.CopyFromRevision);
+        // What left the tag earlier in this revision (its tag folder replaced, say) leaves before
+        // the new items come in, or their removal would undo them.
+        ItemList earlier;
+        for (const ItemPtr& item : tag->Files()) {
+            if (item->ChangeKind() == CommonChangeKind::DeleteLabel) {
+                earlier.push_back(item);
+            }
+        }
         // What the replaced path held leaves the label first. The label scheme adds and moves
         // items only, so without this a replaced tag would keep what it no longer holds.
         ItemList unlabels;
@@ -150,6 +158,9 @@ void SVNAnalysisEngine::HandleTagPath(const ChangesetPtr& revision, const svn::C
                 Depend(*tag, ancestor, item);
             }
             for (const ItemPtr& unlabel : unlabels) {
+                Depend(*tag, unlabel, item);
+            }
+            for (const ItemPtr& unlabel : earlier) {
                 Depend(*tag, unlabel, item);
             }
         };
@@ -255,18 +266,15 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
                                  std::to_string(sourceRevision) +
                                  " has no log entry; its contents are unknown.");
     }
-    const auto related = [&](const std::string& path) {
-        std::string name, rest;
-        return (path == sourcePath || StartsWithFolder(path, sourcePath) ||
-                StartsWithFolder(sourcePath, path)) &&
-               SplitBranchPath(path, name, rest) && name == tagName;
+    const auto related = [&](const svn::ChangedPath& change) {
+        return RelatedToTagPath(change, tagName, sourcePath);
     };
     if (kind != CommonChangeKind::DeleteLabel) {
         for (const svn::LogEntry& entry : entries) {
             for (const svn::ChangedPath& change : entry.ChangedPaths) {
                 if ((change.Action == svn::ChangeAction::Delete ||
                      change.Action == svn::ChangeAction::Replace) &&
-                    related(change.Path)) {
+                    related(change)) {
                     return RebuildTagContents(changeset, tagName, targetPath, sourcePath, sourceRevision,
                                               kind, entries);
                 }
@@ -276,7 +284,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
     ItemList items;
     for (const svn::LogEntry& entry : entries) {
         for (const svn::ChangedPath& change : InPathOrder(entry)) {
-            if (!related(change.Path)) {
+            if (!related(change)) {
                 continue;
             }
             const bool copied =
@@ -295,24 +303,20 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ResolveTagContents(const Changese
                 continue;
             }
             const int copyRevision = static_cast<int>(change.CopyFromRevision);
+            const bool above = StartsWithFolder(sourcePath, change.Path);
+            const std::string name = above ? targetPath : Moved(change.Path, sourcePath, targetPath);
+            const std::string from =
+                above ? change.CopyFromPath + sourcePath.substr(change.Path.size()) : change.CopyFromPath;
+            // The source's own tag, not that of the copied folder above it (a tag folder copied
+            // whole has no tag name of its own).
             std::string copyTag, copyRest;
-            if (SplitBranchPath(change.CopyFromPath, copyTag, copyRest) && !copyTag.empty()) {
-                const std::string name = StartsWithFolder(sourcePath, change.Path)
-                                             ? targetPath
-                                             : Moved(change.Path, sourcePath, targetPath);
-                const std::string from = StartsWithFolder(sourcePath, change.Path)
-                                             ? change.CopyFromPath + sourcePath.substr(change.Path.size())
-                                             : change.CopyFromPath;
+            if (SplitBranchPath(from, copyTag, copyRest) && !copyTag.empty()) {
                 for (const ItemPtr& item :
                      ResolveTagContents(changeset, copyTag, name, from, copyRevision, kind)) {
                     items.push_back(item);
                 }
                 continue;
             }
-            const bool above = StartsWithFolder(sourcePath, change.Path);
-            const std::string name = above ? targetPath : Moved(change.Path, sourcePath, targetPath);
-            const std::string from =
-                above ? change.CopyFromPath + sourcePath.substr(change.Path.size()) : change.CopyFromPath;
             if (IsMapped(from)) {
                 const CommonItemType type = GetItemType(from, copyRevision);
                 ItemPtr item = MakeItem(changeset, name, type, kind, changeset->Revision());
@@ -343,11 +347,8 @@ SVNAnalysisEngine::RebuildTagContents(const ChangesetPtr& changeset, const std::
     std::map<std::string, ItemPtr, SegmentLess> contents;
     std::set<std::string, SegmentLess> marked;
     ItemList adds;
-    const auto related = [&](const std::string& path) {
-        std::string name, rest;
-        return (path == sourcePath || StartsWithFolder(path, sourcePath) ||
-                StartsWithFolder(sourcePath, path)) &&
-               SplitBranchPath(path, name, rest) && name == tagName;
+    const auto related = [&](const svn::ChangedPath& change) {
+        return RelatedToTagPath(change, tagName, sourcePath);
     };
     const auto removeFrom = [&](const std::string& name) {
         marked.insert(name);
@@ -359,7 +360,7 @@ SVNAnalysisEngine::RebuildTagContents(const ChangesetPtr& changeset, const std::
     // Oldest first: a delete or replace inside the tag undoes what older copies brought.
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         for (const svn::ChangedPath& change : InPathOrder(*entry)) {
-            if (!related(change.Path)) {
+            if (!related(change)) {
                 continue;
             }
             const bool above = StartsWithFolder(sourcePath, change.Path);
@@ -391,7 +392,7 @@ SVNAnalysisEngine::RebuildTagContents(const ChangesetPtr& changeset, const std::
                     contents[Moved(item->Name(), source, at)] = item;
                 }
             };
-            if (SplitBranchPath(change.CopyFromPath, copyTag, copyRest) && !copyTag.empty()) {
+            if (SplitBranchPath(from, copyTag, copyRest) && !copyTag.empty()) {
                 for (const ItemPtr& resolved :
                      ResolveTagContents(changeset, copyTag, name, from, copyRevision, kind)) {
                     const auto& source = resolved->PreviousRevision();

@@ -6,6 +6,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +45,9 @@ public:
     Tags(const SvnMigration& migration, const SvnSessionOptions& options)
         : m_url(migration.Repository().FileUrl()) {
         for (const auto& [key, value] : options.Settings) {
+            if (key == "IncludeTagPathInLabelName") {
+                m_wholePath = value == "true";
+            }
             if (key == "TagFolders") {
                 for (const std::string& folder : core::Split(value, ';')) {
                     if (!folder.empty()) {
@@ -100,7 +104,34 @@ public:
         return origin;
     }
 
-    // tag name -> tag path, for the tags right below the tag folders.
+    // Whether a folder of a tag folder is a tag of its own when labels take the whole path: its
+    // node was made by a copy of itself, or came with a copied folder above it from such a tag.
+    bool IsCopiedTag(const std::string& path, int revision) {
+        svn::LogOptions options;
+        options.Peg = svn::Revision::Number(revision);
+        options.Ranges = {{svn::Revision::Number(revision), svn::Revision::Number(0)}};
+        options.StrictNodeHistory = true;
+        options.ChangedPaths = true;
+        const auto entries = m_client.GetLog(svn::JoinUrl(m_url, path), options);
+        if (entries.empty()) {
+            return false;
+        }
+        const svn::ChangedPath* copy = nullptr;
+        for (const auto& change : entries.back().ChangedPaths) {
+            if (change.IsCopy() && (change.Path == path || Below(path, change.Path)) &&
+                (!copy || change.Path.size() > copy->Path.size())) {
+                copy = &change;
+            }
+        }
+        if (!copy || copy->Path == path) {
+            return copy != nullptr;
+        }
+        const std::string source = copy->CopyFromPath + path.substr(copy->Path.size());
+        return InTagFolder(source) && IsCopiedTag(source, static_cast<int>(copy->CopyFromRevision));
+    }
+
+    // tag name -> tag path: the folders right below the tag folders, or with whole-path names
+    // every copied folder below them, named by its path.
     std::map<std::string, std::string> At(int revision) {
         std::map<std::string, std::string> tags;
         for (const std::string& folder : m_folders) {
@@ -108,23 +139,38 @@ public:
             if (!m_client.Exists(url, svn::Revision::Number(revision))) {
                 continue;
             }
-            for (const auto& entry : m_client.GetList(url, svn::Revision::Number(revision), {})) {
-                if (!entry.Path.empty() && entry.Kind == svn::NodeKind::Directory) {
-                    tags[entry.Path] = folder + "/" + entry.Path;
+            svn::ListOptions list;
+            list.ListDepth = m_wholePath ? svn::Depth::Infinity : svn::Depth::Immediates;
+            for (const auto& entry : m_client.GetList(url, svn::Revision::Number(revision), list)) {
+                if (entry.Path.empty() || entry.Kind != svn::NodeKind::Directory) {
+                    continue;
+                }
+                const std::string path = folder + "/" + entry.Path;
+                if (!m_wholePath) {
+                    tags[entry.Path] = path;
+                } else if (IsCopiedTag(path, revision)) {
+                    std::string name = entry.Path;
+                    std::replace(name.begin(), name.end(), '/', '-');
+                    tags[name] = path;
                 }
             }
         }
         return tags;
     }
 
-    // relative path -> content of every file of a tag.
-    std::map<std::string, std::string> Files(const std::string& tag, int revision) {
+    // relative path -> content of every file of a tag, but those of the tags nested in it.
+    std::map<std::string, std::string> Files(const std::string& tag, int revision,
+                                             const std::map<std::string, std::string>& others) {
         std::map<std::string, std::string> files;
         svn::ListOptions list;
         list.ListDepth = svn::Depth::Infinity;
         const std::string url = svn::JoinUrl(m_url, tag);
         for (const auto& entry : m_client.GetList(url, svn::Revision::Number(revision), list)) {
-            if (entry.Kind == svn::NodeKind::File) {
+            bool nested = false;
+            for (const auto& [name, path] : others) {
+                nested = nested || Below(tag + "/" + entry.Path, path);
+            }
+            if (entry.Kind == svn::NodeKind::File && !nested) {
                 files[entry.Path] =
                     m_client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision));
             }
@@ -135,6 +181,7 @@ public:
 private:
     std::string m_url;
     std::vector<std::string> m_folders;
+    bool m_wholePath = false;
     svn::SvnClient m_client;
 };
 
@@ -163,7 +210,15 @@ std::vector<std::string> CompareLabels(const SvnMigration& migration, const SvnS
     for (const auto& [name, path] : existing) {
         std::map<std::string, std::string> expected;
         std::set<std::string> tolerated;
-        for (const auto& [relative, content] : tags.Files(path, revision)) {
+        for (const auto& [relative, content] : tags.Files(path, revision, [&] {
+                 std::map<std::string, std::string> nested;
+                 for (const auto& [other, otherPath] : existing) {
+                     if (Below(otherPath, path)) {
+                         nested[other] = otherPath;
+                     }
+                 }
+                 return nested;
+             }())) {
             const Origin origin = tags.OriginOf(path + "/" + relative, revision);
             const auto target = MapPath(options, origin.Path);
             bool reported = false;

@@ -121,6 +121,53 @@ TEST(TagLabels, TheLabelNameFollowsTheTagPathSettingAndTheNameFilter) {
     }
 }
 
+// tag-folders.dump: tags named only through a folder above them (see make-fixtures.sh).
+TEST(TagLabels, TagsBelowADeletedReplacedOrCopiedFolderFollowIt) {
+    const struct {
+        const char* What;
+        bool WholePath;
+        int Revision;
+        Lines Labels;
+    } rows[] = {
+        {"the folder of nested tags deleted: each nested tag leaves its label",
+         true,
+         6,
+         {"rel-1.0: 2048R /trunk@2", "rel-2.0: 2048R /trunk@4"}},
+        {"the tag folder replaced without a copy: its tag leaves, then holds the new copy",
+         true,
+         8,
+         {"v1: 2048R /trunk@4", "v1: 1024R /trunk@7"}},
+        {"the same with the first folder's name", false, 8, {"v1: 2048R /trunk@4", "v1: 1024R /trunk@7"}},
+        {"the tag folder replaced by its older self: each tag holds what it held then",
+         true,
+         10,
+         {"v1: 2048R /trunk@7", "v1: 1024R /trunk@4", "v2: 2048R /trunk/d@8", "rel-1.0: 1024R /trunk@2",
+          "rel-2.0: 1024R /trunk@4"}},
+        {"the same with the first folder's name",
+         false,
+         10,
+         {"v1: 2048R /trunk@7", "v1: 1024R /trunk@4", "v2: 2048R /trunk/d@8", "rel: 1024R /trunk@4",
+          "rel: 1024R /trunk@2"}},
+        {"a nested tag replaced", true, 11, {"rel-1.0: 2048R /trunk@2", "rel-1.0: 1024R /trunk@10"}},
+        {"the folder of nested tags copied: each nested tag is copied",
+         true,
+         12,
+         {"old-1.0: 1024R /trunk@10", "old-2.0: 1024R /trunk@4"}},
+        {"the tag folder deleted: every nested tag leaves its label",
+         true,
+         13,
+         {"old-1.0: 2048R /trunk@10", "old-2.0: 2048R /trunk@4", "rel-1.0: 2048R /trunk@10",
+          "rel-2.0: 2048R /trunk@4", "v1: 2048R /trunk@4"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.What) + " (r" + std::to_string(row.Revision) + ")");
+        AnalysisRig rig(
+            "tag-folders.dump", {Mapping("/trunk", "$/P/trunk")},
+            {{"TagFolders", "/tags"}, {"IncludeTagPathInLabelName", row.WholePath ? "true" : "false"}});
+        EXPECT_EQ(Labelled(rig, row.Revision), row.Labels);
+    }
+}
+
 TEST(TagLabels, ATagSourceWithoutHistoryIsAnErrorNamingPathAndRevision) {
     AnalysisRig rig("tags.dump", TrunkAndBranches, {{"TagFolders", "/tags"}});
     const auto changeset = rig.Engine->ConvertedChangeset(2).Changeset;

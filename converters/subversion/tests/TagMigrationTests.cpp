@@ -48,18 +48,12 @@ SvnSessionOptions TagOptions() {
     return options;
 }
 
-// tags.dump (see TagLabelTests.cpp for what each revision does), 25 revisions.
-TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
-    const svn::test::TestRepository full("tags.dump");
+// Migrates `full` into `migration` one revision at a time up to `head`, comparing every label with its tag
+// after each run; the revisions in `reported` report a change inside a tag (exit 3).
+void MigrateRevisionByRevision(SvnMigration& migration, const svn::test::TestRepository& full,
+                               const SvnSessionOptions& options, int head, const std::set<int>& reported) {
     core::TemporaryFolder dumps;
-    const int head = 25;
-    SvnMigration migration(DumpRange(full, dumps.Path(), 0, 1));
-    const SvnSessionOptions options = TagOptions();
     const std::string configuration = migration.WriteConfiguration(options);
-    // Revisions whose analysis reports a change inside a tag: the modification itself (8), the
-    // copy (9) and the branch (10) of the tag that holds it, the folder of release tags made
-    // without a copy (16), the branch from a tag of an unmapped folder (19).
-    const std::set<int> reported = {8, 9, 10, 16, 19};
     for (int revision = 1; revision <= head; ++revision) {
         SCOPED_TRACE("after revision " + std::to_string(revision));
         if (revision > 1) {
@@ -71,6 +65,18 @@ TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
         const auto differences = CompareLabels(migration, options, revision);
         EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Actions();
     }
+}
+
+// tags.dump (see TagLabelTests.cpp for what each revision does), 25 revisions.
+TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
+    const svn::test::TestRepository full("tags.dump");
+    core::TemporaryFolder first;
+    SvnMigration migration(DumpRange(full, first.Path(), 0, 1));
+    const SvnSessionOptions options = TagOptions();
+    // Revisions whose analysis reports a change inside a tag: the modification itself (8), the
+    // copy (9) and the branch (10) of the tag that holds it, the folder of release tags made
+    // without a copy (16), the branch from a tag of an unmapped folder (19).
+    MigrateRevisionByRevision(migration, full, options, 25, {8, 9, 10, 16, 19});
     const auto differences = migration.Compare(options);
     EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems() << migration.Actions();
     const std::string messages = migration.MessageLogText();
@@ -80,6 +86,21 @@ TEST(TagMigration, AfterEachRevisionEveryLabelEqualsItsTag) {
         << "a folder made in the tag folder is reported";
     EXPECT_NE(messages.find("migrated as added items"), std::string::npos)
         << "the branch from it is reported";
+}
+
+// tag-folders.dump with whole-path label names: nested tags whose folder is deleted, replaced
+// and copied, the tag folder replaced without a copy, by its older self, and deleted.
+TEST(TagMigration, TagsNamedOnlyThroughAFolderAboveThemFollowIt) {
+    const svn::test::TestRepository full("tag-folders.dump");
+    core::TemporaryFolder first;
+    SvnMigration migration(DumpRange(full, first.Path(), 0, 1));
+    SvnSessionOptions options = TagOptions();
+    options.Mappings = {{"/trunk", "$/Sample/trunk"}};
+    options.Settings.emplace_back("IncludeTagPathInLabelName", "true");
+    // 3: the folder of release tags made without a copy is a change inside a tag.
+    MigrateRevisionByRevision(migration, full, options, 14, {3});
+    const auto differences = migration.Compare(options);
+    EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();
 }
 
 TEST(TagMigration, AMissingTagFolderIsTracedAndTheRunGoesOn) {
