@@ -96,10 +96,6 @@ void StarTeamAnalysisProvider::ScanViews() {
     }
 }
 
-void StarTeamAnalysisProvider::ScanView(const st::View& view) {
-    m_scannedViews.push_back(view.Name());
-}
-
 void StarTeamAnalysisProvider::ForgetViewAttempt(const st::View& view, std::size_t changesetsBefore) {
     // Everything the failed attempt recorded goes, so the next attempt reads every item again.
     for (std::size_t i = changesetsBefore; i < m_changesets.size(); ++i)

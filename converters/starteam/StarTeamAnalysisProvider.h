@@ -62,6 +62,10 @@ public:
     static constexpr const char* FinalAnalysisFileName = "starteam-analysis-final.xml";
     // A mapped view may not carry the framework's template key as its name.
     static constexpr const char* ForbiddenViewName = "*";
+    // The comment of a Branch changeset of a view without a description.
+    static constexpr const char* BranchCommentPrefix = "Branched into the view ";
+    // The end of the dot notation of a revision that starts a branch line.
+    static constexpr const char* BranchStartSuffix = ".0";
     // An automatic Retry gives up (answers Abort) after this many failures in a row of one view.
     static constexpr int MaxAutomaticRetries = 10;
 
@@ -174,13 +178,15 @@ public:
     // The walk of a folder tree: each folder's and file's history into the list.
     void ScanFolderItems(int viewId, const vantrel::starteam::Folder& folder, ChangesetList& changesets);
     // The item's revisions in the view merged with its location records (moves as revisions).
-    CollectedRevisions CollectRevisions(const vantrel::starteam::View& view, const vantrel::starteam::Item& item);
+    CollectedRevisions CollectRevisions(const vantrel::starteam::View& view,
+                                        const vantrel::starteam::Item& item);
 
     // --- look-ups shared by the scan's parts; each is tried once more on a ServerException ---
     vantrel::starteam::View ViewAtTime(const vantrel::starteam::View& view, const core::DateTime& time);
     // The moment the view branched from its parent (cached per view).
     core::DateTime GetViewBranchTime(const vantrel::starteam::View& view);
-    core::DateTime GetRevisionDate(const vantrel::starteam::View& view, const vantrel::starteam::View& revisionView,
+    core::DateTime GetRevisionDate(const vantrel::starteam::View& view,
+                                   const vantrel::starteam::View& revisionView,
                                    const std::optional<vantrel::starteam::ItemRevision>& record,
                                    const vantrel::starteam::Item& item);
     // The view the revision was really made in, and the item there.
@@ -208,7 +214,8 @@ public:
                                const core::DateTime& date, ItemList& items, const std::string& parentName,
                                bool setParents);
     std::string GetUserName(int userId);
-    ItemPtr NewFileItem(const vantrel::starteam::Item& item, const std::string& viewName, const core::DateTime& date);
+    ItemPtr NewFileItem(const vantrel::starteam::Item& item, const std::string& viewName,
+                        const core::DateTime& date);
     ItemPtr NewFileItemAtModified(const vantrel::starteam::Item& item, const std::string& viewName);
     // Named `name`, or (empty) by the id map's path of the folder at `pathDate`.
     ItemPtr NewFolderItem(const vantrel::starteam::Item& folder, const vantrel::starteam::View& view,
@@ -227,7 +234,8 @@ public:
         int Start = 0;
         int Source = -1;
     };
-    BranchStart FindBranchStartIndex(const vantrel::starteam::View& view, const CollectedRevisions& revisions);
+    BranchStart FindBranchStartIndex(const vantrel::starteam::View& view,
+                                     const CollectedRevisions& revisions);
     // For a view without a mapped ancestor: revisions older than Index take Name (Index -1: none).
     struct NameOverride {
         int Index = -1;
@@ -279,9 +287,11 @@ private:
     void WarnServerRetry(const char* what, const std::exception& failure) const;
     void ScanFolderItemsOnce(const vantrel::starteam::View& view, const vantrel::starteam::Folder& folder,
                              ChangesetList& changesets);
-    void ReadFolderUnderPrompt(int viewId, const vantrel::starteam::Folder& folder, ChangesetList& changesets);
+    void ReadFolderUnderPrompt(int viewId, const vantrel::starteam::Folder& folder,
+                               ChangesetList& changesets);
     void ReadFileUnderPrompt(int viewId, const vantrel::starteam::Item& file, ChangesetList& changesets);
-    CollectedRevisions CollectRevisionsOnce(const vantrel::starteam::View& view, const vantrel::starteam::Item& item);
+    CollectedRevisions CollectRevisionsOnce(const vantrel::starteam::View& view,
+                                            const vantrel::starteam::Item& item);
     void MergeLocationRecords(const vantrel::starteam::View& view, const vantrel::starteam::Item& item,
                               CollectedRevisions& revisions,
                               std::vector<vantrel::starteam::ItemRevision> records, bool modes);
@@ -289,14 +299,15 @@ private:
     ChangesetPtr NewMoveChangeset(const vantrel::starteam::ItemRevision& record, const std::string& viewName);
     core::DateTime LatestModificationBelow(const vantrel::starteam::Folder& folder, core::DateTime running);
     int ViewIdPropertyId();
-    void CollectFolderContentsOnce(const vantrel::starteam::Folder& folder, const vantrel::starteam::View& view,
-                                   const core::DateTime& date, ItemList& items, const std::string& parentName,
-                                   bool setParents);
+    void CollectFolderContentsOnce(const vantrel::starteam::Folder& folder,
+                                   const vantrel::starteam::View& view, const core::DateTime& date,
+                                   ItemList& items, const std::string& parentName, bool setParents);
     void AddReturningFolderContents(int viewId, const vantrel::starteam::View& view,
                                     const vantrel::starteam::Folder& folder, std::int32_t location,
                                     const std::string& name, const core::DateTime& date, int userId,
                                     const ChangesetPtr& folderChangeset, const std::string& lastOutsidePath,
                                     ChangesetList& result);
+    static std::string BranchComment(const vantrel::starteam::View& view);
     void ReadSettings();
     void ReadAutomaticErrorPromptAction();
     void CheckServerFeatures();
@@ -334,6 +345,9 @@ private:
     std::optional<vantrel::starteam::Type> m_folderType;
     int m_viewIdPropertyId = -1;
     std::size_t m_lastReportedCount = 0;
+    // Changesets a failed file-history attempt appended and a Retry emptied: their id-map entries
+    // are stale and a new attempt replaces them.
+    std::set<ChangesetPtr> m_abandonedChangesets;
     std::vector<std::int64_t> m_memorySamples;
 
     LoggingModeType m_loggingMode = LoggingModeType::Normal;

@@ -14,8 +14,8 @@ using toolkit::TraceManager;
 namespace st = vantrel::starteam;
 
 void StarTeamAnalysisProvider::WarnServerRetry(const char* what, const std::exception& failure) const {
-    TraceManager::TraceWarning(std::string("The StarTeam server refused ") + what + "; trying once more: " +
-                               failure.what());
+    TraceManager::TraceWarning(std::string("The StarTeam server refused ") + what +
+                               "; trying once more: " + failure.what());
 }
 
 st::View StarTeamAnalysisProvider::ViewAtTime(const st::View& view, const core::DateTime& time) {
@@ -39,9 +39,9 @@ namespace {
 
 std::vector<std::string> CommonProperties() {
     using P = st::PropertyNames;
-    return {P::COMMENT,   P::CREATED_TIME,     P::CREATED_USER_ID,  P::DELETED_TIME,    P::DELETED_USER_ID,
-            P::DOTNOTATION, P::MODIFIED_TIME,  P::MODIFIED_USER_ID, P::OBJECT_ID,       P::PARENT_OBJECT_ID,
-            P::PARENT_REVISION, P::PATH_REVISION, P::REVISION_NUMBER, P::ROOT_OBJECT_ID, P::VIEW_ID};
+    return {P::COMMENT,         P::CREATED_TIME,  P::CREATED_USER_ID,  P::DELETED_TIME,   P::DELETED_USER_ID,
+            P::DOTNOTATION,     P::MODIFIED_TIME, P::MODIFIED_USER_ID, P::OBJECT_ID,      P::PARENT_OBJECT_ID,
+            P::PARENT_REVISION, P::PATH_REVISION, P::REVISION_NUMBER,  P::ROOT_OBJECT_ID, P::VIEW_ID};
 }
 
 // The type's primary descriptor and its first other descriptor, each when it has one.
@@ -116,13 +116,15 @@ core::DateTime StarTeamAnalysisProvider::GetViewBranchTime(const st::View& view)
     return time;
 }
 
-core::DateTime StarTeamAnalysisProvider::LatestModificationBelow(const st::Folder& folder, core::DateTime running) {
+core::DateTime StarTeamAnalysisProvider::LatestModificationBelow(const st::Folder& folder,
+                                                                 core::DateTime running) {
     const auto follow = [&](const st::Item& item, const core::DateTime& limit) {
         running = std::max(running, item.ModifiedTime());
         if (!FindSourceViewItem(item))
             return;
         const std::string current =
-            (item.ParentFolderHierarchy().empty() ? std::string() : item.ParentFolderHierarchy()) + item.Name();
+            (item.ParentFolderHierarchy().empty() ? std::string() : item.ParentFolderHierarchy()) +
+            item.Name();
         // The id map knows where the source lay; follow it forward while it lay elsewhere.
         for (int guard = 0; guard < 1000; ++guard) {
             auto path = IdMap().FindPath(item.ItemID(), running, false);
@@ -151,7 +153,8 @@ core::DateTime StarTeamAnalysisProvider::GetRevisionDate(const st::View& view, c
     const core::DateTime modified = item.ModifiedTime();
     if (!record)
         return modified;
-    if (item.Get(ViewIdPropertyId()).AsNumber() == view.ViewID() && (record->BranchFlag || record->BranchState))
+    if (item.Get(ViewIdPropertyId()).AsNumber() == view.ViewID() &&
+        (record->BranchFlag || record->BranchState))
         return modified;
     const bool otherView = revisionView.ViewID() != view.ViewID();
     const bool mappedAbove = otherView && IsMappedAtOrAbove(view, revisionView);
@@ -173,7 +176,8 @@ int StarTeamAnalysisProvider::ViewIdPropertyId() {
     return m_viewIdPropertyId;
 }
 
-std::optional<StarTeamAnalysisProvider::ViewItem> StarTeamAnalysisProvider::FindSourceViewItem(const st::Item& item) {
+std::optional<StarTeamAnalysisProvider::ViewItem>
+StarTeamAnalysisProvider::FindSourceViewItem(const st::Item& item) {
     // The server's calls are those of the reference search, which retries on its own.
     const int viewId = static_cast<int>(item.Get(ViewIdPropertyId()).AsNumber());
     if (viewId == item.ViewID())
@@ -186,8 +190,8 @@ std::optional<StarTeamAnalysisProvider::ViewItem> StarTeamAnalysisProvider::Find
     return std::nullopt;
 }
 
-std::optional<StarTeamAnalysisProvider::ViewItem> StarTeamAnalysisProvider::FindItemInViewByRef(const st::Item& item,
-                                                                                                int viewId) {
+std::optional<StarTeamAnalysisProvider::ViewItem>
+StarTeamAnalysisProvider::FindItemInViewByRef(const st::Item& item, int viewId) {
     return RetryOnServerError("a related item", [&]() -> std::optional<ViewItem> {
         std::optional<st::View> view;
         try {
@@ -242,7 +246,8 @@ std::optional<st::Item> StarTeamAnalysisProvider::FindItemOfType(const st::View&
     });
 }
 
-std::optional<st::Item> StarTeamAnalysisProvider::FindItemOfType(const st::View& view, framework::CommonItemType type,
+std::optional<st::Item> StarTeamAnalysisProvider::FindItemOfType(const st::View& view,
+                                                                 framework::CommonItemType type,
                                                                  std::int32_t itemId, bool populate) {
     return FindItemOfType(view, type == framework::CommonItemType::Folder ? FolderType() : FileType(), itemId,
                           populate);

@@ -23,6 +23,12 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
+// Paths in the analysis begin at the separator ("\\Proj\\src"); a name without it is a leaf whose
+// folder the id map could not name.
+bool IsRelative(const std::string& name) {
+    return !name.starts_with(Separator);
+}
+
 } // namespace
 
 std::string StarTeamAnalysisProvider::NormaliseName(std::string name) {
@@ -33,10 +39,13 @@ std::string StarTeamAnalysisProvider::NormaliseName(std::string name) {
     return name;
 }
 
-std::optional<st::Folder> StarTeamAnalysisProvider::FindFolderByPath(const st::View& view, const std::string& path) {
+std::optional<st::Folder> StarTeamAnalysisProvider::FindFolderByPath(const st::View& view,
+                                                                     const std::string& path) {
     std::string clean = path;
     std::replace(clean.begin(), clean.end(), '/', '\\');
     clean = WithoutTrailingSeparator(clean);
+    if (clean.starts_with(Separator))
+        clean.erase(0, 1);
     const st::Folder root = view.RootFolder();
     if (clean.empty())
         return root;
@@ -76,7 +85,8 @@ std::string StarTeamAnalysisProvider::GetFilePathAt(const st::Item& file, const 
     if (!fromRecord)
         if (std::optional<st::Folder> parent = file.ParentFolder())
             folderId = parent->ItemID();
-    return IdMap().GetPath(folderId, date).value_or(std::string()) + Separator + file.Name();
+    const std::optional<std::string> folderPath = IdMap().GetPath(folderId, date);
+    return folderPath ? *folderPath + Separator + file.Name() : file.Name();
 }
 
 std::string StarTeamAnalysisProvider::GetFolderPathAt(const st::View& view, const st::Folder& folder,
@@ -85,7 +95,7 @@ std::string StarTeamAnalysisProvider::GetFolderPathAt(const st::View& view, cons
         const st::View then = ViewAtTime(view, date.AddMilliseconds(TimeResolutionView()));
         std::optional<st::Item> found = FindItemOfType(then, FolderType(), folder.ItemID(), true);
         if (found)
-            return WithoutTrailingSeparator(st::Folder(*found).FolderHierarchy());
+            return Separator + WithoutTrailingSeparator(st::Folder(*found).FolderHierarchy());
     } catch (const std::exception& failure) {
         DetailLine("The path of the folder " + folder.Name() + " at " + date.ToIsoString() +
                    " cannot be read: " + failure.what());
@@ -105,19 +115,21 @@ StarTeamAnalysisProvider::ItemPtr StarTeamAnalysisProvider::NewFileItem(const st
     return history;
 }
 
-StarTeamAnalysisProvider::ItemPtr StarTeamAnalysisProvider::NewFileItemAtModified(const st::Item& item,
-                                                                                  const std::string& viewName) {
+StarTeamAnalysisProvider::ItemPtr
+StarTeamAnalysisProvider::NewFileItemAtModified(const st::Item& item, const std::string& viewName) {
     return NewFileItem(item, viewName, item.ModifiedTime());
 }
 
-StarTeamAnalysisProvider::ItemPtr StarTeamAnalysisProvider::NewFolderItem(const st::Item& folder, const st::View& view,
+StarTeamAnalysisProvider::ItemPtr StarTeamAnalysisProvider::NewFolderItem(const st::Item& folder,
+                                                                          const st::View& view,
                                                                           const core::DateTime& date,
                                                                           const core::DateTime& pathDate,
                                                                           const std::string& name) {
     auto history = std::make_shared<StarTeamHistoryItem>();
     history->CopyStarTeamIds(folder);
     history->SetItemType(framework::CommonItemType::Folder);
-    history->SetName(!name.empty() ? name : IdMap().GetPath(folder.ItemID(), pathDate).value_or(std::string()));
+    history->SetName(!name.empty() ? name
+                                   : IdMap().GetPath(folder.ItemID(), pathDate).value_or(std::string()));
     history->SetDate(date);
     history->SetBranch(view.Name());
     return history;
@@ -145,8 +157,8 @@ void StarTeamAnalysisProvider::CollectFolderContentsOnce(const st::Folder& folde
     const std::int32_t parentId = parent ? parent->ItemID() : -1;
     ItemPtr folderItem = NewFolderItem(folder, view, date, IdMap().GetPathDate(folder.ItemID(), date));
     // A folder the id map cannot name (or names without its parent) is named below its parent.
-    if (folderItem->Name().empty() || folderItem->Name().starts_with(Separator)) {
-        folderItem->SetName(parentName.empty() ? folder.Name() : parentName + Separator + folder.Name());
+    if (folderItem->Name().empty() || IsRelative(folderItem->Name())) {
+        folderItem->SetName((parentName.empty() ? std::string() : parentName) + Separator + folder.Name());
         folderItem->ParentFolderId = parentId;
     }
     if (setParents)
@@ -156,13 +168,14 @@ void StarTeamAnalysisProvider::CollectFolderContentsOnce(const st::Folder& folde
     for (const st::Item& file : folder.GetItems(FileType())) {
         if (BlackList().contains(file.ItemID()))
             continue;
-        std::optional<st::Item> revision = setParents ? std::optional<st::Item>(file) : file.GetFromHistoryByDate(date);
+        std::optional<st::Item> revision =
+            setParents ? std::optional<st::Item>(file) : file.GetFromHistoryByDate(date);
         if (!revision)
             continue;
         ItemPtr item = NewFileItemAtModified(*revision, view.Name());
         std::string name = GetFilePathAt(file, date);
-        if (name.starts_with(Separator)) {
-            name = folderItem->Name() + name;
+        if (IsRelative(name)) {
+            name = folderItem->Name() + Separator + name;
             item->ParentFolderId = folder.ItemID();
         }
         item->SetName(name);

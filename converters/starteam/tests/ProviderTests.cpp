@@ -40,13 +40,15 @@ public:
     }
 };
 
-// Records the views it is given; a view named in Failures fails that many attempts, each after
-// adding a changeset, so a Retry shows whether the failed attempt's work was taken back.
+// Records the views it is given instead of scanning them; a view named in Failures fails that
+// many attempts, each after adding a changeset, so a Retry shows whether the failed attempt's work
+// was taken back.
 class RecordingProvider : public StarTeamAnalysisProvider {
 public:
     using StarTeamAnalysisProvider::StarTeamAnalysisProvider;
     std::map<std::string, int> Failures;
     std::vector<std::string> Attempts;
+    std::vector<std::string> Scanned;
 
 protected:
     void ScanView(const st::View& view) override {
@@ -61,7 +63,7 @@ protected:
         ProcessedFiles()[item->ItemId] = true;
         if (Failures[view.Name()]-- > 0)
             throw std::runtime_error("the view " + view.Name() + " cannot be read");
-        StarTeamAnalysisProvider::ScanView(view);
+        Scanned.push_back(view.Name());
     }
 };
 
@@ -137,7 +139,7 @@ TEST_F(ProviderTest, TheViewTreeAndTheParentsFirstWalkFollowTheViewKindsAndMappi
         RecordingProvider provider(*endpoint, "Proj", fresh);
         EXPECT_TRUE(provider.Analyze());
         EXPECT_EQ(TreeText(provider), row.Tree);
-        EXPECT_EQ(Joined(provider.ScannedViews()), row.Scanned);
+        EXPECT_EQ(Joined(provider.Scanned), row.Scanned);
         // The analysed-history files lie in the working directory.
         EXPECT_TRUE(std::filesystem::exists(endpoint->WorkingDirectory() + "/" +
                                             StarTeamAnalysisProvider::AnalysisFileName));
