@@ -59,15 +59,18 @@ void ConfiguredCredentialSource::Refused(const std::string&) {
     m_lastWasCurrent = false;
 }
 
-RepeatingCredentialSource::RepeatingCredentialSource(std::string user, std::string password, int maxAnswers)
-    : m_maxAnswers(maxAnswers) {
+RepeatingCredentialSource::RepeatingCredentialSource(std::string user, std::string password) {
     SetCredentials(std::move(user), std::move(password));
 }
 
 void RepeatingCredentialSource::SetCredentials(std::string user, std::string password) {
     std::lock_guard lock(m_lock);
+    if (user == m_credentials.User && password == m_credentials.Password)
+        return;
     m_credentials.User = std::move(user);
     m_credentials.Password = std::move(password);
+    m_refused = false;
+    m_lastWasAnswer = false;
     if (!m_credentials.Password.empty())
         core::Tracer::Instance().RegisterSecret(m_credentials.Password);
 }
@@ -77,15 +80,32 @@ int RepeatingCredentialSource::AnswersGiven() const {
     return m_answersGiven;
 }
 
+bool RepeatingCredentialSource::WasRefused() const {
+    std::lock_guard lock(m_lock);
+    return m_refused;
+}
+
 std::optional<core::Credentials> RepeatingCredentialSource::Answer(const SvnCredentialRequest& request) {
     std::lock_guard lock(m_lock);
     if (request.UserNameOnly)
         return m_credentials.User.empty() ? std::nullopt
                                           : std::optional(core::Credentials{m_credentials.User, {}, false});
-    if (m_answersGiven >= m_maxAnswers)
+    // A second question on one connection means the answer was refused.
+    if (request.Attempt > 0 && m_lastWasAnswer)
+        m_refused = true;
+    m_lastWasAnswer = false;
+    if (m_refused)
         return std::nullopt;
     ++m_answersGiven;
+    m_lastWasAnswer = true;
     return m_credentials;
+}
+
+void RepeatingCredentialSource::Refused(const std::string&) {
+    std::lock_guard lock(m_lock);
+    if (m_lastWasAnswer)
+        m_refused = true;
+    m_lastWasAnswer = false;
 }
 
 } // namespace vantrel::svn

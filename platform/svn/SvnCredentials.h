@@ -47,19 +47,24 @@ private:
     int m_promptAnswersLeft;
 };
 
-// The repository browser's rule: the same user and password, for at most MaxAnswers questions
-// over the source's whole life; every later question is cancelled.
+// The repository browser's rule: the user and password are offered once per connection, and
+// never again once refused (a wrong password is not resent into an account lock-out); credentials
+// set afresh are offered afresh. A user name alone is always given.
 class RepeatingCredentialSource : public SvnCredentialSource {
 public:
-    RepeatingCredentialSource(std::string user, std::string password, int maxAnswers = 3);
+    RepeatingCredentialSource(std::string user, std::string password);
+    // A pair that differs from the current one clears the refusal.
     void SetCredentials(std::string user, std::string password);
     int AnswersGiven() const;
+    bool WasRefused() const;
     std::optional<core::Credentials> Answer(const SvnCredentialRequest& request) override;
+    void Refused(const std::string& realm) override;
 
 private:
     mutable std::mutex m_lock;
     core::Credentials m_credentials;
-    int m_maxAnswers;
+    bool m_refused = false;
+    bool m_lastWasAnswer = false;
     int m_answersGiven = 0;
 };
 

@@ -139,22 +139,29 @@ TEST_F(SvnAuthenticationTest, AProtectedPasswordIsUnprotectedAndAnUndecryptableO
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST_F(SvnAuthenticationTest, TheBrowserRuleOffersThePasswordThreeTimesOverItsLife) {
-    auto source = std::make_shared<RepeatingCredentialSource>("alice", "wrong", 3);
+TEST_F(SvnAuthenticationTest, TheBrowserRuleOffersThePasswordOncePerConnectionAndNeverAfterARefusal) {
+    auto source = std::make_shared<RepeatingCredentialSource>("alice", "wrong");
     SvnClient client = ClientWith(source);
     for (int request = 0; request < 5; ++request)
         EXPECT_THROW(client.GetHeadRevision(Url()), SvnAuthenticationException) << request;
-    EXPECT_EQ(source->AnswersGiven(), 3);
+    // Resending a refused password would only count towards an account lock-out.
+    EXPECT_EQ(source->AnswersGiven(), 1);
+    EXPECT_TRUE(source->WasRefused());
 
-    // The counter is never reset: once the answers are used up, even right credentials are not given.
+    // Credentials set afresh are offered afresh, and keep working however often it reconnects.
     source->SetCredentials("alice", "secret");
-    EXPECT_THROW(client.GetHeadRevision(Url()), SvnAuthenticationException);
+    EXPECT_FALSE(source->WasRefused());
+    for (int request = 0; request < 12; ++request)
+        EXPECT_EQ(client.GetHeadRevision(Url()), 8) << request;
+    EXPECT_FALSE(source->WasRefused());
 
-    auto right = std::make_shared<RepeatingCredentialSource>("alice", "secret", 3);
-    SvnClient second = ClientWith(right);
-    EXPECT_EQ(second.GetHeadRevision(Url()), 8);
-    EXPECT_EQ(second.GetLog(Url(), {}).size(), 9u);
-    EXPECT_EQ(right->AnswersGiven(), 2); // one per connection
+    // Setting the same refused pair again does not clear the refusal.
+    auto again = std::make_shared<RepeatingCredentialSource>("alice", "wrong");
+    SvnClient third = ClientWith(again);
+    EXPECT_THROW(third.GetHeadRevision(Url()), SvnAuthenticationException);
+    again->SetCredentials("alice", "wrong");
+    EXPECT_THROW(third.GetHeadRevision(Url()), SvnAuthenticationException);
+    EXPECT_EQ(again->AnswersGiven(), 1);
 }
 
 TEST(SvnCredentialSourceTest, ConfiguredSourceAnswersInTheOrderTheRuleSays) {

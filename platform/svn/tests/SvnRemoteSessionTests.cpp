@@ -124,12 +124,18 @@ TEST_F(SvnRemoteSessionTest, AUrlWithoutRepositoryIsARepositoryFailure) {
     EXPECT_FALSE(session.IsOpen());
 }
 
-TEST_F(SvnRemoteSessionTest, TheBrowserCredentialRuleStopsAfterThreeAnswers) {
-    auto source = std::make_shared<RepeatingCredentialSource>("alice", "wrong", 3);
+TEST_F(SvnRemoteSessionTest, TheBrowserCredentialRuleNeverResendsARefusedPassword) {
+    auto source = std::make_shared<RepeatingCredentialSource>("alice", "wrong");
     SvnClientOptions options;
     options.Credentials = source;
     SvnRemoteSession session(options);
     EXPECT_THROW(session.Open(Url()), SvnAuthenticationException);
     EXPECT_THROW(session.Open(Url()), SvnAuthenticationException);
-    EXPECT_EQ(source->AnswersGiven(), 3);
+    EXPECT_EQ(source->AnswersGiven(), 1);
+    source->SetCredentials("alice", "secret");
+    for (int open = 0; open < 12; ++open) {
+        session.Close();
+        session.Open(Url());
+        EXPECT_TRUE(session.IsOpen()) << open;
+    }
 }
