@@ -36,6 +36,9 @@ void PatternConverterConfiguration::BuildPages(QTabWidget* tabs, const std::stri
     m_mappings = new FolderMappingsPage(source, destination, ShowBranchColumn(), BranchColumnTitle(),
                                         ShowLineEndings());
     m_mappings->SetSettings(m_settings->Settings());
+    if (source && destination) {
+        AttachBranchPage(source, destination, m_mappings, m_settings->Settings());
+    }
     for (ConfigurationPage* page : std::initializer_list<ConfigurationPage*>{
              m_connection, m_server, m_database, m_settings, m_mappings}) {
         TabPages.push_back(FormTabHost::HostForm(tabs, page));

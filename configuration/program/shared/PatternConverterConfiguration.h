@@ -54,6 +54,12 @@ protected:
     virtual bool ShowBranchColumn() const { return false; }
     virtual std::string BranchColumnTitle() const { return {}; }
     virtual bool ShowLineEndings() const { return false; }
+    // Builds the branch page and hands it to the mappings page (SetExtraForm); called only when
+    // both browsers exist.
+    virtual void AttachBranchPage(std::shared_ptr<configuration::RepositoryBrowser> /*source*/,
+                                  std::shared_ptr<configuration::RepositoryBrowser> /*destination*/,
+                                  configuration::FolderMappingsPage* /*mappings*/,
+                                  std::shared_ptr<configuration::SessionSettings> /*settings*/) {}
 
 private:
     void BuildPages(QTabWidget* tabs, const std::string& sessionId);

@@ -35,8 +35,16 @@ SVNConnectionPage::SVNConnectionPage() : FolderConnectionPage("Source", 120) {
     m_password->setEchoMode(QLineEdit::Password);
     Arrange({m_repository, m_user, m_password}, {});
     for (QLineEdit* box : {m_repository, m_user, m_password}) {
-        connect(box, &QLineEdit::textChanged, this, [] { MarkModified(); });
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            UpdateFields();
+            MarkModified();
+        });
     }
+    // The browser finds the root on its worker; the box follows on the window thread.
+    m_fields->SetRewriteHandler([this](const std::string& url) {
+        QMetaObject::invokeMethod(
+            this, [this, url] { SetRepository(url); }, Qt::QueuedConnection);
+    });
     // Only the user's edits empty the scanned paths: the browser's rewrite to the root does not.
     connect(m_repository, &QLineEdit::textEdited, this, [this] {
         if (m_settings) {
@@ -44,6 +52,16 @@ SVNConnectionPage::SVNConnectionPage() : FolderConnectionPage("Source", 120) {
         }
     });
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_unreadablePassword.reset(); });
+}
+
+SVNConnectionPage::~SVNConnectionPage() {
+    // Under the fields' lock: a browser that outlives the page never posts to it once it is gone.
+    m_fields->SetRewriteHandler({});
+}
+
+void SVNConnectionPage::UpdateFields() {
+    m_fields->Set(
+        {SVNConnectionFields::CleanRepository(m_repository->text().toStdString()), User(), Password()});
 }
 
 std::string SVNConnectionPage::Repository() {
@@ -123,6 +141,7 @@ void SVNConnectionPage::LoadPage(pugi::xml_document& document, const std::string
                                            core::PromptLevel::Warning);
     }
     LoadFolders(endpoint);
+    UpdateFields();
 }
 
 void SVNConnectionPage::SavePage(pugi::xml_document& document, const std::string& sessionId) {

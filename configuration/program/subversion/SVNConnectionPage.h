@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configuration/program/shared/FolderConnectionPage.h"
+#include "configuration/program/subversion/SVNConnectionFields.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ class SVNConnectionPage : public FolderConnectionPage {
     Q_OBJECT
 public:
     SVNConnectionPage();
+    ~SVNConnectionPage() override;
 
     void LoadPage(pugi::xml_document& document, const std::string& sessionId) override;
     void SavePage(pugi::xml_document& document, const std::string& sessionId) override;
@@ -34,6 +36,8 @@ public:
         m_browser = std::move(browser);
     }
     const std::shared_ptr<configuration::RepositoryBrowser>& Browser() const { return m_browser; }
+    // The URL, user and password as the browser reads them off the window thread.
+    const std::shared_ptr<SVNConnectionFields>& Fields() const { return m_fields; }
 
     QLineEdit* RepositoryBox() const { return m_repository; }
     QLineEdit* UserBox() const { return m_user; }
@@ -51,11 +55,14 @@ public:
     static constexpr const char* PasswordElement = "Password";
 
 private:
+    void UpdateFields();
+
     QLineEdit* m_repository;
     QLineEdit* m_user;
     QLineEdit* m_password;
     std::shared_ptr<SVNSessionSettings> m_settings;
     std::shared_ptr<configuration::RepositoryBrowser> m_browser;
+    std::shared_ptr<SVNConnectionFields> m_fields = std::make_shared<SVNConnectionFields>();
     // A stored password that could not be unprotected: kept as stored while the box is untouched,
     // since saving the shown text would destroy it.
     std::optional<std::string> m_unreadablePassword;

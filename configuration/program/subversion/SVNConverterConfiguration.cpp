@@ -1,6 +1,7 @@
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 
 #include "configuration/program/subversion/SVNConnectionPage.h"
+#include "configuration/program/subversion/SVNRepositoryBrowser.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
 
 namespace vantrel::setwright {
@@ -25,6 +26,12 @@ SVNConnectionPage* SVNConverterConfiguration::SourcePage() const {
 ConfigurationPage* SVNConverterConfiguration::MakeConnectionPage() {
     m_source = new SVNConnectionPage;
     return m_source;
+}
+
+std::shared_ptr<RepositoryBrowser> SVNConverterConfiguration::MakeSourceBrowser() {
+    auto browser = std::make_shared<SVNRepositoryBrowser>(m_source->Fields());
+    m_source->SetBrowser(browser);
+    return browser;
 }
 
 std::shared_ptr<SessionSettings> SVNConverterConfiguration::MakeSettings() {

@@ -18,6 +18,7 @@ public:
 protected:
     configuration::ConfigurationPage* MakeConnectionPage() override;
     std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
+    std::shared_ptr<configuration::RepositoryBrowser> MakeSourceBrowser() override;
 
 private:
     SVNConnectionPage* m_source = nullptr;
