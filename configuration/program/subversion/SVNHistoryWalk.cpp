@@ -1,6 +1,7 @@
 // The history walk of the Subversion browser: every folder that was ever a direct child of a
 // folder, read from the log in batches, newest first, following the folder back through copies.
 #include "configuration/common/ResourceStrings.h"
+#include "configuration/program/subversion/SVNRemoteCall.h"
 #include "configuration/program/subversion/SVNRepositoryBrowser.h"
 #include "platform/core/Secrets.h"
 #include "platform/core/Text.h"
@@ -58,19 +59,25 @@ SVNRepositoryBrowser::GetHistoricalChildrenFolders(const std::string& path, std:
         std::lock_guard session(m_sessionLock);
         OpenRemoteSession(root);
         if (endGiven) {
-            end = std::min<std::int64_t>(end, m_session->GetLatestRevision());
+            end = std::min<std::int64_t>(
+                end, CallRemote<svn::RevisionNumber>(
+                         m_session, *m_abort, m_running,
+                         [](svn::SvnRemoteSession& session) { return session.GetLatestRevision(); }));
         }
         std::string prefix = PrefixOf(walkPath);
         std::vector<std::string> copyPrefixes;
         bool done = endGiven && startRevision > end;
         while (!done && !CancelRequested()) {
             svn::LogOptions options;
-            options.Limit = LogBatchSize;
+            options.Limit = m_logBatchSize;
             options.ChangedPaths = true;
             options.RevisionProperties = {};
             const svn::RevisionRange range{end > 0 ? svn::Revision::Number(end) : svn::Revision::Head(),
                                            svn::Revision::Number(std::max<std::int64_t>(startRevision, 1))};
-            const auto batch = m_session->GetLog({svn::CanonicalRelativePath(walkPath)}, range, options);
+            const auto batch = CallRemote<std::vector<svn::LogEntry>>(
+                m_session, *m_abort, m_running,
+                [relative = svn::CanonicalRelativePath(walkPath), range, options](
+                    svn::SvnRemoteSession& session) { return session.GetLog({relative}, range, options); });
             // Where the walk resumes after following a copy: the copy's source revision, since the
             // old path may be gone in the revisions between it and the copy.
             std::int64_t resumeAt = 0;
@@ -113,13 +120,12 @@ SVNRepositoryBrowser::GetHistoricalChildrenFolders(const std::string& path, std:
                     end = std::min(end, resumeAt);
                 }
                 // The folder's history starts where it was added without a copy.
-                done = resumeAt == 0 && std::any_of(last.ChangedPaths.begin(), last.ChangedPaths.end(),
-                                                    [&](const svn::ChangedPath& changed) {
-                                                        return changed.Path == walkPath &&
-                                                               !changed.IsCopy() &&
-                                                               (changed.Action == svn::ChangeAction::Add ||
-                                                                changed.Action == svn::ChangeAction::Replace);
-                                                    });
+                done = std::any_of(last.ChangedPaths.begin(), last.ChangedPaths.end(),
+                                   [&](const svn::ChangedPath& changed) {
+                                       return changed.Path == walkPath && !changed.IsCopy() &&
+                                              (changed.Action == svn::ChangeAction::Add ||
+                                               changed.Action == svn::ChangeAction::Replace);
+                                   });
             }
             if (end < startRevision || end <= 0) {
                 done = true;

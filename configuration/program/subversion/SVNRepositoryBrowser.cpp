@@ -2,6 +2,7 @@
 
 #include "configuration/common/ResourceStrings.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
+#include "configuration/program/subversion/SVNRemoteCall.h"
 #include "platform/core/Abort.h"
 #include "platform/core/Secrets.h"
 #include "platform/core/Text.h"
@@ -139,9 +140,12 @@ void SVNRepositoryBrowser::OpenRemoteSession(const std::string& url) {
     svn::SvnClientOptions options;
     options.Credentials = m_credentials;
     options.Abort = m_abort;
-    m_session = std::make_unique<svn::SvnRemoteSession>(options);
+    m_session = std::make_shared<svn::SvnRemoteSession>(options);
     m_sessionUrl = canonical;
-    m_session->Open(canonical);
+    CallRemote<bool>(m_session, *m_abort, m_running, [canonical](svn::SvnRemoteSession& session) {
+        session.Open(canonical);
+        return true;
+    });
 }
 
 void SVNRepositoryBrowser::SetFailure(const std::exception& error) {
@@ -215,12 +219,8 @@ bool SVNRepositoryBrowser::Connect() {
         SetErrorMessage(NoRootMessage);
         return false;
     }
-    std::string current = url;
-    try {
-        current = svn::CanonicalUrl(url);
-    } catch (const std::exception&) {
-    }
-    if (root != current && root != current + "/") {
+    if (root != url) {
+        // Below the root, or written another way (a trailing '/'): the page shows the root.
         while (!root.empty() && root.back() == '/') {
             root.pop_back();
         }
@@ -229,7 +229,6 @@ bool SVNRepositoryBrowser::Connect() {
             m_url = root;
         }
         m_fields->RewriteRepository(root);
-        current = root;
     }
     std::lock_guard guard(m_stateLock);
     const auto slash = m_url.rfind('/');
@@ -278,13 +277,17 @@ RepositoryItemPtr SVNRepositoryBrowser::OnGetFolders(const std::string& /*scope*
     std::lock_guard session(m_sessionLock);
     OpenRemoteSession(RepositoryUrl());
     for (;;) {
-        const auto entries =
-            m_session->GetList(Relative(folder), svn::Revision::Head(), svn::Depth::Immediates);
+        const std::string relative = Relative(folder);
+        const auto entries = CallRemote<std::vector<svn::ListEntry>>(
+            m_session, *m_abort, m_running, [relative](svn::SvnRemoteSession& session) {
+                return session.GetList(relative, svn::Revision::Head(), svn::Depth::Immediates);
+            });
         std::vector<std::string> paths;
         paths.reserve(entries.size());
+        // Entry paths are relative to the session's URL, the root; the folder itself is one.
         for (const auto& entry : entries) {
-            if (entry.Kind == svn::NodeKind::Directory && !entry.Path.empty()) {
-                paths.push_back(folder + entry.Path);
+            if (entry.Kind == svn::NodeKind::Directory && !entry.Path.empty() && entry.Path != relative) {
+                paths.push_back(RootPathText + entry.Path);
             }
         }
         std::sort(paths.begin(), paths.end());

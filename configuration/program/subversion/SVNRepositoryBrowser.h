@@ -3,6 +3,7 @@
 #include "configuration/common/RepositoryBrowser.h"
 #include "configuration/program/subversion/SVNConnectionFields.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,10 @@ public:
 
     // The URL Connect last used (the repository root once connected).
     std::string RepositoryUrl() const;
+    // Log entries per request of the history walk (tests use small batches).
+    void SetLogBatchSize(int size) { m_logBatchSize = size; }
+    // Requests whose threads have not ended yet; a cancelled one ends when its server answers.
+    int RunningRequests() const { return *m_running; }
 
     static constexpr const char* RootPathText = "/";
     static constexpr const char* NoUserPrefix = "file://";
@@ -120,10 +125,13 @@ private:
     std::shared_ptr<SVNConnectionFields> m_fields;
     std::shared_ptr<svn::RepeatingCredentialSource> m_credentials;
     std::shared_ptr<core::AbortToken> m_abort;
+    std::atomic<int> m_logBatchSize{LogBatchSize};
+    // Requests still running on their own threads, abandoned ones included.
+    std::shared_ptr<std::atomic<int>> m_running = std::make_shared<std::atomic<int>>(0);
 
     // Taken before m_stateLock when both are needed; never held while the user is asked.
     std::mutex m_sessionLock; // the session and its URL
-    std::unique_ptr<svn::SvnRemoteSession> m_session;
+    std::shared_ptr<svn::SvnRemoteSession> m_session;
     std::string m_sessionUrl;
     mutable std::mutex m_stateLock; // the fields below
     std::string m_url, m_user, m_password;

@@ -110,7 +110,7 @@ void StallingProxy::Relay(int client, bool stalled) {
         return;
     }
     for (;;) {
-        bool holding = stalled && !m_released.load();
+        bool holding = (stalled || m_stallAll.load()) && !m_released.load();
         pollfd fds[4] = {{client, POLLIN, 0},
                          {holding ? -1 : server, POLLIN, 0},
                          {m_stop[0], POLLIN, 0},

@@ -26,6 +26,9 @@ public:
     int Port() const { return m_port; }
     // Connections accepted from now on hold the server's answers until Release.
     void StallNewConnections(bool stall) { m_stallNew = stall; }
+    // Every connection, the open ones too, holds the server's next answers until Release: a
+    // session that is already connected stalls in its next request.
+    void StallEveryConnection() { m_stallAll = true; }
     // Lets every held connection go on.
     void Release();
     // How many connections the proxy has accepted so far.
@@ -48,6 +51,7 @@ private:
     int m_stop[2] = {-1, -1};    // readable once the proxy stops
     int m_release[2] = {-1, -1}; // readable once held connections may go on
     std::atomic<bool> m_stallNew{false};
+    std::atomic<bool> m_stallAll{false};
     std::atomic<bool> m_released{false};
     std::thread m_acceptor;
     std::mutex m_lock;
