@@ -7,6 +7,8 @@
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
+#include <algorithm>
+
 namespace vantrel::converters::starteam {
 
 using framework::CommonChangeKind;
@@ -74,7 +76,10 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
                 core::DateTime date = std::max(g.ModifiedTime(), view.CreatedTime());
                 if (r) {
                     location = r->LocationItemID;
-                    date = GetRevisionDate(view, revisions.Views[static_cast<std::size_t>(s)], r, g);
+                    // Never before the view exists: the inherited revision's date would show the
+                    // branched file in the target before the view had it.
+                    date = std::max(GetRevisionDate(view, revisions.Views[static_cast<std::size_t>(s)], r, g),
+                                    view.CreatedTime());
                 }
                 auto branch = std::make_shared<StarTeamChangeset>();
                 branch->SetAuthor(GetUserName(view.CreatedBy()));
@@ -155,7 +160,11 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
             const std::string name = UseInheritedNames() && i < override.Index ? override.Name : f.Name();
             if (!ProcessFolderById(viewId, location, changesets)) {
                 const std::string text = unreadFolder(f, location);
-                if (i == newest && parent) {
+                if (r && r->ViewID != view.ViewID() && parent) {
+                    // An inherited record names a folder of an unscanned ancestor view: the
+                    // file's folder in this view stands in.
+                    location = l = parentId;
+                } else if (i == newest && parent) {
                     SessionMessage(file.Name(),
                                    text + "; its present folder " + parent->Name() + " stands in.");
                     location = l = parentId;

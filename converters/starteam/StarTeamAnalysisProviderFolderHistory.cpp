@@ -8,6 +8,8 @@
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
+#include <algorithm>
+
 namespace vantrel::converters::starteam {
 
 using framework::CommonChangeKind;
@@ -202,7 +204,9 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
             if (mappedAncestor && source != -1) {
                 core::DateTime branchDate = view.CreatedTime();
                 if (r) {
-                    branchDate = r->Time;
+                    // Never before the view exists: an inherited record's time would show the
+                    // child's folder in the target before the view had it.
+                    branchDate = std::max(r->Time, view.CreatedTime());
                 } else if (view.CreatedTime() < f.ModifiedTime()) {
                     branchDate = f.ModifiedTime();
                     branchTimeStandIn = branchDate;

@@ -111,21 +111,6 @@ std::string GeneratedStore() {
     return script.str();
 }
 
-// The target's changesets after `after`: owner, comment and the tree below $/T.
-std::vector<std::string> TargetHistory(StarTeamMigration& migration, int after) {
-    auto target = migration.Target();
-    auto& server = target->GetVersionControlServer();
-    std::vector<std::string> history;
-    for (int id = after + 1; id <= server.GetLatestChangesetId(); ++id) {
-        const auto changeset = server.GetChangeset(id, false);
-        std::string text = changeset.Owner + " | " + changeset.Comment + "\n";
-        for (const auto& [path, content] : migration.TargetTree(server, "$/T", id))
-            text += path + " = " + content + "\n";
-        history.push_back(text);
-    }
-    return history;
-}
-
 TEST(StarTeamHarness, ARunKilledAtRandomPointsEndsWithTheTargetOfAnUninterruptedRun) {
     const std::string script = GeneratedStore();
     std::vector<std::string> expected;
@@ -139,7 +124,7 @@ TEST(StarTeamHarness, ARunKilledAtRandomPointsEndsWithTheTargetOfAnUninterrupted
         const std::string log = reference.Path() + "/run.log";
         ASSERT_EQ(reference.Run(reference.WriteConfiguration(Replaying(reference)), log), 0)
             << core::ReadFile(log);
-        expected = TargetHistory(reference, before);
+        expected = reference.TargetHistory(before);
         for (const auto& label :
              reference.Target()->GetVersionControlServer().QueryLabels("build-*", "$/T", "", true))
             expectedLabels.push_back(label.Name + " " + std::to_string(label.Items.size()));
@@ -155,7 +140,7 @@ TEST(StarTeamHarness, ARunKilledAtRandomPointsEndsWithTheTargetOfAnUninterrupted
                                           static_cast<int>(expected.size()), 5, 20261231);
     EXPECT_GE(killed, 4) << core::ReadFile(log);
 
-    const auto actual = TargetHistory(migration, before);
+    const auto actual = migration.TargetHistory(before);
     ASSERT_EQ(actual.size(), expected.size()) << core::ReadFile(log);
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i], expected[i]) << "target changeset " << before + 1 + static_cast<int>(i);

@@ -50,5 +50,99 @@ TEST(StarTeamScanEndToEnd, EveryStoreMatchesItsMappedViewsAtEveryChangeset) {
     }
 }
 
+MigrationOptions Scanning() {
+    MigrationOptions options;
+    options.Settings = {{"LabelDiscoveryMode", "None"}, {"DeletedItemDiscoveryMode", "None"}};
+    return options;
+}
+
+// 200 revisions in the root view: adds and edits by two users in four folders, files moved
+// between folders and renamed.
+std::string GeneratedStore() {
+    std::ostringstream script;
+    script << "user ann \"ann\" password=ann-pw\nuser bob \"bob\" password=bob-pw\n"
+              "project Proj at=2021-01-01T00:00:00Z\nstep 60000\n";
+    std::vector<std::string> where; // file n's folder and name
+    for (int i = 0; i < 200; ++i) {
+        const std::string by = i % 3 ? " by=bob" : "";
+        if (i < 4) {
+            script << "mkdir Proj:d" << i << by << "\n";
+        } else if (i < 24 || i % 5 == 0) {
+            const std::string path =
+                "d" + std::to_string(where.size() % 4) + "/f" + std::to_string(where.size()) + ".txt";
+            script << "add Proj:" << path << " \"first " << i << "\\n\"" << by << " comment=\"change " << i
+                   << "\"\n";
+            where.push_back(path);
+        } else if (i % 11 == 0) {
+            std::string& path = where[(i * 3) % where.size()];
+            const std::string folder = "d" + std::to_string((path[1] - '0' + 1) % 4);
+            script << "move Proj:" << path << " Proj:" << folder << by << "\n";
+            path = folder + path.substr(path.find('/'));
+        } else if (i % 13 == 0) {
+            std::string& path = where[(i * 5) % where.size()];
+            const std::string name = "r" + std::to_string(i) + "-" + path.substr(path.find('/') + 1);
+            script << "rename Proj:" << path << " " << name << by << "\n";
+            path = path.substr(0, path.find('/') + 1) + name;
+        } else {
+            const std::string& path = where[(i * 7) % where.size()];
+            script << "edit Proj:" << path << " \"edit " << i << "\\n\"" << by << " comment=\"change " << i
+                   << "\"\n";
+        }
+    }
+    return script.str();
+}
+
+TEST(StarTeamScanEndToEnd, ARunKilledAtRandomPointsEndsWithTheTargetOfAnUninterruptedRun) {
+    const std::string script = GeneratedStore();
+    std::vector<std::string> expected;
+    int before = 0;
+    {
+        StarTeamMigration reference;
+        reference.Store().Apply(script);
+        before = reference.Target()->GetVersionControlServer().GetLatestChangesetId();
+        const std::string log = reference.Path() + "/run.log";
+        ASSERT_EQ(reference.Run(reference.WriteConfiguration(Scanning()), log), 0) << core::ReadFile(log);
+        expected = reference.TargetHistory(before);
+        EXPECT_EQ(reference.CompareAtEveryChangeset(), "");
+    }
+    ASSERT_GT(expected.size(), 190u);
+
+    StarTeamMigration migration;
+    migration.Store().Apply(script);
+    const std::string log = migration.Path() + "/runs.log";
+    const int killed =
+        migration.RunKilledAtRandomPoints(migration.WriteConfiguration(Scanning()), log, before,
+                                          static_cast<int>(expected.size()), 5, 20261231);
+    EXPECT_GE(killed, 4) << core::ReadFile(log);
+    const auto actual = migration.TargetHistory(before);
+    ASSERT_EQ(actual.size(), expected.size()) << core::ReadFile(log);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << "target changeset " << before + 1 + static_cast<int>(i);
+    EXPECT_EQ(migration.CompareAtEveryChangeset(), "");
+}
+
+TEST(StarTeamScanEndToEnd, ASecondRunMigratesNothingAndLaterRevisionsMigrateAlone) {
+    StarTeamMigration migration("harness.st");
+    const std::string configuration = migration.WriteConfiguration(Scanning());
+    const std::string log = migration.Path() + "/run.log";
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    const std::size_t first = migration.MigratedChanges().size();
+    const int latest = migration.Target()->GetVersionControlServer().GetLatestChangesetId();
+
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), latest);
+    EXPECT_EQ(migration.MigratedChanges().size(), first);
+
+    migration.Store().Apply(
+        "edit Proj:src/main.c \"int main(void) { return 2; }\\n\" by=bob at=2021-03-02T00:00:00Z\n"
+        "move Proj:src/logo.bin Proj:doc\nadd Proj:doc/new.txt \"new\"\n");
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    const auto changes = migration.MigratedChanges();
+    ASSERT_EQ(changes.size(), first + 3) << core::ReadFile(log);
+    EXPECT_EQ(changes[first].Owner, "bob");
+    EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), latest + 3);
+    EXPECT_EQ(migration.CompareAtEveryChangeset(), "");
+}
+
 } // namespace
 } // namespace vantrel::converters::starteam

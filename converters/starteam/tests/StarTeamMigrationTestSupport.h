@@ -205,6 +205,21 @@ public:
         return killed;
     }
 
+    // The target's changesets after `after`: owner, comment and the tree below $/T.
+    std::vector<std::string> TargetHistory(int after) {
+        auto target = Target();
+        auto& server = target->GetVersionControlServer();
+        std::vector<std::string> history;
+        for (int id = after + 1; id <= server.GetLatestChangesetId(); ++id) {
+            const auto changeset = server.GetChangeset(id, false);
+            std::string text = changeset.Owner + " | " + changeset.Comment + "\n";
+            for (const auto& [path, content] : TargetTree(server, "$/T", id))
+                text += path + " = " + content + "\n";
+            history.push_back(text);
+        }
+        return history;
+    }
+
     // --- what the session checked in ---
     struct Migrated {
         int Changeset = 0;
