@@ -136,6 +136,11 @@ public:
     // ExternalsHandler names a file mode. A folder new in the target (an add) had no file before,
     // whatever its path held at the revision before.
     void DetectExternalsChange(const ItemPtr& item, ItemList& extra, bool newInTarget = false);
+    // The same for a folder the target holds as a copy of sourcePath@sourceRevision (branched or
+    // moved in this revision): the copy brought the source's file, which the definition now
+    // replaces. Subversion reports no change of the copy's own properties.
+    void DetectExternalsChangeFrom(const ItemPtr& item, ItemList& extra, const std::string& sourcePath,
+                                   int sourceRevision);
     // Whether an item stands for a generated externals file (named by its folder's path).
     static bool IsExternalsItem(const SVNHistoryItem& item);
     ItemPtr FindEnclosingChange(const ItemPtr& item, const ItemList& folders, const ItemList& replaced,
@@ -281,6 +286,10 @@ private:
 
     // A folder's svn:externals definition at a revision; nothing when it has none or is not there.
     std::optional<std::string> ExternalsDefinition(const std::string& path, int revision);
+    // The externals file item for `item`'s folder when its definition differs from the one at
+    // `before` (none: the folder had no file), ordered after `after`.
+    void AddExternalsChange(const ItemPtr& item, const ItemPtr& after,
+                            const std::optional<std::pair<std::string, int>>& before, ItemList& extra);
 
     // Existence at a revision through the kept session (counted with the info reads).
     bool NodeExists(const std::string& path, int revision);

@@ -494,6 +494,13 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         AddKeywordEdits(revision, x, extra);
         if (IsFolder(*x) && Has(*x, CommonChangeKind::Add)) {
             DetectExternalsChange(x, extra, true);
+        } else if (IsFolder(*x) && x->PreviousRevision() && !x->HasAction(svn::ChangeAction::Replace) &&
+                   !Has(*x, CommonChangeKind::Delete) &&
+                   Has(*x,
+                       CommonChangeKind::Branch | CommonChangeKind::Rename | CommonChangeKind::Undelete)) {
+            // The copy brought its source's file; the log says nothing of a definition set on
+            // the copy in the same revision.
+            DetectExternalsChangeFrom(x, extra, x->PreviousRevision()->Name(), previousRevision());
         }
 
         SetBreadcrumb("content", x);
@@ -504,8 +511,21 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ClassifyChanges(const ChangesetPt
         } else if (IsFolder(*x) && Has(*x, CommonChangeKind::Edit)) {
             // A folder's own edit is a property change, which the target keeps only for the
             // externals definition (as a generated file); what changed below a folder copied with
-            // its parent is compared here.
-            DetectExternalsChange(x, extra);
+            // its parent is compared here. Below a folder copied in this revision the target
+            // holds the file the copy brought from the source.
+            if (x->PreviousRevision() && !x->HasAction(svn::ChangeAction::Replace) &&
+                Has(*x, CommonChangeKind::Branch | CommonChangeKind::Rename | CommonChangeKind::Undelete)) {
+                // Compared with its copy's source below.
+            } else if (parent && parent->PreviousRevision() && !x->HasAction(svn::ChangeAction::Replace) &&
+                       !parent->HasAction(svn::ChangeAction::Replace) &&
+                       Has(*parent, CommonChangeKind::Branch | CommonChangeKind::Rename |
+                                        CommonChangeKind::Undelete)) {
+                const auto& source = parent->PreviousRevision();
+                DetectExternalsChangeFrom(x, extra, source->Name() + x->Name().substr(parent->Name().size()),
+                                          RevisionOf(source->Changeset(), r - 1));
+            } else {
+                DetectExternalsChange(x, extra);
+            }
             if (parent && x->PreviousRevision() && parent->PreviousRevision()) {
                 const auto& source = parent->PreviousRevision();
                 ItemList changes =

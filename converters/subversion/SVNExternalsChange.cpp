@@ -32,27 +32,56 @@ std::optional<std::string> SVNAnalysisEngine::ExternalsDefinition(const std::str
     return values.front().Value;
 }
 
+namespace {
+
+std::optional<int> RevisionNumber(const std::string& text) {
+    int revision = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), revision).ec != std::errc()) {
+        return std::nullopt;
+    }
+    return revision;
+}
+
+} // namespace
+
 void SVNAnalysisEngine::DetectExternalsChange(const ItemPtr& item, ItemList& extra, bool newInTarget) {
+    const auto revision = RevisionNumber(item->Revision());
+    if (!revision) {
+        return;
+    }
+    // A path added again in the same revision that moved its old folder away: the old folder's
+    // file went with it.
+    std::optional<std::pair<std::string, int>> before;
+    if (*revision >= 2 && !newInTarget) {
+        before.emplace(item->Name(), *revision - 1);
+    }
+    AddExternalsChange(item, item, before, extra);
+}
+
+void SVNAnalysisEngine::DetectExternalsChangeFrom(const ItemPtr& item, ItemList& extra,
+                                                  const std::string& sourcePath, int sourceRevision) {
+    AddExternalsChange(item, item, std::make_pair(sourcePath, sourceRevision), extra);
+}
+
+void SVNAnalysisEngine::AddExternalsChange(const ItemPtr& item, const ItemPtr& after,
+                                           const std::optional<std::pair<std::string, int>>& before,
+                                           ItemList& extra) {
     if (!SVNExternalsFile::IsFileMode(m_externalsHandler) || item->ItemType() != CommonItemType::Folder) {
         return;
     }
-    int revision = 0;
-    const std::string& text = item->Revision();
-    if (std::from_chars(text.data(), text.data() + text.size(), revision).ec != std::errc()) {
+    const auto revision = RevisionNumber(item->Revision());
+    if (!revision) {
         return;
     }
     SetBreadcrumb("externals", item);
-    const auto now = ExternalsDefinition(item->Name(), revision);
-    // A path added again in the same revision that moved its old folder away: the old folder's
-    // file went with it.
-    const auto before =
-        revision >= 2 && !newInTarget ? ExternalsDefinition(item->Name(), revision - 1) : std::nullopt;
+    const auto now = ExternalsDefinition(item->Name(), *revision);
+    const auto then = before ? ExternalsDefinition(before->first, before->second) : std::nullopt;
     CommonChangeKind kind = CommonChangeKind::None;
-    if (now && !before) {
+    if (now && !then) {
         kind = ExternalsAdded;
-    } else if (!now && before) {
+    } else if (!now && then) {
         kind = ExternalsDeleted;
-    } else if (now && before && *now != *before) {
+    } else if (now && then && *now != *then) {
         kind = ExternalsChanged;
     }
     if (kind == CommonChangeKind::None) {
@@ -68,8 +97,8 @@ void SVNAnalysisEngine::DetectExternalsChange(const ItemPtr& item, ItemList& ext
     file->SetNeedsClassification(false);
     extra.push_back(file);
     // The file is written into the folder, which must be there first.
-    if (const auto& changeset = item->Changeset()) {
-        Depend(*changeset, item, file);
+    if (const auto& changeset = after->Changeset()) {
+        Depend(*changeset, after, file);
     }
 }
 

@@ -135,6 +135,16 @@ bool SVNAnalysisEngine::ExpandReplacedChildren(const ChangesetPtr& revision, con
         change->SetNeedsClassification(false);
     }
     MergeItems(extra, changes);
+    // The parts' externals files: a folder added here has none yet; one branched whole brings
+    // its source's, which a definition set on it in this revision replaces.
+    for (const ItemPtr& change : changes) {
+        const auto& source = change->PreviousRevision();
+        if (IsFolder(*change) && Has(*change, CommonChangeKind::Add)) {
+            DetectExternalsChange(change, extra, true);
+        } else if (IsFolder(*change) && Has(*change, CommonChangeKind::Branch) && source) {
+            DetectExternalsChangeFrom(change, extra, source->Name(), RevisionOf(source->Changeset(), r - 1));
+        }
+    }
     SetNone(*item);
     removals.push_back(item);
 

@@ -106,7 +106,7 @@ std::vector<toolkit::VersionControlMapping> RigMappings() {
     return mappings;
 }
 
-// Kinds: 1 Add, 2 Branch, 4 Delete, 4096 externals file added, 8192 changed, 16384 deleted.
+// Kinds: 1 Add, 2 Branch, 4 Delete, 256 Rename, 4096 externals file added, 8192 changed, 16384 deleted.
 TEST(ExternalsClassification, DefinitionsAddedChangedAndRemovedGiveTheFilesActions) {
     struct Row {
         const char* What;
@@ -161,6 +161,38 @@ TEST(ExternalsClassification, TheFileFollowsItsFolderThroughCopiesMovesAndReplac
         {"a name a move vacated gets a file of its own",
          10,
          {"1 /trunk/b", "4096 /trunk/b", "256R /trunk/c <- /trunk/b@9"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        EXPECT_EQ(rig.Classified(row.Revision), row.Items);
+    }
+}
+
+// externals-copy.dump (make-fixtures.sh): definitions set, changed or removed on folders copied
+// in the same revision, which Subversion reports as the copy alone (or a change below it).
+TEST(ExternalsClassification, ACopyWhoseDefinitionChangesWithItComparesWithItsSource) {
+    AnalysisRig rig("externals-copy.dump",
+                    {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+                    {{"ExternalsHandler", "MapToFile"}});
+    const struct {
+        const char* What;
+        int Revision;
+        std::vector<std::string> Items;
+    } rows[] = {
+        {"branched with the definition changed", 2, {"2R /branches/a <- /trunk/a@1", "8192 /branches/a"}},
+        {"branched with the definition removed", 3, {"2R /branches/b <- /trunk/a@1", "16384 /branches/b"}},
+        {"branched without a definition and given one",
+         4,
+         {"2R /branches/c <- /trunk/c@1", "4096 /branches/c"}},
+        {"a sub-folder's definition changed in a branch",
+         5,
+         {"2R /branches/t <- /trunk@1", "8192 /branches/t/a/sub"}},
+        {"moved with a new definition", 6, {"256R /trunk/m <- /trunk/a@5", "8192 /trunk/m"}},
+        {"a mixed-revision branch: each folder it adds gets its file",
+         8,
+         {"1 /branches/mix", "4096 /branches/mix", "2R /branches/mix/c <- /trunk/c@1", "1 /branches/mix/m",
+          "4096 /branches/mix/m", "1 /branches/mix/m/f.txt", "1 /branches/mix/m/sub",
+          "4096 /branches/mix/m/sub", "1 /branches/mix/new", "4096 /branches/mix/new"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.What);

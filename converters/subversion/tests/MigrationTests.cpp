@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BranchFromARevisionThatMigratedNothing", "branch-unmigrated", TrunkAndBranches},
         Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches},
         Case{"CopiesOfFilesWithKeywords", "keywords", TrunkAndBranches},
-        Case{"ExternalsDefinitions", "externals", TrunkAndBranches}),
+        Case{"ExternalsDefinitions", "externals", TrunkAndBranches},
+        Case{"ExternalsDefinitionsChangedOnCopies", "externals-copy", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace
