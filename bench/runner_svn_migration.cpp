@@ -8,8 +8,10 @@
 // holds a tag every 100 revisions (tag folder /tags, so they become labels; now and then one is
 // changed after its creation) and externals definitions edited over time (translated files).
 //
-// Usage: runner_svn_migration [--big MB] [--analysis-only] [revisions...]; needs vantrel-run and the
-// plug-in built (--big 0 leaves the large file out).
+// Usage: runner_svn_migration [--big MB] [--analysis-only] [--keep FOLDER] [revisions...]; needs
+// vantrel-run and the plug-in built (--big 0 leaves the large file out; --keep leaves the
+// repositories and the runs' folders, configuration, trace and databases in FOLDER, to profile a
+// run again with the same input).
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
@@ -132,8 +134,25 @@ std::string Configuration(const std::string& folder, const std::string& reposito
     return path;
 }
 
+// A folder of the run: removed at the end unless the runs are kept.
+struct RunFolder {
+    RunFolder(const std::string& parent, bool keep) : Temporary(parent) {
+        if (keep) {
+            // A folder of its own beside the temporary one, which goes.
+            static int count = 0;
+            Kept = parent + "/run" + std::to_string(++count);
+            core::CreateDirectories(Kept);
+        }
+    }
+    const std::string& Path() const { return Kept.empty() ? Temporary.Path() : Kept; }
+    core::TemporaryFolder Temporary;
+    std::string Kept;
+};
+
+bool KeepRuns = false;
+
 Measured Migrate(const std::string& parent, const std::string& repository, bool skipMigration) {
-    core::TemporaryFolder folder(parent);
+    RunFolder folder(parent, KeepRuns);
     const std::string configuration = Configuration(folder.Path(), repository, skipMigration);
     Measured measured =
         Spawn({BuildFolder() + "/bin/vantrel-run", "--quiet", configuration}, folder.Path() + "/run.log");
@@ -173,22 +192,30 @@ int main(int argc, char** argv) {
         std::vector<int> sizes;
         int big = 1024;
         bool analysisOnly = false;
+        std::string keep;
         for (int i = 1; i < argc; ++i) {
             if (std::string(argv[i]) == "--big" && i + 1 < argc)
                 big = std::atoi(argv[++i]);
             else if (std::string(argv[i]) == "--analysis-only")
                 analysisOnly = true;
+            else if (std::string(argv[i]) == "--keep" && i + 1 < argc)
+                keep = argv[++i];
             else
                 sizes.push_back(std::atoi(argv[i]));
         }
         if (sizes.empty())
             sizes = {2000, 10000};
-        const std::string parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+        std::string parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+        if (!keep.empty()) {
+            core::CreateDirectories(keep);
+            parent = keep;
+            KeepRuns = true;
+        }
         setenv("VANTREL_PLUGIN_PATH", (BuildFolder() + "/lib").c_str(), 1);
         std::printf("%8s %10s %10s %6s %10s %10s %6s %10s %12s %10s\n", "revs", "analysis", "svn log",
                     "ratio", "migration", "dump", "ratio", "revs/min", "analysis MB", "peak MB");
         for (const int revisions : sizes) {
-            core::TemporaryFolder folder(parent);
+            RunFolder folder(parent, KeepRuns);
             const std::string dump = folder.Path() + "/history.dump";
             { std::ofstream(dump, std::ios::binary) << svn::test::GenerateHistory(revisions); }
             const std::string repository = folder.Path() + "/repo";
@@ -205,7 +232,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (big > 0) {
-            core::TemporaryFolder folder(parent);
+            RunFolder folder(parent, KeepRuns);
             const std::string dump = folder.Path() + "/big.dump";
             WriteBigDump(dump, big);
             const std::string repository = folder.Path() + "/repo";
