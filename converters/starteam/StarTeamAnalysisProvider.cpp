@@ -44,6 +44,7 @@ bool StarTeamAnalysisProvider::Analyze() {
                                                                                    : m_changesets)
                 .push_back(std::move(changeset));
     } else {
+        PrepareDeletedItemDiscovery();
         BuildViewTree();
         ScanViews();
         StarTeamChangesetComparer::Sort(m_changesets);
@@ -54,10 +55,10 @@ bool StarTeamAnalysisProvider::Analyze() {
         m_changesets = ConsolidateChangesets(m_changesets);
     }
     m_idMap.RemoveEmptyEntries();
+    ResolveBranchSources(m_changesets);
     // Label changesets follow all others.
-    for (auto& [name, label] : m_labelChangesets)
-        if (!label->ReadOnlyFiles().empty())
-            m_changesets.push_back(label);
+    ProgressLine("Adding " + std::to_string(m_labelChangesets.size()) + " labels");
+    AddLabelChangesets(m_changesets);
     m_changesets.insert(m_changesets.end(), m_replayedLabels.begin(), m_replayedLabels.end());
     SaveChangesets(WorkingFile(FinalAnalysisFileName), m_changesets);
     return true;

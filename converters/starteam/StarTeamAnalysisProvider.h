@@ -254,6 +254,54 @@ public:
     // The memory report every ItemDiscoveryConnectionRecycleInterval changesets of a view.
     void ReportMemoryByChangesets(std::size_t viewChangesetCount);
 
+    // --- deleted items, labels, refinements ---
+    using LabelMap = std::map<std::string, ChangesetPtr>;
+    // Link key (name, item id, revision) → the one item that stands for that labelled revision;
+    // a null item marks a key whose revision could not be linked.
+    using LinkKeyMap = std::map<std::string, ItemPtr>;
+
+    // Before the first view: a recycle bin that cannot be read turns to probing; probing with the
+    // scan file reads it and the external list.
+    void PrepareDeletedItemDiscovery();
+    // The walk met the item alive in the view: a state of that view, and its largest id so far.
+    void NoteItemSeen(const vantrel::starteam::View& view, std::int32_t itemId);
+    // The scan file of the deleted-item probing: set by the preparation, or by a test.
+    const std::string& ScanFilePath() const { return m_scanFilePath; }
+    void SetScanFilePath(std::string path) { m_scanFilePath = std::move(path); }
+    // Largest item id seen per view id.
+    std::map<int, std::int32_t>& MaximumItemIds() { return m_maximumItemIds; }
+    // Records the state of an id: new, or Record on the one it has.
+    void RecordScanState(int viewId, std::int32_t stateViewId, std::int32_t itemId, bool complete);
+    // Reads the scan file into the scan states; a missing file is no error, a bad one a warning.
+    void ReadScanFile();
+    // Writes the scan states to the scan file; a failure is a warning.
+    void WriteScanFile();
+    // Reads DeletedItemExternalScanFile into the scan states (a bad line: a warning, the rest is
+    // not read).
+    void ReadExternalScanFile(const std::string& path);
+
+    // Puts one view's Tag changesets into LabelChangesets(). A name an earlier view gave is
+    // replaced by this view's, with a Warning naming the label and both views.
+    void MergeViewLabels(const std::string& viewName, LabelMap& viewLabels);
+    // After consolidation: each Tag changeset's items pointed at the final changesets, then the
+    // labels appended to the list.
+    void AddLabelChangesets(ChangesetList& changesets);
+    // Sets each item's effective changeset: the first changeset up to `time` holding that
+    // revision, else the id map's entry at `time`. Returns the items it could not link; with a
+    // key map, one revision met again is replaced by the item stored for it.
+    ItemList LinkItemsToChangesets(ItemList& items, const ChangesetList& changesets,
+                                   const core::DateTime& time, LinkKeyMap* keys, bool filesOnlyKeys);
+
+    // Folder deletes and renames of the current view whose folder has mappings below it only.
+    ItemList& ViewItems() { return m_viewItems; }
+    // Moves folders back to the first item that needed them (per view, after the sort).
+    void TouchUpFolderTimestamps(ChangesetList& viewChangesets);
+    // Passes each view item's delete or rename on to the mapped folders below it.
+    void PropagateFolderChanges(ChangesetList& viewChangesets);
+    // Points every branch and merge item at the changeset of its source revision, or falls back
+    // to an add or an edit (after consolidation).
+    void ResolveBranchSources(ChangesetList& changesets);
+
 protected:
     // The scan of one view: the folder walk, deleted items, per-view refinements and labels; adds
     // the view's changesets to the whole list.
@@ -364,6 +412,13 @@ private:
     int m_timeResolutionView = 1000;
     bool m_searchOnlyMappedFolders = false;
     bool m_useInheritedNames = true;
+
+    // deleted items, labels, refinements
+    std::string m_scanFilePath;
+    std::map<int, std::int32_t> m_maximumItemIds;
+    // (view id, item id) pairs given a delete this run: never a second one.
+    std::set<std::pair<int, std::int32_t>> m_deletesMade;
+    ItemList m_viewItems;
     toolkit::SignalConnection m_consolidationConnection;
 };
 
