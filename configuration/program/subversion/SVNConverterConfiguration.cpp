@@ -1,5 +1,8 @@
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 
+#include "configuration/common/PropertyGrid.h"
+#include "configuration/program/subversion/SVNBranchMappingPage.h"
+#include "configuration/program/subversion/SVNBrowserHistory.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNRepositoryBrowser.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
@@ -40,6 +43,31 @@ std::shared_ptr<SessionSettings> SVNConverterConfiguration::MakeSettings() {
         m_source->SetSettings(settings);
     }
     return settings;
+}
+
+void SVNConverterConfiguration::AttachBranchPage(std::shared_ptr<RepositoryBrowser> source,
+                                                 std::shared_ptr<RepositoryBrowser> destination,
+                                                 FolderMappingsPage* mappings,
+                                                 std::shared_ptr<SessionSettings> settings) {
+    // The page scans with the source browser's history walk.
+    std::shared_ptr<SVNHistoricalFolderSource> history;
+    if (auto browser = std::dynamic_pointer_cast<SVNRepositoryBrowser>(source)) {
+        history = std::make_shared<SVNBrowserHistory>(std::move(browser));
+    } else {
+        history = std::dynamic_pointer_cast<SVNHistoricalFolderSource>(source);
+    }
+    if (!history || !mappings) {
+        return;
+    }
+    auto* page = new SVNBranchMappingPage(std::move(source), std::move(history), std::move(destination),
+                                          mappings, std::dynamic_pointer_cast<SVNSessionSettings>(settings));
+    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
+    mappings->SetExtraForm(page);
+    // The page changes settings the grid shows.
+    if (SessionSettingsPage* settingsPage = SettingsPage()) {
+        QObject::connect(page, &QDialog::accepted, settingsPage,
+                         [grid = settingsPage->Grid()] { grid->RefreshValues(); });
+    }
 }
 
 } // namespace vantrel::setwright

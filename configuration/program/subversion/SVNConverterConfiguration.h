@@ -19,6 +19,10 @@ protected:
     configuration::ConfigurationPage* MakeConnectionPage() override;
     std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
     std::shared_ptr<configuration::RepositoryBrowser> MakeSourceBrowser() override;
+    void AttachBranchPage(std::shared_ptr<configuration::RepositoryBrowser> source,
+                          std::shared_ptr<configuration::RepositoryBrowser> destination,
+                          configuration::FolderMappingsPage* mappings,
+                          std::shared_ptr<configuration::SessionSettings> settings) override;
 
 private:
     SVNConnectionPage* m_source = nullptr;
