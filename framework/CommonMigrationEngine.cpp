@@ -90,9 +90,7 @@ CommonMigrationEngine::CommonMigrationEngine(toolkit::VersionControlSession& ses
     m_checkPermissions = settings.GetBool(Keys::CheckPermissions, true);
     m_migrateLabelsOnly = settings.GetBool(Keys::MigrateLabelsOnly, false);
     if (auto* provider = dynamic_cast<CommonProvider*>(session.Source())) {
-        provider->SetFileDownloadTimeout(settings.GetInt("FileDownloadTimeout", 600));
-        provider->SetFileDownloadRetryCount(settings.GetInt("FileDownloadRetryCount", 3));
-        provider->SetSkipFileDownloadFailures(settings.GetBool("SkipFileDownloadFailures", true));
+        provider->ApplyDownloadSettings(settings);
     }
 }
 

@@ -101,6 +101,12 @@ void CommonProvider::ResetDurations() {
 
 void CommonProvider::CleanWorkingDirectory() {}
 
+void CommonProvider::ApplyDownloadSettings(const toolkit::SettingsSection& settings) {
+    SetFileDownloadTimeout(settings.GetInt("FileDownloadTimeout", 600));
+    SetFileDownloadRetryCount(settings.GetInt("FileDownloadRetryCount", 3));
+    SetSkipFileDownloadFailures(settings.GetBool("SkipFileDownloadFailures", true));
+}
+
 void CommonProvider::ThrowIfAborted() {
     if (auto* session = Session()) {
         session->ThrowIfAborted();

@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/IMigrationItem.h"
 #include "platform/toolkit/IVersionControlEndpoint.h"
+#include "platform/toolkit/SettingsSection.h"
 
 #include <pugixml.hpp>
 
@@ -84,6 +85,12 @@ public:
     std::chrono::nanoseconds CopyDuration() const { return m_copyDuration; }
     void ResetDurations();
 
+    // Takes the download settings a migration uses (FileDownloadTimeout, FileDownloadRetryCount,
+    // SkipFileDownloadFailures) from the session's settings; a converter adds its own. The
+    // migration engine and every tool that fetches through the endpoint call it, so both get the
+    // same bytes.
+    virtual void ApplyDownloadSettings(const toolkit::SettingsSection& settings);
+
     // --- operations ---
     // Clears the working directory; the base does nothing, converters call DeleteDirectory.
     virtual void CleanWorkingDirectory();
@@ -108,6 +115,11 @@ public:
     static constexpr const char* PlaceHolderServerPathKey = "ServerPath";
     static constexpr const char* PlaceHolderRevisionKey = "Revision";
     static constexpr char PlaceHolderSeparator = '=';
+    // The three further lines of an endpoint that names items by view, item id and view version
+    // (IMigrationItemFactory).
+    static constexpr const char* PlaceHolderViewKey = "View";
+    static constexpr const char* PlaceHolderItemIdKey = "ItemId";
+    static constexpr const char* PlaceHolderViewVersionKey = "ViewVersion";
 
 protected:
     // The content of a placeholder file: the base writes the server-path and revision lines.

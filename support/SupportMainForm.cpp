@@ -4,6 +4,7 @@
 #include "support/AboutBox.h"
 #include "support/FileToolFormFactory.h"
 #include "support/HistoryExportForm.h"
+#include "support/ItemRefetchForm.h"
 #include "support/LabelCompareForm.h"
 #include "support/LabelDeleteForm.h"
 #include "support/MigrationActionsForm.h"
@@ -42,6 +43,8 @@ ToolRegistry SupportMainForm::DefaultTools() {
         [](const std::string& path) -> QWidget* { return new MigrationActionsForm(path); });
     tools["History export"] = std::make_shared<FileToolFormFactory>(
         [](const std::string& path) -> QWidget* { return new HistoryExportForm(path); });
+    tools["Item re-fetch"] = std::make_shared<FileToolFormFactory>(
+        [](const std::string& path) -> QWidget* { return new ItemRefetchForm(path); });
     tools["Label compare"] =
         std::make_shared<ToolFormFactory>([]() -> QWidget* { return new LabelCompareForm(); });
     tools["Label delete"] =

@@ -64,7 +64,9 @@ public:
     void Reconnect();
     bool HasServer() const { return m_connection != nullptr; }
 
-    // A migration item with only view, item id and view version set.
+    // A migration item with only view, item id and view version set; the placeholder form checks
+    // and reads those three lines first.
+    using framework::IMigrationItemFactory::CreateMigrationItem;
     std::shared_ptr<toolkit::IMigrationItem> CreateMigrationItem(const std::string& view, std::int32_t itemId,
                                                                  std::int32_t viewVersion) override;
 
@@ -78,9 +80,7 @@ public:
 
     static constexpr std::string_view XmlTypeName = "StarTeam";
     static constexpr int DefaultPort = 49201;
-    static constexpr const char* PlaceHolderViewKey = "View";
-    static constexpr const char* PlaceHolderItemIdKey = "ItemId";
-    static constexpr const char* PlaceHolderViewVersionKey = "ViewVersion";
+    // Its placeholders' View, ItemId and ViewVersion keys are CommonProvider's.
     // Cache paths this long or longer (UTF-16 units) take the short form.
     static constexpr std::size_t CachePathLimit = 260;
 

@@ -40,7 +40,7 @@ SVNMigrationEngine::SVNMigrationEngine(SVNVersionControlSession& session,
         throw toolkit::MigrationException("The session " + session.Id() +
                                           " has no Subversion source endpoint.");
     }
-    provider->SetIgnoreKeywordSubstitution(session.Settings().GetBool("IgnoreKeywordSubstitution", false));
+    // The base engine applied the download settings, IgnoreKeywordSubstitution among them.
     // Downloads find their cache folder by the repository's UUID: learn it now, not per file.
     provider->OpenRepository();
     m_algorithms = std::make_shared<SVNAnalysisAlgorithms>(&session);

@@ -52,6 +52,8 @@ public:
     // Contents come with keywords unexpanded when set (the migration engine sets it).
     bool IgnoreKeywordSubstitution() const { return m_ignoreKeywordSubstitution.load(); }
     void SetIgnoreKeywordSubstitution(bool ignore) { m_ignoreKeywordSubstitution.store(ignore); }
+    // The base's download settings and IgnoreKeywordSubstitution.
+    void ApplyDownloadSettings(const toolkit::SettingsSection& settings) override;
 
     // The calling thread's client, made on first use. A protected password that cannot be
     // decrypted is a MigrationException. The caller shares ownership: a new user or password

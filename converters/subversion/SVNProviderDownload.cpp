@@ -155,4 +155,9 @@ void SVNProvider::CleanWorkingDirectory() {
     DeleteDirectory(WorkingDirectory());
 }
 
+void SVNProvider::ApplyDownloadSettings(const toolkit::SettingsSection& settings) {
+    CommonProvider::ApplyDownloadSettings(settings);
+    SetIgnoreKeywordSubstitution(settings.GetBool("IgnoreKeywordSubstitution", false));
+}
+
 } // namespace vantrel::converters::subversion

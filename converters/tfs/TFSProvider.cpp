@@ -1,6 +1,7 @@
 #include "converters/tfs/TFSProvider.h"
 
 #include "converters/tfs/TFSMappingHelper.h"
+#include "converters/tfs/TFSVersionControlSession.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/tfs/VersionControlServer.h"
@@ -118,12 +119,40 @@ std::string CachePathOfKey(const std::string& folder, int changeset, const std::
 
 } // namespace
 
-std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
-                                          const toolkit::IMigrationItem*) {
+namespace {
+
+std::optional<int> ChangesetNumber(const std::string& revision) {
     int changeset = 0;
     const auto [end, error] = std::from_chars(revision.data(), revision.data() + revision.size(), changeset);
     if (revision.empty() || error != std::errc() || end != revision.data() + revision.size() ||
         changeset < 0) {
+        return std::nullopt;
+    }
+    return changeset;
+}
+
+} // namespace
+
+std::shared_ptr<toolkit::IMigrationItem>
+TFSProvider::CreateMigrationItem(const framework::PlaceholderRecord& record) {
+    const auto changeset = ChangesetNumber(record.Revision);
+    if (!changeset || *changeset == 0) {
+        throw toolkit::MigrationException("The revision '" + record.Revision + "' of " + record.ServerPath +
+                                          " is not a changeset number.");
+    }
+    auto* session = dynamic_cast<TFSVersionControlSession*>(Session());
+    if (!session) {
+        throw toolkit::MigrationException("The TFS source endpoint of " + record.ServerPath +
+                                          " belongs to no TFS-to-TFS session.");
+    }
+    return std::make_shared<toolkit::TfsMigrationItem>(&session->SourceServer(), record.ServerPath, session,
+                                                       *changeset);
+}
+
+std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
+                                          const toolkit::IMigrationItem*) {
+    const auto parsed = ChangesetNumber(revision);
+    if (!parsed) {
         // The revision becomes a folder name: only a changeset number may.
         throw toolkit::MigrationException(
             "The revision '" + revision +
@@ -133,7 +162,7 @@ std::string TFSProvider::GetCacheFilePath(const std::string& cacheKey, const std
     if (DownloadCacheDirectory().empty()) {
         return {};
     }
-    return CachePathOfKey(DownloadCacheDirectory(), changeset, cacheKey);
+    return CachePathOfKey(DownloadCacheDirectory(), *parsed, cacheKey);
 }
 
 std::string TFSProvider::CachePath(const std::string& folder, int changeset, const std::string& serverPath) {

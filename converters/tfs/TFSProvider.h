@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CommonProvider.h"
+#include "framework/IPlaceholderItemSource.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace vantrel::converters::tfs {
 //
 // Its element is the session's Source element: <Source server="name"> (Server is read too), with
 // the endpoint base's WorkingDirectory and DownloadCacheDirectory children.
-class TFSProvider : public framework::CommonProvider {
+class TFSProvider : public framework::CommonProvider, public framework::IPlaceholderItemSource {
 public:
     TFSProvider() = default;
     // Reads the endpoint element; malformed XML or a missing server name is a MigrationException.
@@ -32,6 +33,12 @@ public:
     // MigrationException when it would leave the folder.
     static std::string CachePath(const std::string& folder, int changeset, const std::string& serverPath);
     void CleanWorkingDirectory() override;
+
+    // The source item a placeholder stands for: the record's server path at its changeset on the
+    // session's source server (as the migration's own source items are). A revision that is no
+    // changeset number, or an endpoint without a TFS-to-TFS session, is a MigrationException.
+    std::shared_ptr<toolkit::IMigrationItem>
+    CreateMigrationItem(const framework::PlaceholderRecord& record) override;
 
 protected:
     // Downloads the item's version to the path, with the line endings its mapping asks for;

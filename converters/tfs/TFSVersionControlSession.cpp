@@ -43,17 +43,25 @@ vantrel::tfs::TfsTeamProjectCollection& TFSVersionControlSession::SourceCollecti
         return *m_sourceCollection;
     }
     const std::string& name = Provider().Server();
-    const auto configuration = toolkit::MigrationConfiguration::Current();
-    const toolkit::TfsServerConfiguration* server = configuration ? configuration->FindServer(name) : nullptr;
-    if (!server) {
+    // The session's own configuration first: a tool builds sessions of a file that is not current.
+    std::optional<std::string> uri = TfsServerUri(name);
+    if (!uri) {
+        const auto configuration = toolkit::MigrationConfiguration::Current();
+        const toolkit::TfsServerConfiguration* server =
+            configuration ? configuration->FindServer(name) : nullptr;
+        if (server) {
+            uri = server->Uri;
+        }
+    }
+    if (!uri) {
         throw toolkit::MigrationException("The source server '" + name + "' of session '" + Id() +
                                           "' is not in the configuration's list of TFS servers.");
     }
     try {
-        m_sourceCollection = vantrel::tfs::TfsTeamProjectCollection::Open(server->Uri);
+        m_sourceCollection = vantrel::tfs::TfsTeamProjectCollection::Open(*uri);
         m_sourceCollection->SetPageCacheKibibytes(SourcePageCacheKibibytes);
     } catch (const std::exception& e) {
-        throw toolkit::MigrationException("The source collection '" + server->Uri + "' (server '" + name +
+        throw toolkit::MigrationException("The source collection '" + *uri + "' (server '" + name +
                                           "') cannot be opened: " + e.what());
     }
     return *m_sourceCollection;

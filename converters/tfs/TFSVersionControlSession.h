@@ -30,7 +30,8 @@ public:
     // The session's source endpoint; MigrationException when it has none of this converter.
     TFSProvider& Provider() const;
 
-    // The source collection, opened on first use from the configuration's TFS server list under the
+    // The source collection, opened on first use from the TFS server list of the configuration the
+    // session was built from (else the current one), under the
     // endpoint's server name: a MigrationException names a server the list lacks or a
     // collection that cannot be opened.
     vantrel::tfs::TfsTeamProjectCollection& SourceCollection();

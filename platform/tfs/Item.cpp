@@ -5,7 +5,9 @@
 #include "platform/tfs/detail/Store.h"
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace vantrel::tfs {
 
@@ -17,6 +19,25 @@ std::string Item::DownloadContent() const {
                                       FailureCodes::ItemNotFound, ServerItem);
     std::lock_guard lock(StoreHandle->Mutex());
     return StoreHandle->ReadContent(HashValue);
+}
+
+std::unique_ptr<std::istream> Item::OpenContent() const {
+    if (!IsFolder() && !HashValue.empty() && StoreHandle) {
+        std::optional<std::string> file;
+        {
+            std::lock_guard lock(StoreHandle->Mutex());
+            file = StoreHandle->ContentFile(HashValue);
+        }
+        if (file) {
+            // Content files are named by their hash and never rewritten.
+            auto stream = std::make_unique<std::ifstream>(*file, std::ios::binary);
+            if (!*stream)
+                throw VersionControlException("The content of " + ServerItem + " cannot be read.",
+                                              FailureCodes::ItemNotFound, ServerItem);
+            return stream;
+        }
+    }
+    return std::make_unique<std::istringstream>(DownloadContent());
 }
 
 void Item::DownloadFile(const std::string& localPath) const {

@@ -4,6 +4,7 @@
 #include "platform/tfs/Enums.h"
 
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
 
     // The content of this version (deleted versions included). A folder yields the empty text.
     std::string DownloadContent() const;
+    // The content as a stream, read from the store's file when it has one, so a large content is
+    // never held whole in memory. A folder yields an empty stream.
+    std::unique_ptr<std::istream> OpenContent() const;
     // Writes the content to localPath (folders of the path created); a folder item creates the folder.
     void DownloadFile(const std::string& localPath) const;
 

@@ -431,55 +431,70 @@ std::shared_ptr<MigrationConfiguration> MigrationConfiguration::Load(const std::
     return configuration;
 }
 
+std::shared_ptr<VersionControlSession>
+MigrationConfiguration::Build(const VersionControlSessionConfiguration& session) const {
+    const ProviderConfiguration* provider = FindProvider(session.ProviderId);
+    ProviderTypeReference type;
+    try {
+        type = ProviderTypeReference::Parse(provider->ProviderType);
+    } catch (const MigrationException& e) {
+        Fail(provider->Line, e.what());
+    }
+    IConfigFactory& factory = PluginLoader::LoadFactory(provider->ProviderId, type);
+    std::unique_ptr<ConfigObject> made =
+        factory.CreateInstance(ConfigInterface::MigrationProvider, session.SessionXml);
+    auto* typed = dynamic_cast<VersionControlSession*>(made.get());
+    if (!typed) {
+        Fail(session.Line, "provider '" + provider->ProviderId + "' (" + type.ToString() + ") made no " +
+                               "version-control session for session '" + session.Id + "'");
+    }
+    made.release();
+    std::shared_ptr<VersionControlSession> instance(typed);
+
+    SessionSetup setup;
+    setup.Id = session.Id;
+    setup.ProviderId = session.ProviderId;
+    setup.Settings = session.Settings;
+    setup.Mappings = session.Mappings;
+    setup.ConfigurationFolder = m_folder;
+    for (const auto& server : m_servers) {
+        setup.TfsServerUris.emplace(server.Name, server.Uri);
+    }
+    if (!session.SourceXml.empty()) {
+        std::unique_ptr<ConfigObject> endpoint =
+            factory.CreateInstance(ConfigInterface::VersionControlEndpoint, session.SourceXml);
+        auto* source = dynamic_cast<IVersionControlEndpoint*>(endpoint.get());
+        if (!source) {
+            Fail(session.Line, "provider '" + provider->ProviderId + "' (" + type.ToString() +
+                                   ") made no source endpoint for session '" + session.Id + "'");
+        }
+        endpoint.release();
+        setup.Source.reset(source);
+        if (setup.Source->Server().empty()) {
+            setup.Source->SetServer(session.SourceServer);
+        }
+    }
+    if (session.Target.Present) {
+        const TfsServerConfiguration* server = FindServer(session.Target.Server);
+        setup.Target = std::make_unique<TfsVersionControlTargetEndpoint>(
+            session.Target.Server, server ? server->Uri : std::string(),
+            server && server->UseStoredCredentials, session.Target.Workspace, session.Target.WorkspaceRoot);
+    }
+    instance->Configure(std::move(setup));
+    return instance;
+}
+
+std::shared_ptr<VersionControlSession> MigrationConfiguration::BuildSession(std::string_view id) const {
+    const VersionControlSessionConfiguration* session = m_hasVc ? m_vc.Find(id) : nullptr;
+    if (!session) {
+        Fail(0, "the configuration has no version-control session '" + std::string(id) + "'");
+    }
+    return Build(*session);
+}
+
 void MigrationConfiguration::BuildSessions() {
     for (auto& session : m_vc.Sessions) {
-        const ProviderConfiguration* provider = FindProvider(session.ProviderId);
-        ProviderTypeReference type;
-        try {
-            type = ProviderTypeReference::Parse(provider->ProviderType);
-        } catch (const MigrationException& e) {
-            Fail(provider->Line, e.what());
-        }
-        IConfigFactory& factory = PluginLoader::LoadFactory(provider->ProviderId, type);
-        std::unique_ptr<ConfigObject> made =
-            factory.CreateInstance(ConfigInterface::MigrationProvider, session.SessionXml);
-        auto* typed = dynamic_cast<VersionControlSession*>(made.get());
-        if (!typed) {
-            Fail(session.Line, "provider '" + provider->ProviderId + "' (" + type.ToString() + ") made no " +
-                                   "version-control session for session '" + session.Id + "'");
-        }
-        made.release();
-        std::shared_ptr<VersionControlSession> instance(typed);
-
-        SessionSetup setup;
-        setup.Id = session.Id;
-        setup.ProviderId = session.ProviderId;
-        setup.Settings = session.Settings;
-        setup.Mappings = session.Mappings;
-        setup.ConfigurationFolder = m_folder;
-        if (!session.SourceXml.empty()) {
-            std::unique_ptr<ConfigObject> endpoint =
-                factory.CreateInstance(ConfigInterface::VersionControlEndpoint, session.SourceXml);
-            auto* source = dynamic_cast<IVersionControlEndpoint*>(endpoint.get());
-            if (!source) {
-                Fail(session.Line, "provider '" + provider->ProviderId + "' (" + type.ToString() +
-                                       ") made no source endpoint for session '" + session.Id + "'");
-            }
-            endpoint.release();
-            setup.Source.reset(source);
-            if (setup.Source->Server().empty()) {
-                setup.Source->SetServer(session.SourceServer);
-            }
-        }
-        if (session.Target.Present) {
-            const TfsServerConfiguration* server = FindServer(session.Target.Server);
-            setup.Target = std::make_unique<TfsVersionControlTargetEndpoint>(
-                session.Target.Server, server ? server->Uri : std::string(),
-                server && server->UseStoredCredentials, session.Target.Workspace,
-                session.Target.WorkspaceRoot);
-        }
-        instance->Configure(std::move(setup));
-        session.Session = std::move(instance);
+        session.Session = Build(session);
     }
     for (auto& session : m_wit.Sessions) {
         session.Session = std::make_shared<WorkItemSession>(session.Id, session.ProviderId, session.Settings);

@@ -114,6 +114,11 @@ public:
     // work-item sessions, set Current and DataAccessManager::Current.
     static std::shared_ptr<MigrationConfiguration> Load(const std::string& path);
 
+    // One session of a parsed configuration built afresh through its provider's plug-in, with its
+    // endpoints; neither Current nor the configuration's own session is set. An unknown id is a
+    // ConfigurationException; a plug-in failure as in Load.
+    std::shared_ptr<VersionControlSession> BuildSession(std::string_view id) const;
+
     static std::shared_ptr<MigrationConfiguration> Current();
     static void SetCurrent(std::shared_ptr<MigrationConfiguration> configuration);
 
@@ -144,6 +149,7 @@ private:
     MigrationConfiguration();
     void Read(std::string_view xml);
     void BuildSessions();
+    std::shared_ptr<VersionControlSession> Build(const VersionControlSessionConfiguration& session) const;
     [[noreturn]] void Fail(int line, const std::string& what) const;
 
     struct Document;

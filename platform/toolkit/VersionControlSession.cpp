@@ -23,6 +23,7 @@ void VersionControlSession::Configure(SessionSetup setup) {
     m_source = std::move(setup.Source);
     m_target = std::move(setup.Target);
     m_configurationFolder = std::move(setup.ConfigurationFolder);
+    m_tfsServerUris = std::move(setup.TfsServerUris);
     m_variables = SessionVariables(m_id);
     if (m_source) {
         m_source->AttachSession(this);
@@ -30,6 +31,14 @@ void VersionControlSession::Configure(SessionSetup setup) {
     if (m_target) {
         m_target->AttachSession(this);
     }
+}
+
+std::optional<std::string> VersionControlSession::TfsServerUri(const std::string& name) const {
+    const auto found = m_tfsServerUris.find(name);
+    if (found == m_tfsServerUris.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 void VersionControlSession::BeginRun(bool full, SystemType primary) {

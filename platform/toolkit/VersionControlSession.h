@@ -11,7 +11,9 @@
 #include "platform/toolkit/VersionControlMapping.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ struct SessionSetup {
     std::unique_ptr<IVersionControlEndpoint> Target;
     // Folder of the configuration file: the session's files (trace, logs) go there.
     std::string ConfigurationFolder;
+    // The configuration's TFS server list (name -> collection URI), so that a session resolves a
+    // server name through the configuration it was built from, not the process's current one.
+    std::map<std::string, std::string> TfsServerUris;
 };
 
 // Base of a converter's session. The runner starts it (SynchronizeFull, Synchronize, Start),
@@ -60,6 +65,8 @@ public:
     SettingsSection& Settings() { return m_settings; }
     SessionVariables& Variables() { return m_variables; }
     const std::string& ConfigurationFolder() const { return m_configurationFolder; }
+    // The collection URI of a server of the session's configuration; none when it lacks the name.
+    std::optional<std::string> TfsServerUri(const std::string& name) const;
 
     // Runner side.
     void SynchronizeFull() override;
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<IVersionControlEndpoint> m_source;
     std::unique_ptr<IVersionControlEndpoint> m_target;
     std::string m_configurationFolder;
+    std::map<std::string, std::string> m_tfsServerUris;
     SessionVariables m_variables{""};
     std::unique_ptr<SessionTraceFile> m_traceFile;
     // Held from the start of a run until CleanupSession, when the migration database is open.
