@@ -8,20 +8,30 @@
 #include "configuration/common/BackgroundWorker.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FolderMappingsPage.h"
+#include "configuration/common/FormTabHost.h"
+#include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
+#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
+#include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 #include "configuration/program/subversion/SVNHistoricalFolderSource.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
+#include "platform/core/Files.h"
+#include "platform/svn/testing/DumpWriter.h"
+#include "platform/svn/testing/SvnTestSupport.h"
+#include "platform/toolkit/MigrationConfiguration.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -208,6 +218,50 @@ private:
     std::shared_ptr<ScriptedHistory> m_history;
 };
 
+// The trunk moved from /old-trunk, a branch made in /br before /br was moved to /branches, a
+// branch of the moved trunk, a tag, and a later edit.
+std::string MovedLayoutDump(const std::string& folder) {
+    using svn::test::DumpWriter;
+    DumpWriter dump;
+    const auto revision = [&dump](int number) {
+        dump.Revision(number, "alice", DumpWriter::DateOf(number), "r" + std::to_string(number));
+    };
+    revision(1);
+    dump.AddDir("old-trunk");
+    dump.AddDir("old-trunk/src");
+    dump.AddFile("old-trunk/a.txt", "a\n");
+    dump.AddDir("br");
+    dump.AddDir("tags");
+    revision(2);
+    dump.Copy("br/b0", "old-trunk", 1);
+    revision(3);
+    dump.Copy("trunk", "old-trunk", 2);
+    dump.Delete("old-trunk");
+    revision(4);
+    dump.Copy("branches", "br", 3);
+    dump.Delete("br");
+    revision(5);
+    dump.Copy("branches/b1", "trunk", 4);
+    revision(6);
+    dump.Copy("tags/v1", "trunk", 5);
+    revision(7);
+    dump.Change("trunk/a.txt", "a, changed\n");
+    const std::string path = folder + "/moved.dump";
+    core::WriteFileAtomically(path, dump.Text());
+    return path;
+}
+
+template <class Page> Page* ShowTab(ConfigurationMainForm& window) {
+    QTabWidget* tabs = window.Tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
+            tabs->setCurrentIndex(i);
+            return page;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class SvnBranchPageTests : public QObject {
@@ -225,11 +279,12 @@ private slots:
     void OkWithoutAScanAsks();
     void BrowseButtonsFillTheBoxes();
     void TheMappingsPageOffersThePage();
+    void ScansARealRepositoryInTheWindow();
 };
 
 void SvnBranchPageTests::init() {
-    // Any warning of Qt fails the test, but the offscreen platform's note on every message box.
-    QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support propagateSizeHints).*"));
+    // Any warning of Qt fails the test, but the offscreen platform's notes on what it lacks.
+    QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support ).*"));
 }
 
 void SvnBranchPageTests::OkTurnsTheScanIntoConfiguration_data() {
@@ -668,6 +723,91 @@ void SvnBranchPageTests::TheMappingsPageOffersThePage() {
     QCOMPARE(QString::fromStdString(*settings->TagFolders()), QString("/tags"));
     QCOMPARE(QString::fromStdString(*settings->ScannedPaths()), QString("/trunk;/branches/b1;/tags"));
     QVERIFY(driver.Unexpected().isEmpty());
+}
+
+void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
+    QTemporaryDir folder;
+    svn::test::TestRepository repository(MovedLayoutDump(folder.path().toStdString()));
+    ModalDriver driver;
+    ConfigurationMainForm window;
+    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
+    window.show();
+    driver.Then([](QWidget* widget) {
+        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
+        QVERIFY(dialog);
+        const auto rows = dialog->List()->findItems("Subversion", Qt::MatchExactly);
+        QVERIFY(!rows.isEmpty());
+        dialog->List()->setCurrentItem(rows.front());
+        QTest::keyClicks(dialog->IdBox(), "svn");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    window.NewAction()->trigger();
+    QVERIFY(driver.WaitUntilDone());
+    auto* source = ShowTab<setwright::SVNConnectionPage>(window);
+    QVERIFY(source);
+    QTest::keyClicks(source->RepositoryBox(), QString::fromStdString(repository.FileUrl()));
+    auto* mappings = ShowTab<FolderMappingsPage>(window);
+    QVERIFY(mappings);
+    QVERIFY2(mappings->ExtraButton()->isVisible(), "the branch page is offered");
+
+    // The trunk and the branches folder were each moved once: every location is found, and the
+    // user is told that several now share a TFS folder.
+    bool scanned = false;
+    driver.Then([&](QWidget* widget) {
+        auto* page = qobject_cast<SVNBranchMappingPage*>(widget);
+        QVERIFY(page);
+        QTest::keyClicks(page->TrunkBox(), "/trunk");
+        QTest::keyClicks(page->BranchesBox(), "/branches/");
+        QTest::keyClicks(page->TagsBox(), "/tags");
+        QTest::keyClicks(page->TrunkTargetBox(), "$/P/main");
+        QTest::keyClicks(page->BranchesTargetBox(), "$/P/branches");
+        QObject::connect(page->Worker(), &BackgroundWorker::Finished, page, [page, &scanned] {
+            scanned = true;
+            page->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
+                              "/subversion-branches-scanned.png");
+            QTest::mouseClick(page->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->ScanButton(), Qt::LeftButton);
+    });
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    mappings->ExtraButton()->click();
+    QVERIFY(driver.WaitUntilDone(20000));
+    QVERIFY(scanned);
+    QCOMPARE(driver.Messages(), QStringList{SVNBranchMappingPage::SeveralLocationsMessage});
+    QVERIFY(driver.Unexpected().isEmpty());
+    const QStringList expected{"/br/b0 -> $/P/branches/b0", "/branches/b0 -> $/P/branches/b0",
+                               "/branches/b1 -> $/P/branches/b1", "/old-trunk -> $/P/main",
+                               "/trunk -> $/P/main"};
+    QCOMPARE(Describe(mappings->Mappings), expected);
+    QCOMPARE(mappings->List()->topLevelItemCount(), expected.size());
+    QVERIFY(window.grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
+                               "/subversion-mappings-from-branches.png"));
+
+    // Saved, the file holds the mappings and the settings the converter reads.
+    const std::string path = folder.path().toStdString() + "/svn.xml";
+    driver.Then(ModalDriver::TypePath(QString::fromStdString(path)));
+    QVERIFY(window.SaveConfiguration());
+    driver.WaitUntilDone();
+    const auto configuration = toolkit::MigrationConfiguration::Parse(path);
+    QVERIFY(configuration != nullptr);
+    pugi::xml_document document;
+    QVERIFY(document.load_file(path.c_str()));
+    const pugi::xml_node session = ConverterConfiguration::FindSession(document, "svn");
+    QStringList saved;
+    for (const auto& mapping : session.child("Mappings").children("Mapping")) {
+        saved << QString("%1 -> %2")
+                     .arg(mapping.attribute("Source").value(), mapping.attribute("Target").value());
+    }
+    QCOMPARE(saved, expected);
+    const auto setting = [&](const char* key) {
+        return QString(session.child("Settings")
+                           .find_child_by_attribute("Setting", "Key", key)
+                           .attribute("Value")
+                           .value());
+    };
+    QCOMPARE(setting("TagFolders"), QString("/tags"));
+    QCOMPARE(setting("ScannedPaths"), QString("/old-trunk;/trunk;/br/b0;/branches/b0;/branches/b1;/tags"));
+    QCOMPARE(setting("DuplicateDestinationPathWarning"), QString("false"));
 }
 
 QTEST_MAIN(SvnBranchPageTests)
