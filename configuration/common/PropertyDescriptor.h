@@ -35,6 +35,9 @@ struct PropertyDescriptor {
     std::vector<EnumerationMember> Members; // in declaration order
     std::function<PropertyValue()> Get;
     std::function<void(const PropertyValue&)> Set; // empty: read-only
+    // A modal editor: the grid opens it instead of editing in place and stores what it returns
+    // (the value unchanged when the user cancels). Empty: edited in place by its kind.
+    std::function<PropertyValue(const PropertyValue& current)> EditModally;
 
     bool IsReadOnly() const { return !Set; }
     // The member of that value, or null.

@@ -149,11 +149,29 @@ void PropertyGrid::CommitValue(const QModelIndex& valueIndex, const PropertyValu
 }
 
 bool PropertyGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const PropertyDescriptor* property = index.isValid() ? PropertyAt(index) : nullptr;
+    if (property && property->EditModally && (trigger & editTriggers()) && !property->IsReadOnly()) {
+        // Opened after the event that asked for it, so the dialog does not take the click's release.
+        QMetaObject::invokeMethod(
+            this, [this, value = index.siblingAtColumn(1)] { EditValueModally(value); },
+            Qt::QueuedConnection);
+        return false;
+    }
     // A row is edited in its value cell, whichever cell the user is on.
-    if (index.isValid() && index.column() == 0 && PropertyAt(index)) {
+    if (index.isValid() && index.column() == 0 && property) {
         return QTreeView::edit(index.siblingAtColumn(1), trigger, event);
     }
     return QTreeView::edit(index, trigger, event);
+}
+
+void PropertyGrid::EditValueModally(const QPersistentModelIndex& valueIndex) {
+    detail::GuardSlot(this, [&] {
+        const PropertyDescriptor* property = valueIndex.isValid() ? PropertyAt(valueIndex) : nullptr;
+        if (!property || !property->EditModally) {
+            return;
+        }
+        CommitValue(valueIndex, property->EditModally(property->Get()));
+    });
 }
 
 void PropertyGrid::keyPressEvent(QKeyEvent* event) {

@@ -13,8 +13,9 @@ namespace vantrel::configuration {
 
 // Shows the properties of an object in category groups, a name and a value column, and edits the
 // values in place with an editor for their kind: a check box for a bool, a list of member names for
-// an enumeration, a 32-bit spin box for an integer, a line for a text. Read-only rows are greyed and
-// never edited. Keys: F2 or Enter edits, Enter commits, Escape cancels, Space flips a bool.
+// an enumeration, a 32-bit spin box for an integer, a line for a text; a property with a modal editor
+// opens that instead. Read-only rows are greyed and never edited. Keys: F2 or Enter edits, Enter
+// commits, Escape cancels, Space flips a bool.
 class PropertyGrid : public QTreeView {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void EditValueModally(const QPersistentModelIndex& valueIndex);
+
     QStandardItemModel* m_model;
     std::vector<PropertyDescriptor> m_properties;
 };

@@ -1,10 +1,16 @@
 #include "configuration/program/subversion/SVNSessionSettings.h"
 
+#include "configuration/common/RepositoryBrowser.h"
 #include "configuration/common/ResourceStrings.h"
 #include "configuration/common/detail/MessageBoxes.h"
+#include "configuration/program/shared/BusyDialog.h"
+#include "configuration/program/subversion/FolderSelectionDialog.h"
 #include "configuration/program/subversion/SettingDescriptions.h"
+#include "platform/core/Text.h"
 
 #include <QApplication>
+
+#include <algorithm>
 
 namespace vantrel::setwright {
 
@@ -26,6 +32,47 @@ SVNSessionSettings::SVNSessionSettings(std::shared_ptr<RepositoryBrowser> browse
     m_szMigrationChangeCommentModifier = std::string(DefaultCommentModifier);
 }
 
+SVNSessionSettings::~SVNSessionSettings() = default;
+
+SVNSessionSettings::TagFoldersEditor::TagFoldersEditor() = default;
+SVNSessionSettings::TagFoldersEditor::~TagFoldersEditor() = default;
+
+FolderSelectionDialog& SVNSessionSettings::TagFoldersEditor::Dialog() {
+    if (!m_dialog) {
+        m_dialog = std::make_unique<FolderSelectionDialog>(QObject::tr(Title));
+    }
+    return *m_dialog;
+}
+
+std::optional<std::string>
+SVNSessionSettings::TagFoldersEditor::EditValue(const std::shared_ptr<RepositoryBrowser>& browser,
+                                                const std::optional<std::string>& value) {
+    FolderSelectionDialog& dialog = Dialog();
+    dialog.SetBrowser(browser);
+    dialog.SetSelection(SplitList(value));
+    if (dialog.exec() != QDialog::Accepted) {
+        return value;
+    }
+    std::string joined;
+    for (const auto& folder : dialog.GetSelection()) {
+        joined += (joined.empty() ? "" : Separator) + folder;
+    }
+    return joined;
+}
+
+std::vector<std::string> SVNSessionSettings::SplitList(const std::optional<std::string>& list) {
+    std::vector<std::string> elements;
+    if (!list) {
+        return elements;
+    }
+    for (auto& element : core::Split(*list, ';')) {
+        if (!element.empty()) {
+            elements.push_back(std::move(element));
+        }
+    }
+    return elements;
+}
+
 const std::vector<EnumerationMember>& SVNSessionSettings::ExternalsHandlerMembers() {
     static const std::vector<EnumerationMember> members = {
         {"Ignore", 0}, {"MapToFile", 1}, {"MapToFileAndTranslateInfo", 2}};
@@ -34,10 +81,63 @@ const std::vector<EnumerationMember>& SVNSessionSettings::ExternalsHandlerMember
 
 bool SVNSessionSettings::ValidateSettings() {
     bool valid = true;
-    if (!m_szTagFolders || m_szTagFolders->find_first_not_of("; ") == std::string::npos) {
-        detail::ShowMessage(QApplication::activeWindow(), ResourceStrings::ProgramName(), NoTagFoldersMessage,
+    QWidget* window = QApplication::activeWindow();
+    const auto tags = SplitList(m_szTagFolders);
+    if (std::none_of(tags.begin(), tags.end(), [](const std::string& tag) {
+            return tag.find_first_not_of(' ') != std::string::npos;
+        })) {
+        detail::ShowMessage(window, ResourceStrings::ProgramName(), NoTagFoldersMessage,
                             core::PromptLevel::Warning);
         valid = false;
+    } else if (m_rbBrowser) {
+        // A folder the branch page scanned may be gone from the head: it was found in the history.
+        const auto scanned = SplitList(ScannedPaths());
+        std::vector<std::string> wanted;
+        for (const auto& tag : tags) {
+            if (std::find(scanned.begin(), scanned.end(), tag) == scanned.end()) {
+                wanted.push_back(tag);
+            }
+        }
+        if (!wanted.empty()) {
+            auto missing = std::make_shared<std::vector<std::string>>();
+            auto connected = std::make_shared<bool>(false);
+            BusyDialog busy(QString::fromStdString(ResourceStrings::ProgramName()),
+                            QObject::tr(CheckingTagFoldersText), window);
+            const auto outcome = busy.Run(
+                [browser = m_rbBrowser, wanted, missing, connected](const BackgroundWorker::Token& token) {
+                    if (!browser->Connect()) {
+                        return; // nothing to look the folders up in; the mappings page names the failure
+                    }
+                    *connected = true;
+                    for (const auto& tag : wanted) {
+                        if (token.CancellationPending()) {
+                            return;
+                        }
+                        RepositoryItemPtr found;
+                        try {
+                            found = browser->FindChild(browser->FindItem("", "", tag), tag);
+                        } catch (const std::exception&) {
+                            found = nullptr;
+                        }
+                        if (!found || found->FullPath != tag) {
+                            missing->push_back(tag);
+                        }
+                    }
+                },
+                [browser = m_rbBrowser] { browser->Cancel(); });
+            if (outcome == BusyDialog::Outcome::Failed) {
+                detail::ShowMessage(window, ResourceStrings::ProgramName(),
+                                    ResourceStrings::Format(CheckFailedMessage, {busy.Error()}),
+                                    core::PromptLevel::Warning);
+            } else if (outcome == BusyDialog::Outcome::Done && *connected) {
+                for (const auto& tag : *missing) {
+                    detail::ShowMessage(window, ResourceStrings::ProgramName(),
+                                        ResourceStrings::Format(MissingTagFolderMessage, {tag}),
+                                        core::PromptLevel::Warning);
+                    valid = false;
+                }
+            }
+        }
     }
     return SessionSettings::ValidateSettings() && valid;
 }
@@ -65,8 +165,13 @@ std::vector<PropertyDescriptor> SVNSessionSettings::Properties() {
                   content, "VCSessionSettingExternalsHandler"));
     p.push_back(Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout), content,
                           "VCSessionSettingFileDownloadTimeout"));
-    p.push_back(
-        Described(StringProperty("TagFolders", &m_szTagFolders), "Labels", "VCSessionSettingTagFolders"));
+    auto tagFolders =
+        Described(StringProperty("TagFolders", &m_szTagFolders), "Labels", "VCSessionSettingTagFolders");
+    tagFolders.EditModally = [this](const PropertyValue& value) {
+        return PropertyValue(
+            m_tagFoldersEditor.EditValue(m_rbBrowser, std::get<std::optional<std::string>>(value)));
+    };
+    p.push_back(std::move(tagFolders));
     p.push_back(Described(BoolProperty("IncludeTagPathInLabelName", &m_bIncludeTagPathInLabelName), "Labels",
                           "VCSessionSettingIncludeTagPathInLabelName"));
     p.push_back(Described(Int32Property("PrefetchChangesetCacheSize", &m_iPrefetchChangesetCacheSize),
