@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,6 +59,9 @@ private slots:
     void CancelledHistoriesLeaveTheRestEmpty();
     void ExportReadsBackFieldByField();
     void CacheFilesOnlyWhereTheSourceConfirms();
+    void ASessionWithoutTfsSourceCannotReadTheSource();
+    void ChangesetFiveThousandLandsInItsCacheFolder();
+    void MigrationThroughThePreparedCacheEqualsTheSource();
     void WindowLooksRight();
 
 private:
@@ -75,6 +79,45 @@ namespace {
 
 std::string Type(const HistoryEntry& entry) {
     return tfs::ToString(HistoryReader::Normalised(entry.ChangeType));
+}
+
+int FilesBelowCount(const QString& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.toStdString())) {
+        count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+}
+
+// Each entry below `root` as "<path after root> <type>", in list order.
+QStringList Relative(const std::vector<HistoryEntry>& entries, const std::string& root) {
+    QStringList lines;
+    for (const auto& entry : entries) {
+        lines << QString::fromStdString(entry.ServerPath.substr(root.size()) + " " + Type(entry));
+    }
+    return lines;
+}
+
+// Every file below the folder at the latest version: path after the folder -> hash.
+std::map<std::string, std::string> Files(tfs::VersionControlServer& server, const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : server.GetItems(folder, tfs::VersionSpec::Latest(), tfs::RecursionType::Full,
+                                            tfs::DeletedState::NonDeleted, tfs::ItemType::File)) {
+        files[item.ServerItem.substr(folder.size())] = item.HashValue;
+    }
+    return files;
+}
+
+std::string ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+void WriteText(const QString& path, const std::string& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(text.c_str(), qint64(text.size()));
+    }
 }
 
 } // namespace
@@ -392,6 +435,138 @@ void HistoryExportToolTests::CacheFilesOnlyWhereTheSourceConfirms() {
                      qPrintable(form.Status()->text()));
         }
     }
+}
+
+void HistoryExportToolTests::ASessionWithoutTfsSourceCannotReadTheSource() {
+    // The server choice is decided by the first session; a second one of another converter asks
+    // for the source and gets a message naming it, and nothing runs.
+    std::string text = ReadText(m_sample->ConfigurationPath());
+    text.replace(
+        text.find("</Providers>"), 12,
+        "  <Provider Id=\"View\"><Type>vantrel_support_test_plugin:ViewProviderFactory</Type></Provider>\n"
+        "  </Providers>");
+    text.replace(text.find("    </Sessions>"), 15, R"(      <Session Id="other" Provider="View">
+        <Mappings><Mapping Source="$/src" Target="$/Sample/Other" /></Mappings>
+        <Source server="test"><Content>/nowhere</Content></Source>
+        <Target Server="target"><Workspace>other</Workspace><WorkspaceRoot>/nowhere</WorkspaceRoot></Target>
+      </Session>
+    </Sessions>)");
+    const QString path = m_sample->Folder() + "/mixed.xml";
+    WriteText(path, text);
+    HistoryExportForm form(path.toStdString());
+    form.show();
+    QVERIFY(form.ServerChoice()->isEnabled());
+    form.Sessions()->setCurrentIndex(1);
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    QTest::mouseClick(form.ScanButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    QCOMPARE(driver.Messages(), QStringList{QString::fromStdString(configuration::ResourceStrings::Format(
+                                    HistoryExportForm::NoSourceMessage, {"other"}))});
+    QVERIFY(!form.Worker()->IsBusy());
+    QCOMPARE(form.Entries().Size(), std::size_t(0));
+    QCOMPARE(form.Results()->topLevelItemCount(), 0);
+}
+
+void HistoryExportToolTests::ChangesetFiveThousandLandsInItsCacheFolder() {
+    QTemporaryDir folder;
+    const std::string collectionPath = (folder.path() + "/c").toStdString();
+    {
+        auto collection = tfs::TfsTeamProjectCollection::Create(collectionPath);
+        tfs::FixtureScript(*collection).Apply("project P\nadd $/P/f.txt \"0\"\ncheckin first\n");
+        std::string script;
+        for (int c = collection->GetVersionControlServer().GetLatestChangesetId() + 1; c < 5000; ++c) {
+            script += "edit $/P/f.txt \"" + std::to_string(c) + "\"\ncheckin c" + std::to_string(c) + "\n";
+        }
+        script += "edit $/P/f.txt \"\"\ncheckin emptied\n";
+        tfs::FixtureScript(*collection).Apply(script);
+        QCOMPARE(collection->GetVersionControlServer().GetLatestChangesetId(), 5000);
+    }
+    // One collection as source and target of a TFS-to-TFS session.
+    const QString configuration = folder.path() + "/five.xml";
+    WriteText(configuration,
+              QString(R"(<?xml version="1.0" encoding="utf-8"?>
+<Migration>
+  <Providers>
+    <Provider Id="TfsProvider"><Type>vantrel_tfs_converter:TFSProviderFactory</Type></Provider>
+  </Providers>
+  <TfsServers>
+    <Server Name="c"><Uri>file://%1</Uri></Server>
+  </TfsServers>
+  <Database Provider="sqlite"><ConnectionString>File=%2</ConnectionString></Database>
+  <VC>
+    <Sessions>
+      <Session Id="five" Provider="TfsProvider">
+        <Mappings><Mapping Source="$/P" Target="$/P" /></Mappings>
+        <Source server="c" />
+        <Target Server="c"><Workspace>five</Workspace><WorkspaceRoot>%3/ws</WorkspaceRoot></Target>
+      </Session>
+    </Sessions>
+  </VC>
+</Migration>
+)")
+                  .arg(QString::fromStdString(collectionPath), m_sample->DatabasePath(), folder.path())
+                  .toStdString());
+    HistoryExportForm form(configuration.toStdString());
+    form.show();
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+    PressAndWait(form, form.ScanButton());
+    const auto entries = form.Entries().Snapshot();
+    QCOMPARE(entries.size(), std::size_t(1));
+    QCOMPARE(entries.front().ChangesetId, 5000);
+    const QString cache = folder.path() + "/cache";
+    QVERIFY(QDir().mkpath(cache));
+    ModalDriver driver;
+    driver.Then(ModalDriver::TypePath(cache));
+    PressAndWait(form, form.CacheButton());
+    QVERIFY(driver.WaitUntilDone());
+    const std::filesystem::path made =
+        converters::tfs::TFSProvider::CachePath(cache.toStdString(), 5000, "$/P/f.txt");
+    QCOMPARE(made.parent_path().string(), (cache + "/5/5000").toStdString());
+    QVERIFY2(std::filesystem::is_regular_file(made), made.c_str());
+    QCOMPARE(std::filesystem::file_size(made), std::uintmax_t(0));
+    QCOMPARE(FilesBelowCount(cache), 1);
+}
+
+void HistoryExportToolTests::MigrationThroughThePreparedCacheEqualsTheSource() {
+    // The empty versions, added after a first migration, are laid into the session's own cache from
+    // the source; the next run migrates them through it, and the target's scan lists the same cases.
+    testing::SampleOptions options;
+    options.AnalysedSession = false;
+    testing::SampleMigration sample(options);
+    auto source = tfs::TfsTeamProjectCollection::Open((sample.Folder() + "/source").toStdString());
+    tfs::FixtureScript(*source).ApplyFile(VANTREL_SOURCE_DIR "/support/tests/fixtures/empty-versions.tfs");
+    QStringList fromSource;
+    {
+        HistoryExportForm form(sample.ConfigurationPath().toStdString());
+        form.show();
+        form.ServerChoice()->setCurrentIndex(HistoryExportForm::SourceServer);
+        PressAndWait(form, form.ScanButton());
+        fromSource = Relative(form.Entries().Snapshot(), "$/Sample");
+        QCOMPARE(fromSource,
+                 (QStringList{"/zero/todelete.txt Add", "/zero/added.txt Add", "/zero/edited.txt Edit",
+                              "/zero/branched.txt Branch", "/zero/todelete.txt Edit"}));
+        const QString cache = sample.Folder() + "/cache-full";
+        QVERIFY(QDir().mkpath(cache));
+        ModalDriver driver;
+        driver.Then(ModalDriver::TypePath(cache));
+        PressAndWait(form, form.CacheButton());
+        QVERIFY(driver.WaitUntilDone());
+        QVERIFY2(form.Status()->text().startsWith(QString::number(fromSource.size()) + " empty files made"),
+                 qPrintable(form.Status()->text()));
+    }
+    sample.RunAgain({});
+    auto target = tfs::TfsTeamProjectCollection::Open((sample.Folder() + "/target").toStdString());
+    const auto sourceFiles = Files(source->GetVersionControlServer(), "$/Sample");
+    QVERIFY(sourceFiles.count("/zero/todelete.txt") == 1);
+    QCOMPARE(Files(target->GetVersionControlServer(), "$/Sample/Full"), sourceFiles);
+
+    HistoryExportForm form(sample.ConfigurationPath().toStdString());
+    form.show();
+    form.ServerChoice()->setCurrentIndex(HistoryExportForm::TargetServer);
+    PressAndWait(form, form.ScanButton());
+    QCOMPARE(Relative(form.Entries().Snapshot(), "$/Sample/Full"), fromSource);
 }
 
 void HistoryExportToolTests::WindowLooksRight() {
