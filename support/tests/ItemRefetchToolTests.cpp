@@ -7,6 +7,8 @@
 #include "configuration/common/QtUserPrompt.h"
 #include "configuration/common/ResourceStrings.h"
 #include "framework/CommonProvider.h"
+#include "platform/svn/testing/DumpWriter.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "support/ItemRefetch.h"
@@ -156,6 +158,7 @@ private slots:
     void RecordParserPairs();
     void SampleRefetchEqualsTheSource();
     void ViewRecordsReportEachBadOneAndGoOn();
+    void SubversionFetchesByPathAndRevision();
     void ServerPathsNeverLeaveTheOutputFolder_data();
     void ServerPathsNeverLeaveTheOutputFolder();
     void CancelEndsAFetchInFlight();
@@ -357,6 +360,48 @@ void ItemRefetchToolTests::ViewRecordsReportEachBadOneAndGoOn() {
     // One file, the first one's; no temporary or empty file of a failed fetch is left.
     QCOMPARE(FilesBelow(fixture.Output()), QStringList{"src/ok.txt"});
     QCOMPARE(ReadAll((fixture.Output() + "/src/ok.txt").toStdString()), std::string("seven at three"));
+}
+
+void ItemRefetchToolTests::SubversionFetchesByPathAndRevision() {
+    // A Subversion source makes no item: its parser collects nothing and the fetch goes by path and
+    // revision, as a migration's would.
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", svn::test::DumpWriter::DateOf(0), "");
+    dump.Revision(1, "ann", svn::test::DumpWriter::DateOf(1), "add");
+    dump.AddDir("trunk");
+    dump.AddFile("trunk/a.txt", "one\n");
+    dump.AddFile("trunk/b c.txt", "bee\n");
+    dump.Revision(2, "bob", svn::test::DumpWriter::DateOf(2), "edit");
+    dump.Change("trunk/a.txt", "two\n");
+    ViewFixture fixture({
+        {"$/T/a.txt", Header() + "\nServerPath=/trunk/a.txt\nRevision=1\n"},
+        {"$/T/b.txt", Header() + "\nServerPath=/trunk/b c.txt\nRevision=2\n"},
+        {"$/T/c.txt", Header() + "\nServerPath=/trunk/missing.txt\nRevision=2\n"},
+    });
+    const QString dumpFile = fixture.Folder() + "/repository.dump";
+    std::ofstream(dumpFile.toStdString(), std::ios::binary) << dump.Text();
+    svn::test::TestRepository repository(dumpFile.toStdString());
+    fixture.WriteConfiguration("vantrel_converter_subversion:SVNProviderFactory",
+                               QString(R"(      <Session Id="svn" Provider="View">
+        <Settings><Setting Key="FileDownloadRetryCount" Value="0" /></Settings>
+        <Mappings><Mapping Source="/trunk" Target="$/T" /></Mappings>
+        <Source><SVN><WorkingDirectory>%1/work</WorkingDirectory><DownloadCacheDirectory>%1/cache</DownloadCacheDirectory><Server>%2</Server></SVN></Source>
+        <Target Server="target"><Workspace>svn</Workspace><WorkspaceRoot>%1/workspace</WorkspaceRoot></Target>
+      </Session>
+)")
+                                   .arg(fixture.Folder(), QString::fromStdString(repository.FileUrl())));
+    ItemRefetchForm form(fixture.ConfigurationPath().toStdString());
+    form.show();
+    form.OutputFolder()->setText(fixture.Output());
+    const QStringList messages = Run(form);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith("/trunk/missing.txt at revision 2 was not re-fetched: "),
+             qPrintable(messages[0]));
+    QCOMPARE(form.LastResult().Fetched, 2);
+    QCOMPARE(FilesBelow(fixture.Output()), (QStringList{"trunk/a.txt", "trunk/b c.txt"}));
+    QCOMPARE(ReadAll((fixture.Output() + "/trunk/a.txt").toStdString()), std::string("one\n"));
+    QCOMPARE(ReadAll((fixture.Output() + "/trunk/b c.txt").toStdString()), std::string("bee\n"));
+    QVERIFY(!std::filesystem::exists((fixture.Folder() + "/cache").toStdString())); // fetched, not cached
 }
 
 void ItemRefetchToolTests::ServerPathsNeverLeaveTheOutputFolder_data() {
