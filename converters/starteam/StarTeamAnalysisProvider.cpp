@@ -106,6 +106,7 @@ void StarTeamAnalysisProvider::ForgetViewAttempt(const st::View& view, std::size
             m_scanStates.erase(file->ItemId);
         }
     m_changesets.resize(std::min(changesetsBefore, m_changesets.size()));
+    std::erase_if(m_deletesMade, [&](const auto& made) { return made.first == view.ViewID(); });
     std::erase_if(m_labelChangesets, [&](const auto& entry) {
         const auto& files = entry.second->ReadOnlyFiles();
         return !files.empty() && files.front()->Branch() == view.Name();

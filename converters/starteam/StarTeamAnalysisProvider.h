@@ -265,6 +265,18 @@ public:
     void PrepareDeletedItemDiscovery();
     // The walk met the item alive in the view: a state of that view, and its largest id so far.
     void NoteItemSeen(const vantrel::starteam::View& view, std::int32_t itemId);
+    // Probing looks this far past the largest id a view's walk saw.
+    static constexpr std::int32_t ProbeBeyondLargestId = 100;
+    // After the view's walk: its deleted folders and files read, each with one delete.
+    void DiscoverDeletedItems(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
+    // Whether a deleted folder or file of that id was found in the view and read.
+    bool ProcessDeletedFolder(int viewId, std::int32_t itemId, ChangesetList& changesets);
+    bool ProcessDeletedFile(int viewId, std::int32_t itemId, ChangesetList& changesets);
+    // A one-item delete of the deleted item (date and user: its deletion's when not given); none
+    // when the view lacks it, it has no mapping, or it was given a delete in the view before.
+    ChangesetPtr AddDeleteChangeset(int viewId, const vantrel::starteam::Item& item,
+                                    std::optional<core::DateTime> date, std::optional<int> userId,
+                                    ChangesetList& changesets);
     // The scan file of the deleted-item probing: set by the preparation, or by a test.
     const std::string& ScanFilePath() const { return m_scanFilePath; }
     void SetScanFilePath(std::string path) { m_scanFilePath = std::move(path); }
@@ -280,6 +292,22 @@ public:
     // not read).
     void ReadExternalScanFile(const std::string& path);
 
+    // FileBased: the labels attached to one item whose history was read (item none: looked up by
+    // id), each labelled revision matched to one of the history's items.
+    void AddItemLabels(const vantrel::starteam::View& view,
+                       const std::optional<vantrel::starteam::Item>& item, std::int32_t itemId,
+                       framework::CommonItemType type, const ItemList& historyItems,
+                       const ChangesetList& historyChangesets, LabelMap& labels);
+    // LabelViewBased: one Tag changeset per label of the view, its items linked to the view's changes.
+    void DiscoverViewLabelSnapshots(const vantrel::starteam::View& view, const ChangesetList& viewChangesets,
+                                    LabelMap& labels);
+    // The mapped items of the whole view at the date.
+    ItemList CollectViewContentsAt(const vantrel::starteam::View& view, const core::DateTime& date);
+    // The marker in a view label's description after which its true time stands, in the form
+    // "YYYY-MM-DD HH:MM:SS" and 'Z' for UTC (anything else: local time).
+    static constexpr const char* LabelDateMarker = "LabelDate=";
+    // The time a description gives after the marker, in UTC, or none.
+    static std::optional<core::DateTime> ReadLabelDescriptionDate(const std::string& description);
     // Puts one view's Tag changesets into LabelChangesets(). A name an earlier view gave is
     // replaced by this view's, with a Warning naming the label and both views.
     void MergeViewLabels(const std::string& viewName, LabelMap& viewLabels);
@@ -414,6 +442,14 @@ private:
     bool m_useInheritedNames = true;
 
     // deleted items, labels, refinements
+    std::string DefaultScanFilePath() const;
+    void ReadRecycleBin(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
+    void ProbeDeletedItems(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
+    // Every folder and file id of the view (black-listed ones and their contents left out).
+    std::map<std::int32_t, framework::CommonItemType> ViewItemTypes(const vantrel::starteam::View& view);
+    bool ProcessDeletedItem(int viewId, std::int32_t itemId, framework::CommonItemType type,
+                            ChangesetList& changesets);
+
     std::string m_scanFilePath;
     std::map<int, std::int32_t> m_maximumItemIds;
     // (view id, item id) pairs given a delete this run: never a second one.

@@ -23,8 +23,8 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
     if (m_processedFiles.contains(file.ItemID()))
         return result;
     m_processedFiles[file.ItemID()] = true;
-    // seam: the file is noted as seen in the view here (NoteItemSeen).
     const st::View view = GetView(viewId);
+    NoteItemSeen(view, file.ItemID());
     const std::string viewName = view.Name();
     const char* step = "collection";
     try {
@@ -279,7 +279,9 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
             DetailLine("The first change of " + file.Name() + " in " + viewName + " becomes an add");
             items.front()->SetChangeKind(CommonChangeKind::Add);
         }
-        // seam: the FileBased labels of the file are read here (AddItemLabels).
+        step = "labels";
+        AddItemLabels(view, file, file.ItemID(), framework::CommonItemType::File, items, result,
+                      m_labelChangesets);
     } catch (const toolkit::MigrationAbortedException&) {
         throw;
     } catch (const std::exception& failure) {

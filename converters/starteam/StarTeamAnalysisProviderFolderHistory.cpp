@@ -86,8 +86,9 @@ bool StarTeamAnalysisProvider::ProcessFolderById(int viewId, std::int32_t folder
         else
             DetailLine("The folder " + std::to_string(folderId) + " is not in the view " + view.Name());
     }
-    // seam: a folder still unread is looked for among the deleted items (ProcessDeletedFolder)
-    // unless DeletedItemDiscoveryMode is None.
+    if (!m_processedFolders.contains(folderId) &&
+        DeletedItemDiscoveryMode != DeletedItemDiscoveryModeType::None)
+        ProcessDeletedFolder(viewId, folderId, changesets);
     return m_processedFolders.contains(folderId);
 }
 
@@ -178,7 +179,8 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
                 deleted->SetChangeKind(CommonChangeKind::Delete);
                 deleted->SetItemType(CommonItemType::Folder);
                 deleted->SetDate(date);
-                // seam: a delete of an unmapped folder holding mappings joins the view items.
+                if (!mapping(lastItem->Name()) && mappedBelow(lastItem->Name()))
+                    m_viewItems.push_back(deleted);
                 deleted->SetChangeset(c);
                 c->Files().push_back(deleted);
                 result.push_back(c);
@@ -266,7 +268,11 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
                                              date.AddMilliseconds(-TimeResolutionRename()), previousDate);
             previous->SetChangeset(c);
             item->SetPreviousRevision(previous);
-            // seam: a rename of an unmapped folder holding mappings joins the view items.
+            // Its mapped folders move with it: seen from the old place as well as the new, or a
+            // move of an unmapped folder out of the mapped area would leave them behind.
+            if ((!mapping(newPath) && mappedBelow(newPath)) ||
+                (!mapping(previous->Name()) && mappedBelow(previous->Name())))
+                m_viewItems.push_back(item);
             item->SetChangeset(c);
             c->Files().push_back(item);
             result.push_back(c);
@@ -286,7 +292,7 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
         previousDate = date;
         outside = false;
     }
-    // seam: the FileBased labels of the folder's items are read here (AddItemLabels).
+    AddItemLabels(view, folder, folder.ItemID(), CommonItemType::Folder, items, result, m_labelChangesets);
     changesets.insert(changesets.end(), result.begin(), result.end());
     ReportMemoryByChangesets(changesets.size());
     return result;
@@ -354,7 +360,8 @@ void StarTeamAnalysisProvider::AddReturningFolderContents(int viewId, const st::
             item->ParentFolderId = folder.ItemID();
         ProcessFolderById(viewId, item->ParentFolderId, result);
         IdMap().AddEntry(item->ItemId, item->ParentFolderId, leaf, date, changeset);
-        // seam: the FileBased labels of the returning item are read here (AddItemLabels).
+        AddItemLabels(view, std::nullopt, item->ItemId, item->ItemType(), {item}, {changeset},
+                      m_labelChangesets);
         result.push_back(changeset);
     }
 }

@@ -25,7 +25,7 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 void StarTeamAnalysisProvider::ScanView(const st::View& given) {
     m_scannedViews.push_back(given.Name());
-    // seam: the view items of the refinements are emptied here (ViewItems().clear()).
+    m_viewItems.clear();
     try {
         st::View view = *RecycleConnection(given);
         CacheView(view);
@@ -40,12 +40,15 @@ void StarTeamAnalysisProvider::ScanView(const st::View& given) {
         root.DiscardItems(FileType().Name(), -1);
         root.DiscardItems(FolderType().Name(), -1);
         view = *RecycleConnection(view);
-        // seam: the deleted items of the view join here (DiscoverDeletedItems).
+        DiscoverDeletedItems(view, viewChangesets);
         StarTeamChangesetComparer::Sort(viewChangesets);
-        // seam: the folder-timestamp touch-up and the propagation to mapped subfolders run here.
+        TouchUpFolderTimestamps(viewChangesets);
+        PropagateFolderChanges(viewChangesets);
         view = *RecycleConnection(view);
-        // seam: the view's label snapshots are discovered here and merged by name after the append.
+        LabelMap viewLabels;
+        DiscoverViewLabelSnapshots(view, viewChangesets, viewLabels);
         m_changesets.insert(m_changesets.end(), viewChangesets.begin(), viewChangesets.end());
+        MergeViewLabels(view.Name(), viewLabels);
     } catch (const st::NoSuchPropertyException& failure) {
         TraceManager::TraceError(failure.what());
         throw MigrationException("The view " + given.Name() + " lacks the property " +
@@ -78,7 +81,7 @@ void StarTeamAnalysisProvider::ScanFolderItemsOnce(const st::View& view, const s
         folder.PopulateNow(FolderType().Name(), FolderPropertyList(), 1);
     }
     ReadFolderUnderPrompt(viewId, folder, changesets);
-    // seam: the folder is noted as seen in the view here (NoteItemSeen).
+    NoteItemSeen(view, folder.ItemID());
 
     const std::string path = IdMap().GetPath(folder.ItemID(), folder.ModifiedTime()).value_or(hierarchy);
     if (!SearchOnlyMappedFolders() || StarTeamMappingHelper::FindMapping(path, view.Name(), &m_session)) {

@@ -45,12 +45,8 @@ void StarTeamAnalysisProvider::PrepareDeletedItemDiscovery() {
     }
     if (DeletedItemDiscoveryMode != DeletedItemDiscoveryModeType::PersistentScan)
         return;
-    if (m_scanFilePath.empty()) {
-        // The configuration's folder, never the process's: several sessions share one machine.
-        const std::string& folder = !m_session.ConfigurationFolder().empty() ? m_session.ConfigurationFolder()
-                                                                             : m_endpoint.WorkingDirectory();
-        m_scanFilePath = DeletedItemScanFile::PathFor(folder, m_server->Address(), m_server->Port());
-    }
+    if (m_scanFilePath.empty())
+        m_scanFilePath = DefaultScanFilePath();
     ReadScanFile();
     if (!DeletedItemExternalScanFile.empty()) {
         if (DeletedItemExternalList::HasExtension(DeletedItemExternalScanFile))
@@ -59,6 +55,13 @@ void StarTeamAnalysisProvider::PrepareDeletedItemDiscovery() {
             WarningLine("The list of deleted items " + DeletedItemExternalScanFile +
                         " is not read: its name must end in " + DeletedItemExternalList::Extension + ".");
     }
+}
+
+std::string StarTeamAnalysisProvider::DefaultScanFilePath() const {
+    // The configuration's folder, never the process's: several sessions share one machine.
+    const std::string& folder = !m_session.ConfigurationFolder().empty() ? m_session.ConfigurationFolder()
+                                                                         : m_endpoint.WorkingDirectory();
+    return DeletedItemScanFile::PathFor(folder, m_server->Address(), m_server->Port());
 }
 
 void StarTeamAnalysisProvider::ReadScanFile() {
