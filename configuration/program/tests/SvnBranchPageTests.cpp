@@ -1,7 +1,8 @@
 // The Subversion branch page, driven like the user: folders typed or browsed, a scan over a
 // scripted history walk on the page's worker, and OK turning the scan into folder mappings,
 // `TagFolders` and `ScannedPaths`; refusals, Cancel during a scan, and the page opened from the
-// plug-in's folder mappings page.
+// plug-in's folder mappings page; then over a real repository in the window, the saved result
+// migrated by vantrel-run and compared with the source at every revision.
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
@@ -19,6 +20,7 @@
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 #include "configuration/program/subversion/SVNHistoricalFolderSource.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
+#include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/svn/testing/DumpWriter.h"
 #include "platform/svn/testing/SvnTestSupport.h"
@@ -96,7 +98,8 @@ public:
         std::int32_t End = 0;
     };
 
-    // Path -> the folders found; a missing path finds nothing; "!text" fails with that message.
+    // Path -> the folders found; a missing path finds nothing; "!text" fails with that message,
+    // "!!text" throws it.
     std::map<std::string, QStringList> Found;
     std::string StallAt;
     bool Bracketed = true;
@@ -125,6 +128,9 @@ public:
             return found;
         }
         for (const QString& folder : script->second) {
+            if (folder.startsWith("!!")) {
+                throw std::runtime_error(folder.mid(2).toStdString());
+            }
             if (folder.startsWith('!')) {
                 SetErrorMessage(folder.mid(1).toStdString());
                 return std::nullopt;
@@ -277,6 +283,7 @@ private slots:
     void CancelStopsEveryScan();
     void BusyBrowserOrScanIsRefused();
     void OkWithoutAScanAsks();
+    void AWalkThatThrowsIsShown();
     void BrowseButtonsFillTheBoxes();
     void TheMappingsPageOffersThePage();
     void ScansARealRepositoryInTheWindow();
@@ -629,6 +636,27 @@ void SvnBranchPageTests::OkWithoutAScanAsks() {
     QCOMPARE(QString::fromStdString(*fixture.Settings->ScannedPaths()), QString("/old"));
 }
 
+void SvnBranchPageTests::AWalkThatThrowsIsShown() {
+    PageFixture fixture;
+    fixture.History->Found = {{"/branches", {"/branches/a", "!!the walk broke (password=hunter2)"}}};
+    fixture.Page.show();
+    fixture.Fill("/trunk", "/branches", "", "$/P/main", "$/P/branches");
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    QVERIFY(fixture.ScanToTheEnd());
+    QVERIFY(driver.WaitUntilDone());
+    // One message, from the page, with no secret in it; nothing to apply, and no browser left busy.
+    QCOMPARE(driver.Messages().size(), 1);
+    QVERIFY2(driver.Messages()[0].startsWith(SVNBranchMappingPage::ScanFailedMessage),
+             qPrintable(driver.Messages()[0]));
+    QVERIFY(driver.Messages()[0].contains("the walk broke"));
+    QVERIFY(!driver.Messages()[0].contains("hunter2"));
+    QVERIFY(!fixture.Page.OkButton()->isEnabled());
+    QVERIFY(!fixture.History->IsBusy());
+    QVERIFY(fixture.Page.isVisible());
+    QVERIFY(driver.Unexpected().isEmpty());
+}
+
 void SvnBranchPageTests::BrowseButtonsFillTheBoxes() {
     PageFixture fixture;
     fixture.Page.show();
@@ -722,12 +750,15 @@ void SvnBranchPageTests::TheMappingsPageOffersThePage() {
         std::dynamic_pointer_cast<setwright::SVNSessionSettings>(plugin.SettingsPage()->Settings());
     QCOMPARE(QString::fromStdString(*settings->TagFolders()), QString("/tags"));
     QCOMPARE(QString::fromStdString(*settings->ScannedPaths()), QString("/trunk;/branches/b1;/tags"));
+    // The settings page shows what the branch page set.
+    QCOMPARE(plugin.SettingsPage()->Grid()->ValueText("TagFolders"), QString("/tags"));
     QVERIFY(driver.Unexpected().isEmpty());
 }
 
 void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     QTemporaryDir folder;
-    svn::test::TestRepository repository(MovedLayoutDump(folder.path().toStdString()));
+    converters::subversion::test::SvnMigration migration(MovedLayoutDump(folder.path().toStdString()));
+    const svn::test::TestRepository& repository = migration.Repository();
     ModalDriver driver;
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
@@ -759,8 +790,8 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
         QTest::keyClicks(page->TrunkBox(), "/trunk");
         QTest::keyClicks(page->BranchesBox(), "/branches/");
         QTest::keyClicks(page->TagsBox(), "/tags");
-        QTest::keyClicks(page->TrunkTargetBox(), "$/P/main");
-        QTest::keyClicks(page->BranchesTargetBox(), "$/P/branches");
+        QTest::keyClicks(page->TrunkTargetBox(), "$/Sample/main");
+        QTest::keyClicks(page->BranchesTargetBox(), "$/Sample/branches");
         QObject::connect(page->Worker(), &BackgroundWorker::Finished, page, [page, &scanned] {
             scanned = true;
             page->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
@@ -775,9 +806,9 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     QVERIFY(scanned);
     QCOMPARE(driver.Messages(), QStringList{SVNBranchMappingPage::SeveralLocationsMessage});
     QVERIFY(driver.Unexpected().isEmpty());
-    const QStringList expected{"/br/b0 -> $/P/branches/b0", "/branches/b0 -> $/P/branches/b0",
-                               "/branches/b1 -> $/P/branches/b1", "/old-trunk -> $/P/main",
-                               "/trunk -> $/P/main"};
+    const QStringList expected{"/br/b0 -> $/Sample/branches/b0", "/branches/b0 -> $/Sample/branches/b0",
+                               "/branches/b1 -> $/Sample/branches/b1", "/old-trunk -> $/Sample/main",
+                               "/trunk -> $/Sample/main"};
     QCOMPARE(Describe(mappings->Mappings), expected);
     QCOMPARE(mappings->List()->topLevelItemCount(), expected.size());
     QVERIFY(window.grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
@@ -808,6 +839,22 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     QCOMPARE(setting("TagFolders"), QString("/tags"));
     QCOMPARE(setting("ScannedPaths"), QString("/old-trunk;/trunk;/br/b0;/branches/b0;/branches/b1;/tags"));
     QCOMPARE(setting("DuplicateDestinationPathWarning"), QString("false"));
+
+    // Migrated with those mappings and settings, the target matches the source at every revision.
+    converters::subversion::test::SvnSessionOptions options;
+    options.Mappings.clear();
+    for (const auto& mapping : session.child("Mappings").children("Mapping")) {
+        options.Mappings.emplace_back(mapping.attribute("Source").value(),
+                                      mapping.attribute("Target").value());
+    }
+    for (const char* key : {"TagFolders", "ScannedPaths", "DuplicateDestinationPathWarning"}) {
+        options.Settings.emplace_back(key, setting(key).toStdString());
+    }
+    QCOMPARE(migration.Run(migration.WriteConfiguration(options)), 0);
+    const auto differences = migration.Compare(options);
+    QVERIFY2(differences.empty(),
+             (converters::subversion::test::Describe(differences) + migration.Problems()).c_str());
+    QVERIFY(!migration.MigratedRevisions().empty());
 }
 
 QTEST_MAIN(SvnBranchPageTests)
