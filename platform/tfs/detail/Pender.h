@@ -42,9 +42,17 @@ private:
     int EnsureParent(const std::string& path);
     void CheckFree(const std::string& path, int itemId);
     void RebasePending(const std::string& from, const std::string& to, int exceptId);
-    // The workspace path of the live item at or below `root` that was branched from the item, or
-    // that the item was branched from.
-    std::optional<std::string> RelatedTarget(int sourceItemId, const std::string& root);
+    struct Related {
+        std::string Path; // where the workspace shows it
+        int ItemId = 0;
+    };
+    // The live item at or below `root` that was branched from the item, or that the item was
+    // branched from.
+    std::optional<Related> RelatedTarget(int sourceItemId, const std::string& root);
+    // The first changeset in first..last that changed the source item and has not reached the
+    // target item yet (through a merge recorded into it, or through the branch between the two);
+    // none when there is nothing to merge. A target of 0 (new to the target) takes every change.
+    std::optional<int> FirstUnmerged(int sourceItemId, int targetItemId, int first, int last);
 
     VersionControlServer& m_server;
     WorkspaceData& m_ws;

@@ -8,6 +8,8 @@
 #include "platform/tfs/detail/PathRules.h"
 #include "platform/tfs/detail/Pender.h"
 
+#include <algorithm>
+
 namespace vantrel::tfs::detail {
 
 namespace {
@@ -91,7 +93,7 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
     return count;
 }
 
-std::optional<std::string> Pender::RelatedTarget(int sourceItemId, const std::string& root) {
+std::optional<Pender::Related> Pender::RelatedTarget(int sourceItemId, const std::string& root) {
     auto& store = m_ws.GetStore();
     std::vector<int> candidates;
     {
@@ -110,9 +112,33 @@ std::optional<std::string> Pender::RelatedTarget(int sourceItemId, const std::st
             continue;
         auto shown = own ? own->Change.ServerItem : m_ws.WorkspacePath(item->ServerItem);
         if (core::IsServerPathAtOrBelow(shown, root))
-            return shown;
+            return Related{shown, id};
     }
     return std::nullopt;
+}
+
+std::optional<int> Pender::FirstUnmerged(int sourceItemId, int targetItemId, int first, int last) {
+    auto& store = m_ws.GetStore();
+    // What the branch between the two already carried: a branch holds its source's changes up to
+    // the version branched, and its own branch change is where it came from.
+    int carried = 0;
+    if (targetItemId != 0) {
+        Cursor q(store.Sql("SELECT changeset_id FROM branches WHERE item_id = ? AND source_item_id = ? "
+                           "UNION ALL SELECT source_changeset FROM branches WHERE item_id = ? AND "
+                           "source_item_id = ?"));
+        q->Bind(1, sourceItemId).Bind(2, targetItemId).Bind(3, targetItemId).Bind(4, sourceItemId);
+        while (q->Step())
+            carried = std::max(carried, q->ColumnInt(0));
+    }
+    Cursor q(
+        store.Sql("SELECT c.changeset_id FROM changes c WHERE c.item_id = ? AND c.changeset_id BETWEEN ? "
+                  "AND ? AND NOT EXISTS (SELECT 1 FROM merges m WHERE m.target_item_id = ? AND "
+                  "m.source_item_id = c.item_id AND c.changeset_id BETWEEN m.source_from AND "
+                  "m.source_to) ORDER BY c.changeset_id LIMIT 1"));
+    q->Bind(1, sourceItemId).Bind(2, std::max(first, carried + 1)).Bind(3, last).Bind(4, targetItemId);
+    if (!q->Step())
+        return std::nullopt;
+    return q->ColumnInt(0);
 }
 
 int Pender::Merge(const std::string& source, const std::string& target, const VersionSpec& versionFrom,
@@ -158,21 +184,24 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
     int pended = 0;
     for (const auto& s : sources) {
         pended += Try(RequestType::Merge, [&, s = s] {
-            bool changed = false;
-            {
-                Cursor q(store.Sql(
-                    "SELECT 1 FROM changes WHERE item_id = ? AND changeset_id BETWEEN ? AND ? LIMIT 1"));
-                q->Bind(1, s.ItemId).Bind(2, first).Bind(3, last);
-                changed = q->Step();
-            }
-            if (!changed)
-                return 0;
             auto path = Relocate(s.ServerItem, from, to);
             // The target item is the one branched from the source item (or its branch source), wherever
             // it is: when the source was renamed since, the merge carries the rename.
-            if (auto related = RelatedTarget(s.ItemId, to);
-                related && !core::ServerPathEquals(*related, path)) {
-                if (Rename(*related, path) == 0)
+            auto related = RelatedTarget(s.ItemId, to);
+            int targetId = related ? related->ItemId : 0;
+            if (!related) {
+                if (auto at = m_ws.ItemAt(path))
+                    targetId = at->ItemId;
+                else if (auto pendingAt = m_ws.PendingAt(path))
+                    targetId = pendingAt->Change.ItemId;
+            }
+            // Only what has not reached the target yet is merged (and recorded), as a server's merge
+            // history has it: a merge of a whole branch records the items changed since the last one.
+            auto unmerged = FirstUnmerged(s.ItemId, targetId, first, last);
+            if (!unmerged)
+                return 0;
+            if (related && !core::ServerPathEquals(related->Path, path)) {
+                if (Rename(related->Path, path) == 0)
                     return 0;
             }
             auto targetItem = m_ws.ItemAt(path);
@@ -191,7 +220,7 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
                 if (sameSource || s.IsDeleted() || !targetItem)
                     throw ChangeAlreadyPendingException("The item " + path + " already has a pending merge.",
                                                         FailureCodes::ChangeAlreadyPending, path);
-                m_ws.AddMergeSource(pending->Change.PendingChangeId, s.ItemId, first, last);
+                m_ws.AddMergeSource(pending->Change.PendingChangeId, s.ItemId, *unmerged, last);
                 if (!keepTarget && !s.IsFolder() && s.HashValue != targetItem->HashValue) {
                     pending->Change.ChangeType |= ChangeType::Edit;
                     LocalFiles::Write(m_ws.LocalPathOrThrow(path), s.DownloadContent(), false);
@@ -233,7 +262,7 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
                 c.SourceServerItem = s.ServerItem;
             c.ItemId = targetItem ? targetItem->ItemId : 0;
             c.Version = last;
-            c.MergeVersionFrom = first;
+            c.MergeVersionFrom = *unmerged;
             c.MergeVersionTo = last;
             c.LocalItem = HasFlag(bits, ChangeType::Delete) ? std::string() : local;
             row.SourceItemId = s.ItemId;

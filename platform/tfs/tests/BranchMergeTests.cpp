@@ -144,6 +144,74 @@ TEST(BranchMerge, MergeOfNothingWarnsAndPendsNothing) {
     EXPECT_EQ(failures[0].Code, FailureCodes::NoChangesToMerge);
 }
 
+// A merge records only the items that have something the target lacks: changes already merged
+// into it, and what the branch between the two carried, are nothing to merge.
+TEST(BranchMerge, AMergeRecordsOnlyWhatHasNotReachedTheTargetYet) {
+    BranchedTree b;
+    auto& s = *b.t.Server;
+    auto& ws = *b.t.Ws;
+    std::vector<Failure> failures;
+    auto connection =
+        s.NonFatalError.Connect([&](const ExceptionEventArgs& e) { failures.push_back(*e.Failure); });
+    auto mergeDevIntoMain = [&](int from) {
+        return ws.PendMerge("$/P/dev", "$/P/main", VersionSpec::Changeset(from), VersionSpec::Latest(),
+                            RecursionType::Full);
+    };
+    auto merged = [&](int changeset) {
+        std::map<std::string, std::pair<int, int>> records;
+        for (const auto& m :
+             s.QueryMergesWithDetails({}, VersionSpec::Latest(), 0, "$/P/main", VersionSpec::Latest(), 0,
+                                      VersionSpec::Changeset(changeset), VersionSpec::Changeset(changeset),
+                                      RecursionType::Full)
+                 .MergedItems)
+            records[m.TargetServerItem] = {m.SourceVersionFrom, m.TargetVersionFrom};
+        return records;
+    };
+
+    // Straight after the branch, neither side has anything for the other up to the version
+    // branched (main's edit after it is still to merge).
+    EXPECT_EQ(mergeDevIntoMain(1), 0);
+    EXPECT_EQ(ws.PendMerge("$/P/main", "$/P/dev", VersionSpec::Changeset(1), VersionSpec::Changeset(b.base),
+                           RecursionType::Full),
+              0);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[1].Code, FailureCodes::NoChangesToMerge);
+
+    const int editA = b.t.Edit("$/P/dev/a.txt", "a on dev");
+    EXPECT_EQ(mergeDevIntoMain(1), 1);
+    const int first = b.t.Checkin("merge a");
+    EXPECT_EQ(merged(first),
+              (std::map<std::string, std::pair<int, int>>{{"$/P/main/a.txt", {editA, first}}}));
+    EXPECT_EQ(s.GetFileContent("$/P/main/a.txt"), "a on dev");
+
+    // The same whole-branch merge again: a.txt is merged already, only b.txt's new edit goes.
+    const int editB = b.t.Edit("$/P/dev/sub/b.txt", "b on dev");
+    EXPECT_EQ(mergeDevIntoMain(1), 1);
+    ASSERT_EQ(ws.GetPendingChanges().size(), 1u);
+    EXPECT_EQ(ws.GetPendingChanges()[0].ServerItem, "$/P/main/sub/b.txt");
+    EXPECT_EQ(ws.GetPendingChanges()[0].MergeVersionFrom, editB);
+    const int second = b.t.Checkin("merge b");
+    EXPECT_EQ(merged(second),
+              (std::map<std::string, std::pair<int, int>>{{"$/P/main/sub/b.txt", {editB, second}}}));
+    EXPECT_EQ(s.GetChangeset(second).Changes.size(), 1u);
+
+    // A version merged on its own (a cherry-pick) leaves the older change still to merge.
+    const int olderA = b.t.Edit("$/P/dev/a.txt", "a again");
+    const int newerA = b.t.Edit("$/P/dev/a.txt", "a third");
+    EXPECT_EQ(ws.PendMerge("$/P/dev/a.txt", "$/P/main/a.txt", VersionSpec::Changeset(newerA),
+                           VersionSpec::Changeset(newerA), RecursionType::None),
+              1);
+    b.t.Checkin("cherry-pick");
+    EXPECT_EQ(mergeDevIntoMain(1), 1);
+    EXPECT_EQ(ws.GetPendingChanges()[0].MergeVersionFrom, olderA);
+    b.t.Checkin("the rest");
+    failures.clear();
+    EXPECT_EQ(mergeDevIntoMain(1), 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Code, FailureCodes::NoChangesToMerge);
+    EXPECT_EQ(failures[0].Severity, SeverityType::Warning);
+}
+
 TEST(BranchMerge, MissingBranchSourceAndOccupiedTargetFailWithTheirCodes) {
     BranchedTree b;
     std::vector<Failure> failures;

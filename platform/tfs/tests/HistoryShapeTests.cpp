@@ -52,10 +52,12 @@ TEST(HistoryShapes, AVersionOneServerTakesWhatRealHistoriesHold) {
          "merge $/P/a $/P/b\nmerge $/P/c $/P/b\ncheckin m\n",
          {"Edit, Merge $/P/b <- $/P/a <- $/P/c"},
          {{"$/P/b", "c2"}}},
+        // The folder itself has nothing to merge (it reached $/P/d by the branch), so only the
+        // renamed item is recorded.
         {"a folder merge that carries a rename",
          "mkdir $/P/m\nadd $/P/m/x \"x\"\ncheckin f\nbranch $/P/m $/P/d\ncheckin g\n"
          "rename $/P/m/x $/P/m/y\ncheckin h\nmerge $/P/m $/P/d\ncheckin m\n",
-         {"Merge $/P/d <- $/P/m", "SourceRename $/P/d/x", "Rename, Merge $/P/d/y <- $/P/m/y"},
+         {"SourceRename $/P/d/x", "Rename, Merge $/P/d/y <- $/P/m/y"},
          {{"$/P/d/y", "x"}}},
         {"delete and re-add of one path",
          "delete $/P/a\nadd $/P/a \"new\"\ncheckin m\n",

@@ -13,7 +13,7 @@ using testing::TestCollection;
 // only through an index that bounds what it reads by the request (an item, a path, a changeset,
 // the open rows below a folder), never by the history before it.
 const std::regex HistoryScan(R"(^SCAN (versions|changes|changesets|items|branches|merges|labels|label_items|)"
-                             R"(contents|local_items|v|c)\b)");
+                             R"(contents|local_items|v|c|m)\b)");
 // A range over the path index reads every version ever below a folder.
 const std::regex VersionsByPathRange(R"(versions_path \(path_key>\? AND path_key<\?\))");
 
