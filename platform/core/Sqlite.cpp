@@ -72,24 +72,65 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool create, int busyTim
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    FinalizeControl();
     if (m_db != nullptr)
         sqlite3_close_v2(m_db);
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
+      m_control(std::exchange(other.m_control, {})) {}
 
 SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     if (this != &other) {
+        FinalizeControl();
         if (m_db != nullptr)
             sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_control = std::exchange(other.m_control, {});
     }
     return *this;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 4> ControlStatements = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT",
+                                                               "ROLLBACK"};
+
+} // namespace
+
+void SqliteDatabase::FinalizeControl() {
+    for (auto& statement : m_control)
+        sqlite3_finalize(std::exchange(statement, nullptr));
+}
+
+bool SqliteDatabase::ExecuteControl(std::string_view sql) {
+    std::size_t index = 0;
+    while (index < ControlStatements.size() && ControlStatements[index] != sql)
+        ++index;
+    if (index == ControlStatements.size())
+        return false;
+    auto& statement = m_control[index];
+    if (statement == nullptr) {
+        const int prepared = sqlite3_prepare_v2(m_db, ControlStatements[index].data(),
+                                                static_cast<int>(sql.size()), &statement, nullptr);
+        if (prepared != SQLITE_OK) {
+            sqlite3_finalize(std::exchange(statement, nullptr));
+            CheckSqlite(prepared, m_db, "Preparing '" + std::string(sql) + "' on '" + m_path + "'");
+        }
+    }
+    // Reset only after the check, so the connection still holds the step's message.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> resetting(statement, sqlite3_reset);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
+        CheckSqlite(rc, m_db, "Running '" + std::string(sql) + "' on '" + m_path + "'");
+    return true;
+}
+
 void SqliteDatabase::Execute(std::string_view sql) {
+    if (ExecuteControl(sql))
+        return;
     // Run statement by statement through prepare so that a result row (as from a pragma) is fine.
     const std::string text(sql);
     const char* rest = text.c_str();

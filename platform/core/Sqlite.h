@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,8 +52,14 @@ public:
     sqlite3* Handle() { return m_db; }
 
 private:
+    // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK run from statements prepared once per connection:
+    // a store commits a few times per change, and parsing them each time was a fair part of that.
+    bool ExecuteControl(std::string_view sql);
+    void FinalizeControl();
+
     sqlite3* m_db = nullptr;
     std::string m_path;
+    std::array<sqlite3_stmt*, 4> m_control{};
 };
 
 // A prepared statement. Bind indexes start at 1, column indexes at 0.

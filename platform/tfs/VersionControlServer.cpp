@@ -29,7 +29,7 @@ VersionControlServer::~VersionControlServer() = default;
 
 int VersionControlServer::ServerVersion() const {
     std::lock_guard lock(m_store->Mutex());
-    return m_store->Meta("server_version", "1") == "0" ? 0 : 1;
+    return m_store->ServerVersion();
 }
 
 int VersionControlServer::WebServiceLevel() const {
@@ -117,7 +117,7 @@ std::vector<std::string> VersionControlServer::GetTeamProjects() const {
 
 bool VersionControlServer::SupportsCheckinDates() const {
     std::lock_guard lock(m_store->Mutex());
-    return m_store->Meta("checkin_dates", "1") == "1";
+    return m_store->SupportsCheckinDates();
 }
 
 void VersionControlServer::ResetCheckinDates(core::DateTime date) {

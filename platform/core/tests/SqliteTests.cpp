@@ -183,6 +183,11 @@ TEST_F(SqliteTest, SecondWriterGetsBusyErrorOnceTheTimeoutRunsOut) {
         EXPECT_EQ(e.Code() & 0xff, SQLITE_BUSY);
         EXPECT_NE(std::string(e.what()).find("BEGIN IMMEDIATE"), std::string::npos) << e.what();
     }
+    // The failed begin leaves the connection ready for the next one.
+    holding.Commit();
+    SqliteTransaction next(second);
+    EXPECT_TRUE(next.IsActive());
+    next.Commit();
 }
 
 TEST_F(SqliteTest, BadSqlNamesTheStatement) {
@@ -198,8 +203,16 @@ TEST_F(SqliteTest, BadSqlNamesTheStatement) {
 
 TEST_F(SqliteTest, MovedDatabaseAndStatementStayUsable) {
     SqliteDatabase original(m_path);
+    original.Execute("CREATE TABLE first(name TEXT)");
+    SqliteTransaction(original).Commit();
     SqliteDatabase moved(std::move(original));
     moved.Execute("CREATE TABLE item(name TEXT)");
+    {
+        SqliteTransaction transaction(moved);
+        moved.Execute("INSERT INTO first VALUES ('kept')");
+        transaction.Commit();
+    }
+    EXPECT_EQ(CountRows(moved, "first"), 1);
     auto statement = moved.Prepare("SELECT COUNT(*) FROM item");
     SqliteStatement other = std::move(statement);
     ASSERT_TRUE(other.Step());

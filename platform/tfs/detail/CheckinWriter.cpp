@@ -148,7 +148,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             q->Bind(6, parameters.CheckinToken);
         q->Step();
     }
-    const bool recordSourceRenames = store.Meta("server_version", "1") != "0";
+    const bool recordSourceRenames = store.ServerVersion() != 0;
     std::map<int, int> realIds;
     auto real = [&](int planId) {
         auto found = realIds.find(planId);

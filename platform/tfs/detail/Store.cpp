@@ -146,6 +146,22 @@ void Store::SetMeta(const std::string& key, const std::string& value) {
         "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     q->Bind(1, key).Bind(2, value);
     q->Step();
+    if (key == "server_version")
+        m_serverVersion.reset();
+    else if (key == "checkin_dates")
+        m_checkinDates.reset();
+}
+
+int Store::ServerVersion() {
+    if (!m_serverVersion)
+        m_serverVersion = Meta("server_version", "1") == "0" ? 0 : 1;
+    return *m_serverVersion;
+}
+
+bool Store::SupportsCheckinDates() {
+    if (!m_checkinDates)
+        m_checkinDates = Meta("checkin_dates", "1") == "1";
+    return *m_checkinDates;
 }
 
 int Store::LatestChangeset() {

@@ -42,6 +42,10 @@ public:
 
     std::string Meta(const std::string& key, const std::string& fallback = {});
     void SetMeta(const std::string& key, const std::string& value);
+    // The meta values a collection fixes when it is created, which requests consult on every
+    // pend and check-in: read once, then kept (SetMeta on this store keeps them current).
+    int ServerVersion();
+    bool SupportsCheckinDates();
 
     int LatestChangeset();
     // Changeset number a version spec means (labels are not a single changeset: refused here).
@@ -83,6 +87,8 @@ private:
     core::SqliteDatabase m_db;
     std::recursive_mutex m_mutex;
     bool m_crashDuringCheckin = false;
+    std::optional<int> m_serverVersion;
+    std::optional<bool> m_checkinDates;
     std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
 };
 
