@@ -225,7 +225,8 @@ private:
 };
 
 // The trunk moved from /old-trunk, a branch made in /br before /br was moved to /branches, a
-// branch of the moved trunk, a tag, and a later edit.
+// branch of the moved trunk, a tag made in /rel before /rel was moved to /tags, a later tag, and a
+// later edit.
 std::string MovedLayoutDump(const std::string& folder) {
     using svn::test::DumpWriter;
     DumpWriter dump;
@@ -237,7 +238,7 @@ std::string MovedLayoutDump(const std::string& folder) {
     dump.AddDir("old-trunk/src");
     dump.AddFile("old-trunk/a.txt", "a\n");
     dump.AddDir("br");
-    dump.AddDir("tags");
+    dump.AddDir("rel");
     revision(2);
     dump.Copy("br/b0", "old-trunk", 1);
     revision(3);
@@ -249,8 +250,13 @@ std::string MovedLayoutDump(const std::string& folder) {
     revision(5);
     dump.Copy("branches/b1", "trunk", 4);
     revision(6);
-    dump.Copy("tags/v1", "trunk", 5);
+    dump.Copy("rel/v0", "trunk", 5);
     revision(7);
+    dump.Copy("tags", "rel", 6);
+    dump.Delete("rel");
+    revision(8);
+    dump.Copy("tags/v1", "trunk", 7);
+    revision(9);
     dump.Change("trunk/a.txt", "a, changed\n");
     const std::string path = folder + "/moved.dump";
     core::WriteFileAtomically(path, dump.Text());
@@ -836,9 +842,27 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
                            .attribute("Value")
                            .value());
     };
-    QCOMPARE(setting("TagFolders"), QString("/tags"));
-    QCOMPARE(setting("ScannedPaths"), QString("/old-trunk;/trunk;/br/b0;/branches/b0;/branches/b1;/tags"));
+    QCOMPARE(setting("TagFolders"), QString("/rel;/tags"));
+    QCOMPARE(setting("ScannedPaths"),
+             QString("/old-trunk;/trunk;/br/b0;/branches/b0;/branches/b1;/rel;/tags"));
     QCOMPARE(setting("DuplicateDestinationPathWarning"), QString("false"));
+    // The tag check at save passes /rel, which no longer exists, since the page scanned it; without
+    // the scanned paths it is named.
+    QVERIFY2(!driver.Messages().join("\n").contains("/rel"), qPrintable(driver.Messages().join("\n")));
+    auto* settingsPage = ShowTab<SessionSettingsPage>(window);
+    settingsPage->Settings()->SetScannedPaths(std::string());
+    // The check's busy dialog (when it shows long enough to be seen) is left to end on its own.
+    const ModalDriver::Answer okWhenMessage = [](QWidget* dialog) {
+        if (qobject_cast<QMessageBox*>(dialog)) {
+            ModalDriver::Press(QMessageBox::Ok)(dialog);
+        }
+    };
+    driver.Then(okWhenMessage).Then(okWhenMessage);
+    QVERIFY(window.SaveConfiguration());
+    QVERIFY(QTest::qWaitFor([&] { return driver.Messages().size() > 1; }, 10000));
+    driver.WaitUntilDone(500);
+    QVERIFY2(driver.Messages().last().contains("/rel"), qPrintable(driver.Messages().last()));
+    QVERIFY(!driver.Messages().last().contains("/tags"));
 
     // Migrated with those mappings and settings, the target matches the source at every revision.
     converters::subversion::test::SvnSessionOptions options;
