@@ -12,29 +12,12 @@ namespace {
 
 using framework::CommonProvider;
 
-// One line of at most `limit` bytes without its "\n" or "\r\n"; false at the end of the content
-// or when the line is longer (then `line` is left incomplete).
-bool ReadLine(std::istream& in, std::string& line, std::size_t limit, std::size_t& used) {
-    line.clear();
-    char c = 0;
-    bool any = false;
-    while (in.get(c)) {
-        any = true;
-        if (++used > limit) {
-            return false;
-        }
-        if (c == '\n') {
-            break;
-        }
-        line += c;
-    }
-    if (!any) {
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return true;
+// Up to `count` bytes more of the content.
+std::string ReadUpTo(std::istream& in, std::size_t count) {
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 // The value of a "key=value" line for that key, if it is one.
@@ -52,30 +35,44 @@ std::optional<std::string> ValueOf(const std::string& line, const char* key) {
 std::optional<PlaceholderLines> PlaceholderReader::Read(std::istream& content, RefetchRecordParser& parser) {
     parser.Reset();
     const std::string_view header = CommonProvider::PlaceHolderHeader;
-    std::string line;
-    std::size_t used = 0;
     // The header and its line end: a longer first line is no header, and is not read on.
-    if (!ReadLine(content, line, header.size() + 2, used) || line != header) {
+    std::string text = ReadUpTo(content, header.size() + 2);
+    std::size_t end = text.find('\n');
+    if (end == std::string::npos) {
         return std::nullopt;
     }
-    parser.AddLine(line);
+    std::string_view first(text.data(), end);
+    if (first.ends_with('\r')) {
+        first.remove_suffix(1);
+    }
+    if (first != header) {
+        return std::nullopt;
+    }
+    // The rest at once: one byte beyond the limit says the file is longer than a placeholder.
+    text += ReadUpTo(content, MaxPlaceholderBytes + 1 - text.size());
+    if (text.size() > MaxPlaceholderBytes) {
+        return std::nullopt;
+    }
     PlaceholderLines found;
-    while (true) {
-        const std::size_t before = used;
-        if (!ReadLine(content, line, MaxPlaceholderBytes, used)) {
-            if (used > MaxPlaceholderBytes) {
-                return std::nullopt;
-            }
-            if (used == before) {
-                break;
-            }
+    std::size_t start = 0;
+    while (start < text.size() || start == 0) {
+        end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
         }
         parser.AddLine(line);
-        if (auto value = ValueOf(line, CommonProvider::PlaceHolderServerPathKey)) {
-            found.ServerPath = std::move(*value);
-        } else if (auto revision = ValueOf(line, CommonProvider::PlaceHolderRevisionKey)) {
-            found.Revision = std::move(*revision);
+        if (start > 0) {
+            if (auto value = ValueOf(line, CommonProvider::PlaceHolderServerPathKey)) {
+                found.ServerPath = std::move(*value);
+            } else if (auto revision = ValueOf(line, CommonProvider::PlaceHolderRevisionKey)) {
+                found.Revision = std::move(*revision);
+            }
         }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
     }
     if (found.ServerPath.empty() || found.Revision.empty()) {
         return std::nullopt;
