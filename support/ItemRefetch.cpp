@@ -74,8 +74,8 @@ void FetchOne(RefetchJob& job, const PlaceholderLines& lines, std::set<std::stri
 
 } // namespace
 
-void ItemRefetcher::PrepareSource(CommonProvider& source, const toolkit::VersionControlSession& session) {
-    source.ApplyDownloadSettings(session.Settings());
+void ItemRefetcher::PrepareSource(CommonProvider& source, const toolkit::SettingsSection& settings) {
+    source.ApplyDownloadSettings(settings);
     // A failed fetch must say so: skipping it would leave an empty file that looks re-fetched.
     source.SetSkipFileDownloadFailures(false);
     source.SetUsePlaceHolders(false);

@@ -10,8 +10,9 @@ namespace vantrel::tfs {
 class VersionControlServer;
 }
 namespace vantrel::toolkit {
+class SettingsSection;
 class VersionControlSession;
-}
+} // namespace vantrel::toolkit
 namespace vantrel::framework {
 class CommonProvider;
 }
@@ -68,8 +69,7 @@ public:
 
     // Prepares the job's endpoint as a migration would (its session's download settings), with
     // failures raised rather than skipped, no placeholders and no download cache.
-    static void PrepareSource(framework::CommonProvider& source,
-                              const toolkit::VersionControlSession& session);
+    static void PrepareSource(framework::CommonProvider& source, const toolkit::SettingsSection& settings);
 
     static RefetchResult Run(RefetchJob& job, const RefetchCallbacks& callbacks);
 };

@@ -186,7 +186,7 @@ void ItemRefetchForm::Start() {
     job->TargetPath = m_targetPath;
     job->OutputFolder = m_outputFolder;
     job->Parser = RefetchRecordParser::For(job->Source);
-    ItemRefetcher::PrepareSource(*job->Source, *job->Session);
+    ItemRefetcher::PrepareSource(*job->Source, job->Session->Settings());
     m_session = job->Session;
     m_result = {};
     auto inner = std::make_shared<std::string>();

@@ -6,11 +6,13 @@
 
 #include "configuration/common/QtUserPrompt.h"
 #include "configuration/common/ResourceStrings.h"
+#include "converters/subversion/SVNProvider.h"
 #include "framework/CommonProvider.h"
 #include "platform/svn/testing/DumpWriter.h"
 #include "platform/svn/testing/SvnTestSupport.h"
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
+#include "platform/toolkit/SettingsSection.h"
 #include "support/ItemRefetch.h"
 #include "support/ItemRefetchForm.h"
 #include "support/PlaceholderReader.h"
@@ -156,6 +158,7 @@ private slots:
     void PlaceholderRecognition_data();
     void PlaceholderRecognition();
     void RecordParserPairs();
+    void SourceIsSetUpAsAMigrationSetsIt();
     void SampleRefetchEqualsTheSource();
     void ViewRecordsReportEachBadOneAndGoOn();
     void SubversionFetchesByPathAndRevision();
@@ -270,6 +273,26 @@ void ItemRefetchToolTests::RecordParserPairs() {
     skip.AddLine("header");
     skip.AddLine("View=main");
     QVERIFY(skip.Pairs().empty());
+}
+
+void ItemRefetchToolTests::SourceIsSetUpAsAMigrationSetsIt() {
+    toolkit::SettingsSection settings;
+    settings.SetValue("FileDownloadTimeout", "7");
+    settings.SetValue("FileDownloadRetryCount", "2");
+    settings.SetValue("SkipFileDownloadFailures", "true");
+    settings.SetValue("IgnoreKeywordSubstitution", "true");
+    converters::subversion::SVNProvider source;
+    source.SetUsePlaceHolders(true);
+    source.SetBatchDownloads(true);
+    source.SetDownloadCacheDirectory("/cache");
+    ItemRefetcher::PrepareSource(source, settings);
+    QCOMPARE(source.FileDownloadTimeout(), 7);
+    QCOMPARE(source.FileDownloadRetryCount(), 2);
+    QVERIFY(source.IgnoreKeywordSubstitution()); // the converter's own setting, as its engine reads it
+    QVERIFY(!source.SkipFileDownloadFailures()); // a failure must never leave an empty file
+    QVERIFY(!source.UsePlaceHolders());
+    QVERIFY(!source.BatchDownloads());
+    QCOMPARE(source.DownloadCacheDirectory(), std::string());
 }
 
 void ItemRefetchToolTests::SampleRefetchEqualsTheSource() {
@@ -489,6 +512,16 @@ void ItemRefetchToolTests::BadInputIsNamed() {
         QVERIFY2(messages[0].startsWith("The output folder " + fixture.Output() + "/below cannot be created"),
                  qPrintable(messages[0]));
         QVERIFY(!form.Worker()->IsBusy());
+    }
+    {
+        // A target path the server refuses: the run fails, and says so.
+        ItemRefetchForm form(path);
+        form.show();
+        form.TargetPath()->setText("T/not a server path");
+        form.OutputFolder()->setText(fixture.Folder() + "/out2");
+        const auto messages = Run(form);
+        QVERIFY2(!messages.isEmpty() && messages[0].startsWith(ItemRefetchForm::FailedMessage),
+                 qPrintable(messages.join("\n")));
     }
     {
         fixture.WriteConfiguration("vantrel_no_such_module:ViewProviderFactory");
