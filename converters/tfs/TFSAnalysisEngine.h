@@ -68,7 +68,7 @@ public:
     // Collects the numbers of the changesets in from+1..to (to 0 = open) below the roots; a
     // MigrationException when no mapped source path exists at all.
     void ScanHistory(int from, int to);
-    const std::set<int>& CollectedChangesets() const { return m_collected; }
+    const std::vector<int>& CollectedChangesets() const { return m_collected; }
     // The next changeset to analyse after the current mark, with its changes; nothing at the end.
     std::optional<vantrel::tfs::Changeset> NextChangeset();
     ChangesetPtr BuildChangeset(const vantrel::tfs::Changeset& changeset);
@@ -79,7 +79,7 @@ public:
     toolkit::TFSServerVersion SourceServerVersion() const { return m_serverVersion; }
     std::size_t ChangesetCacheCapacity() const { return m_cache.Capacity(); }
     // The most changes the changeset cache holds in all (its changesets' changes).
-    static constexpr std::size_t ChangesetCacheChanges = 20000;
+    static constexpr std::size_t ChangesetCacheChanges = 5000;
 
 protected:
     std::shared_ptr<Algorithms> LoadAnalysisAlgorithms() override { return m_algorithms; }
@@ -108,7 +108,9 @@ private:
     void Verbose(const std::string& text) const;
 
     TFSVersionControlSession& m_tfsSession;
-    std::set<int> m_collected;
+    // Sorted, without repeats: a vector, since a long history's node-based set took ten times the
+    // memory.
+    std::vector<int> m_collected;
     TFSAnalysisProvider m_provider;
     vantrel::tfs::VersionControlServer* m_server = nullptr;
     std::shared_ptr<TFSAnalysisAlgorithms> m_algorithms;

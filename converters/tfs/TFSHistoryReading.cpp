@@ -142,7 +142,7 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
             }
             any = true;
             for (const auto& changeset : page) {
-                m_collected.insert(changeset.ChangesetId);
+                m_collected.push_back(changeset.ChangesetId);
                 lowest = std::min(lowest, changeset.ChangesetId);
             }
             if (lowest <= floor) {
@@ -151,11 +151,13 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
             versionTo = VersionSpec::Changeset(lowest - 1);
         }
     }
+    std::sort(m_collected.begin(), m_collected.end());
+    m_collected.erase(std::unique(m_collected.begin(), m_collected.end()), m_collected.end());
     Verbose("The history scan found " + std::to_string(m_collected.size()) + " changesets");
 }
 
 std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
-    const auto next = m_collected.lower_bound(m_currentMark->Value() + 1);
+    const auto next = std::lower_bound(m_collected.begin(), m_collected.end(), m_currentMark->Value() + 1);
     if (next == m_collected.end()) {
         return std::nullopt;
     }
