@@ -80,7 +80,7 @@ public:
     // --- the revision scan (SVNRevisionScan.cpp) ---
     // Collects the revisions first..end (end 0 = head) into the set and cuts it into ranges.
     void CollectRevisions(int first, int end);
-    const std::set<int>& RevisionSet() const { return m_revisions; }
+    const std::vector<int>& RevisionSet() const { return m_revisions; }
     // The queued ranges, youngest revision first in each.
     const std::deque<std::pair<int, int>>& Ranges() const { return m_ranges; }
     // The next log entry to analyse, oldest first; nothing at the end.
@@ -315,7 +315,7 @@ private:
     bool m_skipRootCheck = false;
     std::vector<std::string> m_tagFolders;
 
-    std::set<int> m_revisions;
+    std::vector<int> m_revisions; // sorted, each once
     std::deque<std::pair<int, int>> m_ranges;
     std::deque<svn::LogEntry> m_entries;
     int m_firstRequested = 0;

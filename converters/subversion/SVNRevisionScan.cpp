@@ -61,7 +61,7 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
     first = std::max(first, 1);
     if (!m_optimizeFolderScan) {
         for (int revision = first; revision <= (end == 0 ? head : end); ++revision) {
-            m_revisions.insert(revision);
+            m_revisions.push_back(revision);
         }
         CutIntoRanges();
         return;
@@ -74,6 +74,10 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
     for (const std::string& path : paths) {
         ScanPath(path, first, end == 0 ? head : end);
     }
+    // Kept for the whole run: a sorted array costs a tenth of a tree's nodes per revision.
+    std::sort(m_revisions.begin(), m_revisions.end());
+    m_revisions.erase(std::unique(m_revisions.begin(), m_revisions.end()), m_revisions.end());
+    m_revisions.shrink_to_fit();
     CutIntoRanges();
 }
 
@@ -177,7 +181,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
             const int revision = static_cast<int>(entry.Revision);
             lowest = std::min(lowest, revision);
             if (revision >= first) {
-                m_revisions.insert(revision);
+                m_revisions.push_back(revision);
             }
         }
         if (static_cast<int>(page.size()) >= m_prefetchSize) {
@@ -218,7 +222,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
             // never those below the first: they were analysed already, or lie before the start.
             for (int revision = lowest; revision > copied; --revision) {
                 if (revision >= first) {
-                    m_revisions.insert(revision);
+                    m_revisions.push_back(revision);
                 }
             }
             youngest = copied;
@@ -272,7 +276,8 @@ std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
         for (const svn::LogEntry& entry : entries) {
             returned.insert(static_cast<int>(entry.Revision));
         }
-        for (auto it = m_revisions.lower_bound(oldest); it != m_revisions.end() && *it <= youngest; ++it) {
+        for (auto it = std::lower_bound(m_revisions.begin(), m_revisions.end(), oldest);
+             it != m_revisions.end() && *it <= youngest; ++it) {
             if (!returned.count(*it)) {
                 // Never pass over a revision: its changes would be missing from the target.
                 throw MigrationException("The log of the revisions " + range + " of " + m_provider.Server() +
@@ -282,7 +287,8 @@ std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
         std::sort(entries.begin(), entries.end(),
                   [](const svn::LogEntry& a, const svn::LogEntry& b) { return a.Revision < b.Revision; });
         for (svn::LogEntry& entry : entries) {
-            if (m_revisions.count(static_cast<int>(entry.Revision))) {
+            if (std::binary_search(m_revisions.begin(), m_revisions.end(),
+                                   static_cast<int>(entry.Revision))) {
                 m_entries.push_back(std::move(entry));
             }
         }
