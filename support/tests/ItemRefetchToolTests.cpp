@@ -476,12 +476,14 @@ void ItemRefetchToolTests::CancelEndsAFetchInFlight() {
     QTest::mouseClick(form.StartButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(form.Status()->text().contains("$/src/blocks.txt"), 30000);
     QVERIFY(form.Worker()->IsBusy()); // the fetch waits for the abort, whatever the time-out
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton); // refused while one runs
+    QTRY_COMPARE_WITH_TIMEOUT(driver.Unexpected(), QStringList{ItemRefetchForm::BusyMessage}, 10000);
     QTest::mouseClick(form.CancelButton(), Qt::LeftButton);
     QVERIFY(done.wait(30000));
     QVERIFY(form.LastResult().Cancelled);
     QCOMPARE(form.LastResult().Fetched, 0);
     QVERIFY2(form.Status()->text().endsWith(ItemRefetcher::CancelledText), qPrintable(form.Status()->text()));
-    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Unexpected(), QStringList{ItemRefetchForm::BusyMessage}); // no failure reported
     QCOMPARE(FilesBelow(fixture.Output()), QStringList());
 }
 
