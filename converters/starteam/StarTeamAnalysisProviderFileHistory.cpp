@@ -255,8 +255,9 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
                 kind = added ? CommonChangeKind::Edit : CommonChangeKind::Add;
                 added = true;
             } else if (!lastItem && b == -1 && !added) {
+                // Strictly: the entry just made would answer for any earlier date.
                 const std::optional<std::string> earlier =
-                    IdMap().GetPath(f.ItemID(), date.AddMilliseconds(-TimeResolutionRename()));
+                    IdMap().GetPath(f.ItemID(), date.AddMilliseconds(-TimeResolutionRename()), true);
                 kind = earlier == newPath ? CommonChangeKind::Edit : CommonChangeKind::Add;
                 if (kind == CommonChangeKind::Add)
                     added = true;

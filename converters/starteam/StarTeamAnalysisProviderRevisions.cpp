@@ -183,6 +183,14 @@ void StarTeamAnalysisProvider::MergeLocationRecords(const st::View& view, const 
                 records.erase(records.begin() + static_cast<std::ptrdiff_t>(j));
                 continue;
             }
+            // Revisions older than the item's first record were made before it lay here (the
+            // revisions of an item it shares): only the last of them stays, as its content then.
+            if (lastLocation == -1 && j == 0 && i + 1 < items.size() &&
+                items[i + 1].ModifiedTime() < record.Time) {
+                removeRevision(i);
+                removed = true;
+                break;
+            }
             const st::View& oldest = views.front();
             if (!inLine(oldest.ViewID()) && oldest.CreatedTime() < record.Time) {
                 if (i + 1 < items.size() && items[i + 1].ModifiedTime() < record.Time) {

@@ -144,5 +144,35 @@ TEST(StarTeamScanEndToEnd, ASecondRunMigratesNothingAndLaterRevisionsMigrateAlon
     EXPECT_EQ(migration.CompareAtEveryChangeset(), "");
 }
 
+TEST(StarTeamScanEndToEnd, ConsolidatedTheTargetStillMatchesAndARevisionJoiningAMigratedChangeEndsTheRun) {
+    for (const char* fixture : {"harness.st", "hard-cases.st"}) {
+        SCOPED_TRACE(fixture);
+        StarTeamMigration migration(fixture);
+        MapUsers(migration);
+        MigrationOptions options = Scanning();
+        options.Settings.push_back({"DisableConsolidation", "false"});
+        const std::string configuration = migration.WriteConfiguration(options);
+        const std::string log = migration.Path() + "/run.log";
+        ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+        EXPECT_EQ(migration.CompareAtEveryChangeset(true), "") << core::ReadFile(log);
+    }
+
+    // A revision by the last change's author with its comment, a minute later, joins the last
+    // migrated change in a new analysis: the change the mark names is gone.
+    StarTeamMigration migration("harness.st");
+    MigrationOptions options = Scanning();
+    options.Settings.push_back({"DisableConsolidation", "false"});
+    const std::string configuration = migration.WriteConfiguration(options);
+    const std::string log = migration.Path() + "/run.log";
+    ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+    const int latest = migration.Target()->GetVersionControlServer().GetLatestChangesetId();
+    const auto last = migration.MigratedChanges().back();
+    migration.Store().Apply("add Proj:src/late.txt \"late\" by=" + last.Owner + " comment=\"" + last.Comment +
+                            "\"\n");
+    EXPECT_NE(migration.Run(configuration, log), 0);
+    EXPECT_NE(core::ReadFile(log).find("does not hold"), std::string::npos) << core::ReadFile(log);
+    EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), latest);
+}
+
 } // namespace
 } // namespace vantrel::converters::starteam

@@ -226,6 +226,9 @@ public:
         core::DateTime SourceTime; // the change group's time: the source change's
         std::string Owner;
         std::string Comment;
+        // The earliest source revision time among its actions: a consolidated change spans from
+        // there to SourceTime.
+        core::DateTime SpanStart;
     };
     // The session's checked-in changes, in check-in order.
     std::vector<Migrated> MigratedChanges() const {
@@ -236,9 +239,25 @@ public:
                        "WHERE h.SessionId = ? AND h.TfsChangeset > 0 ORDER BY h.TfsChangeset");
         rows.Bind(1, std::string(SessionId));
         std::vector<Migrated> changes;
-        while (rows.Step())
-            changes.push_back({rows.ColumnInt(0), core::DateTime::ParseIso(rows.ColumnText(1)),
-                               rows.ColumnText(2), rows.ColumnText(3)});
+        while (rows.Step()) {
+            const auto time = core::DateTime::ParseIso(rows.ColumnText(1));
+            changes.push_back({rows.ColumnInt(0), time, rows.ColumnText(2), rows.ColumnText(3), time});
+        }
+        auto items =
+            db.Prepare("SELECT g.ChangesetId, a.SourceItem FROM MigrationActions a JOIN ChangeGroups g "
+                       "ON g.ChangeGroupId = a.ChangeGroupId WHERE g.SessionId = ? AND g.ChangesetId > 0");
+        items.Bind(1, std::string(SessionId));
+        while (items.Step()) {
+            const std::string xml = items.ColumnText(1);
+            const auto at = xml.find("<RevisionTime>");
+            const auto end = xml.find("</RevisionTime>");
+            if (at == std::string::npos || end == std::string::npos)
+                continue;
+            const auto time = core::DateTime::TryParseIso(xml.substr(at + 14, end - at - 14));
+            for (Migrated& change : changes)
+                if (change.Changeset == items.ColumnInt(0) && time && *time < change.SpanStart)
+                    change.SpanStart = *time;
+        }
         return changes;
     }
 
@@ -301,15 +320,26 @@ public:
     }
 
     // Every checked-in changeset against every mapped view at its source time. Changesets that
-    // share their source time with the next one are compared at the last of them. Returns the
-    // differences ("" when the target holds the source at every changeset).
-    std::string CompareAtEveryChangeset() {
+    // share their source time with the next one are compared at the last of them. Consolidated,
+    // a changeset whose source time span another one's overlaps holds no moment of the source and
+    // is passed over, but for the last. Returns the differences ("" when the target holds the
+    // source at every changeset).
+    std::string CompareAtEveryChangeset(bool consolidated = false) {
         const auto changes = MigratedChanges();
         auto target = Target();
         auto& server = target->GetVersionControlServer();
         std::string report;
+        const auto overlapped = [&](std::size_t i) {
+            for (std::size_t j = 0; j < changes.size(); ++j)
+                if (j != i && changes[j].SpanStart <= changes[i].SourceTime &&
+                    changes[i].SpanStart <= changes[j].SourceTime)
+                    return true;
+            return false;
+        };
         for (std::size_t i = 0; i < changes.size(); ++i) {
             if (i + 1 < changes.size() && changes[i + 1].SourceTime == changes[i].SourceTime)
+                continue;
+            if (consolidated && i + 1 < changes.size() && overlapped(i))
                 continue;
             for (const auto& [source, root] : m_options.Mappings) {
                 const std::string viewName = source.substr(0, source.find(':'));
