@@ -200,18 +200,20 @@ void StarTeamAnalysisEngine::ProcessList(std::vector<ChangesetPtr>& changesets) 
     }
 }
 
+// A processed changeset lets go of its items but keeps its identifier: a later branch or label
+// names it by that identifier.
 void StarTeamAnalysisEngine::ProcessOne(StarTeamChangeset& changeset, const ChangesetPtr& pointer,
                                         bool& reached) {
     const bool label = changeset.Type() == CommonChangesetType::Tag;
     if (!reached && IsFileOrBranch(changeset)) {
         reached = changeset.ChangesetIdentifier() == m_mark->Value();
-        changeset.Files().clear();
+        changeset.ClearFiles();
         return;
     }
     const std::string id = changeset.ChangesetIdentifier();
     if (label && (ExistsInConversionHistory(Session()->Id(), toolkit::MigrationDirection::SourceToTfs, id) ||
                   ChangeGroupExists(Session()->Id(), toolkit::MigrationDirection::SourceToTfs, id))) {
-        changeset.Files().clear();
+        changeset.ClearFiles();
         return;
     }
     TraceManager::TraceInformation(ProductName() + ": the change " + id);
@@ -222,7 +224,7 @@ void StarTeamAnalysisEngine::ProcessOne(StarTeamChangeset& changeset, const Chan
         // changes only, and a marked label is passed over again by its marker.
         if (!label)
             m_mark->Update(id);
-        changeset.Files().clear();
+        changeset.ClearFiles();
         return;
     }
     const bool passes = !label || PassesNameFilter(changeset.Name());
@@ -243,7 +245,7 @@ void StarTeamAnalysisEngine::ProcessOne(StarTeamChangeset& changeset, const Chan
     if (!label)
         m_mark->Update(id);
     Manager()->PromoteAnalysisToPending();
-    changeset.Files().clear();
+    changeset.ClearFiles();
 }
 
 StarTeamAnalysisEngine::GroupPtr StarTeamAnalysisEngine::CreateChangeGrouping(StarTeamChangeset& changeset) {

@@ -266,6 +266,10 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
             item->SetChangeset(c);
             c->Files().push_back(item);
             result.push_back(c);
+            // Of several revisions in one instant the last is what the view shows then: a branch
+            // or label taken at that time is made from its changeset.
+            if (entryAtDate)
+                IdMap().AddEntry(f.ItemID(), l, NormaliseName(name), date, c);
             items.push_back(item);
             lastItem = item;
             lastFile = f;

@@ -228,9 +228,10 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
                     throw MigrationException("The source of the branched folder " + f.Name() + " (object " +
                                              std::to_string(f.ObjectID()) +
                                              ") is not found in the parent views.");
-                ItemPtr previous = NewFolderItem(found->Item, found->View,
-                                                 branchTimeStandIn.value_or(GetViewBranchTime(view)),
-                                                 found->Item.ModifiedTime());
+                // The source is named by its path at the branch: a folder moved after its last
+                // revision lay elsewhere when the view branched.
+                const core::DateTime sourceTime = branchTimeStandIn.value_or(GetViewBranchTime(view));
+                ItemPtr previous = NewFolderItem(found->Item, found->View, sourceTime, sourceTime);
                 previous->SetChangeset(c);
                 item->SetPreviousRevision(previous);
                 item->SetChangeset(c);

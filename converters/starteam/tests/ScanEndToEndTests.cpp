@@ -33,6 +33,8 @@ TEST(StarTeamScanEndToEnd, EveryStoreMatchesItsMappedViewsAtEveryChangeset) {
         {"harness.st", {{"Proj:\\Proj", "$/T/main"}}},
         {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}}},
         {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}}},
+        {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}, {"Dev:\\Proj", "$/T/dev"}}},
+        {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Shared:\\Proj\\src", "$/T/shared"}}},
     };
     for (const Store& store : stores) {
         SCOPED_TRACE(store.Fixture);
