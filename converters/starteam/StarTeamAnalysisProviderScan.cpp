@@ -26,6 +26,7 @@ std::string WithoutTrailingSeparator(std::string path) {
 void StarTeamAnalysisProvider::ScanView(const st::View& given) {
     m_scannedViews.push_back(given.Name());
     m_viewItems.clear();
+    m_lastReportedCount = 0;
     try {
         st::View view = *RecycleConnection(given);
         CacheView(view);

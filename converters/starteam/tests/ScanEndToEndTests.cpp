@@ -176,5 +176,27 @@ TEST(StarTeamScanEndToEnd, ConsolidatedTheTargetStillMatchesAndARevisionJoiningA
     EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), latest);
 }
 
+TEST(StarTeamScanEndToEnd, WithDeletedItemsAndLabelsTheTargetMatchesAtEveryChangesetAndEveryLabel) {
+    const Store stores[] = {
+        {"harness.st", {{"Proj:\\Proj", "$/T/main"}}},
+        {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}, {"Dev:\\Proj", "$/T/dev"}}},
+        {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Shared:\\Proj\\src", "$/T/shared"}}},
+    };
+    for (const Store& store : stores)
+        for (const char* labels : {"LabelViewBased", "FileBased"}) {
+            SCOPED_TRACE(std::string(store.Fixture) + " " + labels);
+            StarTeamMigration migration(store.Fixture);
+            MapUsers(migration);
+            MigrationOptions options;
+            options.Mappings = store.Mappings;
+            options.Settings = {{"LabelDiscoveryMode", labels}};
+            const std::string configuration = migration.WriteConfiguration(options);
+            const std::string log = migration.Path() + "/run.log";
+            ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
+            EXPECT_EQ(migration.CompareAtEveryChangeset(), "") << core::ReadFile(log);
+            EXPECT_EQ(migration.CompareLabels(), "") << core::ReadFile(log);
+        }
+}
+
 } // namespace
 } // namespace vantrel::converters::starteam
