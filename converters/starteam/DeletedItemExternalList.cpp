@@ -31,9 +31,10 @@ bool DeletedItemExternalList::HasExtension(const std::string& path) {
 }
 
 void DeletedItemExternalList::Read(const std::string& path, std::map<std::int32_t, ViewScanState>& states,
+                                   std::set<std::int32_t>& listed,
                                    const std::function<void(int, const std::string&)>& warn) {
     std::istringstream lines(core::ReadFile(path));
-    std::set<std::int32_t> listed;
+    std::vector<std::int32_t> listedInFile;
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         if (!line.empty() && line.back() == '\r')
@@ -58,9 +59,11 @@ void DeletedItemExternalList::Read(const std::string& path, std::map<std::int32_
         const std::int32_t viewId = values[0];
         states.try_emplace(values[1], viewId, viewId, values[2] != -1);
         listed.insert(values[1]);
+        listedInFile.push_back(values[1]);
     }
     // The gaps between listed ids hold nothing to look for.
-    for (auto id = listed.begin(); id != listed.end() && std::next(id) != listed.end(); ++id)
+    const std::set<std::int32_t> listedHere(listedInFile.begin(), listedInFile.end());
+    for (auto id = listedHere.begin(); id != listedHere.end() && std::next(id) != listedHere.end(); ++id)
         for (std::int32_t gap = *id + 1; gap < *std::next(id); ++gap)
             states.try_emplace(gap, ViewScanState::NoViews, ViewScanState::NoViews, false);
 }

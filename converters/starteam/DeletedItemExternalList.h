@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace vantrel::converters::starteam {
@@ -23,7 +24,9 @@ public:
     // ones a no-views state. A line that does not read as three integers is passed to `warn`
     // (line number and text) and ends the reading; the lines before it count. A file that cannot
     // be read throws core's error naming it.
+    // `listed` gets every id the file names.
     static void Read(const std::string& path, std::map<std::int32_t, ViewScanState>& states,
+                     std::set<std::int32_t>& listed,
                      const std::function<void(int line, const std::string& text)>& warn);
 };
 

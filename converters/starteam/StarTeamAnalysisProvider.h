@@ -265,6 +265,10 @@ public:
     void PrepareDeletedItemDiscovery();
     // The walk met the item alive in the view: a state of that view, and its largest id so far.
     void NoteItemSeen(const vantrel::starteam::View& view, std::int32_t itemId);
+    // Whether probing asks for the id in the view: an id with no state; one found deleted there
+    // (or in all views); one an earlier run saw alive that neither this run's walk nor the
+    // external list has seen since. Never an id of a gap of the external list.
+    bool ShouldProbe(int viewId, std::int32_t itemId) const;
     // Probing looks this far past the largest id a view's walk saw.
     static constexpr std::int32_t ProbeBeyondLargestId = 100;
     // After the view's walk: its deleted folders and files read, each with one delete.
@@ -445,13 +449,14 @@ private:
     std::string DefaultScanFilePath() const;
     void ReadRecycleBin(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
     void ProbeDeletedItems(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
-    // Every folder and file id of the view (black-listed ones and their contents left out).
-    std::map<std::int32_t, framework::CommonItemType> ViewItemTypes(const vantrel::starteam::View& view);
     bool ProcessDeletedItem(int viewId, std::int32_t itemId, framework::CommonItemType type,
                             ChangesetList& changesets);
 
     std::string m_scanFilePath;
     std::map<int, std::int32_t> m_maximumItemIds;
+    // Ids this run's walks met alive, and ids the external list names.
+    std::set<std::int32_t> m_seenInWalk;
+    std::set<std::int32_t> m_externallyListed;
     // (view id, item id) pairs given a delete this run: never a second one.
     std::set<std::pair<int, std::int32_t>> m_deletesMade;
     ItemList m_viewItems;

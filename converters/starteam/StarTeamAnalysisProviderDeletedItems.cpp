@@ -121,8 +121,7 @@ void StarTeamAnalysisProvider::ProbeDeletedItems(const st::View& given, Changese
                 ProgressLine("The black-listed item " + std::to_string(id) + " is not probed");
                 continue;
             }
-            if (const auto state = m_scanStates.find(id);
-                state != m_scanStates.end() && !(state->second.Complete() && state->second.IsCovered(viewId)))
+            if (!ShouldProbe(viewId, id))
                 continue;
             if (!ProcessDeletedFile(viewId, id, viewChangesets))
                 ProcessDeletedFolder(viewId, id, viewChangesets);
@@ -155,6 +154,19 @@ void StarTeamAnalysisProvider::ProbeDeletedItems(const st::View& given, Changese
             m_scanFilePath = DefaultScanFilePath();
         WriteScanFile();
     }
+}
+
+bool StarTeamAnalysisProvider::ShouldProbe(int viewId, std::int32_t itemId) const {
+    const auto state = m_scanStates.find(itemId);
+    if (state == m_scanStates.end())
+        return true;
+    if (state->second.Complete())
+        return state->second.IsCovered(viewId);
+    if (state->second.ViewId() == ViewScanState::NoViews)
+        return false;
+    // Alive as far as an earlier run saw: only this run's walk or the external list can say it
+    // still is; an item deleted since must be found.
+    return !m_seenInWalk.contains(itemId) && !m_externallyListed.contains(itemId);
 }
 
 bool StarTeamAnalysisProvider::ProcessDeletedFolder(int viewId, std::int32_t itemId,
@@ -238,9 +250,19 @@ StarTeamAnalysisProvider::AddDeleteChangeset(int viewId, const st::Item& item,
         isFolder ? NewFolderItem(item, view, when, when) : NewFileItem(item, view.Name(), when);
     if (!deleted || deleted->Name().empty())
         return nullptr;
-    if (!StarTeamMappingHelper::FindItemMapping(deleted.get(), &m_session) &&
-        !(isFolder && StarTeamMappingHelper::IsPathMapped(deleted->Name(), view.Name(), &m_session)))
+    // A folder with mappings below it only has no place in TFS: the mapped folders in it are
+    // deleted items of their own and get their own deletes.
+    if (!StarTeamMappingHelper::FindItemMapping(deleted.get(), &m_session))
         return nullptr;
+    // What lay in a mapped folder deleted with it goes with the folder's delete; a delete of its
+    // own would name a path TFS no longer has.
+    if (const std::optional<st::Folder> parent = disembodied->ParentFolder();
+        parent && parent->IsDeleted() && !(when < parent->DeletedTime())) {
+        const std::size_t cut = deleted->Name().rfind('\\');
+        if (cut != std::string::npos && cut > 0 &&
+            StarTeamMappingHelper::FindMapping(deleted->Name().substr(0, cut), view.Name(), &m_session))
+            return nullptr;
+    }
     auto changeset = std::make_shared<StarTeamChangeset>();
     changeset->SetAuthor(GetUserName(userId.value_or(disembodied->DeletedUserID())));
     changeset->SetDate(when);

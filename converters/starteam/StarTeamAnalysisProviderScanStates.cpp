@@ -24,6 +24,7 @@ void StarTeamAnalysisProvider::RecordScanState(int viewId, std::int32_t stateVie
 void StarTeamAnalysisProvider::NoteItemSeen(const st::View& view, std::int32_t itemId) {
     const int viewId = view.ViewID();
     RecordScanState(viewId, viewId, itemId, false);
+    m_seenInWalk.insert(itemId);
     auto [largest, added] = m_maximumItemIds.try_emplace(viewId, itemId);
     if (!added)
         largest->second = std::max(largest->second, itemId);
@@ -86,10 +87,11 @@ void StarTeamAnalysisProvider::WriteScanFile() {
 
 void StarTeamAnalysisProvider::ReadExternalScanFile(const std::string& path) {
     try {
-        DeletedItemExternalList::Read(path, m_scanStates, [&](int line, const std::string& text) {
-            WarningLine("The list of deleted items " + path + " is read no further: its line " +
-                        std::to_string(line) + " is not \"VIEW-ID,ITEM-ID,FLAG\": " + text);
-        });
+        DeletedItemExternalList::Read(
+            path, m_scanStates, m_externallyListed, [&](int line, const std::string& text) {
+                WarningLine("The list of deleted items " + path + " is read no further: its line " +
+                            std::to_string(line) + " is not \"VIEW-ID,ITEM-ID,FLAG\": " + text);
+            });
     } catch (const std::exception& failure) {
         WarningLine("The list of deleted items " + path + " cannot be read: " + failure.what());
     }

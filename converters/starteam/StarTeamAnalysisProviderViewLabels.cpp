@@ -60,7 +60,6 @@ void StarTeamAnalysisProvider::DiscoverViewLabelSnapshots(const st::View& given,
     for (const st::Label& label : viewLabels)
         DetailLine("Label " + label.Name() + " (" + std::to_string(label.ID()) + ")");
     LinkKeyMap keys;
-    std::optional<std::map<std::int32_t, CommonItemType>> itemTypes;
     int counter = 0;
     for (const st::Label& label : viewLabels) {
         m_session.ThrowIfAborted();
@@ -80,62 +79,34 @@ void StarTeamAnalysisProvider::DiscoverViewLabelSnapshots(const st::View& given,
                                (deleted ? "deleted" : "filtered out") + ")");
                 continue;
             }
-            ItemList items;
-            core::DateTime time;
-            if (label.IsRevisionLabel()) {
-                time = label.RevisionTime();
-                if (!itemTypes)
-                    itemTypes = ViewItemTypes(view);
-                std::vector<int> ids;
-                for (const auto& [id, type] : *itemTypes)
-                    ids.push_back(id);
-                for (int id : label.GetLabeledItemIDs(ids)) {
-                    const CommonItemType type = itemTypes->at(id);
-                    const std::optional<st::Item> found = FindItemOfType(view, type, id, false);
-                    if (!found) {
-                        SessionMessage(label.Name(), "The item " + std::to_string(id) + " of the label " +
-                                                         label.Name() + " is not in the view " + view.Name() +
-                                                         "; it is left out of the label.");
-                        continue;
-                    }
-                    const std::optional<st::Item> revision = found->GetFromHistoryByLabelID(label.ID());
-                    if (!revision) {
-                        SessionMessage(label.Name(), "The item " + found->Name() + " (" + std::to_string(id) +
-                                                         ") has no revision in the label " + label.Name() +
-                                                         "; it is left out of the label.");
-                        continue;
-                    }
-                    ItemPtr item;
-                    if (type == CommonItemType::File) {
-                        item = NewFileItemAtModified(*revision, view.Name());
-                        time = std::max(time, item->Date());
-                        item->SetName(GetFilePathAt(*revision, time));
-                    } else {
-                        item = NewFolderItem(*revision, view, time, m_idMap.GetPathDate(id, time));
-                    }
-                    if (!item->Name().empty() &&
-                        StarTeamMappingHelper::FindItemMapping(item.get(), &m_session))
-                        items.push_back(item);
-                }
-            } else {
+            // A revision label is read through its configuration too, which holds exactly the
+            // attached revisions, also of items deleted since: the view's live items would miss those.
+            const bool revisionLabel = label.IsRevisionLabel();
+            core::DateTime time = revisionLabel ? label.RevisionTime() : label.Time();
+            if (time == st::NoTime())
                 time = label.Time();
-                const st::View labelled(view, st::ViewConfiguration::CreateFromLabel(label.ID()));
-                const st::Folder root = labelled.RootFolder();
-                const auto started = std::chrono::steady_clock::now();
-                root.PopulateNow(FileType().Name(), FilePropertyList(), -1);
-                root.PopulateNow(FolderType().Name(), FolderPropertyList(), -1);
-                if (verbose)
-                    DetailLine("The label " + label.Name() + " was populated in " +
-                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - started)
-                                                  .count()) +
-                               " ms");
-                CollectFolderContents(root, labelled, time, items, {}, true);
-                if (const std::optional<core::DateTime> described =
-                        ReadLabelDescriptionDate(label.Description()))
-                    time = described->AddSeconds(1);
-                root.DiscardItems(FileType().Name(), -1);
-                root.DiscardItems(FolderType().Name(), -1);
+            const st::View labelled(view, st::ViewConfiguration::CreateFromLabel(label.ID()));
+            const st::Folder root = labelled.RootFolder();
+            const auto started = std::chrono::steady_clock::now();
+            root.PopulateNow(FileType().Name(), FilePropertyList(), -1);
+            root.PopulateNow(FolderType().Name(), FolderPropertyList(), -1);
+            if (verbose)
+                DetailLine("The label " + label.Name() + " was populated in " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - started)
+                                              .count()) +
+                           " ms");
+            ItemList items;
+            CollectFolderContents(root, labelled, time, items, {}, true);
+            root.DiscardItems(FileType().Name(), -1);
+            root.DiscardItems(FolderType().Name(), -1);
+            if (revisionLabel) {
+                // A revision attached after the label's time dates the label.
+                for (const ItemPtr& item : items)
+                    time = std::max(time, item->Date());
+            } else if (const std::optional<core::DateTime> described =
+                           ReadLabelDescriptionDate(label.Description())) {
+                time = described->AddSeconds(1);
             }
             if (items.empty()) {
                 SessionMessage(label.Name(), "The label " + label.Name() + " of the view " + view.Name() +
@@ -186,25 +157,6 @@ void StarTeamAnalysisProvider::DiscoverViewLabelSnapshots(const st::View& given,
                         std::to_string(label.OwningViewID()) + ", view " + std::to_string(view.ViewID()));
         }
     }
-}
-
-std::map<std::int32_t, CommonItemType> StarTeamAnalysisProvider::ViewItemTypes(const st::View& view) {
-    std::map<std::int32_t, CommonItemType> types;
-    const st::Folder root = view.RootFolder();
-    root.PopulateNow(FileType().Name(), FilePropertyList(), -1);
-    root.PopulateNow(FolderType().Name(), FolderPropertyList(), -1);
-    const std::function<void(const st::Folder&)> walk = [&](const st::Folder& folder) {
-        if (m_blackList.contains(folder.ItemID()))
-            return;
-        types.emplace(folder.ItemID(), CommonItemType::Folder);
-        for (const st::Item& file : folder.GetItems(FileType()))
-            if (!m_blackList.contains(file.ItemID()))
-                types.emplace(file.ItemID(), CommonItemType::File);
-        for (const st::Folder& sub : folder.SubFolders())
-            walk(sub);
-    };
-    walk(root);
-    return types;
 }
 
 } // namespace vantrel::converters::starteam

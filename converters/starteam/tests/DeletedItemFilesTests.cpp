@@ -132,7 +132,8 @@ TEST(DeletedItemExternalList, ListedIdsGetTheirStatesAndTheGapsBetweenThemNone) 
         core::WriteFileAtomically(path, row.Text);
         States states;
         std::vector<int> warned;
-        DeletedItemExternalList::Read(path, states,
+        std::set<std::int32_t> listed;
+        DeletedItemExternalList::Read(path, states, listed,
                                       [&](int line, const std::string&) { warned.push_back(line); });
         EXPECT_EQ(Described(states), row.States);
         EXPECT_EQ(warned, row.WarnedLines);

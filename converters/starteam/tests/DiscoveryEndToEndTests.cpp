@@ -1,0 +1,73 @@
+// Deleted items and labels migrated end to end through vantrel-run, in every discovery mode: the
+// target matches every mapped view at every changeset, and every label its configuration.
+
+#include "converters/starteam/tests/StarTeamMigrationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vantrel::converters::starteam {
+namespace {
+
+using testing::MigrationOptions;
+using testing::StarTeamMigration;
+
+void MapUsers(StarTeamMigration& migration) {
+    core::WriteFileAtomically(
+        migration.Path() + "/" + StarTeamMigration::SessionId + ".users.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<UserMappings>\n"
+        "  <User Name=\"Ann Author\" MappedName=\"ann\" OldMappedName=\"\" Validate=\"True\" "
+        "Changed=\"False\" />\n"
+        "  <User Name=\"Bob Builder\" MappedName=\"bob\" OldMappedName=\"\" Validate=\"True\" "
+        "Changed=\"False\" />\n</UserMappings>\n",
+        0600);
+}
+
+// The session's message log, for a failure's report.
+std::string Messages(const StarTeamMigration& migration) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(migration.Path()))
+        if (entry.path().string().find("messages") != std::string::npos)
+            text += core::ReadFile(entry.path().string());
+    return text;
+}
+
+TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) {
+    struct Row {
+        const char* What;
+        std::vector<std::pair<std::string, std::string>> Settings;
+        bool Labels;
+    };
+    const Row rows[] = {
+        {"the recycle bin and view labels", {}, true},
+        {"the recycle bin, view labels, consolidated", {{"DisableConsolidation", "false"}}, true},
+        {"persistent probing and file labels",
+         {{"DeletedItemDiscoveryMode", "PersistentScan"}, {"LabelDiscoveryMode", "FileBased"}},
+         true},
+        {"probing without a scan file, no labels",
+         {{"DeletedItemDiscoveryMode", "Scan"}, {"LabelDiscoveryMode", "None"}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        StarTeamMigration migration("deletes-and-labels.st");
+        MapUsers(migration);
+        MigrationOptions options;
+        options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}, {"Proj:\\Proj\\outer\\inner", "$/T/inner"}};
+        options.Settings = row.Settings;
+        const std::string log = migration.Path() + "/run.log";
+        ASSERT_EQ(migration.Run(migration.WriteConfiguration(options), log), 0) << core::ReadFile(log);
+        EXPECT_EQ(migration.CompareAtEveryChangeset(), "") << core::ReadFile(log);
+        if (row.Labels)
+            EXPECT_EQ(migration.CompareLabels(), "") << Messages(migration);
+        const auto target = migration.Target();
+        auto& server = target->GetVersionControlServer();
+        for (const char* gone : {"$/T/main/gone.txt", "$/T/main/sub", "$/T/inner"})
+            EXPECT_FALSE(server.ServerItemExists(gone)) << gone;
+        EXPECT_TRUE(server.ServerItemExists("$/T/main/keep.txt"));
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::starteam
