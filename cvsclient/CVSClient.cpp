@@ -136,6 +136,7 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     options.Abort = m_abort.get();
     options.NewSession = true;
     options.OnStdout = settings.OnStdout;
+    options.MergeStderrIntoStdout = settings.MergeStreams && !settings.OnStdout;
 
     core::TraceVerbose("cvs: " + detail::DescribeArguments(options.Arguments) + " (in " + settings.Folder +
                        ")");
@@ -146,6 +147,8 @@ bool CVSClient::Run(const CommandLine& line, const RunSettings& settings) {
     m_stdout = settings.OnStdout ? std::string() : std::move(result.Stdout);
     m_stderr = std::move(result.Stderr);
     m_combined = settings.OnStdout ? m_stderr : std::move(result.Combined);
+    if (options.MergeStderrIntoStdout)
+        SplitMergedStreams();
     m_exitCode = result.ExitCode;
     m_timedOut = result.TimedOut;
     std::string word(detail::CommandWord(line.Verb));

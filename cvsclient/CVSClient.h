@@ -109,7 +109,8 @@ public:
                    const std::string& outputEncoding);
     // `rls`: the repository's top level.
     bool ListAll();
-    // `rls -e [-R] -- MODULE/PATH` (recursive when `recursive`); output and errors in CombinedText.
+    // `rls -e [-R] -- MODULE/PATH` (recursive when `recursive`); output and errors in CombinedText,
+    // in the order cvs wrote them (one pipe for both streams).
     bool ListDirectory(const std::string& module, const std::string& path, bool recursive);
     // `rls -e -- MODULE/NAME...`, in batches that keep each command line well under ARG_MAX; the
     // texts hold every batch's output; true when every batch succeeded.
@@ -134,6 +135,9 @@ private:
     std::string SandboxFolder(const std::string& module) const;
     std::string RunFolder() const;
     void ResetTexts();
+    // After a merged run: cvs's own diagnostic lines ("cvs rls: ...", "cvs [rls aborted]: ...")
+    // become StderrText, the rest StdoutText.
+    void SplitMergedStreams();
 
     std::string m_executable;
     std::optional<CvsRoot> m_root;

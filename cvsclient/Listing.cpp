@@ -36,12 +36,14 @@ bool CVSClient::ListDirectory(const std::string& module, const std::string& path
     detail::CheckRepositoryPath(module, "module");
     std::string target = Below(module, path);
     detail::CheckRepositoryPath(target, "path");
-    detail::CommandLine line{detail::Command::LS, {"-e"}, {target}, true};
+    // Not quiet: the "Listing module:" headers tell whose entries follow.
+    detail::CommandLine line{detail::Command::LS, {"-e"}, {target}, false};
     if (recursive)
         line.Options.emplace_back("-R");
     RunSettings settings;
     settings.Folder = RunFolder();
     settings.Timeout = m_commandTimeout;
+    settings.MergeStreams = true;
     return Run(line, settings);
 }
 
@@ -55,6 +57,7 @@ bool CVSClient::ListFiles(const std::string& module, const std::vector<std::stri
     RunSettings settings;
     settings.Folder = RunFolder();
     settings.Timeout = m_commandTimeout;
+    settings.MergeStreams = true;
     if (targets.empty()) {
         ResetTexts();
         m_exitCode = 0;
@@ -65,7 +68,7 @@ bool CVSClient::ListFiles(const std::string& module, const std::vector<std::stri
     bool ok = true;
     const std::size_t limit = BatchLimit();
     for (std::size_t next = 0; next < targets.size();) {
-        detail::CommandLine line{detail::Command::LS, {"-e"}, {}, true};
+        detail::CommandLine line{detail::Command::LS, {"-e"}, {}, false};
         std::size_t bytes = 0;
         while (next < targets.size() &&
                (line.Operands.empty() || bytes + targets[next].size() + 1 <= limit)) {
@@ -83,6 +86,19 @@ bool CVSClient::ListFiles(const std::string& module, const std::vector<std::stri
     if (!ok && m_exitCode == 0)
         m_exitCode = 1;
     return ok;
+}
+
+void CVSClient::SplitMergedStreams() {
+    m_stdout.clear();
+    m_stderr.clear();
+    std::size_t start = 0;
+    while (start < m_combined.size()) {
+        std::size_t end = m_combined.find('\n', start);
+        end = end == std::string::npos ? m_combined.size() : end + 1;
+        const std::string_view line(m_combined.data() + start, end - start);
+        (line.starts_with("cvs ") ? m_stderr : m_stdout).append(line);
+        start = end;
+    }
 }
 
 } // namespace vantrel::cvs

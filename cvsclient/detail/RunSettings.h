@@ -18,6 +18,10 @@ struct CVSClient::RunSettings {
     std::optional<std::string> Stdin;        // none: /dev/null
     // When set, standard output goes here instead of into StdoutText (a log written to a file).
     std::function<void(std::string_view)> OnStdout;
+    // The two streams through one pipe, so CombinedText is in the order cvs wrote it (a listing's
+    // "Listing module:" headers come on stderr between the entries on stdout); StdoutText and
+    // StderrText are then split from it by line.
+    bool MergeStreams = false;
 };
 
 } // namespace vantrel::cvs

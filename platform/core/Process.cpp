@@ -80,7 +80,8 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     Pipe err = MakePipe();
     Pipe in;
     FileDescriptor devNull;
-    detail::ChildStreams streams{-1, out.Write.Get(), err.Write.Get()};
+    detail::ChildStreams streams{-1, out.Write.Get(),
+                                 options.MergeStderrIntoStdout ? out.Write.Get() : err.Write.Get()};
     if (options.StdinText) {
         in = MakePipe();
         streams.Stdin = in.Read.Get();

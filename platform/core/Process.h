@@ -36,6 +36,9 @@ struct ProcessOptions {
     // Called with each chunk as it arrives, on the calling thread. A stream a callback takes is
     // not kept in the result (neither in its own text nor in Combined).
     std::function<void(std::string_view)> OnStdout, OnStderr;
+    // The child's stderr is its stdout pipe, so Stdout and Combined hold the two streams in the
+    // exact order written (Stderr stays empty); two pipes read side by side cannot keep it.
+    bool MergeStderrIntoStdout = false;
 };
 
 struct ProcessResult {

@@ -150,6 +150,21 @@ TEST(RunProcessTest, RawBytesAndArrivalOrderAreKept) {
     EXPECT_EQ(result.Combined, std::string("one\0\xff\ntwo\nthree", 15));
 }
 
+TEST(RunProcessTest, MergedStreamsKeepTheOrderWrittenWithoutPauses) {
+    // Written back to back, the two pipes would both be readable at once and their order lost.
+    ProcessOptions options = Shell("for i in 1 2 3 4 5 6 7 8; do echo out$i; echo err$i >&2; done");
+    options.MergeStderrIntoStdout = true;
+    const ProcessResult result = RunProcess(options);
+    std::string expected;
+    for (int i = 1; i <= 8; ++i) {
+        expected += "out" + std::to_string(i) + "\nerr" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(result.Stdout, expected);
+    EXPECT_EQ(result.Combined, expected);
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_TRUE(result.Succeeded());
+}
+
 TEST(RunProcessTest, CallbacksSeeEveryByte) {
     ProcessOptions options = Shell("echo out; echo err >&2; echo more");
     std::string seenOut, seenErr;
