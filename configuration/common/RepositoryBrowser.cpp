@@ -71,6 +71,12 @@ void RepositoryBrowser::SetConnected(bool connected) {
     }
 }
 
+void RepositoryBrowser::DropTrees() {
+    std::lock_guard guard(m_lock);
+    m_rootItem.reset();
+    m_itemTree.reset();
+}
+
 RepositoryBrowser::LoadBracket::LoadBracket(RepositoryBrowser& browser) : m_browser(browser) {
     m_browser.m_cancelRequested = false;
     m_browser.SetErrorMessage({});

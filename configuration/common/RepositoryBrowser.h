@@ -77,6 +77,8 @@ protected:
     void SetErrorMessage(std::string message);
     // Dropping the connection drops the three caches.
     void SetConnected(bool connected);
+    // Drops the second-level and folder trees but keeps the connection and the names (a new scope).
+    void DropTrees();
     // Called from Cancel on the window thread while a load runs (base: nothing).
     virtual void InterruptLoad() {}
 

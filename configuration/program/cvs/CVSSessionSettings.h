@@ -1,0 +1,50 @@
+#pragma once
+
+#include "configuration/common/SessionSettings.h"
+
+#include <cstdint>
+
+namespace vantrel::setwright {
+
+// The settings of a CVS session, under the keys the converter reads, before the common settings.
+class CVSSessionSettings : public configuration::SessionSettings {
+public:
+    enum class CaseDifferenceHandlerType { Ignore = 0, DropDuplicateFiles = 1 };
+
+    CVSSessionSettings();
+
+    bool SaveParsedChangeLog() const { return m_bSaveParsedChangeLog; }
+    bool SkipCVSInitialize() const { return m_bSkipCVSInitialize; }
+    const std::optional<std::string>& CachedChangeLog() const { return m_szCachedChangeLog; }
+    bool SkipChangeLogErrors() const { return m_bSkipChangeLogErrors; }
+    CaseDifferenceHandlerType CaseDifferenceHandler() const { return m_cdhCaseDifferenceHandler; }
+    void SetCaseDifferenceHandler(CaseDifferenceHandlerType value) { m_cdhCaseDifferenceHandler = value; }
+    bool IgnoreDefaultVendorBranch() const { return m_bIgnoreDefaultVendorBranch; }
+    const std::optional<std::string>& LineEndingBinaryOverrides() const {
+        return m_szLineEndingBinaryOverrides;
+    }
+    std::int32_t FileDownloadTimeout() const { return m_iFileDownloadTimeout; }
+    const std::optional<std::string>& LabelUserMapping() const { return m_szLabelUserMapping; }
+    void SetLabelUserMapping(std::optional<std::string> value) { m_szLabelUserMapping = std::move(value); }
+
+    std::vector<configuration::PropertyDescriptor> Properties() override;
+
+    static const std::vector<configuration::EnumerationMember>& CaseDifferenceHandlerMembers();
+
+    // The converter's own default comment modifier (a test holds the two equal); Setwright does
+    // not link the converter.
+    static constexpr const char* DefaultCommentModifier = " (migrated from CVS by Vantrel)";
+
+private:
+    bool m_bSaveParsedChangeLog = false;
+    bool m_bSkipCVSInitialize = false;
+    std::optional<std::string> m_szCachedChangeLog;
+    bool m_bSkipChangeLogErrors = false;
+    CaseDifferenceHandlerType m_cdhCaseDifferenceHandler = CaseDifferenceHandlerType::Ignore;
+    bool m_bIgnoreDefaultVendorBranch = false;
+    std::optional<std::string> m_szLineEndingBinaryOverrides;
+    std::int32_t m_iFileDownloadTimeout = 600;
+    std::optional<std::string> m_szLabelUserMapping;
+};
+
+} // namespace vantrel::setwright
