@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace vantrel::setwright {
 
 using configuration::ConverterConfiguration;
@@ -39,6 +41,22 @@ CVSConnectionPage::CVSConnectionPage() : FolderConnectionPage("Source", 84) {
     for (QLineEdit* box : {m_root, m_module}) {
         connect(box, &QLineEdit::textChanged, this, [] { MarkModified(); });
     }
+    connect(m_root, &QLineEdit::editingFinished, this, [this] { TakePasswordOutOfTheBox(); });
+}
+
+void CVSConnectionPage::TakePasswordOutOfTheBox() {
+    const std::string typed = m_root->text().trimmed().toStdString();
+    const std::string root = core::RedactCvsRoot(typed);
+    if (root == typed) {
+        return;
+    }
+    {
+        std::lock_guard guard(m_fieldsLock);
+        m_typedRoot = typed;
+    }
+    m_passwordWarned = false;
+    const QSignalBlocker blocker(m_root);
+    m_root->setText(QString::fromStdString(root));
 }
 
 void CVSConnectionPage::Remember() {
@@ -50,6 +68,9 @@ void CVSConnectionPage::Remember() {
 
 std::string CVSConnectionPage::CVSROOT() const {
     std::lock_guard guard(m_fieldsLock);
+    if (!m_typedRoot.empty() && core::RedactCvsRoot(m_typedRoot) == core::RedactCvsRoot(m_rootText)) {
+        return m_typedRoot;
+    }
     return m_rootText;
 }
 
@@ -92,17 +113,17 @@ void CVSConnectionPage::LoadPage(pugi::xml_document& document, const std::string
             QString::fromStdString(ConverterConfiguration::ReadChildText(endpoint, ModuleElement)));
     }
     LoadFolders(endpoint);
+    {
+        std::lock_guard guard(m_fieldsLock);
+        m_typedRoot.clear();
+    }
     Remember();
 }
 
 void CVSConnectionPage::SavePage(pugi::xml_document& document, const std::string& sessionId) {
-    const std::string typed = m_root->text().trimmed().toStdString();
-    const std::string root = core::RedactCvsRoot(typed);
-    if (root != typed) {
-        {
-            const QSignalBlocker blocker(m_root);
-            m_root->setText(QString::fromStdString(root));
-        }
+    TakePasswordOutOfTheBox();
+    const std::string root = m_root->text().trimmed().toStdString();
+    if (CVSROOT() != root && !std::exchange(m_passwordWarned, true)) {
         configuration::detail::ShowMessage(
             this, configuration::ResourceStrings::ProgramName(),
             "The CVS root of session " + sessionId +

@@ -26,6 +26,7 @@ public:
     void LoadPage(pugi::xml_document& document, const std::string& sessionId) override;
     void SavePage(pugi::xml_document& document, const std::string& sessionId) override;
 
+    // The root as typed: with a password it held, which the box no longer shows.
     std::string CVSROOT() const;
     std::string Module() const;
     std::string WorkingDirectory() const;
@@ -48,6 +49,8 @@ public:
 
 private:
     void Remember();
+    // Once typed, a password leaves the box; the typed root stays here, for the log-in only.
+    void TakePasswordOutOfTheBox();
 
     QLineEdit* m_root;
     QLineEdit* m_module;
@@ -55,6 +58,8 @@ private:
     TopLevelChooser* m_chooser;
     mutable std::mutex m_fieldsLock;
     std::string m_rootText;
+    std::string m_typedRoot; // with its password, while the box shows it without
+    bool m_passwordWarned = false;
     std::string m_moduleText;
     std::string m_workingText;
 };
