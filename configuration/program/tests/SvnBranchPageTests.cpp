@@ -16,13 +16,16 @@
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
+#include "configuration/program/subversion/SVNBrowserHistory.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 #include "configuration/program/subversion/SVNHistoricalFolderSource.h"
+#include "configuration/program/subversion/SVNRepositoryBrowser.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
 #include "converters/subversion/tests/SvnMigrationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "platform/svn/testing/StallingProxy.h"
 #include "platform/svn/testing/SvnTestSupport.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 
@@ -263,6 +266,33 @@ std::string MovedLayoutDump(const std::string& folder) {
     return path;
 }
 
+// The real browser's history walk, counted; the first report of the walk runs OnFirstReport.
+class CountedHistory : public setwright::SVNHistoricalFolderSource {
+public:
+    explicit CountedHistory(std::shared_ptr<setwright::SVNRepositoryBrowser> browser)
+        : m_walk(std::move(browser)) {}
+
+    std::function<void()> OnFirstReport;
+    std::atomic<int> Walks{0};
+    std::atomic<int> Reports{0};
+
+    std::optional<std::vector<std::string>>
+    GetHistoricalChildrenFolders(const std::string& path, std::int32_t start, std::int32_t end,
+                                 const setwright::SVNBrowserCallback& callback) override {
+        ++Walks;
+        return m_walk.GetHistoricalChildrenFolders(
+            path, start, end, [&](std::int32_t revision, const std::vector<std::string>& found) {
+                if (Reports++ == 0 && OnFirstReport) {
+                    OnFirstReport();
+                }
+                callback(revision, found);
+            });
+    }
+
+private:
+    setwright::SVNBrowserHistory m_walk;
+};
+
 template <class Page> Page* ShowTab(ConfigurationMainForm& window) {
     QTabWidget* tabs = window.Tabs();
     for (int i = 0; i < tabs->count(); ++i) {
@@ -293,6 +323,7 @@ private slots:
     void BrowseButtonsFillTheBoxes();
     void TheMappingsPageOffersThePage();
     void ScansARealRepositoryInTheWindow();
+    void CancelStopsEveryScanOfAStalledServer();
 };
 
 void SvnBranchPageTests::init() {
@@ -879,6 +910,67 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     QVERIFY2(differences.empty(),
              (converters::subversion::test::Describe(differences) + migration.Problems()).c_str());
     QVERIFY(!migration.MigratedRevisions().empty());
+}
+
+void SvnBranchPageTests::CancelStopsEveryScanOfAStalledServer() {
+    using svn::test::DumpWriter;
+    QTemporaryDir folder;
+    DumpWriter dump;
+    dump.Revision(1, "alice", DumpWriter::DateOf(1), "layout");
+    for (const char* path : {"trunk", "trunk/src", "branches", "tags"}) {
+        dump.AddDir(path);
+    }
+    for (int revision = 2; revision <= 31; ++revision) {
+        dump.Revision(revision, "alice", DumpWriter::DateOf(revision), "branch");
+        dump.Copy("branches/b" + std::to_string(revision), "trunk", revision - 1);
+    }
+    const std::string dumpFile = folder.path().toStdString() + "/many.dump";
+    core::WriteFileAtomically(dumpFile, dump.Text());
+    svn::test::TestRepository repository(dumpFile);
+    repository.WriteServerConfiguration("alice = secret\n", "[/]\nalice = r\n");
+    svn::test::SvnServer server(repository);
+    svn::test::StallingProxy proxy(server.Port());
+    std::string url = server.Url();
+    url.replace(url.rfind(':') + 1, std::to_string(server.Port()).size(), std::to_string(proxy.Port()));
+
+    auto fields = std::make_shared<setwright::SVNConnectionFields>();
+    fields->Set({url, "alice", "secret"});
+    auto browser = std::make_shared<setwright::SVNRepositoryBrowser>(fields);
+    browser->SetLogBatchSize(5);
+    auto history = std::make_shared<CountedHistory>(browser);
+    // The server goes silent after the walk's first batch: its next request hangs.
+    history->OnFirstReport = [&proxy] { proxy.StallEveryConnection(); };
+    auto destination = std::make_shared<TreeBrowser>("$", std::vector<std::string>{"$/P"});
+    auto settings = std::make_shared<setwright::SVNSessionSettings>(browser);
+    FolderMappingsPage mappings(browser, destination, false, "", false);
+    SVNBranchMappingPage page(browser, history, destination, &mappings, settings);
+    page.show();
+    for (auto [box, text] : {std::pair{page.TrunkBox(), "/trunk"}, std::pair{page.BranchesBox(), "/branches"},
+                             std::pair{page.TagsBox(), "/tags"}, std::pair{page.TrunkTargetBox(), "$/P/main"},
+                             std::pair{page.BranchesTargetBox(), "$/P/branches"}}) {
+        QTest::keyClicks(box, text);
+    }
+    QTest::mouseClick(page.ScanButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return history->Reports.load() >= 1; }, 10000));
+    QVERIFY(browser->IsBusy());
+
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Yes));
+    QTest::mouseClick(page.CancelButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    // The dialog closed at once; the walk under way ends without the server answering, and the
+    // trunk and tags walks, which would clear the browser's cancel request, never start.
+    QVERIFY(!page.isVisible());
+    const bool ended = QTest::qWaitFor([&] { return !page.Worker()->IsBusy(); }, 10000);
+    proxy.Release();
+    QVERIFY(ended);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->RunningRequests(), 0, 10000);
+    QCOMPARE(history->Walks.load(), 1);
+    QVERIFY(!browser->IsBusy());
+    QVERIFY(!page.Scanned());
+    QVERIFY(mappings.Mappings.empty());
+    QCOMPARE(QString::fromStdString(settings->ScannedPaths().value_or("")), QString());
+    QVERIFY(driver.Unexpected().isEmpty());
 }
 
 QTEST_MAIN(SvnBranchPageTests)
