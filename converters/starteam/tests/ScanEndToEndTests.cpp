@@ -182,18 +182,29 @@ TEST(StarTeamScanEndToEnd, WithDeletedItemsAndLabelsTheTargetMatchesAtEveryChang
         {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}, {"Dev:\\Proj", "$/T/dev"}}},
         {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Shared:\\Proj\\src", "$/T/shared"}}},
     };
+    struct Modes {
+        const char* Labels;
+        const char* Deleted;
+        bool Consolidated;
+    };
+    const Modes modes[] = {{"LabelViewBased", "RecycleBin", false},
+                           {"FileBased", "PersistentScan", false},
+                           {"LabelViewBased", "RecycleBin", true}};
     for (const Store& store : stores)
-        for (const char* labels : {"LabelViewBased", "FileBased"}) {
-            SCOPED_TRACE(std::string(store.Fixture) + " " + labels);
+        for (const Modes& mode : modes) {
+            SCOPED_TRACE(std::string(store.Fixture) + " " + mode.Labels + " " + mode.Deleted +
+                         (mode.Consolidated ? " consolidated" : ""));
             StarTeamMigration migration(store.Fixture);
             MapUsers(migration);
             MigrationOptions options;
             options.Mappings = store.Mappings;
-            options.Settings = {{"LabelDiscoveryMode", labels}};
+            options.Settings = {{"LabelDiscoveryMode", mode.Labels},
+                                {"DeletedItemDiscoveryMode", mode.Deleted},
+                                {"DisableConsolidation", mode.Consolidated ? "false" : "true"}};
             const std::string configuration = migration.WriteConfiguration(options);
             const std::string log = migration.Path() + "/run.log";
             ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
-            EXPECT_EQ(migration.CompareAtEveryChangeset(), "") << core::ReadFile(log);
+            EXPECT_EQ(migration.CompareAtEveryChangeset(mode.Consolidated), "") << core::ReadFile(log);
             EXPECT_EQ(migration.CompareLabels(), "") << core::ReadFile(log);
         }
 }
