@@ -8,7 +8,7 @@ set(offenders "")
 foreach(file IN LISTS candidates)
   get_filename_component(name ${file} NAME)
   if(IS_DIRECTORY ${file} OR name MATCHES "^(lib)?vantrel_(configuration|support)" OR
-     name MATCHES "^(setwright|helmdesk)$" OR name MATCHES "^(configuration|support)_")
+     name MATCHES "^(setwright|helmdesk)$" OR name MATCHES "^(configuration|support|setwright)_")
     continue()
   endif()
   file(READ ${file} magic LIMIT 4 HEX)
