@@ -4,9 +4,11 @@
 // and modules stopped before anything runs; and the listing texts: captured real output, the
 // other server family's form written from its rules, banners, top-level listings.
 #include "ModalDriver.h"
+#include "TestConverters.h"
 
 #include "configuration/common/BackgroundWorker.h"
 #include "configuration/common/ListChoiceDialog.h"
+#include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/program/cvs/CVSConnectionPage.h"
 #include "configuration/program/cvs/CVSListingParser.h"
 #include "configuration/program/cvs/CVSRepositoryBrowser.h"
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <thread>
 #include <unistd.h>
@@ -138,6 +141,7 @@ class CvsBrowserTests : public QObject {
 private slots:
     void initTestCase();
     void LocalTreeNamesAndLookUps();
+    void TreeDialogShowsTheModulesFolders();
     void ChooserLogsInOnceOverAPserver();
     void RefusedAndCancelledLogInsAreShownOnce_data();
     void RefusedAndCancelledLogInsAreShownOnce();
@@ -194,6 +198,35 @@ void CvsBrowserTests::LocalTreeNamesAndLookUps() {
     QVERIFY(!browser.ItemTree());
     QVERIFY(browser.IsConnected());
     QVERIFY(browser.TopLevelNames());
+}
+
+void CvsBrowserTests::TreeDialogShowsTheModulesFolders() {
+    cvstest::TestRepository repository;
+    FillRepository(repository);
+    Browsing browsing(repository.Root());
+    configuration::RepositoryTreeDialog dialog;
+    dialog.SetBrowser(browsing.Browser);
+    ModalDriver driver;
+    driver.Then([&](QWidget* widget) {
+        auto* tree = qobject_cast<configuration::RepositoryTreeDialog*>(widget);
+        QVERIFY(tree);
+        // Three levels below the module, and the fourth, all from the one listing.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !tree->Tree()->findItems("d", Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); },
+            10000));
+        tree->Tree()->expandAll();
+        tree->resize(400, 420);
+        tree->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
+                          "/cvs-folders.png");
+        tree->Tree()->setCurrentItem(
+            tree->Tree()->findItems("b", Qt::MatchExactly | Qt::MatchRecursive).front());
+        QTest::mouseClick(tree->OkButton(), Qt::LeftButton);
+    });
+    std::string path;
+    QVERIFY(dialog.SelectPath("/a", path));
+    QVERIFY(driver.WaitUntilDone());
+    QCOMPARE(QString::fromStdString(path), QString("/a/b"));
+    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
 }
 
 void CvsBrowserTests::ChooserLogsInOnceOverAPserver() {

@@ -94,6 +94,7 @@ private slots:
     void ServerAttributeOfANewEndpoint();
     void StoredRootWithAPasswordIsShownAndSavedWithout();
     void SettingsAreTheConvertersKeys();
+    void WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage();
 };
 
 void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
@@ -371,6 +372,24 @@ void CvsPluginTests::SettingsAreTheConvertersKeys() {
     // The plug-in's columns: branch and line endings.
     setwright::CVSConverterConfiguration plugin;
     QCOMPARE(QString::fromStdString(plugin.ProviderModuleName()), QString("vantrel_converter_cvs"));
+}
+
+void CvsPluginTests::WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage() {
+    pugi::xml_document document;
+    QVERIFY(document.load_string(
+        SessionXml("<Source Server=\"h\"><CVSROOT>/srv/cvs</CVSROOT></Source>").c_str()));
+    for (const bool available : {false, true}) {
+        setwright::CVSConverterConfiguration plugin;
+        plugin.DependenciesAvailable = available;
+        QTabWidget tabs;
+        plugin.LoadSession(document, "cvs", &tabs);
+        QCOMPARE(plugin.TabPages.size(), std::size_t(available ? 6 : 5));
+        QCOMPARE(plugin.RunPage() != nullptr, available);
+        QCOMPARE(plugin.SourcePage()->ChooseModuleButton()->isEnabled(), available);
+        QCOMPARE(plugin.SourcePage()->Browser() != nullptr, available);
+        QCOMPARE(plugin.SourcePage()->RootBox()->text(), QString("/srv/cvs"));
+        QVERIFY(plugin.MappingsPage());
+    }
 }
 
 QTEST_MAIN(CvsPluginTests)
