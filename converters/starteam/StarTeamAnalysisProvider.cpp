@@ -60,6 +60,17 @@ bool StarTeamAnalysisProvider::Analyze() {
     ProgressLine("Adding " + std::to_string(m_labelChangesets.size()) + " labels");
     AddLabelChangesets(m_changesets);
     m_changesets.insert(m_changesets.end(), m_replayedLabels.begin(), m_replayedLabels.end());
+    if (!m_branchOptimizationOff && !m_viewTree.empty()) {
+        ProgressLine("Optimising the branches of the child views");
+        for (const auto& [viewId, parent] : m_viewTree) {
+            const st::View view = GetView(viewId);
+            if (!HasActiveMapping(view.Name()))
+                continue;
+            ProgressLine("Optimising the branches of the view " + view.Name() + " (" +
+                         std::to_string(viewId) + ")");
+            OptimizeBranchChangeset(viewId, m_changesets);
+        }
+    }
     SaveChangesets(WorkingFile(FinalAnalysisFileName), m_changesets);
     return true;
 }

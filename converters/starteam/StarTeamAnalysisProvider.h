@@ -333,6 +333,17 @@ public:
     // Points every branch and merge item at the changeset of its source revision, or falls back
     // to an add or an edit (after consolidation).
     void ResolveBranchSources(ChangesetList& changesets);
+    // After consolidation, for one mapped child view: its first Branch changeset takes each mapped
+    // folder whose parent-view contents at the branch time it copies whole as one recursive folder
+    // branch (unless DisableOptimizations turns branches off).
+    void OptimizeBranchChangeset(int viewId, ChangesetList& changesets);
+    // The folder collapse below the root of `view` (a configured view): where the sorted items of
+    // the changeset below a mapped folder match the sorted contents below it (their previous
+    // revisions when recursive, for branches; their revisions otherwise, for labels), the items
+    // leave the changeset and the folder's item becomes recursive at the right changeset.
+    void OptimizeBranchFolder(const vantrel::starteam::Folder& root, const vantrel::starteam::View& view,
+                              const ChangesetPtr& changeset, const ItemList& items, const ItemList& contents,
+                              const ChangesetList& changesets, bool recursive);
 
 protected:
     // The scan of one view: the folder walk, deleted items, per-view refinements and labels; adds
@@ -447,6 +458,11 @@ private:
 
     // deleted items, labels, refinements
     std::string DefaultScanFilePath() const;
+    void CollapseFolder(const std::string& path, const vantrel::starteam::View& view,
+                        const ChangesetPtr& changeset, const ItemList& items, const ItemList& contents,
+                        const ChangesetList& changesets, bool recursive);
+    // The label optimisation of one Tag changeset (a failure leaves it per item, with a Warning).
+    void OptimizeLabel(const ChangesetPtr& label, const ChangesetList& changesets, LinkKeyMap& keys);
     void ReadRecycleBin(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
     void ProbeDeletedItems(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
     bool ProcessDeletedItem(int viewId, std::int32_t itemId, framework::CommonItemType type,

@@ -3,6 +3,8 @@
 #include "converters/starteam/StarTeamAnalysisProvider.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
 
+#include "platform/toolkit/MigrationException.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -74,6 +76,7 @@ void StarTeamAnalysisProvider::AddLabelChangesets(ChangesetList& changesets) {
         labels.push_back(label);
     std::stable_sort(labels.begin(), labels.end(), framework::ChangesetTertiaryComparer::Instance);
     RevisionIndex index;
+    LinkKeyMap keys;
     int counter = 0;
     for (const ChangesetPtr& label : labels) {
         if (++counter > m_labelRecycleInterval) {
@@ -102,7 +105,43 @@ void StarTeamAnalysisProvider::AddLabelChangesets(ChangesetList& changesets) {
         label->SetFiles(std::move(items));
         if (label->ReadOnlyFiles().empty())
             continue;
+        if (!m_labelOptimizationOff)
+            OptimizeLabel(label, changesets, keys);
         changesets.push_back(label);
+    }
+}
+
+void StarTeamAnalysisProvider::OptimizeLabel(const ChangesetPtr& label, const ChangesetList& changesets,
+                                             LinkKeyMap& keys) {
+    try {
+        const std::string viewName = label->ReadOnlyFiles().front()->Branch();
+        std::optional<vantrel::starteam::View> view;
+        for (const auto& [id, parent] : m_viewTree)
+            if (vantrel::starteam::View tree = GetView(id); tree.Name() == viewName) {
+                view = tree;
+                break;
+            }
+        if (!view)
+            return;
+        core::DateTime latest = label->Date();
+        for (const ItemPtr& item : label->ReadOnlyFiles())
+            latest = std::max(latest, item->Date());
+        const vantrel::starteam::View configured =
+            ViewAtTime(*view, latest.AddMilliseconds(TimeResolutionView()));
+        ItemList contents = CollectViewContentsAt(configured, label->Date());
+        for (const ItemPtr& unlinked :
+             LinkItemsToChangesets(contents, changesets, label->Date(), &keys, true))
+            std::erase(contents, unlinked);
+        ItemList items = label->ReadOnlyFiles();
+        std::sort(items.begin(), items.end(), framework::HistoryItemTertiaryComparer::Instance);
+        std::sort(contents.begin(), contents.end(), framework::HistoryItemTertiaryComparer::Instance);
+        OptimizeBranchFolder(configured.RootFolder(), configured, label, items, contents, changesets, false);
+    } catch (const toolkit::MigrationAbortedException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        SessionMessage(label->Name(),
+                       "The label " + label->Name() +
+                           " stays one label item per file; it could not be optimised: " + failure.what());
     }
 }
 

@@ -38,6 +38,8 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
         const char* What;
         std::vector<std::pair<std::string, std::string>> Settings;
         bool Labels;
+        // The child view mapped too (its label "first" takes the name of the root view's).
+        bool Child = false;
     };
     const Row rows[] = {
         {"the recycle bin and view labels", {}, true},
@@ -48,6 +50,14 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
         {"probing without a scan file, no labels",
          {{"DeletedItemDiscoveryMode", "Scan"}, {"LabelDiscoveryMode", "None"}},
          false},
+        {"the child view branched as one folder, consolidated",
+         {{"DisableConsolidation", "false"}, {"LabelDiscoveryMode", "None"}},
+         false,
+         true},
+        {"the child view branched per item",
+         {{"DisableOptimizations", "All"}, {"LabelDiscoveryMode", "None"}},
+         false,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
@@ -55,6 +65,8 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
         MapUsers(migration);
         MigrationOptions options;
         options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}, {"Proj:\\Proj\\outer\\inner", "$/T/inner"}};
+        if (row.Child)
+            options.Mappings.push_back({"Dev:\\Proj\\src", "$/T/dev"});
         options.Settings = row.Settings;
         const std::string log = migration.Path() + "/run.log";
         ASSERT_EQ(migration.Run(migration.WriteConfiguration(options), log), 0) << core::ReadFile(log);
@@ -66,6 +78,10 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
         for (const char* gone : {"$/T/main/gone.txt", "$/T/main/sub", "$/T/inner"})
             EXPECT_FALSE(server.ServerItemExists(gone)) << gone;
         EXPECT_TRUE(server.ServerItemExists("$/T/main/keep.txt"));
+        if (row.Child) {
+            EXPECT_FALSE(server.ServerItemExists("$/T/dev/dev.txt"));
+            EXPECT_TRUE(server.ServerItemExists("$/T/dev/sub/x.txt"));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // folders below an unmapped one, and branch and merge sources resolved or fallen back.
 
 #include "converters/starteam/tests/StarTeamProviderRig.h"
+#include "platform/core/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,54 @@ TEST(BranchSources, ABranchOrMergePointsAtItsSourceChangeOrFallsBack) {
             EXPECT_EQ(previous->EffectiveChangeset(), source);
         }
         EXPECT_EQ(rig.Warnings(), row.Warnings);
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::starteam
+
+namespace vantrel::converters::starteam {
+namespace {
+
+// "NAME[ R]" of the items of the child view's Branch changesets, sorted.
+std::string BranchItems(StarTeamAnalysisProvider& provider, const std::string& view) {
+    std::vector<std::string> items;
+    for (const auto& changeset : provider.Changesets())
+        if (changeset->Type() == framework::CommonChangesetType::Branch && changeset->Name() == view)
+            for (const auto& item : changeset->ReadOnlyFiles())
+                items.push_back((item->Name().size() > 6 ? item->Name().substr(6) : item->Name()) +
+                                (item->Recursive() ? " R" : "") + "#" + std::to_string(item->ItemId));
+    std::sort(items.begin(), items.end());
+    std::string text;
+    for (const std::string& item : items)
+        text += item + " ";
+    return text;
+}
+
+TEST(BranchOptimization, AFolderCompleteInTheParentIsBranchedWholeAndOneMissingFileKeepsPerFileBranches) {
+    struct Row {
+        const char* What;
+        std::vector<toolkit::Setting> Settings;
+        std::string Items;
+    };
+    const Row rows[] = {
+        {"the mapped folder complete in the parent: one recursive branch", {}, "src R#14 "},
+        {"one file of the parent not branched (the child's copy black-listed): per item",
+         {{"BlackListItems", "22"}},
+         "src#14 src\\gone.txt#18 src\\keep.txt#17 src\\sub#19 src\\sub\\y.txt#23 "},
+        {"the optimisation off: per item",
+         {{"DisableOptimizations", "Branches"}},
+         "\\Proj#13 src#14 src\\gone.txt#18 src\\keep.txt#17 src\\sub#19 src\\sub\\x.txt#22 "
+         "src\\sub\\y.txt#23 "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        ProviderRig rig(core::ReadFile(testing::FixturePath("deletes-and-labels.st")),
+                        {{"Proj:\\Proj\\src", "$/T/main", false}, {"Dev:\\Proj\\src", "$/T/dev", false}},
+                        row.Settings);
+        rig.provider->LabelDiscoveryMode = StarTeamAnalysisProvider::LabelDiscoveryModeType::None;
+        ASSERT_TRUE(rig.provider->Analyze());
+        EXPECT_EQ(BranchItems(*rig.provider, "Dev"), row.Items);
     }
 }
 
