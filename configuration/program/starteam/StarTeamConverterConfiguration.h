@@ -1,23 +1,33 @@
 #pragma once
 
-#include "configuration/program/shared/FolderOnlyConverterConfiguration.h"
+#include "configuration/program/shared/PatternConverterConfiguration.h"
 
 namespace vantrel::setwright {
 
-// The plug-in for sessions of the StarTeam converter.
-class StarTeamConverterConfiguration : public FolderOnlyConverterConfiguration {
-public:
-    explicit StarTeamConverterConfiguration(std::vector<std::string> converterFolders = {})
-        : FolderOnlyConverterConfiguration({"libvantrel_converter_starteam.so", "StarTeam",
-                                            "StarTeamProviderFactory", "vantrel_converter_starteam",
-                                            "StarTeamProvider"},
-                                           {true, "View", false}, std::move(converterFolders)) {}
+class StarTeamConnectionPage;
 
-    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override {
-        auto copy = std::make_unique<StarTeamConverterConfiguration>(ConverterFolders());
-        CopyStateTo(*copy);
-        return copy;
-    }
+// The plug-in for sessions of the StarTeam converter: server, port, project (chosen from the
+// server's list), credentials and the two folders, the StarTeam settings, and the folder
+// mappings with the view as their branch, browsed through the StarTeam client.
+class StarTeamConverterConfiguration : public PatternConverterConfiguration {
+public:
+    explicit StarTeamConverterConfiguration(std::vector<std::string> converterFolders = {});
+
+    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override;
+    StarTeamConnectionPage* SourcePage() const;
+
+    static constexpr const char* BranchColumnText = "View";
+
+protected:
+    configuration::ConfigurationPage* MakeConnectionPage() override;
+    std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
+    std::shared_ptr<configuration::RepositoryBrowser> MakeSourceBrowser() override;
+    bool ShowBranchColumn() const override { return true; }
+    std::string BranchColumnTitle() const override { return BranchColumnText; }
+    bool ShowLineEndings() const override { return false; }
+
+private:
+    StarTeamConnectionPage* m_source = nullptr;
 };
 
 } // namespace vantrel::setwright
