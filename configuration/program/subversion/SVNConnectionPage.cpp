@@ -129,7 +129,9 @@ void SVNConnectionPage::LoadPage(pugi::xml_document& document, const std::string
     const std::string stored = ConverterConfiguration::ReadChildText(endpoint, PasswordElement);
     m_unreadablePassword.reset();
     try {
-        m_password->setText(QString::fromStdString(core::UnprotectSecret(stored)));
+        m_storedPlain = core::UnprotectSecret(stored);
+        m_storedForm = stored;
+        m_password->setText(QString::fromStdString(m_storedPlain));
     } catch (const std::exception& error) {
         // Shown as it stands, it would be saved as a plain password and the stored one lost.
         m_password->clear();
@@ -167,9 +169,13 @@ void SVNConnectionPage::SavePage(pugi::xml_document& document, const std::string
     std::string password;
     if (m_unreadablePassword) {
         password = *m_unreadablePassword;
+    } else if (!Password().empty() && Password() == m_storedPlain && core::IsProtectedSecret(m_storedForm)) {
+        password = m_storedForm;
     } else if (!Password().empty()) {
         try {
             password = core::ProtectSecret(Password());
+            m_storedPlain = Password();
+            m_storedForm = password;
         } catch (const std::exception& error) {
             std::string keyPath;
             try {

@@ -66,6 +66,9 @@ private:
     // A stored password that could not be unprotected: kept as stored while the box is untouched,
     // since saving the shown text would destroy it.
     std::optional<std::string> m_unreadablePassword;
+    // The password as last read or written, plain and as stored: an unchanged password is saved
+    // as it was, so a save that changes nothing writes the same bytes.
+    std::string m_storedPlain, m_storedForm;
 };
 
 } // namespace vantrel::setwright
