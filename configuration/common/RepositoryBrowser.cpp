@@ -3,6 +3,7 @@
 #include "platform/core/Text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vantrel::configuration {
 
@@ -232,6 +233,19 @@ void RepositoryBrowser::Graft(const RepositoryItemPtr& sub) {
 
 void RepositoryBrowser::BuildTree(RepositoryItem& item, const std::vector<std::string>& paths, bool loaded) {
     item.ChildrenLoaded = true;
+    // The children of each item visited, by name: a folder of many thousands of children would
+    // make a search through them per path quadratic.
+    std::unordered_map<RepositoryItem*, std::unordered_map<std::string, RepositoryItem*>> index;
+    const auto childNamed = [&index](RepositoryItem& parent, const std::string& name) -> RepositoryItem* {
+        auto [known, added] = index.try_emplace(&parent);
+        if (added) {
+            for (const auto& child : parent.Children) {
+                known->second.emplace(child->Name, child.get());
+            }
+        }
+        const auto found = known->second.find(name);
+        return found == known->second.end() ? nullptr : found->second;
+    };
     for (const std::string& path : paths) {
         std::string rest = path;
         std::string prefix;
@@ -243,19 +257,14 @@ void RepositoryBrowser::BuildTree(RepositoryItem& item, const std::vector<std::s
         }
         RepositoryItem* current = &item;
         for (const std::string& piece : Pieces(rest, m_separator)) {
-            RepositoryItem* next = nullptr;
-            for (const auto& child : current->Children) {
-                if (child->Name == piece) {
-                    next = child.get();
-                    break;
-                }
-            }
+            RepositoryItem* next = childNamed(*current, piece);
             prefix = Join(prefix, piece, m_separator);
             if (!next) {
                 auto made = std::make_shared<RepositoryItem>(piece);
                 made->FullPath = prefix;
                 made->ChildrenLoaded = loaded;
                 next = &current->AddChild(std::move(made));
+                index[current].emplace(piece, next);
             }
             current = next;
         }
