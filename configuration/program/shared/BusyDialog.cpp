@@ -4,6 +4,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace vantrel::setwright {
 
 using configuration::BackgroundWorker;
@@ -22,23 +26,48 @@ BusyDialog::BusyDialog(const QString& title, const QString& text, QWidget* paren
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-BusyDialog::Outcome BusyDialog::Run(BackgroundWorker::Work work, std::function<void()> stop) {
+BusyDialog::Outcome BusyDialog::Run(BackgroundWorker::Work work, std::function<void()> stop,
+                                    std::chrono::milliseconds showAfter) {
     m_error.clear();
-    // Owned by the dialog's run: a worker destroyed while it runs drops its completion.
+    // What the work leaves, owned by the work too: a cancelled run returns before the work ends.
+    struct End {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Finished = false;
+        std::string Error;
+    };
+    auto end = std::make_shared<End>();
     BackgroundWorker worker;
-    Outcome outcome = Outcome::Done;
-    worker.SetWork(std::move(work));
-    worker.SetCompleted([&](BackgroundWorker::Completion& completion) {
-        if (completion.Failed) {
-            outcome = Outcome::Failed;
-            m_error = completion.Error;
-            completion.ErrorHandled = true;
+    worker.SetWork([work = std::move(work), end](const BackgroundWorker::Token& token) {
+        std::string error;
+        try {
+            work(token);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        } catch (...) {
+            error = "unknown failure";
         }
-        accept();
+        std::lock_guard guard(end->Lock);
+        end->Finished = true;
+        end->Error = std::move(error);
+        end->Changed.notify_all();
     });
+    worker.SetCompleted([this](BackgroundWorker::Completion&) { accept(); });
     worker.RunWorkerAsync();
+    const auto outcome = [&] {
+        std::lock_guard guard(end->Lock);
+        m_error = end->Error;
+        return m_error.empty() ? Outcome::Done : Outcome::Failed;
+    };
+    {
+        std::unique_lock lock(end->Lock);
+        if (end->Changed.wait_for(lock, showAfter, [&] { return end->Finished; })) {
+            lock.unlock();
+            return outcome();
+        }
+    }
     if (exec() == QDialog::Accepted) {
-        return outcome;
+        return outcome();
     }
     if (stop) {
         stop();

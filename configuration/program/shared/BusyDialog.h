@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,10 @@ public:
 
     BusyDialog(const QString& title, const QString& text, QWidget* parent = nullptr);
 
-    // Runs work until it ends or the user cancels; Failed leaves the reason in Error().
-    Outcome Run(configuration::BackgroundWorker::Work work, std::function<void()> stop);
+    // Runs work until it ends or the user cancels; Failed leaves the reason in Error(). The dialog
+    // shows only when the work takes longer than showAfter, so quick work flashes nothing.
+    Outcome Run(configuration::BackgroundWorker::Work work, std::function<void()> stop,
+                std::chrono::milliseconds showAfter = std::chrono::milliseconds(300));
     const std::string& Error() const { return m_error; }
     QPushButton* CancelButton() const { return m_cancel; }
 

@@ -1,6 +1,7 @@
 #include "configuration/program/subversion/SVNRepositoryBrowser.h"
 
 #include "configuration/common/ResourceStrings.h"
+#include "configuration/program/shared/BusyDialog.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNRemoteCall.h"
 #include "platform/core/Abort.h"
@@ -12,8 +13,12 @@
 #include "platform/svn/SvnRemoteSession.h"
 #include "platform/svn/SvnUrl.h"
 
+#include <QApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace vantrel::setwright {
 
@@ -203,6 +208,52 @@ bool SVNRepositoryBrowser::Connect() {
         return false;
     }
 
+    if (OnWindowThread() && !SessionOpenAt(url)) {
+        return ConnectBehindBusyDialog(url);
+    }
+    return OpenAndFindRoot(url);
+}
+
+bool SVNRepositoryBrowser::OnWindowThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool SVNRepositoryBrowser::SessionOpenAt(const std::string& url) {
+    std::lock_guard session(m_sessionLock);
+    try {
+        return m_session && m_session->IsOpen() && m_sessionUrl == svn::CanonicalUrl(url);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SVNRepositoryBrowser::ConnectBehindBusyDialog(const std::string& url) {
+    // The window must not wait for the server: the connection is made on a worker that owns the
+    // browser, behind a busy indicator whose Cancel stops the request in flight.
+    auto self = weak_from_this().lock();
+    if (!self) {
+        return OpenAndFindRoot(url); // not shared, so nothing could keep it alive for a worker
+    }
+    auto connected = std::make_shared<std::atomic<bool>>(false);
+    BusyDialog busy(QString::fromStdString(ResourceStrings::ProgramName()), QObject::tr(ConnectingText),
+                    QApplication::activeWindow());
+    const auto outcome = busy.Run(
+        [self, url, connected](const configuration::BackgroundWorker::Token&) {
+            *connected = self->OpenAndFindRoot(url);
+        },
+        [self] { self->Cancel(); });
+    if (outcome == BusyDialog::Outcome::Cancelled) {
+        SetErrorMessage(ConnectCancelledMessage);
+        return false;
+    }
+    if (outcome == BusyDialog::Outcome::Failed) {
+        SetErrorMessage(core::RedactSecrets(ResourceStrings::Format(OtherFailureMessage, {busy.Error()})));
+        return false;
+    }
+    return *connected;
+}
+
+bool SVNRepositoryBrowser::OpenAndFindRoot(const std::string& url) {
     LoadBracket bracket(*this);
     ResetAbort();
     std::string root;

@@ -28,7 +28,8 @@ namespace vantrel::setwright {
 // checks the page's fields, opens the session and rewrites the page's URL to the repository root;
 // folder paths are repository paths ("/", "/trunk"). Loads run on a worker; Cancel (window
 // thread) stops the request in flight.
-class SVNRepositoryBrowser : public configuration::RepositoryBrowser {
+class SVNRepositoryBrowser : public configuration::RepositoryBrowser,
+                             public std::enable_shared_from_this<SVNRepositoryBrowser> {
 public:
     // Receives the revision the walk has reached and the folders found so far; runs on the
     // walk's thread.
@@ -92,6 +93,8 @@ public:
     static constexpr const char* AuthorizationMessage = "The user has no read access to the repository.";
     static constexpr const char* AuthenticationMessage =
         "The repository refused the user name and password (or needs them).";
+    static constexpr const char* ConnectingText = "Connecting to the Subversion repository...";
+    static constexpr const char* ConnectCancelledMessage = "The connection to the repository was cancelled.";
     // {0} = the reason.
     static constexpr const char* OtherFailureMessage = "The repository cannot be opened: {0}";
     // {0} = the URL.
@@ -114,6 +117,12 @@ private:
     bool OpenSession();
     // A failure of Connect's own session work as the user's message (secrets removed).
     void SetFailure(const std::exception& error);
+    // Opens the session on the URL and rewrites the URL to the root (Connect's network part).
+    bool OpenAndFindRoot(const std::string& url);
+    // Connect asked on the window thread: the network part runs on a worker behind a busy dialog.
+    bool ConnectBehindBusyDialog(const std::string& url);
+    bool SessionOpenAt(const std::string& url);
+    static bool OnWindowThread();
     // Clears the stop request of the last load, keeping one that came for this load.
     void ResetAbort();
 

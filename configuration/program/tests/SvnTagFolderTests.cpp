@@ -93,6 +93,7 @@ private slots:
     void SaveLooksTheTagFoldersUp_data();
     void SaveLooksTheTagFoldersUp();
     void CancelEndsTheCheckAgainstASilentServer();
+    void BrowsingASilentServerCanBeCancelled();
 
 private:
     QTemporaryDir m_folder;
@@ -260,6 +261,47 @@ void SvnTagFolderTests::CancelEndsTheCheckAgainstASilentServer() {
     // Cancelled, nothing is said about the folders; the save goes on.
     QVERIFY(valid);
     QVERIFY(driver.Messages().isEmpty());
+    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("; ")));
+    QTRY_VERIFY_WITH_TIMEOUT(!browsing.Browser->IsBusy(), 10000);
+    proxy.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(browsing.Browser->RunningRequests(), 0, 10000);
+}
+
+void SvnTagFolderTests::BrowsingASilentServerCanBeCancelled() {
+    m_repository->WriteServerConfiguration("alice = secret\n", "[/]\nalice = r\n");
+    svn::test::SvnServer server(*m_repository);
+    svn::test::StallingProxy proxy(server.Port());
+    proxy.StallNewConnections(true);
+    std::string url = server.Url();
+    url.replace(url.rfind(':') + 1, std::to_string(server.Port()).size(), std::to_string(proxy.Port()));
+    Browsing browsing(url, "alice", "secret");
+    SVNSessionSettings settings(browsing.Browser);
+    FolderSelectionDialog& dialog = settings.TagFolderEditor().Dialog();
+
+    // The tree dialog connects from the window thread: the connection waits on a worker behind a
+    // busy dialog, and its Cancel gives the window back.
+    ModalDriver driver;
+    bool done = false;
+    driver.Then([&](QWidget*) { ClickLater(dialog.AddButton()); });
+    driver.Then([&](QWidget* widget) {
+        auto* busy = qobject_cast<BusyDialog*>(widget);
+        QVERIFY(busy);
+        QVERIFY(QTest::qWaitFor([&] { return proxy.Connections() >= 1; }, 10000));
+        QTest::mouseClick(busy->CancelButton(), Qt::LeftButton);
+    });
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    WhenBackInFront(
+        driver, [&] { return &dialog; },
+        [&](QWidget*) {
+            done = true;
+            QTest::keyClick(dialog.List(), Qt::Key_Escape);
+        });
+    const auto kept = settings.TagFolderEditor().EditValue(browsing.Browser, std::string("/tags"));
+    QVERIFY(done);
+    QCOMPARE(kept.value_or(""), std::string("/tags"));
+    QCOMPARE(driver.Messages().size(), 1);
+    QVERIFY2(driver.Messages()[0].contains(SVNRepositoryBrowser::ConnectCancelledMessage),
+             qPrintable(driver.Messages()[0]));
     QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("; ")));
     QTRY_VERIFY_WITH_TIMEOUT(!browsing.Browser->IsBusy(), 10000);
     proxy.Release();
