@@ -27,6 +27,17 @@ void StarTeamAnalysisProvider::ScanView(const st::View& given) {
     m_scannedViews.push_back(given.Name());
     m_viewItems.clear();
     m_lastReportedCount = 0;
+    // The view's changesets join the whole list only at the end: a failed attempt keeps none, so
+    // the next one reads its items again from the id map as it was (an entry left behind would
+    // make a folder's first appearance look like no change).
+    const auto processedFolders = m_processedFolders;
+    const auto processedFiles = m_processedFiles;
+    const StarTeamIdMap idMap = m_idMap;
+    const auto restore = [&] {
+        m_processedFolders = processedFolders;
+        m_processedFiles = processedFiles;
+        m_idMap = idMap;
+    };
     try {
         st::View view = *RecycleConnection(given);
         CacheView(view);
@@ -51,14 +62,19 @@ void StarTeamAnalysisProvider::ScanView(const st::View& given) {
         m_changesets.insert(m_changesets.end(), viewChangesets.begin(), viewChangesets.end());
         MergeViewLabels(view.Name(), viewLabels);
     } catch (const st::NoSuchPropertyException& failure) {
+        restore();
         TraceManager::TraceError(failure.what());
         throw MigrationException("The view " + given.Name() + " lacks the property " +
                                  failure.PropertyName() + " (id " + std::to_string(failure.PropertyID()) +
                                  "): " + failure.what());
     } catch (const st::SDKRuntimeException& failure) {
+        restore();
         TraceManager::TraceError(failure.what());
         throw MigrationException("The StarTeam client failed while scanning the view " + given.Name() + ": " +
                                  failure.InnerException().Message());
+    } catch (...) {
+        restore();
+        throw;
     }
 }
 

@@ -364,5 +364,18 @@ TEST(StarTeamClassification, ARetriedFileHistoryGivesEachRevisionOnceAndAnIgnore
     }
 }
 
+TEST(StarTeamClassification, AViewScannedAgainAfterAFailureReadsEveryItemAgain) {
+    // The file's history fails past its one retry; its prompt answers Abort, the view's Retry.
+    auto prompt = std::make_shared<core::ScriptedUserPrompt>();
+    prompt->PushAnswer(core::PromptAnswer::Abort);
+    prompt->PushAnswer(core::PromptAnswer::Retry);
+    core::UserPrompt::Install(prompt);
+    ScanRig rig("add Proj:src/a/f.txt \"1\"\nfail history Proj:src/a/f.txt count=2\n", {"Proj:\\Proj\\src"},
+                {{"AutomaticErrorPromptAction", "None"}});
+    EXPECT_EQ(rig.Changes(), "Add src; Add src\\a; Add src\\b; Add src\\a\\f.txt; ");
+    EXPECT_EQ(prompt->Asked().size(), 2u);
+    core::UserPrompt::Install(nullptr);
+}
+
 } // namespace
 } // namespace vantrel::converters::starteam
