@@ -184,6 +184,9 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
     int pended = 0;
     for (const auto& s : sources) {
         pended += Try(RequestType::Merge, [&, s = s] {
+            // An item the range did not change is passed over before its target is looked for.
+            if (!FirstUnmerged(s.ItemId, 0, first, last))
+                return 0;
             auto path = Relocate(s.ServerItem, from, to);
             // The target item is the one branched from the source item (or its branch source), wherever
             // it is: when the source was renamed since, the merge carries the rename.
