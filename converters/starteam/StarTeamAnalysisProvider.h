@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel::starteam {
@@ -458,6 +459,16 @@ private:
 
     // deleted items, labels, refinements
     std::string DefaultScanFilePath() const;
+    // Revision key (view, item id, name, revision) → the first changeset of a list holding it,
+    // built once per pass over a list and extended as the list grows.
+    struct LinkIndex {
+        const ChangesetList* List = nullptr;
+        const StarTeamChangeset* Front = nullptr;
+        std::size_t Size = 0;
+        std::unordered_map<std::string, ChangesetPtr> ByRevision;
+    };
+    const std::unordered_map<std::string, ChangesetPtr>& LinkCandidates(const ChangesetList& changesets);
+    LinkIndex m_linkIndex;
     void CollapseFolder(const std::string& path, const vantrel::starteam::View& view,
                         const ChangesetPtr& changeset, const ItemList& items, const ItemList& contents,
                         const ChangesetList& changesets, bool recursive);

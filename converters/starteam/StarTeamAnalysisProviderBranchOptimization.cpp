@@ -19,6 +19,7 @@ namespace st = vantrel::starteam;
 void StarTeamAnalysisProvider::OptimizeBranchChangeset(int viewId, ChangesetList& changesets) {
     if (m_branchOptimizationOff)
         return;
+    m_linkIndex = {};
     std::optional<st::View> found;
     try {
         found = GetView(viewId);

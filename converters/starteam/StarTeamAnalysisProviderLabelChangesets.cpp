@@ -71,6 +71,7 @@ void StarTeamAnalysisProvider::MergeViewLabels(const std::string& viewName, Labe
 }
 
 void StarTeamAnalysisProvider::AddLabelChangesets(ChangesetList& changesets) {
+    m_linkIndex = {};
     ChangesetList labels;
     for (const auto& [name, label] : m_labelChangesets)
         labels.push_back(label);

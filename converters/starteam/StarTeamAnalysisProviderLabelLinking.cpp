@@ -2,6 +2,7 @@
 #include "converters/starteam/StarTeamAnalysisProvider.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vantrel::converters::starteam {
 
@@ -14,7 +15,33 @@ std::string LinkKey(const StarTeamHistoryItem& item) {
     return item.Name() + "|" + std::to_string(item.ItemId) + "|" + item.Revision();
 }
 
+std::string RevisionKey(const StarTeamHistoryItem& item) {
+    return item.Branch() + "|" + std::to_string(item.ItemId) + "|" + item.Name() + "|" + item.Revision();
+}
+
 } // namespace
+
+const std::unordered_map<std::string, StarTeamAnalysisProvider::ChangesetPtr>&
+StarTeamAnalysisProvider::LinkCandidates(const ChangesetList& changesets) {
+    LinkIndex& index = m_linkIndex;
+    const StarTeamChangeset* front = changesets.empty() ? nullptr : changesets.front().get();
+    if (index.List != &changesets || index.Front != front || index.Size > changesets.size())
+        index = LinkIndex{&changesets, front};
+    // Lists only grow between the calls of one pass (labels are appended): index what is new.
+    for (; index.Size < changesets.size(); ++index.Size) {
+        const ChangesetPtr& changeset = changesets[index.Size];
+        if (changeset->Type() == CommonChangesetType::Tag || changeset->ReadOnlyFiles().empty())
+            continue;
+        // Within a changeset the files of its first file's branch count, up to another branch's.
+        const std::string& branch = changeset->ReadOnlyFiles().front()->Branch();
+        for (const ItemPtr& file : changeset->ReadOnlyFiles()) {
+            if (file->Branch() != branch)
+                break;
+            index.ByRevision.try_emplace(RevisionKey(*file), changeset);
+        }
+    }
+    return index.ByRevision;
+}
 
 StarTeamAnalysisProvider::ItemList
 StarTeamAnalysisProvider::LinkItemsToChangesets(ItemList& items, const ChangesetList& changesets,
@@ -43,24 +70,11 @@ StarTeamAnalysisProvider::LinkItemsToChangesets(ItemList& items, const Changeset
                 continue;
             }
         }
+        // The first changeset of the (date-ordered) list holding that revision, when not after the time.
         ChangesetPtr found;
-        for (const ChangesetPtr& changeset : changesets) {
-            if (changeset->Type() == CommonChangesetType::Tag)
-                continue;
-            if (time < changeset->Date())
-                break;
-            for (const ItemPtr& file : changeset->ReadOnlyFiles()) {
-                if (file->Branch() != item->Branch())
-                    break;
-                if (file->ItemId == item->ItemId && file->Name() == item->Name() &&
-                    file->Revision() == item->Revision()) {
-                    found = changeset;
-                    break;
-                }
-            }
-            if (found)
-                break;
-        }
+        if (const auto candidates = LinkCandidates(changesets).find(RevisionKey(*item));
+            candidates != m_linkIndex.ByRevision.end() && !(time < candidates->second->Date()))
+            found = candidates->second;
         if (!found) {
             std::string path;
             core::DateTime from, until;

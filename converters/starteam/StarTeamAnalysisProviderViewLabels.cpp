@@ -54,6 +54,7 @@ void StarTeamAnalysisProvider::DiscoverViewLabelSnapshots(const st::View& given,
     if (LabelDiscoveryMode != LabelDiscoveryModeType::LabelViewBased)
         return;
     st::View view = given;
+    m_linkIndex = {};
     const bool verbose = LoggingMode() == LoggingModeType::Verbose;
     ProgressLine("Reading the labels of the view " + view.Name());
     const std::vector<st::Label> viewLabels = view.Labels();
