@@ -55,7 +55,8 @@ struct ProcessResult {
 // has exited (a process it left behind may hold them open).
 inline constexpr std::chrono::milliseconds KillGrace{2000};
 
-// Runs the program with posix_spawn and reads both streams to their end concurrently. Throws
+// Runs the program and reads both streams to their end concurrently. The child gets SIGTERM when
+// the calling thread ends (this process killed outright included), so none outlives us. Throws
 // ProcessError naming the program when it cannot be started (missing, not executable, a bad
 // working folder or environment variable). A time-out or an abort is reported in the result;
 // an abort requested before the call starts nothing.

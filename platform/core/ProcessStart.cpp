@@ -2,9 +2,11 @@
 #include "platform/core/Error.h"
 #include "platform/core/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,23 +34,61 @@ void CheckVariableName(const ProcessOptions& options, const std::string& name) {
     }
 }
 
-// Owns the spawn attributes and file actions for the one call.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawnattr_init(&m_attributes);
-        posix_spawn_file_actions_init(&m_actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&m_actions);
-        posix_spawnattr_destroy(&m_attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+[[noreturn]] void ReportAndExit(int report, int error) {
+    const ssize_t written = ::write(report, &error, sizeof error);
+    (void)written;
+    ::_exit(127);
+}
 
-    posix_spawnattr_t m_attributes;
-    posix_spawn_file_actions_t m_actions;
-};
+// Makes `from` the child's descriptor `to`; dup2 onto itself would keep its close-on-exec.
+bool PlaceStream(int from, int to) {
+    if (from == to) {
+        return ::fcntl(to, F_SETFD, 0) == 0;
+    }
+    return ::dup2(from, to) >= 0;
+}
+
+// The child between fork and exec: system calls only, since another thread may have held a lock
+// at the fork. Why it could not start goes to `report` as an errno.
+[[noreturn]] void StartChild(const ProcessOptions& options, const ChildStreams& streams, pid_t parent,
+                             int report, char* const* argv, char* const* envp) {
+    // A child that outlives us would go on writing in folders the next run clears, and a cvs
+    // killed outright leaves its locks in the repository: SIGTERM lets it remove them. The
+    // signal comes when the thread that forked ends; that thread waits for the child.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+        ReportAndExit(report, errno);
+    }
+    if (::getppid() != parent) {
+        ::_exit(127); // we died before the signal was armed
+    }
+    if (report <= STDERR_FILENO) {
+        report = ::fcntl(report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    }
+    if ((options.NewSession && ::setsid() < 0) || !PlaceStream(streams.Stdin, STDIN_FILENO) ||
+        !PlaceStream(streams.Stdout, STDOUT_FILENO) || !PlaceStream(streams.Stderr, STDERR_FILENO) ||
+        (!options.WorkingDirectory.empty() && ::chdir(options.WorkingDirectory.c_str()) != 0)) {
+        ReportAndExit(report, errno);
+    }
+    // Descriptors this process did not open itself (a host's, a library's) may lack
+    // close-on-exec; the child gets its three streams and nothing else (the report pipe closes
+    // on exec).
+    if (report > STDERR_FILENO + 1) {
+        ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(report - 1), 0);
+    }
+    ::close_range(static_cast<unsigned>(report + 1), ~0U, 0);
+    // The child must not inherit our blocked signals (SIGPIPE is blocked while we run it) or
+    // ignored ones, or it would not stop on SIGTERM.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::sigaction(signal, &standard, nullptr);
+    }
+    sigset_t empty;
+    sigemptyset(&empty);
+    ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+    ::execve(argv[0], argv, envp);
+    ReportAndExit(report, errno);
+}
 
 } // namespace
 
@@ -94,7 +134,7 @@ pid_t SpawnChild(const ProcessOptions& options, const ChildStreams& streams) {
             ThrowStartError(options, "an argument holds a NUL byte");
         }
     }
-    // Checked here as well for a message that says what is wrong; posix_spawn reports the same.
+    // Checked here as well for a message that says what is wrong; exec would report the same.
     struct stat info {};
     if (::stat(program.c_str(), &info) != 0) {
         ThrowStartError(options, std::strerror(errno));
@@ -119,36 +159,33 @@ pid_t SpawnChild(const ProcessOptions& options, const ChildStreams& streams) {
     }
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    // dup2 clears close-on-exec on the copy; every other descriptor of ours is O_CLOEXEC.
-    posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stdin, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stdout, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.m_actions, streams.Stderr, STDERR_FILENO);
-    // Descriptors this process did not open itself (a host's, a library's) may lack
-    // close-on-exec; the child gets its three streams and nothing else.
-    posix_spawn_file_actions_addclosefrom_np(&setup.m_actions, STDERR_FILENO + 1);
-    if (!options.WorkingDirectory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&setup.m_actions, options.WorkingDirectory.c_str());
+    const pid_t parent = ::getpid();
+    // The child tells why it could not start through this pipe; exec closes it, so a read of
+    // nothing means the program runs.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ThrowStartError(options, std::strerror(errno));
     }
-
-    // The child must not inherit our blocked signals (SIGPIPE is blocked while we run it) or
-    // ignored ones, or it would not stop on SIGTERM.
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t all;
-    sigfillset(&all);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.NewSession) {
-        flags |= POSIX_SPAWN_SETSID;
+    // posix_spawn cannot ask for the parent-death signal, hence a fork; _Fork runs no library's
+    // fork handlers in a child that makes system calls only.
+    const pid_t pid = ::_Fork();
+    if (pid == 0) {
+        StartChild(options, streams, parent, report[1], argv.data(), envp.data());
     }
-    posix_spawnattr_setsigmask(&setup.m_attributes, &empty);
-    posix_spawnattr_setsigdefault(&setup.m_attributes, &all);
-    posix_spawnattr_setflags(&setup.m_attributes, flags);
-
-    pid_t pid = -1;
-    const int error =
-        ::posix_spawn(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes, argv.data(), envp.data());
-    if (error != 0) {
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        ThrowStartError(options, std::strerror(forkError));
+    }
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        ::waitpid(pid, nullptr, 0);
         std::string reason = std::strerror(error);
         if (!options.WorkingDirectory.empty()) {
             reason += " (working folder " + options.WorkingDirectory + ")";

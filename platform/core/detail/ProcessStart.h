@@ -20,8 +20,9 @@ struct ChildStreams {
     int Stderr = -1;
 };
 
-// Spawns the child with its streams, a cleared signal mask, default signal actions and, when
-// asked, a new session. Throws ProcessError naming the program.
+// Spawns the child with its streams, a cleared signal mask, default signal actions, SIGTERM
+// when the calling thread ends (so it dies with us) and, when asked, a new session. Throws
+// ProcessError naming the program.
 pid_t SpawnChild(const ProcessOptions& options, const ChildStreams& streams);
 
 } // namespace vantrel::core::detail
