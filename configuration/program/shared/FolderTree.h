@@ -13,16 +13,16 @@ namespace vantrel::setwright {
 inline constexpr const char* FolderPathSeparator = "\\";
 
 // The whole folder tree below a root folder, every item loaded, children in the client's order,
-// each FullPath "<parent's>\<name>" (the root's is its name). Walked with an explicit stack, so a
-// deep tree cannot overflow the thread's stack, and never into a folder whose id is already on
-// its own chain (a folder shared into its own subtree would never end).
-// `subFolders(folder)` gives a folder's sub-folders, `idOf` and `nameOf` their id and name.
+// each FullPath "<parent's>\<name>" (the root's is `rootPrefix` and its name). Walked with an explicit stack,
+// so a deep tree cannot overflow the thread's stack, and never into a folder whose id is already on its own
+// chain (a folder shared into its own subtree would never end). `subFolders(folder)` gives a folder's
+// sub-folders, `idOf` and `nameOf` their id and name.
 template <class Folder, class SubFolders, class IdOf, class NameOf>
 configuration::RepositoryItemPtr BuildFolderTree(const Folder& root, SubFolders subFolders, IdOf idOf,
-                                                 NameOf nameOf) {
+                                                 NameOf nameOf, const std::string& rootPrefix = {}) {
     using configuration::RepositoryItem;
     auto top = std::make_shared<RepositoryItem>(nameOf(root));
-    top->FullPath = top->Name;
+    top->FullPath = rootPrefix + top->Name;
     top->ChildrenLoaded = true;
     struct Frame {
         RepositoryItem* Item;

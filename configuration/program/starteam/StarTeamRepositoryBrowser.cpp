@@ -337,10 +337,11 @@ RepositoryItemPtr StarTeamRepositoryBrowser::OnGetFolders(const std::string& vie
     }
     const starteam::Folder root = view->RootFolder();
     root.PopulateNow(starteam::TypeNames::FILE, properties, -1);
+    // Paths begin at the separator ("\\Proj\\src"), the form the converter's mappings match.
     return BuildFolderTree(
         root, [](const starteam::Folder& folder) { return folder.SubFolders(); },
         [](const starteam::Folder& folder) { return folder.ItemID(); },
-        [](const starteam::Folder& folder) { return folder.Name(); });
+        [](const starteam::Folder& folder) { return folder.Name(); }, FolderPathSeparator);
 }
 
 std::vector<std::string> StarTeamRepositoryBrowser::GetRootFolderHistoryNames(const std::string& viewName) {

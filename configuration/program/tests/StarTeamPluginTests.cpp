@@ -348,7 +348,7 @@ void StarTeamPluginTests::ViewFolderTreeOverTheStore() {
     QVERIFY2(tree, rig.Browser->ErrorMessage().c_str());
     // In the client's order.
     QCOMPARE(Lines(tree), (QStringList{"Proj/0", "  src/0", "    lib/0", "  doc/0"}));
-    QCOMPARE(QString::fromStdString(tree->Children[0]->Children[0]->FullPath), QString("Proj\\src\\lib"));
+    QCOMPARE(QString::fromStdString(tree->Children[0]->Children[0]->FullPath), QString("\\Proj\\src\\lib"));
     QVERIFY(!rig.Browser->FindItem("NoSuchView", ""));
 }
 
