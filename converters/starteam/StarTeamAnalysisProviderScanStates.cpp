@@ -53,8 +53,10 @@ void StarTeamAnalysisProvider::PrepareDeletedItemDiscovery() {
         if (DeletedItemExternalList::HasExtension(DeletedItemExternalScanFile))
             ReadExternalScanFile(DeletedItemExternalScanFile);
         else
-            WarningLine("The list of deleted items " + DeletedItemExternalScanFile +
-                        " is not read: its name must end in " + DeletedItemExternalList::Extension + ".");
+            SessionMessage(DeletedItemExternalScanFile, "The list of deleted items " +
+                                                            DeletedItemExternalScanFile +
+                                                            " is not read: its name must end in " +
+                                                            DeletedItemExternalList::Extension + ".");
     }
 }
 
@@ -71,8 +73,9 @@ void StarTeamAnalysisProvider::ReadScanFile() {
             DetailLine("The deleted-item scan file " + m_scanFilePath + " gave " +
                        std::to_string(m_scanStates.size()) + " item states.");
     } catch (const std::exception& failure) {
-        WarningLine("The deleted-item scan file " + m_scanFilePath + " is read no further: " +
-                    failure.what() + ". The items it does not give are probed again.");
+        SessionMessage(m_scanFilePath, "The deleted-item scan file " + m_scanFilePath +
+                                           " is read no further: " + failure.what() +
+                                           ". The items it does not give are probed again.");
     }
 }
 
@@ -81,7 +84,8 @@ void StarTeamAnalysisProvider::WriteScanFile() {
         core::CreateDirectories(std::filesystem::path(m_scanFilePath).parent_path().string());
         DeletedItemScanFile::Write(m_scanFilePath, m_scanStates);
     } catch (const std::exception& failure) {
-        WarningLine("The deleted-item scan file " + m_scanFilePath + " cannot be written: " + failure.what());
+        SessionMessage(m_scanFilePath, "The deleted-item scan file " + m_scanFilePath +
+                                           " cannot be written: " + failure.what());
     }
 }
 
@@ -89,11 +93,11 @@ void StarTeamAnalysisProvider::ReadExternalScanFile(const std::string& path) {
     try {
         DeletedItemExternalList::Read(
             path, m_scanStates, m_externallyListed, [&](int line, const std::string& text) {
-                WarningLine("The list of deleted items " + path + " is read no further: its line " +
-                            std::to_string(line) + " is not \"VIEW-ID,ITEM-ID,FLAG\": " + text);
+                SessionMessage(path, "The list of deleted items " + path + " is read no further: its line " +
+                                         std::to_string(line) + " is not \"VIEW-ID,ITEM-ID,FLAG\": " + text);
             });
     } catch (const std::exception& failure) {
-        WarningLine("The list of deleted items " + path + " cannot be read: " + failure.what());
+        SessionMessage(path, "The list of deleted items " + path + " cannot be read: " + failure.what());
     }
 }
 

@@ -1,6 +1,7 @@
 // Deleted items and labels migrated end to end through vantrel-run, in every discovery mode: the
 // target matches every mapped view at every changeset, and every label its configuration.
 
+#include "converters/starteam/DeletedItemScanFile.h"
 #include "converters/starteam/tests/StarTeamMigrationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,31 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
             EXPECT_TRUE(server.ServerItemExists("$/T/dev/sub/x.txt"));
         }
     }
+}
+
+TEST(StarTeamDiscoveryEndToEnd, ADamagedScanFileAndABadListLineAreWarningsAndTheRunGoesOn) {
+    StarTeamMigration migration("deletes-and-labels.st");
+    MapUsers(migration);
+    const std::string scanFile = DeletedItemScanFile::PathFor(
+        migration.Path(), testing::StarTeamTestStore::Address, testing::StarTeamTestStore::Port);
+    // Version 1, then an entry count far past what the file holds.
+    core::WriteFileAtomically(scanFile, std::string("STHP\x01\0\0\0\xff\xff\xff\x7f", 12));
+    const std::string list = migration.Path() + "/deleted.csv";
+    core::WriteFileAtomically(list, "1,3,-1\nnot a line\n");
+    MigrationOptions options;
+    options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}, {"Proj:\\Proj\\outer\\inner", "$/T/inner"}};
+    options.Settings = {{"DeletedItemDiscoveryMode", "PersistentScan"},
+                        {"DeletedItemExternalScanFile", list}};
+    const std::string log = migration.Path() + "/run.log";
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options), log), 0) << core::ReadFile(log);
+    const std::string output = core::ReadFile(log);
+    const std::string messages = Messages(migration);
+    EXPECT_NE(messages.find("scan file " + scanFile + " is read no further"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("its line 2 is not"), std::string::npos) << messages;
+    EXPECT_EQ(migration.CompareAtEveryChangeset(), "") << output;
+    std::map<std::int32_t, ViewScanState> states;
+    EXPECT_TRUE(DeletedItemScanFile::Read(scanFile, states)) << "written anew after the view";
+    EXPECT_TRUE(states.contains(7));
 }
 
 } // namespace
