@@ -217,6 +217,8 @@ void SvnTagFolderTests::SaveLooksTheTagFoldersUp() {
     settings.SetTagFolders(tags.toStdString());
     settings.SetScannedPaths(scanned.toStdString());
     ModalDriver driver;
+    // The check's busy indicator shows only when the look-ups are slow; it takes no answer.
+    driver.PassOver([](QWidget* widget) { return qobject_cast<BusyDialog*>(widget) != nullptr; });
     for (int i = 0; i < warned.size(); ++i) {
         driver.Then(ModalDriver::Press(QMessageBox::Ok));
     }

@@ -59,9 +59,17 @@ ModalDriver& ModalDriver::Then(Answer answer) {
     return *this;
 }
 
+ModalDriver& ModalDriver::PassOver(std::function<bool(QWidget*)> pass) {
+    m_passOver = std::move(pass);
+    return *this;
+}
+
 void ModalDriver::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || modal->property(SeenProperty).toBool()) {
+        return;
+    }
+    if (m_passOver && m_passOver(modal)) {
         return;
     }
     modal->setProperty(SeenProperty, true);

@@ -23,6 +23,9 @@ public:
     ~ModalDriver() override;
 
     ModalDriver& Then(Answer answer);
+    // Leaves the modal widgets `pass` picks to the code under test: a busy indicator that may or
+    // may not show, depending on the machine's speed, must not take an answer meant for a message.
+    ModalDriver& PassOver(std::function<bool(QWidget*)> pass);
 
     // Answers a message box with a click on the button; its text is recorded.
     static Answer Press(QMessageBox::StandardButton button);
@@ -43,6 +46,7 @@ private:
 
     QTimer m_timer;
     std::deque<Answer> m_answers;
+    std::function<bool(QWidget*)> m_passOver;
     QStringList m_messages;
     QStringList m_unexpected;
 };
