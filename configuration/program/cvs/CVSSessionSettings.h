@@ -41,7 +41,9 @@ private:
     std::optional<std::string> m_szCachedChangeLog;
     bool m_bSkipChangeLogErrors = false;
     CaseDifferenceHandlerType m_cdhCaseDifferenceHandler = CaseDifferenceHandlerType::Ignore;
-    bool m_bIgnoreDefaultVendorBranch = false;
+    // As the converter reads a missing key: a saved session must not migrate the vendor branch
+    // only because Setwright wrote it.
+    bool m_bIgnoreDefaultVendorBranch = true;
     std::optional<std::string> m_szLineEndingBinaryOverrides;
     std::int32_t m_iFileDownloadTimeout = 600;
     std::optional<std::string> m_szLabelUserMapping;

@@ -367,6 +367,7 @@ void CvsPluginTests::SettingsAreTheConvertersKeys() {
     QCOMPARE(categories.count("Debugging"), 4);
     QCOMPARE(categories.count("Migration Content"), 5);
     QCOMPARE(settings.FileDownloadTimeout(), 600);
+    QVERIFY(settings.IgnoreDefaultVendorBranch());
     QCOMPARE(QString::fromStdString(properties[9].Name), QString("SkipAnalysis"));
 
     // The plug-in's columns: branch and line endings.
