@@ -220,8 +220,10 @@ bool DependencyChecker::CheckConverterDependenciesById(const std::string& conver
     if (converterId == StarBaseConverter) {
         return CheckStarBase(message);
     }
-    return converterId == PerforceConverter || converterId == SubversionConverter ||
-           converterId == TfsConverter;
+    if (converterId == PerforceConverter) {
+        return CheckPerforce(message);
+    }
+    return converterId == SubversionConverter || converterId == TfsConverter;
 }
 
 bool DependencyChecker::CheckCvs(std::string& message, std::optional<std::string>& address) const {
@@ -253,6 +255,17 @@ bool DependencyChecker::CheckStarBase(std::string& message) const {
         return true;
     }
     message = Format(DependencyErrors::StarBaseSDKMissing(), StarBaseLabel);
+    return false;
+}
+
+// No Perforce client exists here: without one on PATH the converter could not run, so the check
+// says so instead of passing.
+bool DependencyChecker::CheckPerforce(std::string& message) const {
+    std::string path;
+    if (FindExecutable(PerforceClientFile, m_environment.SearchPath, path)) {
+        return true;
+    }
+    message = DependencyErrors::PerforcePerforceExecutableMissing();
     return false;
 }
 

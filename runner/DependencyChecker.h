@@ -42,6 +42,7 @@ public:
     LibraryIdentity StarTeamSdk{"libvantrel_starteam", ""};
     std::string CvsExecutable = "cvs";
     std::string StarBaseSdkFile = "starbase-sdk";
+    std::string PerforceClientFile = "p4";
 
     static constexpr const char* TfsClientLabel = "The TFS client library";
     static constexpr const char* StarTeamLabel = "The StarTeam SDK";
@@ -87,6 +88,7 @@ private:
     bool CheckCvs(std::string& message, std::optional<std::string>& address) const;
     bool CheckStarTeam(std::string& message, std::optional<std::string>& address) const;
     bool CheckStarBase(std::string& message) const;
+    bool CheckPerforce(std::string& message) const;
 
     Environment m_environment;
 };

@@ -28,7 +28,10 @@ VANTREL_DEPENDENCY_TEXT(StarTeamSDKPathNotInstalled,
 VANTREL_DEPENDENCY_TEXT(StarBaseSDKMissing,
                         "{0} was not found in any folder of PATH; no StarBase client is available on this "
                         "system.")
-VANTREL_DEPENDENCY_TEXT(PerforcePerforceExecutableMissing, "The Perforce command-line client was not found.")
+VANTREL_DEPENDENCY_TEXT(
+    PerforcePerforceExecutableMissing,
+    "The Perforce command-line client (p4) was not found in any folder of PATH; no Perforce "
+    "client is installed on this system.")
 
 #undef VANTREL_DEPENDENCY_TEXT
 

@@ -128,6 +128,8 @@ TEST_F(DependencyCheckerTest, ConvertersAreCheckedByTheirIdAgainstAFakePath) {
     Program(withCvs + "/cvs");
     const std::string withStarBase = Folder("with-starbase");
     Program(withStarBase + "/starbase-sdk");
+    const std::string withP4 = Folder("with-p4");
+    Program(withP4 + "/p4");
     const std::string empty = Folder("empty");
 
     struct Case {
@@ -146,9 +148,11 @@ TEST_F(DependencyCheckerTest, ConvertersAreCheckedByTheirIdAgainstAFakePath) {
         {"StarBase missing: no address", "StarBase", withCvs, false,
          core::ReplaceAll(DependencyErrors::StarBaseSDKMissing(), "{0}", DependencyChecker::StarBaseLabel),
          std::nullopt},
+        {"Perforce with its client on the path", "Perforce", withP4, true, "", std::nullopt},
+        {"Perforce without its client: not installed", "Perforce", withCvs, false,
+         DependencyErrors::PerforcePerforceExecutableMissing(), std::nullopt},
         {"Subversion needs nothing more", "Subversion", empty, true, "", std::nullopt},
         {"TFS needs nothing more", "TFS", empty, true, "", std::nullopt},
-        {"Perforce passes and never reports its key", "Perforce", empty, true, "", std::nullopt},
         {"an unknown converter fails silently", "Git", withCvs, false, "", std::nullopt},
         {"ids compare exactly", "cvs", withCvs, false, "", std::nullopt},
     };
