@@ -1,5 +1,7 @@
 #include "support/HistoryExportForm.h"
 
+#include "support/FormControls.h"
+
 #include "configuration/common/ControlLayout.h"
 #include "configuration/common/ResourceStrings.h"
 #include "converters/tfs/TFSProvider.h"
@@ -36,26 +38,14 @@
 
 namespace vantrel::support {
 
+using namespace form;
+
 namespace {
 
 constexpr const char* TfsFactoryClass = "TFSProviderFactory";
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Information) {
-    core::UserPrompt::Current()->ShowMessage(HistoryExportForm::Title, text, level);
-}
-
-std::string Format(const char* pattern, std::initializer_list<std::string> values) {
-    return configuration::ResourceStrings::Format(pattern, values);
-}
-
-QPushButton* Button(QWidget* parent, const char* text, QRect geometry) {
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(geometry);
-    return button;
+    form::ShowMessage(HistoryExportForm::Title, text, level);
 }
 
 void WriteEntry(pugi::xml_node parent, const HistoryEntry& entry) {

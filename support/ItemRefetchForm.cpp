@@ -1,5 +1,7 @@
 #include "support/ItemRefetchForm.h"
 
+#include "support/FormControls.h"
+
 #include "configuration/common/ControlLayout.h"
 #include "configuration/common/ResourceStrings.h"
 #include "framework/CommonProvider.h"
@@ -29,31 +31,12 @@
 
 namespace vantrel::support {
 
+using namespace form;
+
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Information) {
-    core::UserPrompt::Current()->ShowMessage(ItemRefetchForm::Title, text, level);
-}
-
-std::string Format(const char* pattern, std::initializer_list<std::string> values) {
-    return configuration::ResourceStrings::Format(pattern, values);
-}
-
-QLineEdit* Box(QWidget* parent, const char* name, QRect geometry) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, QRect geometry) {
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(geometry);
-    return button;
+    form::ShowMessage(ItemRefetchForm::Title, text, level);
 }
 
 constexpr int BoxHeight = 24;
@@ -77,10 +60,10 @@ ItemRefetchForm::ItemRefetchForm(const std::string& configurationPath) {
     m_sessions->setEditable(false);
     m_sessions->setGeometry(110, 12, 291, BoxHeight);
     (new QLabel("Target path:", this))->setGeometry(12, 43, 95, 20);
-    m_target = Box(this, "targetPath", {110, 40, 291, BoxHeight});
+    m_target = Field(this, "targetPath", {110, 40, 291, BoxHeight});
     (new QLabel("Output folder:", this))->setGeometry(12, 71, 95, 20);
-    m_output = Box(this, "outputFolder", {110, 68, 291, BoxHeight});
-    m_status = Box(this, "status", {12, 98, 389, BoxHeight});
+    m_output = Field(this, "outputFolder", {110, 68, 291, BoxHeight});
+    m_status = Field(this, "status", {12, 98, 389, BoxHeight});
     m_status->setReadOnly(true);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("progress");

@@ -1,5 +1,7 @@
 #include "support/LabelCompareForm.h"
 
+#include "support/FormControls.h"
+
 #include "configuration/common/ResourceStrings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserPrompt.h"
@@ -23,35 +25,12 @@
 
 namespace vantrel::support {
 
+using namespace form;
+
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Information) {
-    core::UserPrompt::Current()->ShowMessage(LabelCompareForm::Title, text, level);
-}
-
-std::string Format(const char* pattern, std::initializer_list<std::string> values) {
-    return configuration::ResourceStrings::Format(pattern, values);
-}
-
-QLineEdit* Field(QWidget* parent, const char* name, QRect geometry) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setGeometry(geometry);
-    return field;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, QRect geometry) {
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(geometry);
-    return button;
-}
-
-void Label(QWidget* parent, const char* text, QRect geometry) {
-    (new QLabel(text, parent))->setGeometry(geometry);
+    form::ShowMessage(LabelCompareForm::Title, text, level);
 }
 
 // A result row sorts by its hidden server path as the server orders paths.

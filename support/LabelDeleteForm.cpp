@@ -1,5 +1,7 @@
 #include "support/LabelDeleteForm.h"
 
+#include "support/FormControls.h"
+
 #include "configuration/common/ResourceStrings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserPrompt.h"
@@ -22,18 +24,12 @@
 
 namespace vantrel::support {
 
+using namespace form;
+
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Information) {
-    core::UserPrompt::Current()->ShowMessage(LabelDeleteForm::Title, text, level);
-}
-
-std::string Format(const char* pattern, std::initializer_list<std::string> values) {
-    return configuration::ResourceStrings::Format(pattern, values);
+    form::ShowMessage(LabelDeleteForm::Title, text, level);
 }
 
 // What a deletion run did: the names deleted, in order, and the first failure.

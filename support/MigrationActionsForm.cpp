@@ -1,5 +1,7 @@
 #include "support/MigrationActionsForm.h"
 
+#include "support/FormControls.h"
+
 #include "configuration/common/ControlLayout.h"
 #include "platform/core/Files.h"
 #include "platform/core/UserPrompt.h"
@@ -34,6 +36,7 @@ namespace vantrel::support {
 namespace S = toolkit::Statements;
 using toolkit::ActionState;
 using toolkit::SqlParameter;
+using namespace form;
 
 namespace {
 
@@ -42,12 +45,8 @@ constexpr const char* Title = "Migration actions";
 // The export reads every action of a group, which may take long on a large database.
 constexpr std::chrono::seconds ExportTimeout{300};
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void Message(const std::string& text, core::PromptLevel level = core::PromptLevel::Information) {
-    core::UserPrompt::Current()->ShowMessage(Title, text, level);
+    form::ShowMessage(Title, text, level);
 }
 
 // The stored UTC time in local time; text that is not such a time as it stands.
@@ -67,15 +66,11 @@ QLineEdit* ReadOnlyField(QWidget* parent, const char* name, QRect geometry) {
     return field;
 }
 
-QPushButton* Button(QWidget* parent, const char* text, QRect geometry) {
-    auto* button = new QPushButton(text, parent);
-    button->setGeometry(geometry);
+// Enter in the fields must not press a button.
+QPushButton* PlainButton(QWidget* parent, const char* text, QRect geometry) {
+    QPushButton* button = form::Button(parent, text, geometry);
     button->setAutoDefault(false);
     return button;
-}
-
-void Label(QWidget* parent, const char* text, QRect geometry) {
-    (new QLabel(text, parent))->setGeometry(geometry);
 }
 
 // The group's four fields, in window order.
@@ -150,14 +145,14 @@ MigrationActionsForm::MigrationActionsForm(const std::string& configurationPath)
     m_search = new QLineEdit(this);
     m_search->setObjectName("search");
     m_search->setGeometry(96, 172, 240, 24);
-    m_find = Button(this, "Search", {344, 171, 80, 26});
-    m_current = Button(this, "Current", {432, 171, 80, 26});
-    m_back = Button(this, "< Back", {520, 171, 80, 26});
-    m_forward = Button(this, "Forward >", {608, 171, 80, 26});
-    m_setNoMapping = Button(this, "Set NoWorkspaceMapping", {12, 205, 180, 26});
-    m_setDefault = Button(this, "Set Default", {200, 205, 110, 26});
-    m_export = Button(this, "Export...", {318, 205, 90, 26});
-    m_reset = Button(this, "Reset session...", {416, 205, 130, 26});
+    m_find = PlainButton(this, "Search", {344, 171, 80, 26});
+    m_current = PlainButton(this, "Current", {432, 171, 80, 26});
+    m_back = PlainButton(this, "< Back", {520, 171, 80, 26});
+    m_forward = PlainButton(this, "Forward >", {608, 171, 80, 26});
+    m_setNoMapping = PlainButton(this, "Set NoWorkspaceMapping", {12, 205, 180, 26});
+    m_setDefault = PlainButton(this, "Set Default", {200, 205, 110, 26});
+    m_export = PlainButton(this, "Export...", {318, 205, 90, 26});
+    m_reset = PlainButton(this, "Reset session...", {416, 205, 130, 26});
 
     m_actions = new QTreeWidget(this);
     m_actions->setObjectName("actions");
