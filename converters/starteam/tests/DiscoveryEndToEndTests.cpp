@@ -11,19 +11,9 @@
 namespace vantrel::converters::starteam {
 namespace {
 
+using testing::MapUsers;
 using testing::MigrationOptions;
 using testing::StarTeamMigration;
-
-void MapUsers(StarTeamMigration& migration) {
-    core::WriteFileAtomically(
-        migration.Path() + "/" + StarTeamMigration::SessionId + ".users.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<UserMappings>\n"
-        "  <User Name=\"Ann Author\" MappedName=\"ann\" OldMappedName=\"\" Validate=\"True\" "
-        "Changed=\"False\" />\n"
-        "  <User Name=\"Bob Builder\" MappedName=\"bob\" OldMappedName=\"\" Validate=\"True\" "
-        "Changed=\"False\" />\n</UserMappings>\n",
-        0600);
-}
 
 // The session's message log, for a failure's report.
 std::string Messages(const StarTeamMigration& migration) {

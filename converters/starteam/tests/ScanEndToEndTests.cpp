@@ -8,20 +8,9 @@
 namespace vantrel::converters::starteam {
 namespace {
 
+using testing::MapUsers;
 using testing::MigrationOptions;
 using testing::StarTeamMigration;
-
-// The fixtures' display names to the target's identities, in the session's user-mapping file.
-void MapUsers(StarTeamMigration& migration) {
-    core::WriteFileAtomically(
-        migration.Path() + "/" + StarTeamMigration::SessionId + ".users.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<UserMappings>\n"
-        "  <User Name=\"Ann Author\" MappedName=\"ann\" OldMappedName=\"\" Validate=\"True\" "
-        "Changed=\"False\" />\n"
-        "  <User Name=\"Bob Builder\" MappedName=\"bob\" OldMappedName=\"\" Validate=\"True\" "
-        "Changed=\"False\" />\n</UserMappings>\n",
-        0600);
-}
 
 struct Store {
     const char* Fixture;
