@@ -23,6 +23,7 @@
 #include "configuration/program/cvs/CVSSessionSettings.h"
 #include "converters/cvs/CVSProvider.h"
 #include "converters/cvs/ResourceStrings.h"
+#include "platform/core/Files.h"
 #include "platform/core/ScriptedUserPrompt.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/PluginLoader.h"
@@ -33,6 +34,8 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #pragma pop_macro("slots")
+
+#include "PluginTestSupport.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,25 +53,10 @@ using configuration::testing::ModalDriver;
 using vantrel::converters::cvs::test::CvsMigration;
 using vantrel::converters::cvs::test::EngineModule;
 
+using configuration::testing::Shown;
+using core::ReadFile;
+
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
 
 void Screenshot(QWidget* widget, const char* name) {
     widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" + name);

@@ -21,6 +21,9 @@
 #include "platform/starteam/tests/TestServer.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 
+#include "PluginTestSupport.h"
+#include "platform/core/Files.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -42,25 +45,10 @@ using starteam::ViewSpec;
 using starteam::ViewType;
 using starteam::testing::TestServer;
 
+using configuration::testing::Shown;
+using core::ReadFile;
+
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
 
 void Screenshot(QWidget* widget, const QString& name) {
     QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +

@@ -25,6 +25,8 @@
 #include "converters/starteam/tests/StarTeamMigrationTestSupport.h"
 #pragma pop_macro("slots")
 
+#include "PluginTestSupport.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -37,20 +39,7 @@ using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 using converters::starteam::testing::StarTeamMigration;
 
-namespace {
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+using configuration::testing::Shown;
 
 class StarTeamRunTests : public QObject {
     Q_OBJECT

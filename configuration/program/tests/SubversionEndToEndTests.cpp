@@ -22,6 +22,8 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 
+#include "PluginTestSupport.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,18 +40,9 @@ using converters::subversion::test::SvnMigration;
 using converters::subversion::test::SvnSessionOptions;
 using svn::test::DumpWriter;
 
-namespace {
+using configuration::testing::Shown;
 
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
+namespace {
 
 void Rev(DumpWriter& dump, int number, const std::string& log) {
     dump.Revision(number, number % 2 ? "alice" : "bob", DumpWriter::DateOf(number), log);

@@ -17,6 +17,9 @@
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/PluginLoader.h"
 
+#include "PluginTestSupport.h"
+#include "platform/core/Files.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,25 +35,10 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 
+using configuration::testing::Shown;
+using core::ReadFile;
+
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
 
 std::string SessionXml(const std::string& source) {
     return "<Migration><VC><Sessions><Session Id=\"svn\"><Settings/>" + source +

@@ -25,6 +25,8 @@
 #include "converters/tfs/tests/TfsMigrationTestSupport.h"
 #pragma pop_macro("slots")
 
+#include "PluginTestSupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -43,28 +45,13 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 
+using configuration::testing::Shown;
+using core::ReadFile;
+
 namespace {
 
 std::string TfsFixture(const std::string& name) {
     return std::string(VANTREL_SOURCE_DIR) + "/converters/tfs/tests/fixtures/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-template <class Page> Page* Shown(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
 }
 
 ModalDriver::Answer PickCollection(const std::string& location) {
