@@ -26,8 +26,8 @@ VANTREL_DEPENDENCY_TEXT(StarTeamJSharpIncorrectVersion,
 VANTREL_DEPENDENCY_TEXT(StarTeamSDKPathNotInstalled,
                         "The native part of {0} was not found in any folder of PATH.")
 VANTREL_DEPENDENCY_TEXT(StarBaseSDKMissing,
-                        "{0} was not found in any folder of PATH; no StarBase client is available on this "
-                        "system.")
+                        "{0} is not installed: its file was not found in any folder of PATH, and this system "
+                        "delivers no StarBase client.")
 VANTREL_DEPENDENCY_TEXT(
     PerforcePerforceExecutableMissing,
     "The Perforce command-line client (p4) was not found in any folder of PATH; no Perforce "

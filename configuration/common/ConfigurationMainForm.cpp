@@ -173,9 +173,11 @@ void ConfigurationMainForm::EnsureConverterReady(ConverterConfiguration& plugin)
                 }
             }
         } else {
-            // A file that is no plug-in of ours leaves the checker without words; name the file.
-            Message(message.empty() ? ResourceStrings::Format(ResourceStrings::NotAPlugIn(), {file})
-                                    : message,
+            // A missing file, or one that is no plug-in of ours, leaves the checker without words;
+            // name the file, and say which of the two it is.
+            const std::string& text = plugin.IsInstalled() ? ResourceStrings::NotAPlugIn()
+                                                           : ResourceStrings::ConverterNotInstalled();
+            Message(message.empty() ? ResourceStrings::Format(text, {file}) : message,
                     core::PromptLevel::Warning, ResourceStrings::DependencyCaption());
         }
     }

@@ -58,6 +58,9 @@ VANTREL_RESOURCE_TEXT(RunInProgress, "A migration is running. Wait until it ends
 VANTREL_RESOURCE_TEXT(DownloadQuestion, "Open the download page now?")
 VANTREL_RESOURCE_TEXT(DownloadOpenFailed, "The download page could not be opened. Its address is {0}")
 VANTREL_RESOURCE_TEXT(NotAPlugIn, "The file {0} is not a converter plug-in of this system.")
+VANTREL_RESOURCE_TEXT(ConverterNotInstalled,
+                      "The converter of these sessions is not installed (no file {0}): they can be edited, "
+                      "but not browsed or run.")
 VANTREL_RESOURCE_TEXT(DependencyCaption, "Missing client software")
 VANTREL_RESOURCE_TEXT(FileFilter, "Migration configurations (*.xml);;All files (*)")
 VANTREL_RESOURCE_TEXT(AboutDescription,

@@ -50,6 +50,7 @@ public:
     static const std::string& DownloadOpenFailed();
     // {0} = the file.
     static const std::string& NotAPlugIn();
+    static const std::string& ConverterNotInstalled();
     static const std::string& DependencyCaption();
     static const std::string& FileFilter();
     static const std::string& AboutDescription();

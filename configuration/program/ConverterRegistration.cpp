@@ -4,6 +4,7 @@
 #include "configuration/program/cvs/CVSConverterConfiguration.h"
 #include "configuration/program/perforce/PerforceConverterConfiguration.h"
 #include "configuration/program/starbase/StarBaseConverterConfiguration.h"
+#include "configuration/program/starbase/StarBaseProductClient.h"
 #include "configuration/program/starteam/StarTeamConverterConfiguration.h"
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 #include "configuration/program/tfs/TFSConverterConfiguration.h"
@@ -32,7 +33,9 @@ void RegisterConverters(configuration::ConfigurationMainForm& window,
     window.RegisterConverter(std::make_unique<CVSConverterConfiguration>(converterFolders));
     window.RegisterConverter(std::make_unique<PerforceConverterConfiguration>(converterFolders));
     window.RegisterConverter(std::make_unique<StarTeamConverterConfiguration>(converterFolders));
-    window.RegisterConverter(std::make_unique<StarBaseConverterConfiguration>(converterFolders));
+    // No StarBase client exists here: its factory says so wherever the browser would need it.
+    window.RegisterConverter(std::make_unique<StarBaseConverterConfiguration>(
+        std::make_shared<starbase::StarBaseProductServerFactory>(), converterFolders));
     window.RegisterConverter(std::make_unique<SVNConverterConfiguration>(converterFolders));
     window.RegisterConverter(std::make_unique<TFSConverterConfiguration>(converterFolders));
 }

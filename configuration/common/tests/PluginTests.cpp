@@ -1,6 +1,8 @@
 // Registering converter plug-ins and checking their client software.
 #include "WindowFixture.h"
 
+#include "configuration/common/ResourceStrings.h"
+#include "platform/core/Files.h"
 #include "runner/DependencyChecker.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@ private slots:
     void MissingClientAsksAboutTheDownload_data();
     void MissingClientAsksAboutTheDownload();
     void FileThatIsNoPluginIsNamed();
+    void PresentFileThatIsNoPluginIsNamed();
     void FailingTfsClientCheckLeavesExitAndAbout();
     void DependencyCheckRunsOncePerPlugin();
 };
@@ -119,6 +122,24 @@ void PluginTests::FileThatIsNoPluginIsNamed() {
     QCOMPARE(fixture.Driver.Messages().size(), 1);
     QVERIFY2(fixture.Driver.Messages().front().contains("libvantrel_missing_converter.so"),
              qPrintable(fixture.Driver.Messages().front()));
+    // A file that does not exist is a converter that is not installed; one that exists but
+    // exports no converter id is no plug-in of ours.
+    QVERIFY2(fixture.Driver.Messages().front().contains("not installed"),
+             qPrintable(fixture.Driver.Messages().front()));
+}
+
+void PluginTests::PresentFileThatIsNoPluginIsNamed() {
+    WindowFixture fixture;
+    const std::string odd = fixture.PathIn("libvantrel_odd_converter.so");
+    core::WriteFileAtomically(odd, "not a library", 0644);
+    fixture.Window->RegisterConverter(std::make_unique<TestConverterConfiguration>(
+        TestConverterTexts{odd, "Odd", "OddProviderFactory", "vantrel_odd_converter", "OddProvider"}));
+    fixture.Driver.Then(FillNewSession(1, "odd"));
+    fixture.Driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    fixture.Window->NewAction()->trigger();
+    QVERIFY(fixture.Driver.WaitUntilDone());
+    QCOMPARE(fixture.Driver.Messages(), QStringList{QString::fromStdString(
+                                            ResourceStrings::Format(ResourceStrings::NotAPlugIn(), {odd}))});
 }
 
 void PluginTests::FailingTfsClientCheckLeavesExitAndAbout() {

@@ -1,23 +1,47 @@
 #pragma once
 
-#include "configuration/program/shared/FolderOnlyConverterConfiguration.h"
+#include "configuration/program/shared/PatternConverterConfiguration.h"
 
 namespace vantrel::setwright {
 
-// The plug-in for sessions of the StarBase converter.
-class StarBaseConverterConfiguration : public FolderOnlyConverterConfiguration {
-public:
-    explicit StarBaseConverterConfiguration(std::vector<std::string> converterFolders = {})
-        : FolderOnlyConverterConfiguration({"libvantrel_converter_starbase.so", "StarBase",
-                                            "StarBaseProviderFactory", "vantrel_converter_starbase",
-                                            "StarBaseProvider"},
-                                           {true, "View", false}, std::move(converterFolders)) {}
+namespace starbase {
+class StServerFactory;
+}
 
-    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override {
-        auto copy = std::make_unique<StarBaseConverterConfiguration>(ConverterFolders());
-        CopyStateTo(*copy);
-        return copy;
-    }
+class StarBaseConnectionPage;
+class StarBaseRepositoryBrowser;
+
+// The plug-in for sessions of the StarBase converter: server, port, project (chosen from the
+// server's list), credentials and the two folders, the StarBase settings, and the folder
+// mappings with the view as their branch, browsed through the StarBase client the factory makes,
+// with the view mapping dialog. The converter is not part of this system; the program gives the
+// factory that reports the client as not installed.
+class StarBaseConverterConfiguration : public PatternConverterConfiguration {
+public:
+    explicit StarBaseConverterConfiguration(std::shared_ptr<starbase::StServerFactory> factory,
+                                            std::vector<std::string> converterFolders = {});
+
+    std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override;
+    StarBaseConnectionPage* SourcePage() const;
+
+    static constexpr const char* BranchColumnText = "View";
+
+protected:
+    configuration::ConfigurationPage* MakeConnectionPage() override;
+    std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
+    std::shared_ptr<configuration::RepositoryBrowser> MakeSourceBrowser() override;
+    bool ShowBranchColumn() const override { return true; }
+    std::string BranchColumnTitle() const override { return BranchColumnText; }
+    bool ShowLineEndings() const override { return false; }
+    void AttachBranchPage(std::shared_ptr<configuration::RepositoryBrowser> source,
+                          std::shared_ptr<configuration::RepositoryBrowser> destination,
+                          configuration::FolderMappingsPage* mappings,
+                          std::shared_ptr<configuration::SessionSettings> settings) override;
+
+private:
+    std::shared_ptr<starbase::StServerFactory> m_factory;
+    StarBaseConnectionPage* m_source = nullptr;
+    std::shared_ptr<StarBaseRepositoryBrowser> m_browser;
 };
 
 } // namespace vantrel::setwright
