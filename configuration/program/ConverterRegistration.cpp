@@ -3,6 +3,7 @@
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/program/cvs/CVSConverterConfiguration.h"
 #include "configuration/program/perforce/PerforceConverterConfiguration.h"
+#include "configuration/program/perforce/PerforceProductFactory.h"
 #include "configuration/program/starbase/StarBaseConverterConfiguration.h"
 #include "configuration/program/starbase/StarBaseProductClient.h"
 #include "configuration/program/starteam/StarTeamConverterConfiguration.h"
@@ -31,7 +32,8 @@ void RegisterConverters(configuration::ConfigurationMainForm& window,
         window.SetShowAllConverters(true);
     }
     window.RegisterConverter(std::make_unique<CVSConverterConfiguration>(converterFolders));
-    window.RegisterConverter(std::make_unique<PerforceConverterConfiguration>(converterFolders));
+    window.RegisterConverter(std::make_unique<PerforceConverterConfiguration>(
+        converterFolders, std::make_shared<PerforceProductFactory>()));
     window.RegisterConverter(std::make_unique<StarTeamConverterConfiguration>(converterFolders));
     // No StarBase client exists here: its factory says so wherever the browser would need it.
     window.RegisterConverter(std::make_unique<StarBaseConverterConfiguration>(

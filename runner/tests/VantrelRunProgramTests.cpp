@@ -275,5 +275,52 @@ TEST(VantrelRun, AnswersItsCommandLine) {
     }
 }
 
+TEST(VantrelRun, AConfigurationOfAConverterNotDeliveredFailsAtOnceNamingItsModule) {
+    // Setwright edits sessions of two converters that this system does not deliver; a run of one
+    // stops before anything is opened and says which module is missing.
+    struct Case {
+        const char* Name;
+        const char* Module;
+        const char* Factory;
+        const char* Source;
+    };
+    const Case cases[] = {
+        {"Perforce", "vantrel_converter_perforce", "PerforceProviderFactory",
+         "<Source Server=\"p4\"><Server>p4</Server><Port>1666</Port><Client>ws</Client><Depot>depot</Depot>"
+         "<User>ann</User><Password>Pw-p4-qz</Password></Source>"},
+        {"StarBase", "vantrel_converter_starbase", "StarBaseProviderFactory",
+         "<Source Server=\"sb\"><Server>sb</Server><Port>49201</Port><Project>P</Project><User>ann</User>"
+         "<Password>Pw-sb-qz</Password></Source>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MigrationFolder folder;
+        folder.AddTarget("target");
+        std::string text = core::ReadFile(folder.WriteConfiguration({{"s", folder.Source(), "target"}}));
+        const auto replace = [&text](const std::string& from, const std::string& to) {
+            const auto at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+        replace("vantrel_demo_converter:DemoProviderFactory", std::string(c.Module) + ":" + c.Factory);
+        const auto source = text.find("<Source ");
+        ASSERT_NE(source, std::string::npos);
+        text.replace(source, text.find("/>", source) + 2 - source, c.Source);
+        const std::string config = folder.Path() + "/" + c.Name + ".xml";
+        core::WriteFileAtomically(config, text, 0600);
+
+        const int before = folder.LatestChangeset("target");
+        const auto result = RunProgram({config});
+        EXPECT_NE(result.ExitCode, 0) << result.Combined;
+        EXPECT_NE(result.Combined.find("module '" + std::string(c.Module) + "'"), std::string::npos)
+            << result.Combined;
+        EXPECT_NE(result.Combined.find("was not found"), std::string::npos) << result.Combined;
+        EXPECT_EQ(result.Combined.find("Pw-"), std::string::npos) << result.Combined;
+        // At once: no session ran, so no database and nothing in the target.
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/migration.db"));
+        EXPECT_EQ(folder.LatestChangeset("target"), before);
+    }
+}
+
 } // namespace
 } // namespace vantrel::runner
