@@ -24,6 +24,7 @@
 #include "configuration/program/starbase/StarBaseSessionSettings.h"
 #include "configuration/program/starbase/StarBaseViewMappingPage.h"
 #include "platform/core/Files.h"
+#include "platform/core/Secrets.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "runner/DependencyChecker.h"
 
@@ -153,6 +154,8 @@ private slots:
     void CancelledLogOnEndsAndTheNextOneLogsOnAnew();
     void ViewDialogRefusesEmptyAndOverlappingFolders();
     void FailureWhileGeneratingIsShownAndOkAsks();
+    void CancelStopsGeneratingAndDiscardsTheList();
+    void StoredSessionIsShownAndSavedBack();
     void ProductClientIsNotInstalled();
     void SettingsAreTheConvertersKeys();
 
@@ -198,6 +201,10 @@ void StarBasePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     QVERIFY(page->ChooseProjectButton()->isEnabled());
     QCOMPARE(page->PortBox()->text(), QString(StarBaseConnectionPage::DefaultPort));
     QTest::keyClicks(page->ServerBox(), QString(" ") + FakeStarBase::Address + " ");
+    // A letter, a leading zero and a port above 65535 are refused by the port box.
+    page->PortBox()->clear();
+    QTest::keyClicks(page->PortBox(), "0x492013");
+    QCOMPARE(page->PortBox()->text(), QString("49201"));
     QTest::keyClicks(page->UserBox(), FakeStarBase::User);
     QTest::keyClicks(page->PasswordBox(), FakeStarBase::Password);
     QTest::keyClicks(page->WorkingDirectoryBox(), folder.path() + "/work");
@@ -608,6 +615,69 @@ void StarBasePluginTests::FailureWhileGeneratingIsShownAndOkAsks() {
     QCOMPARE(Describe(rig.Plugin.MappingsPage()->Mappings),
              (QStringList{"Dev:\\Proj -> $/T/views/Dev", "Main:\\Proj -> $/T/main"}));
     QVERIFY(driver.Unexpected().isEmpty());
+}
+
+void StarBasePluginTests::CancelStopsGeneratingAndDiscardsTheList() {
+    auto fake = ThreeViews();
+    fake->HoldLogOn(true);
+    PluginRig rig(fake);
+    StarBaseViewMappingPage* dialog = rig.Dialog;
+    dialog->show();
+    dialog->RootViewFolderBox()->setText("$/T/main");
+    dialog->ViewsParentFolderBox()->setText("$/T/views");
+    QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return fake->LogOnWaiting(); }, 5000));
+    // A second request while the first runs is refused.
+    QVERIFY(!dialog->GenerateButton()->isEnabled());
+    {
+        ModalDriver driver;
+        driver.Then(ModalDriver::Press(QMessageBox::Ok));
+        dialog->Generate();
+        QVERIFY(driver.WaitUntilDone());
+        QCOMPARE(driver.Messages(), QStringList{StarBaseViewMappingPage::BrowserBusyMessage});
+    }
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(WaitForWorker(dialog));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.Plugin.SourcePage()->Browser()->IsBusy(); }, 5000));
+    QVERIFY(dialog->Generated().empty());
+    QVERIFY(rig.Plugin.MappingsPage()->Mappings.empty());
+    // The next Generate logs on anew and runs to its end.
+    fake->HoldLogOn(false);
+    dialog->show();
+    QVERIFY(!dialog->OkButton()->isEnabled());
+    QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
+    QVERIFY(WaitForWorker(dialog));
+    QVERIFY(dialog->Complete());
+    QCOMPARE(int(dialog->Generated().size()), 3);
+}
+
+void StarBasePluginTests::StoredSessionIsShownAndSavedBack() {
+    // A protected password (as another plug-in of this system might have left) is shown as the
+    // password and saved as typed; any other value stands as it is. No port: the default.
+    for (const std::string& stored : {core::ProtectSecret("typed pass"), std::string("plain pass")}) {
+        const std::string xml =
+            "<Migration><Providers/><VC><Sessions><Session Id=\"sb\" "
+            "Provider=\"StarBaseProvider\"><Settings/><Mappings/>"
+            "<Source Server=\"host\"><Server>host</Server><Project>Proj</Project>"
+            "<User>u</User><Password>" +
+            stored + "</Password><Extra>kept</Extra></Source></Session></Sessions></VC></Migration>";
+        pugi::xml_document document;
+        QVERIFY(document.load_string(xml.c_str()));
+        QTabWidget tabs;
+        StarBaseConverterConfiguration plugin(std::make_shared<FakeStarBase>());
+        plugin.LoadSession(document, "sb", &tabs);
+        StarBaseConnectionPage* page = plugin.SourcePage();
+        QCOMPARE(page->PortBox()->text(), QString(StarBaseConnectionPage::DefaultPort));
+        const std::string shown = stored.starts_with("vp1:") ? "typed pass" : stored;
+        QCOMPARE(page->Password(), shown);
+        page->SavePage(document, "sb");
+        const pugi::xml_node source = ConverterConfiguration::FindSession(document, "sb").child("Source");
+        QCOMPARE(std::string(source.child_value("Password")), shown);
+        QCOMPARE(std::string(source.child_value("Port")), std::string("49201"));
+        QCOMPARE(std::string(source.child_value("Extra")), std::string("kept"));
+        QCOMPARE(std::string(source.attribute("Server").value()), std::string("host"));
+    }
 }
 
 void StarBasePluginTests::ProductClientIsNotInstalled() {
