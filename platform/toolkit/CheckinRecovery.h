@@ -11,12 +11,13 @@
 
 namespace vantrel::toolkit {
 
+class ChangeGrouping;
 class DataAccessManager;
 
 // The check-in intent of each session: the last change group whose check-in the engine
-// started, with the token the check-in carries and the fingerprint of its pending changes. The
+// started, with the token the check-in carries and the fingerprint of what it carries. The
 // engine records the intent in the transaction that moves the group to InProgress, before it
-// calls the check-in. While the intent's group is not processed, the intent means "this
+// pends the group's changes. While the intent's group is not processed, the intent means "this
 // check-in may or may not have happened": recovery asks TFS for the token
 // (VersionControlServer::FindChangesetByToken) and either completes the bookkeeping or undoes
 // the workspace and lets the group run again. Once the group is processed (conversion history
@@ -37,7 +38,8 @@ public:
         std::string GroupName;
         // Opaque text stored with the changeset at check-in ("vantrel-checkin:" and a UUID).
         std::string Token;
-        // Digest of the pending changes checked in (kinds, paths, versions, contents).
+        // Digest of the check-in: of the group's actions when recorded before the pends, else of
+        // the pending changes (kinds, paths, versions, contents).
         std::string Fingerprint;
         int ChangeCount = 0;
         std::string CreatedUtc;
@@ -57,6 +59,9 @@ public:
     // The session's intent, if any.
     std::optional<Intent> Find(const std::string& sessionId);
 
+    // The digest of what a group's check-in will carry, known before anything is pended: each
+    // action's stored id, kind, item type, items, versions, label and recursion.
+    static std::string Fingerprint(const ChangeGrouping& group);
     // A fresh token for a check-in.
     static std::string NewToken();
     // The digest of what a check-in of these changes carries: each change's kind, item type,

@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <climits>
+#include <utility>
 
 namespace vantrel::toolkit {
 
@@ -147,8 +148,13 @@ void SourceToTfsMigrationEngine::Run() {
     }
 
     while (true) {
-        m_session.ThrowIfAborted();
-        auto group = m_manager.NextPending();
+        try {
+            m_session.ThrowIfAborted();
+        } catch (...) {
+            WithdrawNextGroup();
+            throw;
+        }
+        auto group = TakeNextGroup();
         if (!group) {
             break;
         }
@@ -158,10 +164,64 @@ void SourceToTfsMigrationEngine::Run() {
                                    std::to_string(m_groupsProcessed) + " change groups processed.");
 }
 
-void SourceToTfsMigrationEngine::MigrateGroup(const std::shared_ptr<ChangeGrouping>& group) {
-    m_session.OnMigratingChangeStarting(
-        ChangeGroupEventArgs("Migrating " + DescribeGroup(*group), group, SystemType::Tfs));
+std::shared_ptr<ChangeGrouping> SourceToTfsMigrationEngine::TakeNextGroup() {
+    if (m_nextGroup) {
+        return std::exchange(m_nextGroup, nullptr);
+    }
+    auto group = m_manager.NextPending();
+    if (group && !HasIntent(*group)) {
+        // Recorded before anything is pended, so a crash at any later point leaves an intent
+        // that recovery settles by the token.
+        DataAccessManager::Transaction transaction(*Database());
+        auto intent = StartGroup(*group);
+        transaction.Commit();
+        m_intent = std::move(intent);
+    }
+    return group;
+}
+
+bool SourceToTfsMigrationEngine::HasIntent(const ChangeGrouping& group) const {
+    return m_intent && group.ChangeGroupId() != 0 && m_intent->ChangeGroupId == group.ChangeGroupId() &&
+           m_intent->GroupName == group.Name();
+}
+
+CheckinRecovery::Intent SourceToTfsMigrationEngine::StartGroup(ChangeGrouping& group) {
+    tfs::WorkspaceCheckInParameters parameters;
+    parameters.CheckinToken = CheckinRecovery::NewToken();
+    RecordCheckinIntent(group, parameters);
+    CheckinRecovery::Intent intent;
+    intent.ChangeGroupId = group.ChangeGroupId();
+    intent.SessionId = SessionIdOf(group);
+    intent.GroupName = group.Name();
+    intent.Token = parameters.CheckinToken;
+    return intent;
+}
+
+void SourceToTfsMigrationEngine::WithdrawNextGroup() {
+    auto next = std::exchange(m_nextGroup, nullptr);
+    if (!next) {
+        return;
+    }
     try {
+        DataAccessManager::Transaction transaction(*Database());
+        Recovery().Forget(SessionIdOf(*next));
+        m_manager.MarkPending(*next);
+        transaction.Commit();
+        m_intent.reset();
+    } catch (const std::exception& error) {
+        // Left InProgress with its intent: the next run's recovery finds its token missing in TFS
+        // and sets it back to Pending.
+        TraceManager::TraceError("Setting " + DescribeGroup(*next) +
+                                 " back to pending failed: " + error.what());
+    }
+}
+
+void SourceToTfsMigrationEngine::MigrateGroup(const std::shared_ptr<ChangeGrouping>& group) {
+    m_completedGroupId = 0;
+    try {
+        // Inside: the group's intent is recorded, so a listener that fails undoes it too.
+        m_session.OnMigratingChangeStarting(
+            ChangeGroupEventArgs("Migrating " + DescribeGroup(*group), group, SystemType::Tfs));
         ProcessChangeGroup(group);
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
@@ -236,26 +296,52 @@ void SourceToTfsMigrationEngine::ProcessChangeGroup(const std::shared_ptr<Change
             when = m_checkinParameters->CheckinDate->ToUtc();
         }
     }
-    CompleteGroup(*group, changeset, when);
+    CompleteGroup(*group, changeset, when, true);
     m_checkinParameters.reset();
 }
 
 void SourceToTfsMigrationEngine::CompleteGroup(ChangeGrouping& group, int changeset,
-                                               const core::DateTime& when) {
+                                               const core::DateTime& when, bool startNext) {
     const std::string sessionId = SessionIdOf(group);
     // History and processed mark commit together: a crash leaves both undone (the intent is
-    // still open, so recovery redoes them) or both done (which settles the intent).
+    // still open, so recovery redoes them) or both done (which settles the intent). The next
+    // group's intent joins them: it replaces this group's only when this group is settled.
     DataAccessManager::Transaction transaction(*Database());
     UpdateConversionHistory(sessionId, group.ChangeGroupId(), group.Name(), changeset, when,
                             static_cast<int>(SystemType::Source), group.Comment(), group.Direction());
     MarkChangeGroupProcessed(group, changeset);
+    std::shared_ptr<ChangeGrouping> next;
+    std::optional<CheckinRecovery::Intent> nextIntent;
+    if (startNext) {
+        try {
+            next = m_manager.NextPending();
+        } catch (const std::exception&) {
+            // A group that cannot be loaded fails as itself when the loop takes it, not as
+            // this group's bookkeeping.
+            next.reset();
+        }
+        if (next && next->ChangeGroupId() != group.ChangeGroupId()) {
+            nextIntent = StartGroup(*next);
+        } else {
+            next.reset();
+        }
+    }
     transaction.Commit();
     ++m_groupsProcessed;
+    m_completedGroupId = group.ChangeGroupId();
+    m_intent = std::move(nextIntent);
+    m_nextGroup = std::move(next);
 }
 
 void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
     m_pendingLabels.clear();
     m_pendingUnlabels.clear();
+    if (group.ChangeGroupId() != 0 && m_completedGroupId == group.ChangeGroupId()) {
+        // The group is processed: only the next group's intent, recorded with it, is undone.
+        WithdrawNextGroup();
+        return;
+    }
+    m_intent.reset();
     auto intent = Recovery().Find(SessionIdOf(group));
     if (intent && (intent->ChangeGroupId != group.ChangeGroupId() || group.ChangeGroupId() == 0)) {
         intent.reset(); // another group's, settled before this group started
@@ -358,10 +444,19 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
             group, nullptr, DescribeGroup(group) + " has no check-in parameters to check in.");
     }
     auto& parameters = *m_checkinParameters;
-    if (parameters.CheckinToken.empty()) {
-        parameters.CheckinToken = CheckinRecovery::NewToken();
+    if (parameters.CheckinToken.empty() && HasIntent(group)) {
+        parameters.CheckinToken = m_intent->Token;
     }
-    RecordCheckinIntent(group, parameters);
+    if (!HasIntent(group) || parameters.CheckinToken != m_intent->Token) {
+        if (parameters.CheckinToken.empty()) {
+            parameters.CheckinToken = CheckinRecovery::NewToken();
+        }
+        DataAccessManager::Transaction transaction(*Database());
+        RecordCheckinIntent(group, parameters);
+        transaction.Commit();
+        m_intent = CheckinRecovery::Intent{
+            group.ChangeGroupId(), SessionIdOf(group), group.Name(), parameters.CheckinToken, {}, 0, {}};
+    }
     try {
         changeset = TargetWorkspace().CheckIn(parameters);
     } catch (const std::exception&) {
@@ -378,15 +473,19 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
 
 void SourceToTfsMigrationEngine::RecordCheckinIntent(ChangeGrouping& group,
                                                      const tfs::WorkspaceCheckInParameters& parameters) {
-    const auto& changes =
-        parameters.PendingChanges.empty() ? TargetWorkspace().GetPendingChanges() : parameters.PendingChanges;
     CheckinRecovery::Intent intent;
     intent.ChangeGroupId = group.ChangeGroupId();
     intent.SessionId = SessionIdOf(group);
     intent.GroupName = group.Name();
     intent.Token = parameters.CheckinToken;
-    intent.Fingerprint = CheckinRecovery::Fingerprint(changes);
-    intent.ChangeCount = static_cast<int>(changes.size());
+    // Before the pends the group's actions say what the check-in will carry.
+    if (parameters.PendingChanges.empty()) {
+        intent.Fingerprint = CheckinRecovery::Fingerprint(group);
+        intent.ChangeCount = static_cast<int>(group.Actions().size());
+    } else {
+        intent.Fingerprint = CheckinRecovery::Fingerprint(parameters.PendingChanges);
+        intent.ChangeCount = static_cast<int>(parameters.PendingChanges.size());
+    }
     DataAccessManager::Transaction transaction(*Database());
     Recovery().Record(intent);
     m_manager.MarkInProgress(group);
@@ -677,7 +776,7 @@ void SourceToTfsMigrationEngine::RecoverInterruptedCheckins() {
         m_session.OnMigratingChangeStarting(
             ChangeGroupEventArgs("Recording " + DescribeGroup(*group), group, SystemType::Tfs));
         const auto checkedIn = server.GetChangeset(*changeset, false);
-        CompleteGroup(*group, *changeset, checkedIn.CreationDate);
+        CompleteGroup(*group, *changeset, checkedIn.CreationDate, false);
         m_session.OnMigratingChangeComplete(
             ChangeGroupEventArgs("Recorded " + DescribeGroup(*group), group, SystemType::Tfs));
         return;

@@ -14,6 +14,7 @@
 #include "platform/toolkit/MigrationTypes.h"
 #include "platform/toolkit/VersionControlMapping.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,13 @@ inline constexpr const char* BatchSize = "MigrationBatchSize";
 // conversion history before the group is marked processed.
 //
 // A check-in is never made twice and never lost, whatever instant the process dies at: the
-// intent to check in (group id, token, pending-change fingerprint) is stored in the same
-// transaction that moves the group to InProgress, the check-in carries the token, and the
-// conversion history and the processed mark are written in one transaction, which settles the
-// intent. At start, an intent whose group is not processed is settled by asking TFS for its
-// token (see RecoverInterruptedCheckins and docs/engine.md).
+// intent to check in (group id, token, fingerprint of the group's actions) is stored in the
+// same transaction that moves the group to InProgress, before its changes are pended; the
+// check-in carries the token; and the conversion history and the processed mark are written in
+// one transaction, which settles the intent. That transaction also records the next group's
+// intent, so a group costs one commit of the migration database, not two. At start, an intent
+// whose group is not processed is settled by asking TFS for its token (see
+// RecoverInterruptedCheckins and docs/engine.md).
 //
 // Every step is a virtual operation with a sound base behaviour, so that a converter's engine
 // overrides what it needs and calls the base for the rest.
@@ -93,8 +96,9 @@ public:
     // Base: the changes, GetChangeComment, GetChangeOwner; no date (the check-in's own time).
     virtual tfs::WorkspaceCheckInParameters
     CreateCheckinParameters(ChangeGrouping& group, const std::vector<tfs::PendingChange>& changes);
-    // Checks in the parameters CreateCheckinParameters made for the group, after recording the
-    // intent; true with the new changeset.
+    // Checks in the parameters CreateCheckinParameters made for the group with the token of the
+    // group's intent (recorded first when the group has none, or when the parameters carry a
+    // token of their own); true with the new changeset.
     virtual bool Checkin(ChangeGrouping& group, int& changeset);
     // Writes one conversion-history row: session id, change group id, source change id (the
     // group's name), TFS changeset (0 for a group without changes), time (UTC), source
@@ -148,8 +152,10 @@ public:
     // check-in that reached TFS gets its bookkeeping; one that did not has the workspace undone
     // and its group set back to Pending. Run calls it before the first group.
     virtual void RecoverInterruptedCheckins();
-    // Stores the intent and moves the group to InProgress, in one transaction; called by
-    // Checkin just before the TFS call.
+    // Stores the intent to check the group in with the parameters' token and moves the group
+    // to InProgress, in one transaction (that of the group before's completion when there is
+    // one); called before the group's changes are pended, and by Checkin when the group has no
+    // intent with the parameters' token yet.
     virtual void RecordCheckinIntent(ChangeGrouping& group,
                                      const tfs::WorkspaceCheckInParameters& parameters);
 
@@ -182,7 +188,19 @@ private:
 
     void Dispatch(IMigrationAction& action, BatchingContext& context);
     void MigrateGroup(const std::shared_ptr<ChangeGrouping>& group);
-    void CompleteGroup(ChangeGrouping& group, int changeset, const core::DateTime& when);
+    // History and processed mark in one transaction; with `startNext`, the next pending group
+    // is taken and its intent recorded in the same transaction (kept as m_nextGroup).
+    void CompleteGroup(ChangeGrouping& group, int changeset, const core::DateTime& when, bool startNext);
+    // The group CompleteGroup took, else the manager's next pending one.
+    std::shared_ptr<ChangeGrouping> TakeNextGroup();
+    // Whether the group's intent is recorded (committed) in this run.
+    bool HasIntent(const ChangeGrouping& group) const;
+    // Records the group's intent with a fresh token in the open (or its own) transaction;
+    // returns what was written.
+    CheckinRecovery::Intent StartGroup(ChangeGrouping& group);
+    // Withdraws the intent of the group CompleteGroup took but the run does not migrate (an
+    // abort, a failure after the completion): the group goes back to Pending.
+    void WithdrawNextGroup();
     // After a failed group: undoes what it left and decides whether it stays pending.
     void RollBackGroup(ChangeGrouping& group);
     void ThrowIfItemFailures(const ChangeGrouping& group);
@@ -204,6 +222,12 @@ private:
 
     // The group being migrated.
     std::shared_ptr<ChangeGrouping> m_group;
+    // The committed intent of the group being migrated (or of m_nextGroup).
+    std::optional<CheckinRecovery::Intent> m_intent;
+    // The group whose intent the last completion recorded, not yet taken by the loop.
+    std::shared_ptr<ChangeGrouping> m_nextGroup;
+    // The group whose completion committed last (a failure after it must not undo it).
+    std::int64_t m_completedGroupId = 0;
     std::optional<tfs::WorkspaceCheckInParameters> m_checkinParameters;
     std::vector<ItemFailure> m_itemFailures;
     std::vector<PendingLabel> m_pendingLabels;

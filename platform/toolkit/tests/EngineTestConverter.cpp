@@ -120,6 +120,14 @@ Step ParseStep(const std::string& name) {
 SteppedEngine::SteppedEngine(VersionControlSession& session, ChangeGroupingMananger& manager,
                              std::string group, std::function<void(Step)> hook)
     : TestEngine(session, manager), m_group(std::move(group)), m_hook(std::move(hook)) {
+    // A group starts once its intent is committed (with the completion of the group before it,
+    // when there is one), before anything is pended.
+    m_starting = session.MigratingChangeStarting.Connect(
+        [this](VersionControlSession&, const ChangeGroupEventArgs& e) {
+            if (e.ChangeGroup()) {
+                After(*e.ChangeGroup(), Step::Intent);
+            }
+        });
     m_complete = session.MigratingChangeComplete.Connect(
         [this](VersionControlSession&, const ChangeGroupEventArgs& e) {
             if (e.ChangeGroup()) {
@@ -153,12 +161,6 @@ std::vector<tfs::PendingChange>
 SteppedEngine::ValidatePendingChanges(ChangeGrouping& group, std::vector<tfs::PendingChange> changes) {
     After(group, Step::Download);
     return TestEngine::ValidatePendingChanges(group, std::move(changes));
-}
-
-void SteppedEngine::RecordCheckinIntent(ChangeGrouping& group,
-                                        const tfs::WorkspaceCheckInParameters& parameters) {
-    TestEngine::RecordCheckinIntent(group, parameters);
-    After(group, Step::Intent);
 }
 
 bool SteppedEngine::Checkin(ChangeGrouping& group, int& changeset) {

@@ -75,8 +75,9 @@ public:
     void Branch(IMigrationAction& action, BatchingContext& context) override;
 };
 
-// One step of a group's life at which a test stops the process.
-enum class Step { None, Pend, Download, Intent, Checkin, History, Processed, Complete };
+// One step of a group's life at which a test stops the process, in order. History and
+// Processed lie inside the transaction that also records the next group's intent.
+enum class Step { None, Intent, Pend, Download, Checkin, History, Processed, Complete };
 const char* StepName(Step step);
 Step ParseStep(const std::string& name);
 
@@ -89,8 +90,6 @@ public:
     void InitializeBatchingContext(BatchingContext& context) override;
     std::vector<tfs::PendingChange> ValidatePendingChanges(ChangeGrouping& group,
                                                            std::vector<tfs::PendingChange> changes) override;
-    void RecordCheckinIntent(ChangeGrouping& group,
-                             const tfs::WorkspaceCheckInParameters& parameters) override;
     bool Checkin(ChangeGrouping& group, int& changeset) override;
     void UpdateConversionHistory(const std::string& sessionId, std::int64_t changeGroupId,
                                  const std::string& sourceChangeId, int tfsChangeset,
@@ -102,6 +101,7 @@ private:
     void After(const ChangeGrouping& group, Step step);
     std::string m_group;
     std::function<void(Step)> m_hook;
+    SignalConnection m_starting;
     SignalConnection m_complete;
 };
 

@@ -1,6 +1,6 @@
 // The engine killed with SIGKILL at each step of one group's life, then run again: the target
-// must equal that of an uninterrupted run, changeset for changeset. The killed migration runs
-// in a child process: this test program started again on the child test below.
+// must equal that of an uninterrupted run, changeset for changeset, every change recorded once. The killed
+// migration runs in a child process: this test program started again on the child test below.
 
 #include "EngineTestConverter.h"
 
@@ -150,6 +150,47 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
         const auto resumed = RunChild(folder, Step::None, "");
         ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
 
+        const auto outcome = Inspect(folder);
+        EXPECT_EQ(outcome.Target, s_expected->Target);
+        EXPECT_EQ(outcome.History, s_expected->History);
+        EXPECT_EQ(outcome.Status, s_expected->Status);
+        EXPECT_FALSE(outcome.OpenIntent);
+    }
+}
+
+// One commit completes a group and records the next group's intent. Killed after it, before
+// the next group's check-in (at its start, after its pends, after its downloads): the
+// completed group is recorded once, the next group's check-in is known not to have happened,
+// and the resumed run checks it in once.
+TEST_F(EngineCrashTest, AKillBetweenTheSharedCommitAndTheNextCheckinLosesAndRepeatsNothing) {
+    ASSERT_NE(s_expected, nullptr);
+    for (auto step : {Step::Intent, Step::Pend, Step::Download}) {
+        SCOPED_TRACE(std::string("killed after ") + StepName(step) + " of r3");
+        core::TemporaryFolder scratch;
+        const auto folder = PrepareFolder(scratch.Path() + "/run");
+        const auto killed = RunChild(folder, step, "r3");
+        ASSERT_EQ(killed.Signal, SIGKILL) << killed.Combined;
+        {
+            Migration migration(folder);
+            EXPECT_EQ(migration.StatusOf("r2"), ChangeStatus::Complete);
+            EXPECT_EQ(migration.StatusOf("r3"), ChangeStatus::InProgress);
+            auto rows = migration.Database().GetSqlConnection().Prepare(
+                "SELECT SourceChangeId, TfsChangeset FROM ConversionHistory ORDER BY ConversionId");
+            std::vector<std::pair<std::string, int>> history;
+            while (rows.Step()) {
+                history.emplace_back(rows.ColumnText(0), rows.ColumnInt(1));
+            }
+            ASSERT_EQ(history.size(), 2u);
+            EXPECT_EQ(history.back().first, "r2");
+            EXPECT_EQ(history.back().second, migration.Server().GetLatestChangesetId())
+                << "r2 is the last check-in";
+            const auto intent = CheckinRecovery(DataAccessManager::Current()).Find("engine-test");
+            ASSERT_TRUE(intent);
+            EXPECT_EQ(intent->GroupName, "r3");
+            EXPECT_FALSE(migration.Server().FindChangesetByToken(intent->Token));
+        }
+        const auto resumed = RunChild(folder, Step::None, "");
+        ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
         const auto outcome = Inspect(folder);
         EXPECT_EQ(outcome.Target, s_expected->Target);
         EXPECT_EQ(outcome.History, s_expected->History);

@@ -289,6 +289,8 @@ TEST_F(EngineTest, AnAbortStopsBeforeTheNextGroupAndKeepsWhatWasMigrated) {
     EXPECT_THROW(engine->Run(), MigrationAbortedException);
     EXPECT_EQ(M().StatusOf("r2"), ChangeStatus::Complete);
     EXPECT_EQ(M().StatusOf("r3"), ChangeStatus::Pending);
+    EXPECT_FALSE(CheckinRecovery(DataAccessManager::Current()).Find("engine-test"))
+        << "the intent r2's completion recorded for r3 is withdrawn";
     EXPECT_TRUE(M().Target().Workspace().GetPendingChanges().empty());
 }
 
