@@ -291,6 +291,10 @@ private:
     void AddExternalsChange(const ItemPtr& item, const ItemPtr& after,
                             const std::optional<std::pair<std::string, int>>& before, ItemList& extra);
 
+    // The files at and below folder@revision whose svn:keywords names a location keyword, as
+    // repository paths (SVNKeywordEdits.cpp).
+    std::vector<std::string> LocationKeywordFiles(const std::string& folder, int revision);
+
     // Existence at a revision through the kept session (counted with the info reads).
     bool NodeExists(const std::string& path, int revision);
 

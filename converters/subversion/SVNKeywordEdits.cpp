@@ -52,6 +52,25 @@ bool NamesOneOf(const std::string& value, const std::array<std::string_view, N>&
 
 } // namespace
 
+std::vector<std::string> SVNAnalysisEngine::LocationKeywordFiles(const std::string& folder, int revision) {
+    std::vector<svn::PropertyValue> values;
+    SvnGetProperty(folder, revision, KeywordsProperty, svn::Depth::Infinity, values);
+    std::vector<std::string> paths;
+    for (const svn::PropertyValue& value : values) {
+        if (!NamesOneOf(value.Value, LocationKeywords)) {
+            continue;
+        }
+        const std::string& path = value.RepositoryPath;
+        if (path.empty() || path.front() != '/' || (path != folder && !StartsWithFolder(path, folder))) {
+            throw toolkit::MigrationException("The keyword list of " + value.Url + " at revision " +
+                                              std::to_string(revision) + " names no path below " + folder +
+                                              ".");
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
 bool SVNAnalysisEngine::AddKeywordEdits(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra) {
     if (m_ignoreKeywordSubstitution) {
         return false;
@@ -64,32 +83,26 @@ bool SVNAnalysisEngine::AddKeywordEdits(const ChangesetPtr& revision, const Item
     }
     const int r = revision->Revision();
     SetBreadcrumb("keywords", item);
-    std::vector<svn::PropertyValue> values;
+    std::vector<std::string> paths;
     try {
-        SvnGetProperty(item->Name(), r, KeywordsProperty, folder ? svn::Depth::Infinity : svn::Depth::Empty,
-                       values);
+        if (folder) {
+            paths = LocationKeywordFiles(item->Name(), r);
+        } else {
+            std::vector<svn::PropertyValue> values;
+            SvnGetProperty(item->Name(), r, KeywordsProperty, svn::Depth::Empty, values);
+            if (values.size() == 1 && NamesOneOf(values.front().Value, ExpandedKeywords)) {
+                item->SetChangeKind(kind | CommonChangeKind::Edit);
+                return true;
+            }
+            return false;
+        }
     } catch (const svn::SvnNotFoundException&) {
         // Not there at this revision: nothing to expand. Every other failure fails the revision,
         // since passing over it would leave a file with the wrong text.
         return false;
     }
-    if (!folder) {
-        if (values.size() == 1 && NamesOneOf(values.front().Value, ExpandedKeywords)) {
-            item->SetChangeKind(kind | CommonChangeKind::Edit);
-            return true;
-        }
-        return false;
-    }
     bool made = false;
-    for (const svn::PropertyValue& value : values) {
-        if (!NamesOneOf(value.Value, LocationKeywords)) {
-            continue;
-        }
-        if (value.RepositoryPath.empty() || value.RepositoryPath.front() != '/') {
-            throw toolkit::MigrationException("The keyword list of " + value.Url + " at revision " +
-                                              std::to_string(r) + " names no path of the repository.");
-        }
-        const std::string& path = value.RepositoryPath;
+    for (const std::string& path : paths) {
         if (!IsMapped(path) || GetItemType(path, r) != CommonItemType::File) {
             continue;
         }

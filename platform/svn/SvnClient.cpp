@@ -229,6 +229,8 @@ std::vector<DiffSummaryEntry> SvnClient::GetDiffSummary(const std::string& url1,
 std::vector<PropertyValue> SvnClient::GetProperty(const std::string& url, Revision revision,
                                                   const std::string& name, Depth depth) {
     std::string canonical = CanonicalUrl(url);
+    if (depth == Depth::Empty)
+        return GetOwnProperty(canonical, revision, name);
     std::string root = m_context->KnownRootOf(canonical);
     if (root.empty())
         root = GetRepositoryIdentity(canonical).RootUrl;
@@ -258,6 +260,43 @@ std::vector<PropertyValue> SvnClient::GetProperty(const std::string& url, Revisi
         return detail::RepositoryPathLess(a.RepositoryPath, b.RepositoryPath);
     });
     return values;
+}
+
+std::vector<PropertyValue> SvnClient::GetOwnProperty(const std::string& canonical, Revision revision,
+                                                     const std::string& name) {
+    m_context->BeginRequest();
+    // Through the kept session: the analysis reads one node's property for many nodes in a row,
+    // and the client's property read opens a session (a log-in) for each.
+    return m_context->WithSession(canonical, [&](detail::RaSession& session) {
+        const std::string what = "reading the property " + name + " of " + At(canonical, revision);
+        const svn_revnum_t number = detail::ToRevnum(revision);
+        Pool pool;
+        svn_node_kind_t kind = svn_node_none;
+        Finish(*m_context, svn_ra_check_path(session.Get(), "", number, &kind, pool), what);
+        if (kind == svn_node_none)
+            Finish(*m_context,
+                   svn_error_createf(SVN_ERR_FS_NOT_FOUND, nullptr, "'%s' does not exist", canonical.c_str()),
+                   what);
+        apr_hash_t* props = nullptr;
+        if (kind == svn_node_dir)
+            Finish(*m_context, svn_ra_get_dir2(session.Get(), nullptr, nullptr, &props, "", number, 0, pool),
+                   what);
+        else
+            Finish(*m_context, svn_ra_get_file(session.Get(), "", number, nullptr, nullptr, &props, pool),
+                   what);
+        std::vector<PropertyValue> values;
+        const auto* value =
+            props ? static_cast<const svn_string_t*>(svn_hash_gets(props, name.c_str())) : nullptr;
+        if (value != nullptr) {
+            PropertyValue entry;
+            entry.Url = canonical;
+            const char* relative = svn_uri_skip_ancestor(session.RootUrl().c_str(), canonical.c_str(), pool);
+            entry.RepositoryPath = relative ? "/" + std::string(relative) : canonical;
+            entry.Value = CopyString(value);
+            values.push_back(std::move(entry));
+        }
+        return values;
+    });
 }
 
 std::map<std::string, std::string> SvnClient::Cat(const std::string& url, Revision revision,

@@ -81,6 +81,10 @@ public:
                    const CatOptions& options = {});
 
 private:
+    // One node's value, through the kept session.
+    std::vector<PropertyValue> GetOwnProperty(const std::string& canonical, Revision revision,
+                                              const std::string& name);
+
     std::unique_ptr<detail::ClientContext> m_context;
 };
 

@@ -55,14 +55,24 @@ TEST(Classification, ABranchFromAMixedRevisionWorkingCopyBranchesEachPartFromIts
 }
 
 // keywords.dump: url.txt expands HeadURL, rev.txt Rev, id.txt Id and Header; plain.txt names a
-// keyword but has no keyword list.
+// keyword but has no keyword list until revision 5, which also adds new/loc.txt (URL) and takes
+// id.txt's list away; revision 7 deletes new/ and replaces plain.txt by a file without a list.
+// Each branch after the first is read as its difference from the folder read before it.
 TEST(Classification, CopiesOfFilesWithExpandedKeywordsAreEdited) {
     Check("keywords.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
           {{"a folder copy: only the location keywords change",
             2,
             {"2R /branches/b <- /trunk@1", "8 /branches/b/kw/id.txt", "8 /branches/b/kw/url.txt"}},
            {"a file copy", 3, {"10 /trunk/rev-copy.txt <- /trunk/kw/rev.txt@1"}},
-           {"a file move", 4, {"264 /trunk/url2.txt <- /trunk/kw/url.txt@3"}}});
+           {"a file move", 4, {"264 /trunk/url2.txt <- /trunk/kw/url.txt@3"}},
+           {"a later branch: keyword lists added, set on a file, removed from another",
+            6,
+            {"2R /branches/c <- /trunk@5", "8 /branches/c/kw/plain.txt", "8 /branches/c/new/loc.txt",
+             "8 /branches/c/url2.txt"}},
+           {"branches of trunk after a folder and a file with keywords went, and of the first branch",
+            8,
+            {"2R /branches/d <- /trunk@7", "8 /branches/d/url2.txt", "2R /branches/e <- /branches/b@2",
+             "8 /branches/e/kw/id.txt", "8 /branches/e/kw/url.txt"}}});
 }
 
 TEST(Classification, ACopyAndTheDeletionOfItsSourceAreOneRename) {

@@ -346,6 +346,14 @@ TEST_P(SvnClientTest, PropertyValuesAreKeyedByRepositoryPath) {
     EXPECT_EQ(note[0].Value, "docs folder");
 
     EXPECT_TRUE(client.GetProperty(Url("trunk/docs"), Revision::Number(1), "vantrel:note").empty());
+
+    // One node's own value (read through the kept session), for a file and without the value.
+    auto own = client.GetProperty(Url("trunk/kw.txt"), Revision::Number(2), "svn:keywords");
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].RepositoryPath, "/trunk/kw.txt");
+    EXPECT_EQ(own[0].Url, Url("trunk/kw.txt"));
+    EXPECT_EQ(own[0].Value, "Revision Author");
+    EXPECT_TRUE(client.GetProperty(Url("trunk/kw.txt"), Revision::Number(2), "svn:special").empty());
     EXPECT_TRUE(
         client.GetProperty(Url("trunk"), Revision::Number(2), "vantrel:none", Depth::Infinity).empty());
 }
@@ -427,6 +435,12 @@ TEST_P(SvnClientTest, EachFailureRaisesItsClass) {
                    [&] { client.CatToString(Url("trunk/docs/readme.txt"), Revision::Number(6)); });
     expectCategory("property at a missing revision", SvnErrorCategory::NoSuchRevision,
                    [&] { client.GetProperty(Url("trunk"), Revision::Number(100), "svn:keywords"); });
+    expectCategory("property of a missing path", SvnErrorCategory::NotFound, [&] {
+        client.GetProperty(Url("trunk/nothing.txt"), Revision::Number(2), "svn:keywords");
+    });
+    expectCategory("property of a missing path below the tree", SvnErrorCategory::NotFound, [&] {
+        client.GetProperty(Url("trunk/nothing/deeper"), Revision::Number(2), "svn:keywords", Depth::Infinity);
+    });
 }
 
 TEST_P(SvnClientTest, ErrorMessagesNameTheRequestAndKeepLibsvnCodes) {
