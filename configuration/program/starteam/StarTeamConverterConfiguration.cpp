@@ -1,8 +1,12 @@
 #include "configuration/program/starteam/StarTeamConverterConfiguration.h"
 
+#include "configuration/common/PropertyGrid.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamRepositoryBrowser.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
+#include "configuration/program/starteam/StarTeamViewMappingPage.h"
+
+#include <QPushButton>
 
 namespace vantrel::setwright {
 
@@ -40,6 +44,26 @@ std::shared_ptr<RepositoryBrowser> StarTeamConverterConfiguration::MakeSourceBro
     auto browser = std::make_shared<StarTeamRepositoryBrowser>(m_source);
     m_source->SetBrowser(browser);
     return browser;
+}
+
+void StarTeamConverterConfiguration::AttachBranchPage(std::shared_ptr<RepositoryBrowser> source,
+                                                      std::shared_ptr<RepositoryBrowser> destination,
+                                                      FolderMappingsPage* mappings,
+                                                      std::shared_ptr<SessionSettings> settings) {
+    auto browser = std::dynamic_pointer_cast<StarTeamRepositoryBrowser>(source);
+    if (!browser || !mappings) {
+        return;
+    }
+    auto* page = new StarTeamViewMappingPage(std::move(browser), std::move(destination), mappings,
+                                             std::dynamic_pointer_cast<StarTeamSessionSettings>(settings));
+    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
+    mappings->SetExtraForm(page);
+    mappings->ExtraButton()->setText(QObject::tr(ViewsButtonText));
+    // The page switches off a setting the grid shows.
+    if (SessionSettingsPage* settingsPage = SettingsPage()) {
+        QObject::connect(page, &QDialog::accepted, settingsPage,
+                         [grid = settingsPage->Grid()] { grid->RefreshValues(); });
+    }
 }
 
 } // namespace vantrel::setwright
