@@ -134,8 +134,10 @@ bool PerforceRepositoryBrowser::SelectScope() {
     bool changed = false;
     {
         std::lock_guard guard(m_lock);
-        changed = depot != m_lastDepot;
+        // The first depot taken changes nothing: no tree was loaded before it.
+        changed = m_depotTaken && depot != m_lastDepot;
         m_lastDepot = depot;
+        m_depotTaken = true;
     }
     if (changed) {
         // A new depot starts a new connection and a new tree.

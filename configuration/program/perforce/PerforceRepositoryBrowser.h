@@ -89,6 +89,7 @@ private:
     std::string m_lastServer;
     std::uint16_t m_lastPort = 0;
     std::string m_lastDepot;
+    bool m_depotTaken = false;
     std::string m_lastUser;
     std::string m_lastPassword;
     std::string m_lastClient;

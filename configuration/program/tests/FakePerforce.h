@@ -29,6 +29,8 @@ struct FakePerforceServer {
     std::set<std::string> Folders; // as written, "//depot/a@b/c"
     // Set: every log-on fails with this message.
     std::optional<std::string> LogOnFailure;
+    // Set: every command fails with this message.
+    std::optional<std::string> RunFailure;
     // While set, a log-on waits (for at most ten seconds): a test sees the chooser's dialog first.
     std::atomic<bool> LogOnHeld{false};
 
@@ -75,6 +77,9 @@ struct FakePerforceServer {
     PerforceRecordSet Run(const std::string& command, const std::vector<std::string>& arguments) {
         std::lock_guard guard(Lock);
         m_calls.push_back({command, arguments});
+        if (RunFailure) {
+            throw std::runtime_error(*RunFailure);
+        }
         PerforceRecordSet records;
         if (command == "depots" && arguments.empty()) {
             for (const auto& depot : Depots) {

@@ -119,6 +119,8 @@ private slots:
     void ConnectNamesTheMissingField_data();
     void ConnectNamesTheMissingField();
     void RefusedLogOnIsShownAndGivesNoDepotList();
+    void CancelledChoiceLeavesTheDepotAndTheBrowserFree();
+    void FailingListingsReachTheCallerAndNothingIsCached();
     void ChangedDepotOrPasswordLogsOnAgain();
     void TypedPathsReachTheServerEscaped_data();
     void TypedPathsReachTheServerEscaped();
@@ -201,6 +203,14 @@ void PerforcePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     Screenshot(&window, "perforce-settings");
     auto settings = std::dynamic_pointer_cast<setwright::PerforceSessionSettings>(settingsPage->Settings());
     QVERIFY(settings);
+    // The converter's three settings before the common ones, each described.
+    const auto properties = settings->Properties();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(QString::fromStdString(properties[i].Name),
+                 (QStringList{"StartingChangelist", "EndingChangelist", "TruncateCommentEndLineFeed"}[i]));
+        QCOMPARE(QString::fromStdString(properties[i].Category), QString("Migration Content"));
+        QVERIFY(properties[i].Description && !properties[i].Description->empty());
+    }
     settings->SetStartingChangelist(12);
     settings->SetTruncateCommentEndLineFeed(true);
 
@@ -237,10 +247,9 @@ void PerforcePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
 
     const std::string path = folder.path().toStdString() + "/p4.xml";
     driver.Then(ModalDriver::TypePath(QString::fromStdString(path)));
-    // Saving warns about what it cannot check (no destination server here); answered.
-    driver.Then(ModalDriver::Press(QMessageBox::Ok));
     QVERIFY(window.SaveConfiguration());
-    QTest::qWait(100);
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY2(driver.Messages().isEmpty(), qPrintable(driver.Messages().join("\n")));
     QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
 
     // Read back as the framework reads it: the endpoint in the converter's order, the password as
@@ -446,6 +455,46 @@ void PerforcePluginTests::RefusedLogOnIsShownAndGivesNoDepotList() {
     QVERIFY2(names, rig.Browser->ErrorMessage().c_str());
     QCOMPARE(*names, (std::vector<std::string>{"archive", "depot"}));
     QVERIFY(rig.Browser->IsConnected());
+}
+
+void PerforcePluginTests::CancelledChoiceLeavesTheDepotAndTheBrowserFree() {
+    BrowserRig rig;
+    rig.Page.show();
+    rig.Server->LogOnHeld = true;
+    ModalDriver driver;
+    driver.Then([&](QWidget* widget) {
+        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(rig.Page.ChooseDepotButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    // The listing ends after the dialog closed: its result is dropped, nothing is asked.
+    rig.Server->LogOnHeld = false;
+    QVERIFY(QTest::qWaitFor([&] { return !rig.Page.Chooser()->Worker()->IsBusy(); }, 10000));
+    QVERIFY(!rig.Browser->IsBusy());
+    QCOMPARE(rig.Page.DepotBox()->text(), QString("depot"));
+    QVERIFY(driver.Messages().isEmpty());
+    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
+}
+
+void PerforcePluginTests::FailingListingsReachTheCallerAndNothingIsCached() {
+    BrowserRig rig;
+    rig.Server->RunFailure = "the depot table is locked";
+    // The chooser and the tree dialog show the failure; a load that failed leaves nothing behind.
+    QVERIFY_THROWS_EXCEPTION(std::exception, rig.Browser->LoadTopLevelNames());
+    QVERIFY(!rig.Browser->TopLevelNames());
+    QVERIFY(!rig.Browser->IsBusy());
+    QVERIFY_THROWS_EXCEPTION(std::exception, rig.Browser->FindItem("depot", "//depot/src"));
+    QVERIFY(!rig.Browser->ItemTree());
+    QVERIFY(!rig.Browser->IsBusy());
+    QVERIFY(!rig.Browser->TopLevelExists("depot"));
+    QCOMPARE(QString::fromStdString(rig.Browser->ErrorMessage()), QString("the depot table is locked"));
+    // Once the server answers again, the same connection lists.
+    rig.Server->RunFailure.reset();
+    QVERIFY(rig.Browser->LoadTopLevelNames());
+    QVERIFY2(rig.Browser->FindItem("depot", "//depot/src"), rig.Browser->ErrorMessage().c_str());
+    QCOMPARE(rig.Server->LogOns(), 1);
 }
 
 void PerforcePluginTests::ChangedDepotOrPasswordLogsOnAgain() {
