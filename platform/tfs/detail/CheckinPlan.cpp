@@ -7,8 +7,13 @@
 #include "platform/tfs/detail/ItemQueries.h"
 #include "platform/tfs/detail/PathRules.h"
 
+#include "platform/core/detail/FileDescriptor.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::tfs::detail {
 
@@ -30,7 +35,11 @@ ItemState& CheckinPlan::Existing(int itemId) {
     auto found = m_states.find(itemId);
     if (found != m_states.end())
         return found->second;
-    auto item = ItemQueries::ById(m_store, itemId, m_latest);
+    std::optional<Item> item;
+    if (auto known = m_known.find(itemId); known != m_known.end())
+        item = std::move(known->second);
+    else
+        item = ItemQueries::ById(m_store, itemId, m_latest);
     if (!item)
         throw ItemNotFoundException("The item " + std::to_string(itemId) + " no longer exists.");
     ItemState state;
@@ -63,24 +72,38 @@ void CheckinPlan::Mark(ItemState& state, ChangeType bits) {
 }
 
 void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
+    auto missing = [&] {
+        return VersionControlException("The local file " + c.LocalItem + " for the pending change of " +
+                                           c.ServerItem + " does not exist or cannot be read.",
+                                       FailureCodes::LocalItemMissing, c.ServerItem);
+    };
+    if (c.LocalItem.empty())
+        throw missing();
+    // One descriptor for the size and the bytes: every file of every check-in comes here.
+    core::detail::FileDescriptor file(::open(c.LocalItem.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0)
+        throw missing();
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > Store::InlineContentLimit) {
+        // Copied and hashed in blocks when the check-in writes it: never whole in memory.
+        state.Length = static_cast<std::int64_t>(info.st_size);
+        m_largeContents[state.ItemId] = c.LocalItem;
+        m_contents.erase(state.ItemId);
+        return;
+    }
     std::string bytes;
-    try {
-        if (c.LocalItem.empty())
-            throw core::Error("no local file");
-        struct stat info {};
-        if (::stat(c.LocalItem.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<std::size_t>(info.st_size) > Store::InlineContentLimit) {
-            // Copied and hashed in blocks when the check-in writes it: never whole in memory.
-            state.Length = static_cast<std::int64_t>(info.st_size);
-            m_largeContents[state.ItemId] = c.LocalItem;
-            m_contents.erase(state.ItemId);
-            return;
-        }
-        bytes = core::ReadFile(c.LocalItem);
-    } catch (const core::Error&) {
-        throw VersionControlException("The local file " + c.LocalItem + " for the pending change of " +
-                                          c.ServerItem + " does not exist or cannot be read.",
-                                      FailureCodes::LocalItemMissing, c.ServerItem);
+    if (S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw missing();
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
     state.Length = static_cast<std::int64_t>(bytes.size());
     m_largeContents.erase(state.ItemId);
@@ -243,7 +266,10 @@ void CheckinPlan::CheckTree() {
     std::map<std::string, bool> committedFolders; // parent folders looked up once per check-in
     for (auto& [key, id] : livePaths) {
         auto& state = m_states.at(id);
-        if (auto other = ItemQueries::AtPath(m_store, state.Path, m_latest); other && other->ItemId != id) {
+        // An item that was live at this very path holds it already: a path has one live item.
+        bool stays = state.Before && state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) == key;
+        if (auto other = stays ? std::nullopt : ItemQueries::AtPath(m_store, state.Path, m_latest);
+            other && other->ItemId != id) {
             auto moved = m_states.find(other->ItemId);
             bool away = moved != m_states.end() &&
                         (moved->second.DeletionId != 0 || Store::Key(moved->second.Path) != key);

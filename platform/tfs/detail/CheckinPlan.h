@@ -39,6 +39,10 @@ class CheckinPlan {
 public:
     CheckinPlan(Store& store, int latest) : m_store(store), m_latest(latest) {}
 
+    // An item the caller already read at the latest changeset (the check-in's validation reads
+    // every changed item): the plan takes it from here instead of reading it again.
+    void Know(Item item) { m_known.insert_or_assign(item.ItemId, std::move(item)); }
+
     // Applies the changes in an order where each sees the paths the earlier ones made: renames
     // (outer folders first), undeletes, deletes, then new items and content changes. A folder's
     // change reaches every item below it. Contents are read from the workspace files.
@@ -63,6 +67,7 @@ private:
 
     Store& m_store;
     int m_latest;
+    std::map<int, Item> m_known;
     std::map<int, ItemState> m_states;
     std::vector<int> m_order;
     std::vector<MergeRow> m_merges;

@@ -95,6 +95,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
                 return false;
         return true;
     };
+    CheckinPlan plan(store, latest);
     for (const auto& row : rows) {
         const auto& c = row.Change;
         if (VersionControlPath::GetFolderDepth(c.ServerItem) <= 1)
@@ -115,10 +116,11 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
                                                    std::to_string(now->ChangesetId) +
                                                    " after its change was pended.",
                                                FailureCodes::VersionConflict, c.ServerItem);
+            if (now)
+                plan.Know(std::move(*now));
         }
     }
 
-    CheckinPlan plan(store, latest);
     plan.Apply(rows);
     plan.CheckTree();
     auto& states = plan.States();

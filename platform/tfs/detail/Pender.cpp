@@ -181,16 +181,22 @@ int Pender::Add(const std::string& path, bool recursive) {
 
 int Pender::Edit(const std::string& path, RecursionType recursion) {
     std::vector<std::string> targets;
+    // A file named itself (the usual edit) is looked up once: what the first look-up found.
+    std::optional<Item> fileItem;
+    std::optional<PendingRow> filePending;
     int count = Try(RequestType::Edit, [&] {
         auto server = m_ws.ToServerPath(path);
-        auto item = m_ws.ItemAt(server);
-        auto pending = m_ws.PendingAt(server);
+        std::optional<PendingRow> own;
+        auto item = m_ws.ItemAt(server, &own);
+        auto pending = item ? std::nullopt : m_ws.PendingAt(server);
         if (!item && !pending)
             throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound,
                                         server);
         bool folder = item ? item->IsFolder() : pending->Change.ItemType == ItemType::Folder;
         if (!folder) {
             targets.push_back(server);
+            fileItem = std::move(item);
+            filePending = fileItem ? std::move(own) : std::move(pending);
         } else if (recursion != RecursionType::None && item) {
             auto committed = m_ws.CommittedPath(server);
             for (const auto& child : ItemQueries::Below(
@@ -202,10 +208,19 @@ int Pender::Edit(const std::string& path, RecursionType recursion) {
         }
         return 0;
     });
+    const bool known = fileItem || filePending;
     for (const auto& server : targets) {
         count += Try(RequestType::Edit, [&, server = server] {
-            auto item = m_ws.ItemAt(server);
-            auto pending = item ? m_ws.PendingForItem(item->ItemId) : m_ws.PendingAt(server);
+            std::optional<Item> item;
+            std::optional<PendingRow> pending;
+            if (known) {
+                item = std::move(fileItem);
+                pending = std::move(filePending);
+            } else {
+                item = m_ws.ItemAt(server, &pending);
+                if (!item)
+                    pending = m_ws.PendingAt(server);
+            }
             if (!item && !pending)
                 throw ItemNotFoundException("The item " + server + " does not exist.",
                                             FailureCodes::ItemNotFound, server);
@@ -253,12 +268,12 @@ int Pender::Delete(const std::string& path, RecursionType) {
                     rows.push_back(std::move(row));
             return Undo(rows);
         }
-        auto item = m_ws.ItemAt(server);
+        std::optional<PendingRow> pending;
+        auto item = m_ws.ItemAt(server, &pending);
         if (!item)
             throw ItemNotFoundException("The item " + server + " does not exist.", FailureCodes::ItemNotFound,
                                         server);
         CheckTeamProject(server);
-        auto pending = m_ws.PendingForItem(item->ItemId);
         if (pending) {
             auto& c = pending->Change;
             if (c.IsDelete())

@@ -171,14 +171,21 @@ std::vector<PendingRow> WorkspaceData::Pending() {
 }
 
 std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath) {
+    // The path index gives a path's rows (rarely more than one) in pend order; the one to show is
+    // picked here, which spares every pend a sorter.
     static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND server_key = ? "
-                            "ORDER BY (change_type & 32) != 0 AND item_id != 0, id";
+                            " FROM pending WHERE workspace_key = ? AND server_key = ?";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, Store::Key(serverPath));
-    if (q->Step())
-        return ReadRow(*q);
-    return std::nullopt;
+    auto deletesItem = [](const PendingRow& row) { return row.Change.IsDelete() && row.Change.ItemId != 0; };
+    std::optional<PendingRow> best;
+    while (q->Step()) {
+        auto row = ReadRow(*q);
+        if (!best || (deletesItem(*best) && !deletesItem(row)) ||
+            (deletesItem(*best) == deletesItem(row) && row.Change.PendingChangeId < best->Change.PendingChangeId))
+            best = std::move(row);
+    }
+    return best;
 }
 
 std::optional<PendingRow> WorkspaceData::PendingForItem(int itemId) {
@@ -205,8 +212,8 @@ std::vector<PendingRow> WorkspaceData::PendingBelow(const std::string& serverPat
 
 int WorkspaceData::Insert(const PendingRow& row) {
     const auto& c = row.Change;
-    if (c.IsRename())
-        m_renames.reset();
+    if (c.IsRename() || c.IsUndelete())
+        m_folderMoves.reset();
     Cursor q(
         m_store.Sql("INSERT INTO pending(workspace_key, change_type, item_type, server_path, server_key, "
                     "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
@@ -226,7 +233,7 @@ int WorkspaceData::Insert(const PendingRow& row) {
 
 void WorkspaceData::Update(const PendingRow& row) {
     const auto& c = row.Change;
-    m_renames.reset();
+    m_folderMoves.reset();
     Cursor q(m_store.Sql(
         "UPDATE pending SET change_type = ?, item_type = ?, server_path = ?, server_key = ?, "
         "source_path = ?, item_id = ?, version = ?, deletion_id = ?, merge_from = ?, merge_to = ?, "
@@ -246,7 +253,7 @@ void WorkspaceData::Update(const PendingRow& row) {
 }
 
 void WorkspaceData::Remove(int pendingId) {
-    m_renames.reset();
+    m_folderMoves.reset();
     {
         Cursor merges(m_store.Sql("DELETE FROM pending_merges WHERE pending_id = ?"));
         merges->Bind(1, pendingId);
@@ -257,22 +264,21 @@ void WorkspaceData::Remove(int pendingId) {
     q->Step();
 }
 
-const std::vector<PendingRow>& WorkspaceData::FolderRenames() {
-    if (m_renames)
-        return *m_renames;
+const std::vector<PendingRow>& WorkspaceData::FolderMoves() {
+    if (m_folderMoves)
+        return *m_folderMoves;
     // Through the partial index of pending folder moves: every pend looks here, and a scan of the
     // workspace's pending rows would make a large merge or branch, pended an item at a time,
     // quadratic in its size.
     static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND " + PendingFolderMovesWhere +
-                            " AND (change_type & 16) != 0";
+                            " FROM pending WHERE workspace_key = ? AND " + PendingFolderMovesWhere;
     std::vector<PendingRow> rows;
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key);
     while (q->Step())
         rows.push_back(ReadRow(*q));
-    m_renames = std::move(rows);
-    return *m_renames;
+    m_folderMoves = std::move(rows);
+    return *m_folderMoves;
 }
 
 void WorkspaceData::AddMergeSource(int pendingId, int sourceItemId, int from, int to) {
@@ -295,7 +301,7 @@ std::vector<std::tuple<int, int, int>> WorkspaceData::MoreMergeSources(int pendi
 }
 
 void WorkspaceData::RemoveAll() {
-    m_renames.reset();
+    m_folderMoves.reset();
     // Only pending merges have rows there, and the table is empty almost always: one cheap look
     // spares the delete's look-up of every pending id of the workspace.
     bool anyMerges = false;
@@ -317,7 +323,7 @@ void WorkspaceData::RemoveAll() {
 std::string WorkspaceData::CommittedPath(const std::string& path) {
     // Deepest pending folder rename whose target holds the path wins.
     std::optional<PendingRow> best;
-    for (const auto& row : FolderRenames()) {
+    for (const auto& row : FolderMoves()) {
         const auto& c = row.Change;
         if (c.ItemType == ItemType::Folder && c.IsRename() &&
             core::IsServerPathAtOrBelow(path, c.ServerItem) &&
@@ -331,7 +337,7 @@ std::string WorkspaceData::CommittedPath(const std::string& path) {
 
 std::string WorkspaceData::WorkspacePath(const std::string& committedPath) {
     std::optional<PendingRow> best;
-    for (const auto& row : FolderRenames()) {
+    for (const auto& row : FolderMoves()) {
         const auto& c = row.Change;
         if (c.IsRename() && core::IsServerPathAtOrBelow(committedPath, c.SourceServerItem) &&
             (!best || best->Change.SourceServerItem.size() < c.SourceServerItem.size()))
@@ -342,45 +348,43 @@ std::string WorkspaceData::WorkspacePath(const std::string& committedPath) {
     return Rebase(committedPath, best->Change.SourceServerItem, best->Change.ServerItem);
 }
 
-std::optional<Item> WorkspaceData::ItemAt(const std::string& path) {
+std::optional<Item> WorkspaceData::ItemAt(const std::string& path, std::optional<PendingRow>* pending) {
     auto committed = CommittedPath(path);
     auto item = ItemQueries::AtPath(m_store, committed, Latest());
     if (!item)
-        return DeletedChildOfPendingUndelete(path);
+        return DeletedChildOfPendingUndelete(path, pending);
     // The committed item may have moved elsewhere in this workspace (its own rename or a parent's).
     auto own = PendingForItem(item->ItemId);
     auto shown = own ? own->Change.ServerItem : WorkspacePath(item->ServerItem);
     if (!core::ServerPathEquals(shown, path))
         return std::nullopt;
     item->ServerItem = path;
+    if (pending)
+        *pending = std::move(own);
     return item;
 }
 
-std::optional<Item> WorkspaceData::DeletedChildOfPendingUndelete(const std::string& path) {
-    static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND " + PendingFolderMovesWhere +
-                            " AND (change_type & 64) != 0";
-    std::optional<PendingRow> folder;
-    {
-        Cursor q(m_store.Sql(sql));
-        q->Bind(1, m_key);
-        while (q->Step()) {
-            auto row = ReadRow(*q);
-            if (core::IsServerPathAtOrBelow(path, row.Change.ServerItem) &&
-                !core::ServerPathEquals(path, row.Change.ServerItem) &&
-                (!folder || folder->Change.ServerItem.size() < row.Change.ServerItem.size()))
-                folder = std::move(row);
-        }
-    }
+std::optional<Item> WorkspaceData::DeletedChildOfPendingUndelete(const std::string& path,
+                                                                 std::optional<PendingRow>* pending) {
+    const PendingRow* folder = nullptr;
+    for (const auto& row : FolderMoves())
+        if (row.Change.IsUndelete() && core::IsServerPathAtOrBelow(path, row.Change.ServerItem) &&
+            !core::ServerPathEquals(path, row.Change.ServerItem) &&
+            (!folder || folder->Change.ServerItem.size() < row.Change.ServerItem.size()))
+            folder = &row;
     if (!folder)
         return std::nullopt;
-    auto committed = Rebase(path, folder->Change.ServerItem, folder->Change.SourceServerItem);
-    auto item = ItemQueries::AtPath(m_store, committed, Latest(), folder->Change.DeletionId);
+    const auto undelete = folder->Change;
+    auto committed = Rebase(path, undelete.ServerItem, undelete.SourceServerItem);
+    auto item = ItemQueries::AtPath(m_store, committed, Latest(), undelete.DeletionId);
     if (!item)
         return std::nullopt;
-    if (auto own = PendingForItem(item->ItemId); own && !core::ServerPathEquals(own->Change.ServerItem, path))
+    auto own = PendingForItem(item->ItemId);
+    if (own && !core::ServerPathEquals(own->Change.ServerItem, path))
         return std::nullopt;
     item->ServerItem = path;
+    if (pending)
+        *pending = std::move(own);
     return item;
 }
 

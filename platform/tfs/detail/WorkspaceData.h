@@ -62,8 +62,9 @@ public:
     // The workspace's path for a committed path, applying pending folder renames.
     std::string WorkspacePath(const std::string& committedPath);
     // The latest live item the workspace shows at `path` (renames pending taken into account), with
-    // ServerItem set to the workspace path.
-    std::optional<Item> ItemAt(const std::string& path);
+    // ServerItem set to the workspace path. `pending`, when given, receives the item's own pending
+    // change, which the look-up reads anyway (callers would otherwise read it a second time).
+    std::optional<Item> ItemAt(const std::string& path, std::optional<PendingRow>* pending = nullptr);
 
     void SetLocalItem(int itemId, const std::string& localPath, int version);
     void RemoveLocalItem(int itemId);
@@ -72,18 +73,19 @@ public:
 
 private:
     // Both are read many times by one request and change only through this object, so they are
-    // kept for the life of it (one public call).
-    const std::vector<PendingRow>& FolderRenames();
+    // kept for the life of it (one public call). Folder moves: the pending renames and undeletes
+    // of folders.
+    const std::vector<PendingRow>& FolderMoves();
     const std::vector<WorkingFolder>& CachedFolders();
     int Latest();
     // An item below a folder whose undelete is pending: it comes back with the folder, so the
     // workspace shows it.
-    std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path);
+    std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path, std::optional<PendingRow>* pending);
 
     Store& m_store;
     std::string m_name;
     std::string m_key;
-    std::optional<std::vector<PendingRow>> m_renames;
+    std::optional<std::vector<PendingRow>> m_folderMoves;
     std::optional<std::vector<WorkingFolder>> m_folders;
     int m_latest = 0;
     StoreTransaction* m_transaction = nullptr;
