@@ -79,11 +79,18 @@ void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
     };
     if (c.LocalItem.empty())
         throw missing();
-    // One descriptor for the size and the bytes: every file of every check-in comes here.
-    core::detail::FileDescriptor file(::open(c.LocalItem.c_str(), O_RDONLY | O_CLOEXEC));
+    // One descriptor for the size, the mode and the bytes: every file of every check-in comes
+    // here. A link is read through, as before, but its mode is not the file's.
+    core::detail::FileDescriptor file(::open(c.LocalItem.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const bool link = !file.IsOpen() && errno == ELOOP;
+    if (link)
+        file = core::detail::FileDescriptor(::open(c.LocalItem.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0)
         throw missing();
+    state.LocalMode.reset();
+    if (!link && S_ISREG(info.st_mode))
+        state.LocalMode = static_cast<unsigned>(info.st_mode);
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > Store::InlineContentLimit) {
         // Copied and hashed in blocks when the check-in writes it: never whole in memory.
         state.Length = static_cast<std::int64_t>(info.st_size);

@@ -24,6 +24,8 @@ struct ItemState {
     ChangeType Bits = ChangeType::None;
     bool HasBits = false; // false: the item only moved with its folder and gets no change
     std::string LocalPath;
+    // The mode of LocalPath when the plan read it and it was a regular file, not a link.
+    std::optional<unsigned> LocalMode;
 };
 
 struct MergeRow {

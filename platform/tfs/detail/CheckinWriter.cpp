@@ -23,9 +23,10 @@ namespace vantrel::tfs::detail {
 int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     auto& store = m_ws.GetStore();
     auto all = m_ws.Pending();
+    const auto pendingCount = all.size();
     std::vector<PendingRow> rows;
     if (parameters.PendingChanges.empty()) {
-        rows = all;
+        rows = std::move(all);
     } else {
         std::set<int> wanted;
         for (const auto& c : parameters.PendingChanges)
@@ -217,7 +218,7 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     }
     if (store.CrashDuringCheckin())
         ::_exit(86);
-    if (rows.size() == all.size())
+    if (rows.size() == pendingCount)
         m_ws.RemoveAll();
     else
         for (const auto& row : rows)
@@ -231,7 +232,10 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         auto local = m_ws.LocalPathFor(state.Path);
         if (local) {
             m_ws.SetLocalItem(real(planId), *local, id);
-            LocalFiles::MakeReadOnly(*local);
+            if (state.LocalMode && *local == state.LocalPath)
+                LocalFiles::MakeReadOnly(*local, *state.LocalMode);
+            else
+                LocalFiles::MakeReadOnly(*local);
         }
     }
     return id; // the request's transaction commits it

@@ -42,6 +42,11 @@ void LocalFiles::MakeReadOnly(const std::string& path) {
         ::chmod(path.c_str(), st.st_mode & ~mode_t(0222) & 07777);
 }
 
+void LocalFiles::MakeReadOnly(const std::string& path, unsigned mode) {
+    if ((mode & 0222) != 0)
+        ::chmod(path.c_str(), static_cast<mode_t>(mode) & ~mode_t(0222) & 07777);
+}
+
 LocalFiles::Type LocalFiles::Kind(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)

@@ -11,6 +11,8 @@ struct LocalFiles {
     static void Write(const std::string& path, std::string_view content, bool readOnly);
     static void MakeWritable(const std::string& path);
     static void MakeReadOnly(const std::string& path);
+    // The same for a regular file (not a link) whose mode the caller has just read.
+    static void MakeReadOnly(const std::string& path, unsigned mode);
     static bool IsWritableFile(const std::string& path);
     enum class Type { Missing, File, Folder, Other };
     // What is at the path, in one look (links are not followed).
