@@ -117,6 +117,10 @@ int MigrationRunner::RunConfiguration(const std::string& configurationPath) {
     m_summary = RunSummary{};
     m_changesetsMigrated = 0;
     m_labelsMigrated = 0;
+    {
+        std::lock_guard lock(m_labelsCountedMutex);
+        m_labelsCounted.clear();
+    }
     if (const int loaded = LoadConfiguration(); loaded != Succeeded) {
         m_summary.NotStarted = true;
         return loaded;

@@ -11,7 +11,9 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,6 +174,10 @@ private:
     // Counted on the sessions' threads as groups complete.
     std::atomic<int> m_changesetsMigrated{0};
     std::atomic<int> m_labelsMigrated{0};
+    // The labels counted (session and group name): a large label is migrated as several groups
+    // of one name, and is still one label.
+    std::mutex m_labelsCountedMutex;
+    std::set<std::pair<std::string, std::string>> m_labelsCounted;
     // Last, so that they are disconnected (and calls in flight finished) before anything else
     // of the runner goes.
     std::vector<toolkit::SignalConnection> m_connections;

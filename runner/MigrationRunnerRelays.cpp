@@ -77,7 +77,14 @@ void MigrationRunner::CountMigrated(const std::shared_ptr<toolkit::ChangeGroupin
             return action->Action() == toolkit::ChangeAction::Label ||
                    action->Action() == toolkit::ChangeAction::DeleteLabel;
         });
-    ++(labels ? m_labelsMigrated : m_changesetsMigrated);
+    if (!labels) {
+        ++m_changesetsMigrated;
+        return;
+    }
+    std::lock_guard lock(m_labelsCountedMutex);
+    if (m_labelsCounted.emplace(group->SessionId(), group->Name()).second) {
+        ++m_labelsMigrated;
+    }
 }
 
 void MigrationRunner::HookVersionControlSession(Session& session) {

@@ -106,13 +106,18 @@ bool TFSFolderChangeExpansion::FolderLookupLess(const ItemPtr& a, const ItemPtr&
 }
 
 void TFSFolderChangeExpansion::ExpandFolderChanges(TFSChangeset& changeset, CommonChangeKind kind) {
+    ExpandFolderChanges(changeset, kind, {});
+}
+
+void TFSFolderChangeExpansion::ExpandFolderChanges(TFSChangeset& changeset, CommonChangeKind kind,
+                                                   const std::set<const TFSHistoryItem*>& keep) {
     if (kind != CommonChangeKind::Branch && kind != CommonChangeKind::Rename &&
         kind != CommonChangeKind::Undelete && kind != CommonChangeKind::Label) {
         throw toolkit::MigrationException(
             "Folder changes of the kind " + KindName(kind) +
             " cannot be expanded; only Branch, Rename, Undelete and Label can.");
     }
-    std::set<const TFSHistoryItem*> handled;
+    std::set<const TFSHistoryItem*> handled = keep;
     for (;;) {
         ItemPtr folder;
         for (const ItemPtr& item : changeset.ReadOnlyFiles()) {

@@ -47,6 +47,10 @@ public:
     // folder whose source version cannot be told, or any failure but a MigrationException, ends
     // the expansion with an error trace; the changeset keeps the items it has at that moment.
     void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind);
+    // The same, leaving the given folders as they are: a label page that holds only part of a
+    // folder's content cannot tell whether the folder stands for it.
+    void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind,
+                             const std::set<const TFSHistoryItem*>& keep);
 
     // The name order of folder look-up, made total: items of one path put the live one first,
     // then the deleted ones by deletion id.

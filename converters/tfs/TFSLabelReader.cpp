@@ -57,6 +57,28 @@ TFSLabelReader::CollectLabels(const std::vector<std::string>& historyRoots) cons
     return kept;
 }
 
+void TFSLabelReader::ReadMappedItems(const vantrel::tfs::VersionControlLabel& label,
+                                     const std::function<bool(vantrel::tfs::Item&)>& take) const {
+    std::string afterPath;
+    int afterId = 0;
+    for (;;) {
+        auto page = m_source.QueryLabelItems(label.Name, label.Scope, afterPath, afterId, m_pageSize);
+        if (page.empty()) {
+            return;
+        }
+        afterPath = page.back().ServerItem;
+        afterId = page.back().ItemId;
+        for (auto& item : page) {
+            if (IsMapped(item.ServerItem) && !take(item)) {
+                return;
+            }
+        }
+        if (page.size() < static_cast<std::size_t>(m_pageSize)) {
+            return;
+        }
+    }
+}
+
 std::optional<vantrel::tfs::VersionControlLabel>
 TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
                                  const TFSLabelRange& range) const {
@@ -64,23 +86,21 @@ TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
     // range means that no later version can be chosen.
     bool inRange = false;
     bool above = false;
-    for (auto& version : m_source.QueryLabels(label.Name, label.Scope, {}, true)) {
+    for (auto& version : m_source.QueryLabels(label.Name, label.Scope, {}, false)) {
         // The server also answers labels of the same name whose scope overlaps this one; they are
         // labels of their own, collected and migrated on their own.
         if (!core::ServerPathEquals(version.Scope, label.Scope)) {
             continue;
         }
-        for (const auto& item : version.Items) {
-            if (!IsMapped(item.ServerItem)) {
-                continue;
-            }
+        ReadMappedItems(version, [&](const vantrel::tfs::Item& item) {
             if (range.Contains(item.ChangesetId)) {
                 inRange = true;
             } else if (range.IsAbove(item.ChangesetId)) {
                 above = true;
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         if (inRange && !above) {
             return std::move(version);
         }
@@ -91,8 +111,49 @@ TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
     return std::nullopt;
 }
 
+void TFSLabelReader::BuildLabelPages(
+    const vantrel::tfs::VersionControlLabel& label,
+    const std::function<void(const std::shared_ptr<TFSChangeset>&)>& take) const {
+    std::vector<vantrel::tfs::Item> page;
+    ReadMappedItems(label, [&](vantrel::tfs::Item& item) {
+        if (page.size() >= static_cast<std::size_t>(m_pageSize)) {
+            // The outermost folder after the page's first item whose subtree goes on with this
+            // item starts the next page: it collapses only where its whole content is at hand.
+            std::size_t cut = 1;
+            while (cut < page.size() &&
+                   !(page[cut].IsFolder() &&
+                     core::IsServerPathAtOrBelow(item.ServerItem, page[cut].ServerItem))) {
+                ++cut;
+            }
+            std::vector<vantrel::tfs::Item> next(std::make_move_iterator(page.begin() + cut),
+                                                 std::make_move_iterator(page.end()));
+            page.resize(cut);
+            const bool firstGoesOn = page.front().IsFolder() &&
+                                     core::IsServerPathAtOrBelow(item.ServerItem, page.front().ServerItem);
+            take(BuildPage(label, std::move(page), firstGoesOn));
+            page = std::move(next);
+        }
+        page.push_back(std::move(item));
+        return true;
+    });
+    if (!page.empty()) {
+        take(BuildPage(label, std::move(page), false));
+    }
+}
+
 std::shared_ptr<TFSChangeset>
 TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& label) const {
+    std::vector<vantrel::tfs::Item> items;
+    ReadMappedItems(label, [&](vantrel::tfs::Item& item) {
+        items.push_back(std::move(item));
+        return true;
+    });
+    return BuildPage(label, std::move(items), false);
+}
+
+std::shared_ptr<TFSChangeset> TFSLabelReader::BuildPage(const vantrel::tfs::VersionControlLabel& label,
+                                                        std::vector<vantrel::tfs::Item> items,
+                                                        bool firstGoesOn) const {
     auto changeset = std::make_shared<TFSChangeset>();
     changeset->SetName(label.Name);
     changeset->SetLabelName(label.Name);
@@ -102,15 +163,14 @@ TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& lab
     changeset->SetComment(label.Comment);
     changeset->SetType(framework::CommonChangesetType::Tag);
 
-    // One object per source changeset of the label, shared by its items.
+    // One object per source changeset of the page, shared by its items.
     std::map<int, std::shared_ptr<TFSChangeset>> sources;
     auto& files = changeset->Files();
-    for (const auto& version : label.Items) {
-        if (!IsMapped(version.ServerItem)) {
-            continue;
-        }
+    files.reserve(items.size());
+    // Not compared with the server's content, which would read the whole of it.
+    std::set<const TFSHistoryItem*> partial;
+    for (auto& version : items) {
         auto item = std::make_shared<TFSHistoryItem>();
-        item->SetItem(version);
         item->SetName(version.ServerItem);
         item->SetItemType(version.IsFolder() ? framework::CommonItemType::Folder
                                              : framework::CommonItemType::File);
@@ -128,10 +188,15 @@ TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& lab
         item->SetEffectiveChangeset(source);
         // The effective changeset is referred to weakly; the item keeps it alive.
         item->HoldChangeset(source);
+        item->SetItem(std::move(version));
+        if (firstGoesOn && files.empty()) {
+            partial.insert(item.get());
+        }
         files.push_back(std::move(item));
     }
+    items.clear();
     changeset->SortFiles();
-    m_expansion.ExpandFolderChanges(*changeset, framework::CommonChangeKind::Label);
+    m_expansion.ExpandFolderChanges(*changeset, framework::CommonChangeKind::Label, partial);
     return changeset;
 }
 

@@ -3,6 +3,7 @@
 #include "converters/tfs/TFSChangeset.h"
 #include "platform/tfs/Label.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,10 @@ class TFSLabelReader {
 public:
     // Queried label names: every label.
     static constexpr const char* LabelNamePattern = "*";
+    // Mapped label items per page: a label is read, turned into label changesets and saved a page
+    // at a time, so a label of a large tree is never held whole. The setting of this key changes it.
+    static constexpr int LabelPageSize = 500;
+    static constexpr const char* LabelPageSizeSettingKey = "LabelPageSize";
     // What names a migrated label in the conversion history (its group's name): the translated
     // name and the source scope, since the server tells labels apart by both.
     static std::string MigratedLabelKey(const std::string& translatedName, const std::string& scope);
@@ -69,21 +74,40 @@ public:
     std::vector<vantrel::tfs::VersionControlLabel>
     CollectLabels(const std::vector<std::string>& historyRoots) const;
 
-    // The version of the label (its name and scope, with items) to migrate, when one is in range:
-    // an item on a mapped path in range, and none above the range.
+    // At least 1.
+    void SetPageSize(int size) { m_pageSize = std::max(1, size); }
+    int PageSize() const { return m_pageSize; }
+
+    // The version of the label (its name and scope, without items) to migrate, when one is in
+    // range: an item on a mapped path in range, and none above the range.
     std::optional<vantrel::tfs::VersionControlLabel>
     FindLabelInRange(const vantrel::tfs::VersionControlLabel& label, const TFSLabelRange& range) const;
 
-    // The label changeset of a label version with items.
+    // The label changesets of a label version, one per page of its mapped items, each handed to
+    // `take` before the next page is read. Together they label what the label holds. A page ends
+    // before a folder whose subtree it cannot hold whole, so that the folder can still stand for
+    // its content in the next page.
+    void BuildLabelPages(const vantrel::tfs::VersionControlLabel& label,
+                         const std::function<void(const std::shared_ptr<TFSChangeset>&)>& take) const;
+
+    // The whole label version as one label changeset.
     std::shared_ptr<TFSChangeset> BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& label) const;
 
 private:
     bool IsMapped(const std::string& path) const;
+    // Calls `take` with each item of the label on a mapped path, in page order, reading a page at
+    // a time; `take` returns false to stop.
+    void ReadMappedItems(const vantrel::tfs::VersionControlLabel& label,
+                         const std::function<bool(vantrel::tfs::Item&)>& take) const;
+    // `firstGoesOn`: the page's first item is a folder whose content goes on in the next page.
+    std::shared_ptr<TFSChangeset> BuildPage(const vantrel::tfs::VersionControlLabel& label,
+                                            std::vector<vantrel::tfs::Item> items, bool firstGoesOn) const;
 
     const vantrel::tfs::VersionControlServer& m_source;
     const toolkit::VersionControlSession& m_session;
     TFSLabelRules m_rules;
     TFSFolderChangeExpansion& m_expansion;
+    int m_pageSize = LabelPageSize;
 };
 
 } // namespace vantrel::converters::tfs

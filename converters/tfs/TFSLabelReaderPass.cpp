@@ -29,22 +29,35 @@ void TFSAnalysisEngine::ReadLabels() {
     };
     TFSFolderChangeExpansion expansion(*m_server, *Session(), m_provider);
     expansion.SetVerbose(m_verbose);
-    const TFSLabelReader reader(*m_server, *Session(), rules, expansion);
+    TFSLabelReader reader(*m_server, *Session(), rules, expansion);
+    reader.SetPageSize(
+        Session()->Settings().GetInt(TFSLabelReader::LabelPageSizeSettingKey, TFSLabelReader::LabelPageSize));
     const auto range =
         TFSLabelRange::ForRun(m_labelLowMark->Value(), m_labelHighMark->Value(), m_currentMark->Value());
 
     for (const auto& label : reader.CollectLabels(HistoryRoots())) {
         Session()->ThrowIfAborted();
         toolkit::TraceManager::TraceInformation("TFS label " + label.Name + " (" + label.Scope + ")");
-        if (const auto chosen = reader.FindLabelInRange(label, range)) {
-            const int count = Process(reader.BuildLabelChangeset(*chosen));
-            toolkit::TraceManager::TraceInformation("TFS label " + label.Name + " gave " +
-                                                    std::to_string(count) + " actions");
-        } else {
+        const auto chosen = reader.FindLabelInRange(label, range);
+        if (!chosen) {
             toolkit::TraceManager::TraceInformation("TFS label " + label.Name +
                                                     " has no version within the analysed changesets");
+            Manager()->PromoteAnalysisToPending();
+            continue;
         }
-        Manager()->PromoteAnalysisToPending();
+        int count = 0;
+        int pages = 0;
+        // One group per page; they and their promotion commit together, since a label with any
+        // saved group counts as migrated: a stopped run must leave all of its pages or none.
+        framework::AnalyseThenPromote(*Manager(), [&] {
+            reader.BuildLabelPages(*chosen, [&](const std::shared_ptr<TFSChangeset>& page) {
+                Session()->ThrowIfAborted();
+                count += Process(page);
+                ++pages;
+            });
+        });
+        toolkit::TraceManager::TraceInformation("TFS label " + label.Name + " gave " + std::to_string(count) +
+                                                " actions in " + std::to_string(pages) + " pages");
     }
 }
 

@@ -141,6 +141,13 @@ public:
     QueryLabels(const std::string& labelName, const std::string& labelScope, const std::string& owner,
                 bool includeItems, const std::string& filterItem = {},
                 const VersionSpec& versionFilterItem = VersionSpec::Latest()) const;
+    // One page of the items of the label of exactly this name and scope: the first maxCount after
+    // (afterServerItem, afterItemId) in the order of their case-folded paths segment by segment, so
+    // a folder comes right before what it holds; an empty path starts at the first. Read page by
+    // page, a large label is never held whole. LabelNotFoundException when there is no such label.
+    std::vector<Item> QueryLabelItems(const std::string& labelName, const std::string& labelScope,
+                                      const std::string& afterServerItem, int afterItemId,
+                                      int maxCount) const;
     std::vector<LabelResult> DeleteLabel(const std::string& labelName, const std::string& labelScope);
 
     // --- identities and permissions ---

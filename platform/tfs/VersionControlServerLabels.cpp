@@ -13,6 +13,7 @@
 #include "platform/tfs/detail/Store.h"
 #include "platform/tfs/detail/StoreTransaction.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -318,6 +319,18 @@ VersionControlServer::QueryLabels(const std::string& labelName, const std::strin
         labels.push_back(std::move(label));
     }
     return labels;
+}
+
+std::vector<Item> VersionControlServer::QueryLabelItems(const std::string& labelName,
+                                                        const std::string& labelScope,
+                                                        const std::string& afterServerItem, int afterItemId,
+                                                        int maxCount) const {
+    detail::OperationScope operation(*this, OperationType::QueryLabels);
+    std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
+    const int id = ItemQueries::LabelId(*m_store, VersionSpec::Label(labelName, labelScope));
+    const auto after = afterServerItem.empty() ? std::string() : ItemQueries::PageOrderKey(afterServerItem);
+    return ItemQueries::InLabelPage(*m_store, id, after, afterItemId, std::max(0, maxCount));
 }
 
 std::vector<LabelResult> VersionControlServer::DeleteLabel(const std::string& labelName,

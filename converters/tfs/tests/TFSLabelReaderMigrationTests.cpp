@@ -153,5 +153,29 @@ TEST(LabelMigration, LabelsMigrateOnceWithTheSourceContentAcrossRuns) {
     }
 }
 
+// A label of more items than a page is saved as several groups: the target label still holds
+// every item at its version, and the run counts it as one label.
+TEST(LabelMigration, ALabelOfMoreItemsThanAPageMigratesWhole) {
+    for (const char* size : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("pages of ") + size);
+        TfsMigration migration("label-history.tfs");
+        SessionOptions options;
+        options.Settings = {{"IncludeLabels", "^REL-1$;^MIXED$;^DUP$;^beta-1$"}, {"LabelPageSize", size}};
+        runner::MigrationRunner runner;
+        runner.SetPollIntervalSeconds(1);
+        ASSERT_EQ(runner::MigrationRunner::Succeeded,
+                  runner.RunConfiguration(migration.WriteConfiguration(options)))
+            << migration.TraceProblems();
+        EXPECT_EQ(runner.Summary().Labels, 5) << runner.Summary().Line();
+        auto expected =
+            Labels(OpenCollection(migration.SourceFolder())->GetVersionControlServer(), "$/Sample");
+        expected.erase("tmp-1@");
+        EXPECT_EQ(
+            Describe(Labels(OpenCollection(migration.TargetFolder())->GetVersionControlServer(), "$/Sample")),
+            Describe(expected));
+        EXPECT_GT(LabelActions(migration), 5);
+    }
+}
+
 } // namespace
 } // namespace vantrel::converters::tfs::testing

@@ -154,6 +154,44 @@ TEST(LabelReader, LabelsOnASubtreeCollapseWhereTheContentAgreesAndLabelWhatTheSo
     EXPECT_EQ(Find(built, "SUB")->Comment(), "the subtree at 4");
 }
 
+// A label read a page at a time: each page holds at most the page size, the pages together label
+// exactly what the source labels (no item twice), and a sub-folder whose content a page holds
+// whole still stands for it.
+TEST(LabelReader, ALabelOfMoreItemsThanAPageIsBuiltInPagesThatTogetherLabelWhatTheSourceLabels) {
+    LabelRun run("label-subtree.tfs", {"$/P/app"});
+    for (int size = 1; size <= 5; ++size) {
+        auto reader = run.Reader();
+        reader.SetPageSize(size);
+        for (const auto& label : reader.CollectLabels({"$/P/app"})) {
+            const auto chosen = reader.FindLabelInRange(label, TFSLabelRange::ForRun(0, 0, 6));
+            if (!chosen) {
+                continue;
+            }
+            SCOPED_TRACE(label.Name + " in pages of " + std::to_string(size));
+            LabelContent labelled;
+            std::vector<std::vector<std::string>> pages;
+            reader.BuildLabelPages(*chosen, [&](const std::shared_ptr<TFSChangeset>& page) {
+                EXPECT_LE(page->ReadOnlyFiles().size(), static_cast<std::size_t>(size));
+                EXPECT_EQ(page->Name(), label.Name);
+                EXPECT_EQ(page->LabelScope(), label.Scope);
+                for (const auto& [path, version] : run.Labelled(*page)) {
+                    const auto [at, added] = labelled.emplace(path, version);
+                    EXPECT_TRUE(added || at->second == version) << path << " labelled at two versions";
+                }
+                pages.push_back(SourceHistory::Describe(*page));
+            });
+            EXPECT_EQ(labelled, run.SourceLabel(label.Name, "$/P"));
+            if (label.Name == "SUB" && size == 2) {
+                // lib starts a page of its own, so its content is there whole.
+                EXPECT_EQ(pages, (std::vector<std::vector<std::string>>{
+                                     {"$/P/app Label @3", "$/P/app/a.txt Label @4"},
+                                     {"$/P/app/lib Label recursive @3"},
+                                     {"$/P/app/z.txt Label @3"}}));
+            }
+        }
+    }
+}
+
 TEST(LabelReader, ItemsOfOneChangesetShareOneEffectiveChangeset) {
     LabelRun run("label-subtree.tfs", {"$/P/app"});
     auto reader = run.Reader();

@@ -23,6 +23,13 @@ struct ItemQueries {
     // The items a label holds at or below the path.
     static std::vector<Item> InLabel(Store& store, const VersionSpec& label, const std::string& path,
                                      bool recursive);
+    // A page of a label's items in the order of PageOrderKey, the first `count` after the key and
+    // item id given (an empty key starts at the first).
+    static std::vector<Item> InLabelPage(Store& store, int labelId, const std::string& afterKey,
+                                         int afterItemId, int count);
+    // The order of label pages: the case-folded path with its separators below every other
+    // character, so that a folder's subtree follows the folder without a sibling in between.
+    static std::string PageOrderKey(const std::string& path);
     // Resolves a label spec to its label id (LabelNotFoundException when none).
     static int LabelId(Store& store, const VersionSpec& label);
 };

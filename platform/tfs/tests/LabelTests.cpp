@@ -1,6 +1,10 @@
 #include "platform/tfs/tests/TestCollection.h"
 
+#include "platform/core/ServerPath.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vantrel::tfs {
 namespace {
@@ -130,6 +134,55 @@ TEST(Labels, LabelFailuresHaveTheirOwnTypes) {
     EXPECT_EQ(failures[0].Code, FailureCodes::ItemNotFound);
     EXPECT_EQ(failures[0].RequestType, RequestType::None);
     EXPECT_EQ(s.QueryLabels("N", {}, {}, true)[0].Items.size(), 1u);
+}
+
+// Pages must give every item once and keep a folder's subtree together right after it, also where
+// a sibling's name sorts between the folder and its children ("d-x" < "d/" by character) and where
+// names differ only in case.
+TEST(Labels, PagesOfALabelGiveEachItemOnceWithEveryFolderBeforeItsSubtree) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    l.t.Add("$/P/d-x.txt", "x");
+    l.t.Add("$/P/D/c.txt", "c");
+    l.t.Add("$/P/d/e/f.txt", "f");
+    l.t.Add("$/P/d0.txt", "0");
+    const int old = l.t.Add("$/P/old.txt", "o");
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P", RecursionType::Full)}, LabelChildOption::Replace);
+    l.t.Delete("$/P/old.txt");
+    const auto whole = s.QueryLabels("L", "$/P", {}, true).at(0).Items;
+    ASSERT_EQ(whole.size(), 10u);
+
+    for (int size : {1, 2, 3, 100}) {
+        std::vector<Item> read;
+        for (;;) {
+            const auto page = read.empty() ? s.QueryLabelItems("L", "$/P", {}, 0, size)
+                                           : s.QueryLabelItems("L", "$/P", read.back().ServerItem,
+                                                               read.back().ItemId, size);
+            ASSERT_LE(page.size(), static_cast<std::size_t>(size));
+            read.insert(read.end(), page.begin(), page.end());
+            if (page.size() < static_cast<std::size_t>(size))
+                break;
+        }
+        auto sorted = read;
+        std::sort(sorted.begin(), sorted.end(), [](const Item& a, const Item& b) {
+            return core::ComparePathsBySegment(a.ServerItem, b.ServerItem, '/', true) < 0;
+        });
+        EXPECT_EQ(Paths(sorted), Paths(whole)) << "page size " << size;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (!read[i].IsFolder())
+                continue;
+            std::size_t end = i + 1;
+            while (end < read.size() && core::IsServerPathAtOrBelow(read[end].ServerItem, read[i].ServerItem))
+                ++end;
+            for (std::size_t j = end; j < read.size(); ++j)
+                EXPECT_FALSE(core::IsServerPathAtOrBelow(read[j].ServerItem, read[i].ServerItem))
+                    << read[j].ServerItem << " is apart from its folder " << read[i].ServerItem;
+        }
+    }
+    const auto kept = s.QueryLabelItems("L", "$/P", "$/P/old.txt", 0, 10);
+    EXPECT_EQ(Paths(kept), (std::vector<std::string>{"$/P/old.txt@" + std::to_string(old)}));
+    EXPECT_THROW(s.QueryLabelItems("L", "$/Q", {}, 0, 10), LabelNotFoundException);
+    EXPECT_THROW(s.QueryLabelItems("nope", "$/P", {}, 0, 10), LabelNotFoundException);
 }
 
 } // namespace
