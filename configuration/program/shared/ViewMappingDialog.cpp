@@ -153,6 +153,10 @@ void ViewMappingDialog::Generate() {
     ViewMappingEntry entry;
     entry.RootViewFolder = core::Trim(m_rootFolder->text().toStdString());
     entry.ViewsParentFolder = core::Trim(m_viewsFolder->text().toStdString());
+    if (!m_bothFoldersMessage.empty() && (entry.RootViewFolder.empty() || entry.ViewsParentFolder.empty())) {
+        Tell(m_bothFoldersMessage);
+        return;
+    }
     if (ViewFoldersOverlap(entry)) {
         Tell(OverlapMessage);
         return;

@@ -47,6 +47,9 @@ public:
     void Accept();
     // Cancel, Escape and closing: a running generation is stopped, the generated list dropped.
     void reject() override;
+    // Generate then refuses, with this message, when either folder box is empty (by default one
+    // empty box leaves its part out).
+    void RequireBothFolders(std::string message) { m_bothFoldersMessage = std::move(message); }
 
     const std::vector<configuration::FolderMapping>& GeneratedMappings() const { return m_generated; }
     bool SeveralNames() const { return m_severalNames; }
@@ -107,6 +110,7 @@ private:
     std::vector<configuration::FolderMapping> m_generated;
     bool m_severalNames = false;
     bool m_partial = false;
+    std::string m_bothFoldersMessage;
 
     QLineEdit* m_rootFolder;
     QLineEdit* m_viewsFolder;

@@ -5,6 +5,8 @@
 #include "configuration/program/starbase/StarBaseSessionSettings.h"
 #include "configuration/program/starbase/StarBaseViewMappingPage.h"
 
+#include <QPushButton>
+
 namespace vantrel::setwright {
 
 using namespace configuration;
@@ -52,9 +54,15 @@ void StarBaseConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
     if (!m_browser) {
         return;
     }
+    if (!mappings) {
+        return;
+    }
     // The mappings page owns the dialog (a child widget), so it goes with the session's pages.
-    mappings->SetExtraForm(new StarBaseViewMappingPage(m_browser, std::move(destination), mappings,
-                                                       std::move(settings), mappings));
+    auto* page =
+        new StarBaseViewMappingPage(m_browser, std::move(destination), mappings, std::move(settings));
+    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
+    mappings->SetExtraForm(page);
+    mappings->ExtraButton()->setText(QObject::tr(ViewsButtonText));
 }
 
 } // namespace vantrel::setwright

@@ -25,6 +25,7 @@ public:
     StarBaseConnectionPage* SourcePage() const;
 
     static constexpr const char* BranchColumnText = "View";
+    static constexpr const char* ViewsButtonText = "Views...";
 
 protected:
     configuration::ConfigurationPage* MakeConnectionPage() override;

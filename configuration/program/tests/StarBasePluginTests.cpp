@@ -247,7 +247,7 @@ void StarBasePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
         QVERIFY(dialog);
         QVERIFY(!dialog->OkButton()->isEnabled());
         QTest::keyClicks(dialog->RootViewFolderBox(), "$/T/main");
-        QTest::keyClicks(dialog->ViewsParentFolderBox(), "$/T/views");
+        QTest::keyClicks(dialog->ViewsFolderBox(), "$/T/views");
         QObject::connect(dialog->Worker(), &BackgroundWorker::Finished, dialog, [dialog, &generated] {
             generated = true;
             Screenshot(dialog, "starbase-view-mapping");
@@ -538,14 +538,14 @@ void StarBasePluginTests::ViewDialogRefusesEmptyAndOverlappingFolders() {
     };
     for (const Case& c : cases) {
         dialog->RootViewFolderBox()->setText(c.Root);
-        dialog->ViewsParentFolderBox()->setText(c.Parent);
+        dialog->ViewsFolderBox()->setText(c.Parent);
         ModalDriver driver;
         driver.Then(ModalDriver::Press(QMessageBox::Ok));
         QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
         QVERIFY(driver.WaitUntilDone());
         QCOMPARE(driver.Messages(), QStringList{c.Message});
         QVERIFY(!dialog->Worker()->IsBusy());
-        QVERIFY(dialog->Generated().empty());
+        QVERIFY(dialog->GeneratedMappings().empty());
     }
     // Nothing was asked of the server.
     QCOMPARE(rig.Fake->Creates(), 0);
@@ -560,7 +560,7 @@ void StarBasePluginTests::ViewDialogRefusesEmptyAndOverlappingFolders() {
     PluginRig twins(shared);
     twins.Dialog->show();
     twins.Dialog->RootViewFolderBox()->setText("$/T/main");
-    twins.Dialog->ViewsParentFolderBox()->setText("$/T/views/");
+    twins.Dialog->ViewsFolderBox()->setText("$/T/views/");
     ModalDriver driver;
     driver.Then(ModalDriver::Press(QMessageBox::Ok));
     QTest::mouseClick(twins.Dialog->GenerateButton(), Qt::LeftButton);
@@ -568,7 +568,7 @@ void StarBasePluginTests::ViewDialogRefusesEmptyAndOverlappingFolders() {
     QVERIFY(WaitForWorker(twins.Dialog));
     QCOMPARE(driver.Messages().size(), 1);
     QVERIFY2(driver.Messages().front().contains("A"), qPrintable(driver.Messages().front()));
-    QVERIFY(twins.Dialog->Complete());
+    QVERIFY(!twins.Dialog->Partial());
     QTest::mouseClick(twins.Dialog->OkButton(), Qt::LeftButton);
     QCOMPARE(Describe(twins.Plugin.MappingsPage()->Mappings),
              (QStringList{"A:\\Proj -> $/T/views/A", "Main:\\Proj -> $/T/main"}));
@@ -582,7 +582,7 @@ void StarBasePluginTests::FailureWhileGeneratingIsShownAndOkAsks() {
     StarBaseViewMappingPage* dialog = rig.Dialog;
     dialog->show();
     dialog->RootViewFolderBox()->setText("$/T/main");
-    dialog->ViewsParentFolderBox()->setText("$/T/views");
+    dialog->ViewsFolderBox()->setText("$/T/views");
     ModalDriver driver;
     driver.Then(ModalDriver::Press(QMessageBox::Ok));
     QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
@@ -594,8 +594,8 @@ void StarBasePluginTests::FailureWhileGeneratingIsShownAndOkAsks() {
     QVERIFY2(shown.startsWith(StarBaseViewMappingPage::GenerateFailedText) && shown.contains("view Fix") &&
                  shown.contains("dropped the connection"),
              qPrintable(shown));
-    QVERIFY(!dialog->Complete());
-    QCOMPARE(Describe(dialog->Generated()),
+    QVERIFY(dialog->Partial());
+    QCOMPARE(Describe(dialog->GeneratedMappings()),
              (QStringList{"Main:\\Proj -> $/T/main", "Dev:\\Proj -> $/T/views/Dev"}));
     QVERIFY(dialog->OkButton()->isEnabled());
     QVERIFY(dialog->StatusLabel()->text().contains("before the failure"));
@@ -605,7 +605,7 @@ void StarBasePluginTests::FailureWhileGeneratingIsShownAndOkAsks() {
     driver.Then(ModalDriver::Press(QMessageBox::No));
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone());
-    QCOMPARE(driver.Messages().back(), QString(StarBaseViewMappingPage::PartialListQuestion));
+    QCOMPARE(driver.Messages().back(), QString(StarBaseViewMappingPage::PartialQuestion));
     QVERIFY(dialog->isVisible());
     QVERIFY(rig.Plugin.MappingsPage()->Mappings.empty());
     driver.Then(ModalDriver::Press(QMessageBox::Yes));
@@ -624,15 +624,14 @@ void StarBasePluginTests::CancelStopsGeneratingAndDiscardsTheList() {
     StarBaseViewMappingPage* dialog = rig.Dialog;
     dialog->show();
     dialog->RootViewFolderBox()->setText("$/T/main");
-    dialog->ViewsParentFolderBox()->setText("$/T/views");
+    dialog->ViewsFolderBox()->setText("$/T/views");
     QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return fake->LogOnWaiting(); }, 5000));
     // A second request while the first runs is refused.
-    QVERIFY(!dialog->GenerateButton()->isEnabled());
     {
         ModalDriver driver;
         driver.Then(ModalDriver::Press(QMessageBox::Ok));
-        dialog->Generate();
+        QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
         QVERIFY(driver.WaitUntilDone());
         QCOMPARE(driver.Messages(), QStringList{StarBaseViewMappingPage::BrowserBusyMessage});
     }
@@ -640,7 +639,7 @@ void StarBasePluginTests::CancelStopsGeneratingAndDiscardsTheList() {
     QVERIFY(!dialog->isVisible());
     QVERIFY(WaitForWorker(dialog));
     QVERIFY(QTest::qWaitFor([&] { return !rig.Plugin.SourcePage()->Browser()->IsBusy(); }, 5000));
-    QVERIFY(dialog->Generated().empty());
+    QVERIFY(dialog->GeneratedMappings().empty());
     QVERIFY(rig.Plugin.MappingsPage()->Mappings.empty());
     // The next Generate logs on anew and runs to its end.
     fake->HoldLogOn(false);
@@ -648,8 +647,8 @@ void StarBasePluginTests::CancelStopsGeneratingAndDiscardsTheList() {
     QVERIFY(!dialog->OkButton()->isEnabled());
     QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
     QVERIFY(WaitForWorker(dialog));
-    QVERIFY(dialog->Complete());
-    QCOMPARE(int(dialog->Generated().size()), 3);
+    QVERIFY(!dialog->Partial());
+    QCOMPARE(int(dialog->GeneratedMappings().size()), 3);
 }
 
 void StarBasePluginTests::StoredSessionIsShownAndSavedBack() {
