@@ -9,6 +9,7 @@
 
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamRepositoryBrowser.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/starteam/Registry.h"
 #include "platform/starteam/Server.h"
@@ -62,8 +63,8 @@ int CountItems(const configuration::RepositoryItem& item) {
 }
 
 // The views branch from one another in fans of eight, so the tree has depth as well as width. They
-// are made before the folders, which only the root view then holds (a view made later would
-// derive all 20,000).
+// are made before the folders, which only the root view holds (a view made later would derive
+// all 20,000).
 void Generate(const std::string& folder) {
     auto build = starteam::StoreBuilder::Create(folder);
     build.Begin();
@@ -75,6 +76,10 @@ void Generate(const std::string& folder) {
         view.ParentViewId = views[(i - 1) / 8];
         view.Name = "v" + std::to_string(i);
         view.Type = i % 5 == 0 ? starteam::ViewType::Reference : starteam::ViewType::BranchAll;
+        // Pinned to the start: a floating view takes in each folder its parent gets, and 500
+        // views of 20,000 folders each is not what is measured.
+        view.Config.ConfigKind = starteam::ConfigSpec::Kind::Time;
+        view.Config.Time = core::DateTime::ParseIso("2020-01-01T00:00:00Z");
         views.push_back(build.AddView(view));
     }
     for (int top = 0; top < TopFolders; ++top) {
