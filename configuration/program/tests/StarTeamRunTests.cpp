@@ -1,9 +1,11 @@
-// A StarTeam session made in the window over a fixture store (the project chosen from the
-// server's list, the mapping's source from the browser's folder tree), saved, migrated by
-// vantrel-run into a fresh collection and compared with the source at every changeset.
+// StarTeam sessions made in the window over fixture stores (the project chosen from the server's
+// list; the mapping's source from the browser's folder tree, or every view's mappings from the
+// view dialog), saved, migrated by vantrel-run into a fresh collection and compared with the
+// source at every changeset.
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
+#include "configuration/common/BackgroundWorker.h"
 #include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/DatabasePage.h"
@@ -16,6 +18,7 @@
 #include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
+#include "configuration/program/starteam/StarTeamViewMappingPage.h"
 #include "platform/core/Files.h"
 // The harness finds its fixture scripts in the converter's test folder.
 #undef VANTREL_TEST_DIR
@@ -41,10 +44,106 @@ using converters::starteam::testing::StarTeamMigration;
 
 using configuration::testing::Shown;
 
+namespace {
+
+// A StarTeam session typed into the window over the migration's store (the project chosen from
+// the server's list), its target the migration's collection; `Save` writes it for vantrel-run.
+struct WindowSession {
+    explicit WindowSession(StarTeamMigration& migration) : Migration(migration) {
+        setwright::RegisterConverters(Window, {}, {VANTREL_BINARY_DIR "/lib"});
+        Window.show();
+    }
+
+    void Make() {
+        Driver.Then([](QWidget* widget) {
+            auto* dialog = qobject_cast<NewSessionDialog*>(widget);
+            QVERIFY(dialog);
+            dialog->List()->setCurrentItem(dialog->List()->findItems("StarTeam", Qt::MatchExactly).value(0));
+            QTest::keyClicks(dialog->IdBox(), "st");
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        Window.NewAction()->trigger();
+        QVERIFY(Driver.WaitUntilDone());
+
+        Source = Shown<setwright::StarTeamConnectionPage>(Window);
+        QVERIFY(Source);
+        QTest::keyClicks(Source->ServerBox(), converters::starteam::testing::StarTeamTestStore::Address);
+        QTest::keyClicks(Source->UserBox(), "ann");
+        QTest::keyClicks(Source->PasswordBox(), "ann-pw");
+        QTest::keyClicks(Source->WorkingDirectoryBox(), QString::fromStdString(Migration.Path() + "/work"));
+        QTest::keyClicks(Source->DownloadCacheBox(), QString::fromStdString(Migration.Path() + "/cache"));
+        Driver.Then([](QWidget* widget) {
+            auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
+            QVERIFY(dialog);
+            QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
+            dialog->List()->setCurrentItem(dialog->List()->findItems("Proj", Qt::MatchExactly).value(0));
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(Source->ChooseProjectButton(), Qt::LeftButton);
+        QVERIFY(Driver.WaitUntilDone(10000));
+        QCOMPARE(Source->ProjectBox()->text(), QString("Proj"));
+
+        auto* server = Shown<TfsServerPage>(Window);
+        Driver.Then([&](QWidget* widget) {
+            auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
+            QVERIFY(picker);
+            QTest::keyClicks(picker->LocationBox(), QString::fromStdString(Migration.TargetFolder()));
+            QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(server->AddServerButton(), Qt::LeftButton);
+        QVERIFY(Driver.WaitUntilDone());
+        QTest::keyClicks(server->WorkspaceNameBox(), "st-ws");
+        QTest::keyClicks(server->WorkspaceRootBox(), QString::fromStdString(Migration.Path() + "/ws"));
+        auto* database = Shown<DatabasePage>(Window);
+        database->NameBox()->setText("migration");
+
+        auto* settingsPage = Shown<SessionSettingsPage>(Window);
+        Settings = std::dynamic_pointer_cast<setwright::StarTeamSessionSettings>(settingsPage->Settings());
+        QVERIFY(Settings);
+        Settings->SetSessionContinuationWarning(false);
+        Settings->SetDeletedItemDiscoveryMode(
+            setwright::StarTeamSessionSettings::DeletedItemDiscoveryModeType::None);
+        Mappings = Shown<FolderMappingsPage>(Window);
+        QVERIFY(Mappings);
+    }
+
+    // Saved with vantrel-run's unattended mode (no terminal: no user-mapping review).
+    void Save(const std::string& path) {
+        ConverterConfiguration::SetKeyedElement(
+            ConverterConfiguration::FindSession(Window.Document(), "st").child("Settings"), "Setting",
+            "UnattendedMode", "true");
+        Driver.Then(ModalDriver::TypePath(QString::fromStdString(path)));
+        QVERIFY(Window.SaveConfiguration());
+        QVERIFY(Driver.WaitUntilDone());
+        QVERIFY2(Driver.Unexpected().isEmpty(), qPrintable(Driver.Unexpected().join("\n")));
+    }
+
+    StarTeamMigration& Migration;
+    ModalDriver Driver;
+    ConfigurationMainForm Window;
+    setwright::StarTeamConnectionPage* Source = nullptr;
+    std::shared_ptr<setwright::StarTeamSessionSettings> Settings;
+    FolderMappingsPage* Mappings = nullptr;
+};
+
+QByteArray RunToTheEnd(const std::string& path) {
+    QProcess run;
+    run.start(VANTREL_RUN_PROGRAM, {"--quiet", QString::fromStdString(path)});
+    if (!run.waitForFinished(120000)) {
+        return "vantrel-run did not end";
+    }
+    const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
+    return run.exitCode() == 0 ? QByteArray()
+                               : output + " (exit code " + QByteArray::number(run.exitCode()) + ")";
+}
+
+} // namespace
+
 class StarTeamRunTests : public QObject {
     Q_OBJECT
 private slots:
     void SessionMadeInTheWindowMigratesThroughTheRunner();
+    void ViewMappingsGeneratedInTheWindowMigrateEveryView();
 };
 
 void StarTeamRunTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
@@ -54,86 +153,85 @@ void StarTeamRunTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     options.Mappings = {{"Proj:\\Proj", "$/T/main"}};
     migration.WriteConfiguration(options, "reference.xml");
 
-    ModalDriver driver;
-    ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        dialog->List()->setCurrentItem(dialog->List()->findItems("StarTeam", Qt::MatchExactly).value(0));
-        QTest::keyClicks(dialog->IdBox(), "st");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
-
-    auto* source = Shown<setwright::StarTeamConnectionPage>(window);
-    QVERIFY(source);
-    QTest::keyClicks(source->ServerBox(), converters::starteam::testing::StarTeamTestStore::Address);
-    QTest::keyClicks(source->UserBox(), "ann");
-    QTest::keyClicks(source->PasswordBox(), "ann-pw");
-    QTest::keyClicks(source->WorkingDirectoryBox(), QString::fromStdString(migration.Path() + "/work"));
-    QTest::keyClicks(source->DownloadCacheBox(), QString::fromStdString(migration.Path() + "/cache"));
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
-        dialog->List()->setCurrentItem(dialog->List()->findItems("Proj", Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(source->ChooseProjectButton(), Qt::LeftButton);
-    QVERIFY(driver.WaitUntilDone(10000));
-    QCOMPARE(source->ProjectBox()->text(), QString("Proj"));
-
-    auto* server = Shown<TfsServerPage>(window);
-    driver.Then([&](QWidget* widget) {
-        auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
-        QVERIFY(picker);
-        QTest::keyClicks(picker->LocationBox(), QString::fromStdString(migration.TargetFolder()));
-        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(server->AddServerButton(), Qt::LeftButton);
-    QVERIFY(driver.WaitUntilDone());
-    QTest::keyClicks(server->WorkspaceNameBox(), "st-ws");
-    QTest::keyClicks(server->WorkspaceRootBox(), QString::fromStdString(migration.Path() + "/ws"));
-    auto* database = Shown<DatabasePage>(window);
-    database->NameBox()->setText("migration");
-
-    auto* settingsPage = Shown<SessionSettingsPage>(window);
-    auto settings = std::dynamic_pointer_cast<setwright::StarTeamSessionSettings>(settingsPage->Settings());
-    QVERIFY(settings);
-    settings->SetSessionContinuationWarning(false);
-    settings->SetDeletedItemDiscoveryMode(
-        setwright::StarTeamSessionSettings::DeletedItemDiscoveryModeType::None);
-
+    WindowSession session(migration);
+    session.Make();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     // The mapping's source is the root folder as the browser names it.
-    auto* mappings = Shown<FolderMappingsPage>(window);
-    const auto tree = source->Browser()->FindItem("Proj", "");
-    QVERIFY2(tree, source->Browser()->ErrorMessage().c_str());
+    const auto tree = session.Source->Browser()->FindItem("Proj", "");
+    QVERIFY2(tree, session.Source->Browser()->ErrorMessage().c_str());
     FolderMapping mapping;
     mapping.Branch = "Proj";
     mapping.Source = tree->FullPath;
     mapping.Destination = "$/T/main";
-    mappings->Mappings.push_back(mapping);
-    mappings->RebuildRows();
-
-    // vantrel-run runs without a terminal: no user-mapping review.
-    ConverterConfiguration::SetKeyedElement(
-        ConverterConfiguration::FindSession(window.Document(), "st").child("Settings"), "Setting",
-        "UnattendedMode", "true");
+    session.Mappings->Mappings.push_back(mapping);
+    session.Mappings->RebuildRows();
     const std::string path = migration.Path() + "/st.xml";
-    driver.Then(ModalDriver::TypePath(QString::fromStdString(path)));
-    QVERIFY(window.SaveConfiguration());
-    QVERIFY(driver.WaitUntilDone());
-    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
+    session.Save(path);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
-    QProcess run;
-    run.start(VANTREL_RUN_PROGRAM, {"--quiet", QString::fromStdString(path)});
-    QVERIFY(run.waitForFinished(120000));
-    const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
-    QVERIFY2(run.exitCode() == 0, output.constData());
-    QVERIFY2(migration.MigratedChanges().size() >= 5, output.constData());
+    const QByteArray failure = RunToTheEnd(path);
+    QVERIFY2(failure.isEmpty(), failure.constData());
+    QVERIFY(migration.MigratedChanges().size() >= 5);
+    const std::string differences = migration.CompareAtEveryChangeset();
+    QVERIFY2(differences.empty(), differences.c_str());
+}
+
+void StarTeamRunTests::ViewMappingsGeneratedInTheWindowMigrateEveryView() {
+    // A branching child with edits of its own, a pinned child and a reference view: the view
+    // dialog maps each, and every migrated view is found in the target at every changeset.
+    StarTeamMigration migration("hard-cases.st");
+    WindowSession session(migration);
+    session.Make();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    bool generated = false;
+    session.Driver.Then([&](QWidget* widget) {
+        auto* dialog = qobject_cast<setwright::StarTeamViewMappingPage*>(widget);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->RootViewFolderBox(), "$/T/main");
+        QTest::keyClicks(dialog->ViewsFolderBox(), "$/T/views");
+        QObject::connect(dialog->Worker(), &BackgroundWorker::Finished, dialog, [dialog, &generated] {
+            generated = !dialog->Partial();
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
+    });
+    session.Mappings->ExtraButton()->click();
+    QVERIFY(session.Driver.WaitUntilDone(10000));
+    QVERIFY(generated);
+    QStringList described;
+    for (const FolderMapping& mapping : session.Mappings->Mappings) {
+        described << QString::fromStdString(mapping.StoredSource() + " -> " + mapping.Destination);
+    }
+    QCOMPARE(described, (QStringList{"Dev:\\Proj -> $/T/views/Dev", "Floating:\\Proj -> $/T/views/Floating",
+                                     "Pinned:\\Proj -> $/T/views/Pinned", "Proj:\\Proj -> $/T/main"}));
+    // The reference view's edits are its parent's (the mapping dialog greys it): its mapping is
+    // taken out, as a user would.
+    std::erase_if(session.Mappings->Mappings,
+                  [](const FolderMapping& mapping) { return mapping.Branch == "Floating"; });
+    session.Mappings->RebuildRows();
+    converters::starteam::testing::MigrationOptions options;
+    options.Mappings.clear();
+    for (const FolderMapping& mapping : session.Mappings->Mappings) {
+        options.Mappings.emplace_back(mapping.StoredSource(), mapping.Destination);
+    }
+    migration.WriteConfiguration(options, "reference.xml");
+    // The store's display names are not the collection's identities.
+    converters::starteam::testing::MapUsers(migration);
+    const std::string path = migration.Path() + "/st.xml";
+    session.Save(path);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    const QByteArray failure = RunToTheEnd(path);
+    QVERIFY2(failure.isEmpty(), failure.constData());
+    QVERIFY(migration.MigratedChanges().size() >= 5);
     const std::string differences = migration.CompareAtEveryChangeset();
     QVERIFY2(differences.empty(), differences.c_str());
 }
