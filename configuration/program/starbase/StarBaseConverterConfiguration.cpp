@@ -51,10 +51,7 @@ void StarBaseConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
                                                       std::shared_ptr<RepositoryBrowser> destination,
                                                       FolderMappingsPage* mappings,
                                                       std::shared_ptr<SessionSettings> settings) {
-    if (!m_browser) {
-        return;
-    }
-    if (!mappings) {
+    if (!m_browser || !mappings) {
         return;
     }
     // The mappings page owns the dialog (a child widget), so it goes with the session's pages.
