@@ -213,10 +213,12 @@ void SVNAnalysisEngine::Run() {
         TraceManager::TraceInformation("Subversion analysis of revision " + std::to_string(revision));
         if (HasSkipMarker(entry->Message, std::to_string(revision))) {
             m_currentMark->Update(revision);
+            NoteKeywordChanges(*entry);
             continue;
         }
         const auto processing = std::chrono::steady_clock::now();
         // The revision's groups, the mark and their promotion commit together.
+        m_analysing = &*entry;
         framework::AnalyseThenPromote(*Manager(), [&] {
             if (IsRelevant(*entry)) {
                 AnalyseRevision(*entry);
@@ -226,6 +228,8 @@ void SVNAnalysisEngine::Run() {
             }
             m_currentMark->Update(revision);
         });
+        m_analysing = nullptr;
+        NoteKeywordChanges(*entry);
         PruneItemTypes();
         m_statistics.ProcessTime += std::chrono::steady_clock::now() - processing;
     }

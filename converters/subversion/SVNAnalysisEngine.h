@@ -291,9 +291,35 @@ private:
     void AddExternalsChange(const ItemPtr& item, const ItemPtr& after,
                             const std::optional<std::pair<std::string, int>>& before, ItemList& extra);
 
-    // The files at and below folder@revision whose svn:keywords names a location keyword, as
-    // repository paths (SVNKeywordEdits.cpp).
-    std::vector<std::string> LocationKeywordFiles(const std::string& folder, int revision);
+    // SVNKeywordFiles.cpp: the files at and below a branched folder whose svn:keywords names a
+    // location keyword. A folder copied in the revision being analysed is read as its copy source,
+    // kept from the last read and brought up to date from the log entries analysed since.
+    using KeywordFileSet = std::set<std::string, SegmentLess>; // relative, "" the folder itself
+    struct KeywordChange {
+        int First = 0, Last = 0; // the revisions that changed the path, oldest and latest
+        bool Tree = false;       // read what lies below it too
+    };
+    struct KeptKeywordFiles {
+        std::string Source; // nothing kept when empty
+        int Revision = -1;  // Files holds Source@Revision
+        KeywordFileSet Files;
+        std::map<std::string, KeywordChange, SegmentLess> Changes; // noted since, relative
+    };
+    // Repository paths, in segment order.
+    std::vector<std::string> LocationKeywordFiles(const ItemPtr& folder, int revision);
+    KeywordFileSet ReadKeywordFiles(const std::string& folder, int revision);
+    // Reads one changed path below folder (with its tree, or the node alone) into files.
+    void ReadKeywordChange(KeywordFileSet& files, const std::string& folder, const std::string& relative,
+                           bool tree, int revision);
+    // Whether the kept files or the changes noted name relative or anything below it.
+    static bool KeepsAnythingAt(const KeptKeywordFiles& kept, const std::string& relative);
+    // Whether the revision set holds every revision after `after` that changes source.
+    bool KeywordLogComplete(const std::string& source, int after) const;
+    // Brings the kept files to their source at revision (not older than the kept one).
+    void CatchUpKeywordFiles(int revision);
+    // Notes what an analysed or skipped revision changed below the kept source; called for every
+    // entry of the revision set, in order, after its analysis.
+    void NoteKeywordChanges(const svn::LogEntry& entry);
 
     // Existence at a revision through the kept session (counted with the info reads).
     bool NodeExists(const std::string& path, int revision);
@@ -327,6 +353,11 @@ private:
     std::map<std::string, framework::CommonItemType, SegmentLess> m_itemTypes;
     std::map<std::tuple<std::string, int, int>, std::vector<svn::LogEntry>> m_parentLogs;
     std::map<int, ChangesetLink> m_converted;
+    KeptKeywordFiles m_keywordFiles;
+    int m_lastNoted = 0;                        // the last revision NoteKeywordChanges saw
+    const svn::LogEntry* m_analysing = nullptr; // the entry Run analyses now
+    // Each scanned path with the oldest revision of its history the revision set holds.
+    std::vector<std::pair<std::string, int>> m_scanLines;
     std::string m_breadcrumbStep, m_breadcrumbItem;
     int m_rebuilding = 0; // revisions being built again for the converted-changeset table
     Statistics m_statistics;

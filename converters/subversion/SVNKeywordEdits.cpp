@@ -5,12 +5,8 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
-#include "platform/core/Text.h"
+#include "converters/subversion/detail/KeywordLists.h"
 #include "platform/svn/SvnErrors.h"
-#include "platform/toolkit/MigrationException.h"
-
-#include <array>
-#include <sstream>
 
 namespace vantrel::converters::subversion {
 
@@ -18,58 +14,9 @@ using framework::CommonChangeKind;
 using framework::CommonItemType;
 using framework::HasAnyKind;
 
-namespace {
-
-constexpr const char* KeywordsProperty = "svn:keywords";
-
-// Every keyword libsvn expands, and those among them that name the file's location.
-constexpr std::array<std::string_view, 11> ExpandedKeywords = {"LastChangedDate",
-                                                               "Date",
-                                                               "LastChangedRevision",
-                                                               "Rev",
-                                                               "Revision",
-                                                               "LastChangedBy",
-                                                               "Author",
-                                                               "HeadURL",
-                                                               "URL",
-                                                               "Id",
-                                                               "Header"};
-constexpr std::array<std::string_view, 3> LocationKeywords = {"HeadURL", "URL", "Header"};
-
-template <std::size_t N>
-bool NamesOneOf(const std::string& value, const std::array<std::string_view, N>& keywords) {
-    std::istringstream words(value);
-    std::string word;
-    while (words >> word) {
-        for (const std::string_view keyword : keywords) {
-            if (core::EqualsIgnoreCase(word, keyword)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-std::vector<std::string> SVNAnalysisEngine::LocationKeywordFiles(const std::string& folder, int revision) {
-    std::vector<svn::PropertyValue> values;
-    SvnGetProperty(folder, revision, KeywordsProperty, svn::Depth::Infinity, values);
-    std::vector<std::string> paths;
-    for (const svn::PropertyValue& value : values) {
-        if (!NamesOneOf(value.Value, LocationKeywords)) {
-            continue;
-        }
-        const std::string& path = value.RepositoryPath;
-        if (path.empty() || path.front() != '/' || (path != folder && !StartsWithFolder(path, folder))) {
-            throw toolkit::MigrationException("The keyword list of " + value.Url + " at revision " +
-                                              std::to_string(revision) + " names no path below " + folder +
-                                              ".");
-        }
-        paths.push_back(path);
-    }
-    return paths;
-}
+using detail::ExpandedKeywords;
+using detail::KeywordsProperty;
+using detail::NamesOneOf;
 
 bool SVNAnalysisEngine::AddKeywordEdits(const ChangesetPtr& revision, const ItemPtr& item, ItemList& extra) {
     if (m_ignoreKeywordSubstitution) {
@@ -86,7 +33,7 @@ bool SVNAnalysisEngine::AddKeywordEdits(const ChangesetPtr& revision, const Item
     std::vector<std::string> paths;
     try {
         if (folder) {
-            paths = LocationKeywordFiles(item->Name(), r);
+            paths = LocationKeywordFiles(item, r);
         } else {
             std::vector<svn::PropertyValue> values;
             SvnGetProperty(item->Name(), r, KeywordsProperty, svn::Depth::Empty, values);

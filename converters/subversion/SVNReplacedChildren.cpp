@@ -145,6 +145,12 @@ bool SVNAnalysisEngine::ExpandReplacedChildren(const ChangesetPtr& revision, con
             DetectExternalsChangeFrom(change, extra, source->Name(), RevisionOf(source->Changeset(), r - 1));
         }
     }
+    // The parts' expanded keywords take their new place too.
+    for (const ItemPtr& change : changes) {
+        if (Has(*change, CommonChangeKind::Branch)) {
+            AddKeywordEdits(revision, change, extra);
+        }
+    }
     SetNone(*item);
     removals.push_back(item);
 

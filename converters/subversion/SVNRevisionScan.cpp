@@ -40,6 +40,7 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
     m_revisions.clear();
     m_ranges.clear();
     m_entries.clear();
+    m_scanLines.clear();
     const int head = HeadRevision();
     if (first > head) {
         const int mark = first - 1;
@@ -63,6 +64,7 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
         for (int revision = first; revision <= (end == 0 ? head : end); ++revision) {
             m_revisions.push_back(revision);
         }
+        m_scanLines.emplace_back("/", first);
         CutIntoRanges();
         return;
     }
@@ -152,6 +154,19 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
     int youngest = end;
     svn::Revision peg = svn::Revision::Number(end);
     bool readPage = false;
+    // The set holds every revision from `reached` on that changes the path or what lies below it.
+    int reached = end + 1;
+    struct Line {
+        ~Line() {
+            if (Known) {
+                Lines.emplace_back(Path, Reached);
+            }
+        }
+        std::vector<std::pair<std::string, int>>& Lines;
+        const std::string& Path;
+        const int& Reached;
+        bool Known = true;
+    } line{m_scanLines, path, reached};
     while (youngest >= oldest) {
         svn::LogOptions options;
         options.Peg = peg;
@@ -165,6 +180,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
         } catch (const svn::SvnNotFoundException& failure) {
             const std::string text = "The history of " + path + " ends: " + failure.what();
             TraceManager::TraceWarning(text);
+            line.Known = false;
             return;
         } catch (const svn::SvnUnrelatedResourcesException&) {
             if (readPage) {
@@ -180,6 +196,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
         for (const svn::LogEntry& entry : page) {
             const int revision = static_cast<int>(entry.Revision);
             lowest = std::min(lowest, revision);
+            reached = std::max(std::min(reached, revision), oldest);
             if (revision >= first) {
                 m_revisions.push_back(revision);
             }
@@ -225,6 +242,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
                     m_revisions.push_back(revision);
                 }
             }
+            reached = std::max(copied + 1, oldest);
             youngest = copied;
             peg = svn::Revision::Number(copied);
         } else if (record->Action == svn::ChangeAction::Replace && lowest > 1) {
@@ -236,6 +254,8 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
         }
         readPage = false;
     }
+    // Every page was full down to the oldest revision asked for.
+    reached = oldest;
 }
 
 void SVNAnalysisEngine::CutIntoRanges() {

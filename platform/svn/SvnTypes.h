@@ -58,6 +58,9 @@ struct ChangedPath {
     std::string CopyFromPath; // empty when the path was not copied
     RevisionNumber CopyFromRevision = InvalidRevision;
     NodeKind Kind = NodeKind::Unknown; // Unknown when the server does not tell
+    // Whether the revision changed the node's properties (a copy alone does not); absent when the
+    // server does not tell.
+    std::optional<bool> PropertiesModified;
 
     bool IsCopy() const { return !CopyFromPath.empty(); }
     friend bool operator==(const ChangedPath&, const ChangedPath&) = default;

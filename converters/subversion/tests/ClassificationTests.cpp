@@ -56,8 +56,10 @@ TEST(Classification, ABranchFromAMixedRevisionWorkingCopyBranchesEachPartFromIts
 
 // keywords.dump: url.txt expands HeadURL, rev.txt Rev, id.txt Id and Header; plain.txt names a
 // keyword but has no keyword list until revision 5, which also adds new/loc.txt (URL) and takes
-// id.txt's list away; revision 7 deletes new/ and replaces plain.txt by a file without a list.
-// Each branch after the first is read as its difference from the folder read before it.
+// id.txt's list away; revision 7 deletes new/ and replaces plain.txt by a file without a list;
+// revision 9 branches a mixed-revision working copy (plain.txt from revision 5) and sets a list on
+// the branch's rev.txt; revision 11 branches trunk and deletes, sets and adds inside the branch.
+// Files branched one by one take every expanded keyword.
 TEST(Classification, CopiesOfFilesWithExpandedKeywordsAreEdited) {
     Check("keywords.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
           {{"a folder copy: only the location keywords change",
@@ -72,7 +74,18 @@ TEST(Classification, CopiesOfFilesWithExpandedKeywordsAreEdited) {
            {"branches of trunk after a folder and a file with keywords went, and of the first branch",
             8,
             {"2R /branches/d <- /trunk@7", "8 /branches/d/url2.txt", "2R /branches/e <- /branches/b@2",
-             "8 /branches/e/kw/id.txt", "8 /branches/e/kw/url.txt"}}});
+             "8 /branches/e/kw/id.txt", "8 /branches/e/kw/url.txt"}},
+           {"a branch from a mixed-revision working copy: its parts' keywords too",
+            9,
+            {"1 /branches/f", "1 /branches/f/kw", "2 /branches/f/kw/id.txt <- /trunk/kw/id.txt@8",
+             "10 /branches/f/kw/plain.txt <- /trunk/kw/plain.txt@5",
+             "10 /branches/f/kw/rev.txt <- /trunk/kw/rev.txt@8",
+             "10 /branches/f/rev-copy.txt <- /trunk/rev-copy.txt@8",
+             "10 /branches/f/url2.txt <- /trunk/url2.txt@8"}},
+           {"a branch whose keyword lists change in the same revision",
+            11,
+            {"2R /branches/h <- /trunk@10", "8 /branches/h/kw/id.txt", "1 /branches/h/new-in-h.txt",
+             "4 /branches/h/url2.txt <- /trunk/url2.txt@10"}}});
 }
 
 TEST(Classification, ACopyAndTheDeletionOfItsSourceAreOneRename) {

@@ -41,6 +41,8 @@ LogEntry CopyLogEntry(const svn_log_entry_t* entry, apr_pool_t* scratch) {
             changed.CopyFromPath = CopyString(change->copyfrom_path);
             changed.CopyFromRevision = change->copyfrom_path ? change->copyfrom_rev : InvalidRevision;
             changed.Kind = FromSvnNodeKind(change->node_kind);
+            if (change->props_modified != svn_tristate_unknown)
+                changed.PropertiesModified = change->props_modified == svn_tristate_true;
         }
         // libsvn hands the paths in hash order; callers rely on a folder preceding its children.
         std::sort(

@@ -95,11 +95,28 @@ TEST_P(SvnClientTest, LogCarriesAuthorsDatesMessagesAndSortedChangedPaths) {
 
     const LogEntry& r5 = EntryOf(log, 5);
     ASSERT_EQ(r5.ChangedPaths.size(), 2u);
-    EXPECT_EQ(r5.ChangedPaths[0],
-              (ChangedPath{"/trunk/docs", ChangeAction::Delete, "", InvalidRevision, NodeKind::Directory}));
+    EXPECT_EQ(r5.ChangedPaths[0], (ChangedPath{"/trunk/docs", ChangeAction::Delete, "", InvalidRevision,
+                                               NodeKind::Directory, false}));
     EXPECT_EQ(r5.ChangedPaths[1],
-              (ChangedPath{"/trunk/guide", ChangeAction::Add, "/trunk/docs", 4, NodeKind::Directory}));
+              (ChangedPath{"/trunk/guide", ChangeAction::Add, "/trunk/docs", 4, NodeKind::Directory, false}));
     EXPECT_EQ(EntryOf(log, 6).ChangedPaths.at(0).Action, ChangeAction::Replace);
+
+    // Which changes touched the node's properties: a copy alone does not.
+    struct Case {
+        RevisionNumber Revision;
+        const char* Path;
+        bool Modified;
+    };
+    for (const Case& row :
+         {Case{2, "/trunk/a.txt", false}, Case{2, "/trunk/kw.txt", true}, Case{2, "/trunk/docs", true},
+          Case{5, "/trunk/guide", false}, Case{5, "/trunk/docs", false}}) {
+        const LogEntry& entry = EntryOf(log, row.Revision);
+        const auto change = std::find_if(entry.ChangedPaths.begin(), entry.ChangedPaths.end(),
+                                         [&](const ChangedPath& path) { return path.Path == row.Path; });
+        ASSERT_NE(change, entry.ChangedPaths.end()) << row.Path;
+        EXPECT_EQ(change->PropertiesModified, std::optional<bool>(row.Modified))
+            << row.Revision << " " << row.Path;
+    }
 }
 
 TEST_P(SvnClientTest, LogWithoutAuthorOrDateGivesEmptyAuthorAndNoDate) {
