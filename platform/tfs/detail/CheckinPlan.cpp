@@ -274,7 +274,8 @@ void CheckinPlan::CheckTree() {
     for (auto& [key, id] : livePaths) {
         auto& state = m_states.at(id);
         // An item that was live at this very path holds it already: a path has one live item.
-        bool stays = state.Before && state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) == key;
+        bool stays =
+            state.Before && state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) == key;
         if (auto other = stays ? std::nullopt : ItemQueries::AtPath(m_store, state.Path, m_latest);
             other && other->ItemId != id) {
             auto moved = m_states.find(other->ItemId);

@@ -173,8 +173,8 @@ std::vector<PendingRow> WorkspaceData::Pending() {
 std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath) {
     // The path index gives a path's rows (rarely more than one) in pend order; the one to show is
     // picked here, which spares every pend a sorter.
-    static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND server_key = ?";
+    static const auto sql =
+        std::string("SELECT ") + PendingColumns + " FROM pending WHERE workspace_key = ? AND server_key = ?";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, Store::Key(serverPath));
     auto deletesItem = [](const PendingRow& row) { return row.Change.IsDelete() && row.Change.ItemId != 0; };
@@ -182,7 +182,8 @@ std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath
     while (q->Step()) {
         auto row = ReadRow(*q);
         if (!best || (deletesItem(*best) && !deletesItem(row)) ||
-            (deletesItem(*best) == deletesItem(row) && row.Change.PendingChangeId < best->Change.PendingChangeId))
+            (deletesItem(*best) == deletesItem(row) &&
+             row.Change.PendingChangeId < best->Change.PendingChangeId))
             best = std::move(row);
     }
     return best;

@@ -80,7 +80,8 @@ private:
     int Latest();
     // An item below a folder whose undelete is pending: it comes back with the folder, so the
     // workspace shows it.
-    std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path, std::optional<PendingRow>* pending);
+    std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path,
+                                                      std::optional<PendingRow>* pending);
 
     Store& m_store;
     std::string m_name;

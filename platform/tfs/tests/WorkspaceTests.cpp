@@ -172,6 +172,30 @@ TEST(Workspace, PendingChangesSurviveReopeningTheCollection) {
     EXPECT_THROW(again->GetVersionControlServer().CreateWorkspace("ws"), WorkspaceException);
 }
 
+TEST(Workspace, ACheckInLeavesItsFilesReadOnlyButNeverChangesAFileALinkPointsTo) {
+    TestCollection t;
+    t.Add("$/P/kept.txt", "one");
+    EXPECT_TRUE(IsReadOnly(t.Local("$/P/kept.txt")));
+    t.Ws->PendEdit("$/P/kept.txt");
+    EXPECT_FALSE(IsReadOnly(t.Local("$/P/kept.txt")));
+    t.Write("$/P/kept.txt", "two");
+
+    // A workspace file that is a link checks in what it points to; the file outside stays as it was.
+    const auto outside = t.Folder.Path() + "/outside.txt";
+    core::WriteFileAtomically(outside, "linked");
+    ::chmod(outside.c_str(), 0644);
+    std::filesystem::create_symlink(outside, t.Local("$/P/link.txt"));
+    t.Ws->PendAdd("$/P/link.txt");
+    t.Checkin("edit and link");
+
+    EXPECT_TRUE(IsReadOnly(t.Local("$/P/kept.txt")));
+    EXPECT_EQ(t.Server->GetItem("$/P/kept.txt").DownloadContent(), "two");
+    EXPECT_EQ(t.Server->GetItem("$/P/link.txt").DownloadContent(), "linked");
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 } // namespace
 } // namespace vantrel::tfs
 
