@@ -113,6 +113,7 @@ class PerforcePluginTests : public QObject {
 private slots:
     void initTestCase();
     void SessionTypedInTheWindowIsTheConvertersEndpoint();
+    void StoredSessionIsShownAndSavedBack();
     void ProductFactoryHasNoClient();
     void PortsOutsideTheRangeAreRefused_data();
     void PortsOutsideTheRangeAreRefused();
@@ -290,6 +291,39 @@ void PerforcePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
              run.Combined.c_str());
     QVERIFY2(run.Combined.find("was not found") != std::string::npos, run.Combined.c_str());
     QVERIFY(run.Combined.find(fake->Password) == std::string::npos);
+}
+
+void PerforcePluginTests::StoredSessionIsShownAndSavedBack() {
+    // Written by hand: no port, a child this page does not edit, a password with blanks.
+    const char* stored = R"(<Migration><VC><Sessions><Session Id="p4" Provider="P"><Settings/>
+      <Mappings><Mapping Source="//depot/src" Target="$/T/src"/></Mappings>
+      <Source Server="old name"><Server>p4.example</Server><Charset>utf8</Charset><Client>ann-ws</Client>
+      <Depot>depot</Depot><User>ann</User><Password> two words </Password></Source>
+    </Session></Sessions></VC></Migration>)";
+    ModalDriver driver;
+    for (const bool available : {false, true}) {
+        pugi::xml_document document;
+        QVERIFY(document.load_string(stored));
+        setwright::PerforceConverterConfiguration plugin(
+            {}, std::make_shared<FakePerforceFactory>(SampleServer()));
+        plugin.DependenciesAvailable = available;
+        QTabWidget tabs;
+        plugin.LoadSession(document, "p4", &tabs);
+        QCOMPARE(plugin.TabPages.size(), std::size_t(available ? 6 : 5));
+        PerforceConnectionPage* page = plugin.SourcePage();
+        QVERIFY(page);
+        QCOMPARE(page->ChooseDepotButton()->isEnabled(), available);
+        QCOMPARE(page->PortBox()->text(), QString(PerforceConnectionPage::DefaultPort));
+        QCOMPARE(page->PasswordBox()->text(), QString(" two words "));
+        QCOMPARE(page->DepotBox()->text(), QString("depot"));
+        plugin.SaveSession(document, "p4");
+        const pugi::xml_node endpoint = ConverterConfiguration::FindSession(document, "p4").child("Source");
+        QCOMPARE(QString(endpoint.attribute("Server").value()), QString("old name"));
+        QCOMPARE(QString(endpoint.child_value("Port")), QString("1666"));
+        QCOMPARE(QString(endpoint.child_value("Charset")), QString("utf8"));
+        QCOMPARE(QString(endpoint.child_value("Password")), QString(" two words "));
+    }
+    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
 }
 
 void PerforcePluginTests::ProductFactoryHasNoClient() {
