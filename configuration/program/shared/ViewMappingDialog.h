@@ -74,8 +74,8 @@ public:
     static constexpr const char* GenerateBusyMessage = "The view mappings are being generated already.";
     static constexpr const char* GeneratingText = "Reading the views of the project...";
     // {0} = count.
-    static constexpr const char* GeneratedFormat = "{0} mappings generated.";
-    static constexpr const char* PartialFormat = "{0} mappings generated before the failure.";
+    static constexpr const char* GeneratedFormat = "Mappings generated: {0}.";
+    static constexpr const char* PartialFormat = "Mappings generated before the failure: {0}.";
     static constexpr const char* GenerateFailedText =
         "The view mappings could not all be generated. The list holds only those generated before the "
         "failure.\n\n";

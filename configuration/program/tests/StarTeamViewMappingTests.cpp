@@ -336,7 +336,8 @@ void StarTeamViewMappingTests::FailuresAreShownAndOkAsksBeforeAPartialList() {
     QVERIFY2(driver.Messages().front().contains(failure), qPrintable(driver.Messages().front()));
     QVERIFY(rig.Dialog.Partial());
     QVERIFY(rig.Dialog.OkButton()->isEnabled());
-    QVERIFY(rig.Dialog.StatusLabel()->text().contains("before the failure"));
+    QCOMPARE(rig.Dialog.StatusLabel()->text(),
+             QString(ViewMappingDialog::PartialFormat).replace("{0}", QString::number(partial.size())));
 
     // OK asks; No leaves the dialog and the page as they were.
     driver.Then(ModalDriver::Press(QMessageBox::No));
@@ -372,6 +373,8 @@ void StarTeamViewMappingTests::BusyBrowserOrGenerationIsRefused() {
     QVERIFY(rig.Dialog.Worker()->IsBusy());
     QVERIFY(rig.Dialog.BusyBar()->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return rig.Browser->IsBusy(); }, 5000));
+    QCOMPARE(rig.Dialog.StatusLabel()->text(), QString(ViewMappingDialog::GeneratingText));
+    Screenshot(&rig.Dialog, "starteam-view-mapping-generating");
     // The browser's load answers first; the worker's own check stands behind it.
     driver.Then(ModalDriver::Press(QMessageBox::Ok));
     QTest::mouseClick(rig.Dialog.GenerateButton(), Qt::LeftButton);
