@@ -122,7 +122,7 @@ void TFSAnalysisEngine::Run() {
         // The changeset's groups, the mark and their promotion commit together.
         framework::AnalyseThenPromote(*Manager(), [&] {
             if (mapped) {
-                const int count = Process(BuildChangeset(*changeset));
+                const int count = Process(BuildChangeset(changeset));
                 toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " gave " +
                                                         std::to_string(count) + " actions");
             } else {

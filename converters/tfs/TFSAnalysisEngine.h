@@ -69,9 +69,11 @@ public:
     // MigrationException when no mapped source path exists at all.
     void ScanHistory(int from, int to);
     const std::vector<int>& CollectedChangesets() const { return m_collected; }
-    // The next changeset to analyse after the current mark, with its changes; nothing at the end.
-    std::optional<vantrel::tfs::Changeset> NextChangeset();
-    ChangesetPtr BuildChangeset(const vantrel::tfs::Changeset& changeset);
+    // The next changeset to analyse after the current mark, with its changes; null at the end.
+    // Shared with the changeset cache: a branch of a large folder is not held twice.
+    std::shared_ptr<const vantrel::tfs::Changeset> NextChangeset();
+    // The items' changes are the source changeset's own (shared, not copied).
+    ChangesetPtr BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& changeset);
     static framework::CommonChangeKind TranslateChangeType(vantrel::tfs::ChangeType type);
 
     int CurrentMark() const { return m_currentMark->Value(); }
@@ -104,7 +106,7 @@ private:
     std::optional<vantrel::tfs::Item> FindParent(const vantrel::tfs::Item& item,
                                                  framework::CommonChangeKind kind);
     void ParentNotFound(const vantrel::tfs::Item& item, int changeset, framework::CommonChangeKind& kind);
-    std::optional<vantrel::tfs::Changeset> CachedChangeset(int id);
+    std::shared_ptr<const vantrel::tfs::Changeset> CachedChangeset(int id);
     void Verbose(const std::string& text) const;
 
     TFSVersionControlSession& m_tfsSession;

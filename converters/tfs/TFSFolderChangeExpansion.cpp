@@ -219,11 +219,11 @@ bool TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
     operation.Version = *version;
 
     ItemList serverChildren;
-    const auto items =
+    auto items =
         m_source.GetItems(source->Item().ServerItem.empty() ? source->Name() : source->Item().ServerItem,
                           vantrel::tfs::VersionSpec::Changeset(*version), vantrel::tfs::RecursionType::Full,
                           vantrel::tfs::DeletedState::Any, vantrel::tfs::ItemType::Any, false);
-    for (const auto& item : items) {
+    for (auto& item : items) {
         if (!undelete && item.IsDeleted()) {
             operation.DeletedSources.emplace(item.ItemId, item.DeletionId);
         }
@@ -231,15 +231,17 @@ bool TFSFolderChangeExpansion::ExpandOne(TFSChangeset& changeset, CommonChangeKi
             continue;
         }
         auto child = std::make_shared<TFSHistoryItem>();
-        child->SetItem(item);
         child->SetName(item.ServerItem);
         child->SetItemType(item.IsFolder() ? CommonItemType::Folder : CommonItemType::File);
         child->SetRevision(std::to_string(kind == CommonChangeKind::Rename ? changeset.ChangesetId() - 1
                                                                            : item.ChangesetId));
         child->SetDate(item.CheckinDate);
         child->SetChangeKind(CommonChangeKind::None);
+        // Moved, not copied: the server's list and the children are not held twice.
+        child->SetItem(std::move(item));
         serverChildren.push_back(std::move(child));
     }
+    items = {};
     std::stable_sort(operations.begin(), operations.end(), FolderLookupLess);
     std::stable_sort(serverChildren.begin(), serverChildren.end(), FolderLookupLess);
     if (m_verbose) {

@@ -19,8 +19,9 @@ public:
     void SetItem(vantrel::tfs::Item item) { m_item = std::move(item); }
 
     // Null when the item was not taken from a change (a parent version, a labelled item).
-    const std::shared_ptr<vantrel::tfs::Change>& Change() const { return m_change; }
-    void SetChange(std::shared_ptr<vantrel::tfs::Change> change) { m_change = std::move(change); }
+    // May share the source changeset it came from (read, never changed).
+    const std::shared_ptr<const vantrel::tfs::Change>& Change() const { return m_change; }
+    void SetChange(std::shared_ptr<const vantrel::tfs::Change> change) { m_change = std::move(change); }
 
     // A parent version's own changeset, which nothing else holds: the item keeps it alive (it is
     // not among that changeset's files, so the two do not hold each other).
@@ -40,7 +41,7 @@ public:
 
 private:
     vantrel::tfs::Item m_item;
-    std::shared_ptr<vantrel::tfs::Change> m_change;
+    std::shared_ptr<const vantrel::tfs::Change> m_change;
     std::shared_ptr<TFSChangeset> m_heldChangeset;
 };
 

@@ -156,10 +156,10 @@ void TFSAnalysisEngine::ScanHistory(int from, int to) {
     Verbose("The history scan found " + std::to_string(m_collected.size()) + " changesets");
 }
 
-std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
+std::shared_ptr<const vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
     const auto next = std::lower_bound(m_collected.begin(), m_collected.end(), m_currentMark->Value() + 1);
     if (next == m_collected.end()) {
-        return std::nullopt;
+        return nullptr;
     }
     const int limit = m_endMark->Value() == 0 ? INT_MAX : m_endMark->Value();
     for (int id = *next; id <= limit; ++id) {
@@ -167,9 +167,9 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
             auto changeset =
                 std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
             m_cache.Add(id, changeset, changeset->Changes.size() + 1);
-            return *changeset;
+            return changeset;
         } catch (const vantrel::tfs::ChangesetNotFoundException&) {
-            return std::nullopt;
+            return nullptr;
         } catch (const vantrel::tfs::ResourceAccessException& e) {
             const std::string text = "Changeset " + std::to_string(id) +
                                      " cannot be read with this account and is not migrated: " + e.what();
@@ -179,7 +179,7 @@ std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset() {
             Manager()->PromoteAnalysisToPending();
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void TFSAnalysisEngine::AddMovedOut(const ChangesetPtr& changeset, const vantrel::tfs::Change& change) {
@@ -203,17 +203,19 @@ void TFSAnalysisEngine::AddMovedOut(const ChangesetPtr& changeset, const vantrel
     item->SetChange(std::make_shared<vantrel::tfs::Change>(gone));
 }
 
-std::optional<vantrel::tfs::Changeset> TFSAnalysisEngine::CachedChangeset(int id) {
+std::shared_ptr<const vantrel::tfs::Changeset> TFSAnalysisEngine::CachedChangeset(int id) {
     std::shared_ptr<vantrel::tfs::Changeset> changeset;
     if (m_cache.TryGet(id, changeset)) {
-        return *changeset;
+        return changeset;
     }
     changeset = std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
     m_cache.Add(id, changeset, changeset->Changes.size() + 1);
-    return *changeset;
+    return changeset;
 }
 
-TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::BuildChangeset(const vantrel::tfs::Changeset& source) {
+TFSAnalysisEngine::ChangesetPtr
+TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& read) {
+    const vantrel::tfs::Changeset& source = *read;
     auto changeset = std::make_shared<TFSChangeset>();
     changeset->SetAuthor(source.Owner);
     changeset->SetChangesetId(source.ChangesetId);
@@ -239,7 +241,8 @@ TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::BuildChangeset(const vantrel:
             continue;
         }
         auto item = BuildHistoryItem(changeset, change.Item, TranslateChangeType(change.ChangeType), true);
-        item->SetChange(std::make_shared<vantrel::tfs::Change>(change));
+        // Shares the read changeset: a branch of a large folder holds each change once.
+        item->SetChange(std::shared_ptr<const vantrel::tfs::Change>(read, &change));
         if (change.Item.IsFolder()) {
             undeletes =
                 undeletes || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Undelete);
@@ -289,12 +292,12 @@ TFSAnalysisEngine::ItemPtr TFSAnalysisEngine::BuildHistoryItem(const ChangesetPt
                 previous->SetRevision(std::to_string(tfsItem.ChangesetId - 1));
             }
             if (HasAnyKind(kind, CommonChangeKind::Rename) && HasAnyKind(kind, CommonChangeKind::Undelete)) {
-                std::shared_ptr<vantrel::tfs::Change> found;
+                std::shared_ptr<const vantrel::tfs::Change> found;
                 try {
                     if (const auto parentSource = CachedChangeset(parent->ChangesetId)) {
                         for (const auto& change : parentSource->Changes) {
                             if (change.Item.ServerItem == parent->ServerItem) {
-                                found = std::make_shared<vantrel::tfs::Change>(change);
+                                found = std::shared_ptr<const vantrel::tfs::Change>(parentSource, &change);
                                 break;
                             }
                         }
