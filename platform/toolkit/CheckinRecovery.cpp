@@ -3,12 +3,11 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Uuid.h"
-#include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/DataAccessManager.h"
-#include "platform/toolkit/IMigrationItem.h"
 #include "platform/toolkit/MigrationException.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::toolkit {
 
@@ -115,30 +114,17 @@ std::optional<CheckinRecovery::Intent> CheckinRecovery::Find(const std::string& 
     return ReadIntent(statement);
 }
 
-std::string CheckinRecovery::Fingerprint(const ChangeGrouping& group) {
-    core::FieldHasher hasher;
-    hasher.Add(static_cast<std::int64_t>(group.Actions().size()));
-    const auto name = [](const std::shared_ptr<IMigrationItem>& item) {
-        return item ? item->DisplayName() : std::string();
-    };
-    for (const auto& action : group.Actions()) {
-        hasher.Add(action->ActionId())
-            .Add(static_cast<int>(action->Action()))
-            .Add(static_cast<int>(action->GetItemType()))
-            .Add(static_cast<int>(action->State()))
-            .Add(name(action->SourceItem()))
-            .Add(name(action->TargetSourceItem()))
-            .Add(name(action->TargetTargetItem()))
-            .Add(action->Version())
-            .Add(action->MergeVersionTo())
-            .Add(action->Label())
-            .Add(action->Recursive() ? 1 : 0);
-    }
-    return hasher.Sha256Hex();
-}
-
 std::string CheckinRecovery::NewToken() {
     return "vantrel-checkin:" + core::NewUuid();
+}
+
+std::string CheckinRecovery::NextToken() {
+    if (m_tokenBase.empty() || m_tokenProcess != ::getpid()) {
+        m_tokenBase = core::NewUuid();
+        m_tokenProcess = ::getpid();
+        m_tokenCount = 0;
+    }
+    return "vantrel-checkin:" + m_tokenBase + "." + std::to_string(++m_tokenCount);
 }
 
 std::string CheckinRecovery::Fingerprint(const std::vector<tfs::PendingChange>& changes) {

@@ -3,6 +3,8 @@
 #include "platform/core/Sqlite.h"
 #include "platform/tfs/PendingChange.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,7 +13,6 @@
 
 namespace vantrel::toolkit {
 
-class ChangeGrouping;
 class DataAccessManager;
 
 // The check-in intent of each session: the last change group whose check-in the engine
@@ -38,8 +39,9 @@ public:
         std::string GroupName;
         // Opaque text stored with the changeset at check-in ("vantrel-checkin:" and a UUID).
         std::string Token;
-        // Digest of the check-in: of the group's actions when recorded before the pends, else of
-        // the pending changes (kinds, paths, versions, contents).
+        // Digest of the pending changes checked in (kinds, paths, versions, contents) when the
+        // intent was recorded at the check-in; empty when recorded before the pends (the group's
+        // stored actions say what it carries).
         std::string Fingerprint;
         int ChangeCount = 0;
         std::string CreatedUtc;
@@ -59,11 +61,12 @@ public:
     // The session's intent, if any.
     std::optional<Intent> Find(const std::string& sessionId);
 
-    // The digest of what a group's check-in will carry, known before anything is pended: each
-    // action's stored id, kind, item type, items, versions, label and recursion.
-    static std::string Fingerprint(const ChangeGrouping& group);
     // A fresh token for a check-in.
     static std::string NewToken();
+    // A fresh token of this recovery's run: one random UUID drawn on first use (again in a
+    // forked child) and a count after it, as unique as NewToken's without drawing randomness
+    // for every check-in.
+    std::string NextToken();
     // The digest of what a check-in of these changes carries: each change's kind, item type,
     // paths and versions, and the SHA-256 of the local file of a change that has content.
     static std::string Fingerprint(const std::vector<tfs::PendingChange>& changes);
@@ -72,6 +75,9 @@ private:
     core::SqliteStatement& Statement(int which);
 
     std::shared_ptr<DataAccessManager> m_database;
+    std::string m_tokenBase;
+    pid_t m_tokenProcess = 0;
+    std::uint64_t m_tokenCount = 0;
     // Prepared statements of the connection they were made on (the engine uses one thread).
     core::SqliteDatabase* m_connection = nullptr;
     std::vector<std::unique_ptr<core::SqliteStatement>> m_statements;

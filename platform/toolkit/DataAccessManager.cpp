@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 
 namespace vantrel::toolkit {
 
@@ -50,13 +49,36 @@ static const std::string& CreatedPrivate(const std::string& path) {
     return path;
 }
 
+// A prepared statement with what every run of it needs: its result column names and its
+// parameter names (without the ':', by index from 1), read once.
+struct DataAccessManager::CachedStatement {
+    explicit CachedStatement(core::SqliteStatement prepared) : Statement(std::move(prepared)) {
+        sqlite3_stmt* handle = Statement.Handle();
+        auto columns = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < sqlite3_column_count(handle); ++i) {
+            const char* name = sqlite3_column_name(handle, i);
+            columns->emplace_back(name ? name : "");
+        }
+        Columns = std::move(columns);
+        for (int i = 1; i <= sqlite3_bind_parameter_count(handle); ++i) {
+            const char* name = sqlite3_bind_parameter_name(handle, i);
+            Parameters.emplace_back(name && *name ? name + 1 : "");
+        }
+    }
+
+    core::SqliteStatement Statement;
+    std::shared_ptr<const std::vector<std::string>> Columns;
+    std::vector<std::string> Parameters;
+    // Stepping now: a callback that runs the same statement again gets a statement of its own.
+    bool InUse = false;
+};
+
 // One connection of one thread, with its prepared statements.
 struct DataAccessManager::Connection {
     explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {}
 
     core::SqliteDatabase Db;
-    std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> Cache;
-    std::set<std::string, std::less<>> InUse;
+    std::map<std::string, std::unique_ptr<CachedStatement>, std::less<>> Cache;
     int Depth = 0;
     bool RollbackOnly = false;
     std::chrono::steady_clock::time_point Deadline{};
@@ -346,52 +368,48 @@ void DataAccessManager::CreateSchema(bool dropExisting) {
     }
 }
 
-core::SqliteStatement& DataAccessManager::Prepared(Connection& connection, std::string_view statement) {
+DataAccessManager::CachedStatement& DataAccessManager::Prepared(Connection& connection,
+                                                                std::string_view statement) {
     auto found = connection.Cache.find(statement);
     if (found == connection.Cache.end()) {
-        std::string_view sql = detail::StatementSql(statement);
-        auto prepared = std::make_unique<core::SqliteStatement>(connection.Db.Prepare(sql));
+        auto prepared =
+            std::make_unique<CachedStatement>(connection.Db.Prepare(detail::StatementSql(statement)));
         found = connection.Cache.emplace(std::string(statement), std::move(prepared)).first;
     }
     return *found->second;
 }
 
-void DataAccessManager::Bind(core::SqliteStatement& prepared, std::string_view statement,
+void DataAccessManager::Bind(CachedStatement& prepared, std::string_view statement,
                              const std::vector<SqlParameter>& parameters) {
-    sqlite3_stmt* handle = prepared.Handle();
+    const auto& names = prepared.Parameters;
+    std::vector<bool> given(names.size(), false);
     for (const auto& parameter : parameters) {
-        const std::string marker = ":" + parameter.Name;
-        int index = sqlite3_bind_parameter_index(handle, marker.c_str());
-        if (index == 0) {
+        const auto name = std::find(names.begin(), names.end(), parameter.Name);
+        if (name == names.end()) {
             throw MigrationDatabaseException("The statement '" + std::string(statement) +
                                                  "' has no parameter '" + parameter.Name + "'.",
                                              0);
         }
+        const auto index = static_cast<std::size_t>(name - names.begin());
+        given[index] = true;
         std::visit(
             [&](const auto& value) {
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, std::monostate>) {
-                    prepared.Bind(index, nullptr);
+                    prepared.Statement.Bind(static_cast<int>(index) + 1, nullptr);
                 } else {
-                    prepared.Bind(index, value);
+                    prepared.Statement.Bind(static_cast<int>(index) + 1, value);
                 }
             },
             parameter.Value);
     }
     // A parameter left out would silently read as NULL: refuse it.
-    const int count = sqlite3_bind_parameter_count(handle);
-    for (int i = 1; i <= count; ++i) {
-        std::string_view name = sqlite3_bind_parameter_name(handle, i);
-        name.remove_prefix(1);
-        bool given = false;
-        for (const auto& parameter : parameters) {
-            given = given || parameter.Name == name;
-        }
-        if (!given) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!given[i]) {
             throw MigrationDatabaseException("The statement '" + std::string(statement) +
                                                  "' was run without its "
                                                  "parameter '" +
-                                                 std::string(name) + "'.",
+                                                 names[i] + "'.",
                                              0);
         }
     }
@@ -400,52 +418,37 @@ void DataAccessManager::Bind(core::SqliteStatement& prepared, std::string_view s
 void DataAccessManager::ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
                                    const std::function<bool(const SqlRow&)>& row) {
     Connection& connection = ThisThread();
-    // A callback that runs the same statement again gets a statement of its own.
-    std::unique_ptr<core::SqliteStatement> own;
-    core::SqliteStatement* prepared = nullptr;
-    const bool busy = connection.InUse.count(statement) > 0;
+    std::unique_ptr<CachedStatement> own;
+    CachedStatement* prepared = nullptr;
     try {
-        if (busy) {
-            own = std::make_unique<core::SqliteStatement>(
-                connection.Db.Prepare(detail::StatementSql(statement)));
+        prepared = &Prepared(connection, statement);
+        if (prepared->InUse) {
+            own = std::make_unique<CachedStatement>(connection.Db.Prepare(detail::StatementSql(statement)));
             prepared = own.get();
-        } else {
-            prepared = &Prepared(connection, statement);
-            connection.InUse.emplace(statement);
         }
+        prepared->InUse = true;
     } catch (const std::exception& e) {
         Fail(statement, e);
     }
     struct Release {
         Connection& C;
-        core::SqliteStatement* P;
-        std::string_view Name;
-        bool Owned;
+        CachedStatement* P;
         ~Release() {
-            P->Reset();
+            P->Statement.Reset();
+            P->InUse = false;
             C.HasDeadline = false;
-            if (!Owned) {
-                auto it = C.InUse.find(Name);
-                if (it != C.InUse.end()) {
-                    C.InUse.erase(it);
-                }
-            }
         }
-    } release{connection, prepared, statement, busy};
+    } release{connection, prepared};
     try {
         Bind(*prepared, statement, parameters);
         if (m_commandTimeout.count() > 0) {
             connection.Deadline = std::chrono::steady_clock::now() + m_commandTimeout;
             connection.HasDeadline = true;
         }
-        sqlite3_stmt* handle = prepared->Handle();
-        auto columns = std::make_shared<std::vector<std::string>>();
-        const int count = sqlite3_column_count(handle);
-        for (int i = 0; i < count; ++i) {
-            const char* name = sqlite3_column_name(handle, i);
-            columns->emplace_back(name ? name : "");
-        }
-        while (prepared->Step()) {
+        sqlite3_stmt* handle = prepared->Statement.Handle();
+        const auto& columns = prepared->Columns;
+        const int count = static_cast<int>(columns->size());
+        while (prepared->Statement.Step()) {
             std::vector<SqlValue> values;
             values.reserve(count);
             for (int i = 0; i < count; ++i) {
@@ -460,7 +463,7 @@ void DataAccessManager::ForEachRow(std::string_view statement, const std::vector
                     values.emplace_back(sqlite3_column_double(handle, i));
                     break;
                 default:
-                    values.emplace_back(prepared->ColumnText(i));
+                    values.emplace_back(prepared->Statement.ColumnText(i));
                     break;
                 }
             }
@@ -485,12 +488,7 @@ SqlResult DataAccessManager::ExecuteReader(std::string_view statement,
     } else {
         // Column names are known without rows too: read them from the prepared statement.
         try {
-            auto& prepared = Prepared(ThisThread(), statement);
-            const int count = sqlite3_column_count(prepared.Handle());
-            for (int i = 0; i < count; ++i) {
-                const char* name = sqlite3_column_name(prepared.Handle(), i);
-                result.Columns.emplace_back(name ? name : "");
-            }
+            result.Columns = *Prepared(ThisThread(), statement).Columns;
         } catch (const std::exception& e) {
             Fail(statement, e);
         }

@@ -115,6 +115,7 @@ DatabaseSettings ResolveDatabaseSettings(std::string provider, std::string serve
 class DataAccessManager {
     struct Connection;
     struct ConnectionTable;
+    struct CachedStatement;
 
 public:
     explicit DataAccessManager(DatabaseSettings settings);
@@ -195,8 +196,8 @@ public:
 
 private:
     Connection& ThisThread();
-    core::SqliteStatement& Prepared(Connection& connection, std::string_view statement);
-    void Bind(core::SqliteStatement& prepared, std::string_view statement,
+    CachedStatement& Prepared(Connection& connection, std::string_view statement);
+    void Bind(CachedStatement& prepared, std::string_view statement,
               const std::vector<SqlParameter>& parameters);
     [[noreturn]] void Fail(std::string_view statement, const std::exception& failure);
 

@@ -187,7 +187,7 @@ bool SourceToTfsMigrationEngine::HasIntent(const ChangeGrouping& group) const {
 
 CheckinRecovery::Intent SourceToTfsMigrationEngine::StartGroup(ChangeGrouping& group) {
     tfs::WorkspaceCheckInParameters parameters;
-    parameters.CheckinToken = CheckinRecovery::NewToken();
+    parameters.CheckinToken = Recovery().NextToken();
     RecordCheckinIntent(group, parameters);
     CheckinRecovery::Intent intent;
     intent.ChangeGroupId = group.ChangeGroupId();
@@ -449,7 +449,7 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
     }
     if (!HasIntent(group) || parameters.CheckinToken != m_intent->Token) {
         if (parameters.CheckinToken.empty()) {
-            parameters.CheckinToken = CheckinRecovery::NewToken();
+            parameters.CheckinToken = Recovery().NextToken();
         }
         DataAccessManager::Transaction transaction(*Database());
         RecordCheckinIntent(group, parameters);
@@ -478,9 +478,8 @@ void SourceToTfsMigrationEngine::RecordCheckinIntent(ChangeGrouping& group,
     intent.SessionId = SessionIdOf(group);
     intent.GroupName = group.Name();
     intent.Token = parameters.CheckinToken;
-    // Before the pends the group's actions say what the check-in will carry.
+    // Before the pends nothing is pending yet: the group's stored actions say what it carries.
     if (parameters.PendingChanges.empty()) {
-        intent.Fingerprint = CheckinRecovery::Fingerprint(group);
         intent.ChangeCount = static_cast<int>(group.Actions().size());
     } else {
         intent.Fingerprint = CheckinRecovery::Fingerprint(parameters.PendingChanges);

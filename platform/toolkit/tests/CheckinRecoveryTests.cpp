@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -95,6 +99,39 @@ TEST_F(RecoveryTest, EachSessionKeepsOneIntentThatTheNextReplaces) {
     EXPECT_FALSE(recovery.Find("s"));
     EXPECT_TRUE(recovery.Find("other"));
     EXPECT_NE(CheckinRecovery::NewToken(), CheckinRecovery::NewToken());
+}
+
+// Tokens of one run share a random part and count on: none repeats within the run, in another
+// run, or in a forked child that goes on with a copy of the run's state.
+TEST_F(RecoveryTest, CheckinTokensNeverRepeatAcrossRunsAndForkedProcesses) {
+    CheckinRecovery first(DataAccessManager::Current());
+    CheckinRecovery second(DataAccessManager::Current());
+    std::set<std::string> tokens;
+    for (int i = 0; i < 3; ++i) {
+        tokens.insert(first.NextToken());
+        tokens.insert(second.NextToken());
+    }
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string token = first.NextToken();
+        const auto written = ::write(channel[1], token.data(), token.size());
+        ::_exit(written == static_cast<ssize_t>(token.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    char buffer[256];
+    const auto size = ::read(channel[0], buffer, sizeof buffer);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(size, 0);
+    tokens.insert(std::string(buffer, static_cast<std::size_t>(size)));
+    tokens.insert(first.NextToken());
+    EXPECT_EQ(tokens.size(), 8u);
+    for (const auto& token : tokens) {
+        EXPECT_EQ(token.rfind("vantrel-checkin:", 0), 0u) << token;
+    }
 }
 
 // A maintenance tool may set an in-progress group back to pending; the intent still says its
