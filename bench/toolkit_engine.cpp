@@ -251,12 +251,15 @@ Measurement InChild(Timing (*measure)(const std::string&, int), int groups) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        core::TemporaryFolder folder;
         Timing timing;
-        try {
-            timing = measure(folder.Path(), groups);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "toolkit_engine: %s\n", e.what());
+        {
+            // Removed before the child exits: exit() runs no destructor of this frame.
+            core::TemporaryFolder folder;
+            try {
+                timing = measure(folder.Path(), groups);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "toolkit_engine: %s\n", e.what());
+            }
         }
         if (::write(channel[1], &timing, sizeof timing) != sizeof timing) {
             ::_exit(1);

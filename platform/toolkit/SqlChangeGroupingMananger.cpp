@@ -209,7 +209,12 @@ std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::Load(std::int64_t cha
     if (rows.Rows.empty()) {
         return nullptr;
     }
-    const SqlRow& row = rows.Rows.front();
+    return LoadFromRow(rows.Rows.front());
+}
+
+std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::LoadFromRow(const SqlRow& row) {
+    auto database = Database();
+    const std::int64_t changeGroupId = row.Int64("ChangeGroupId");
     auto group = std::make_shared<ChangeGrouping>(this, row.Text("Name"));
     group->SetChangeGroupId(row.Int64("ChangeGroupId"));
     group->SetSessionId(row.Text("SessionId"));
@@ -255,13 +260,14 @@ std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::Load(std::int64_t cha
 }
 
 std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::NextPending() {
-    auto id = Database()->ExecuteScalar(Statements::NextPendingGroup,
-                                        {SqlParameter::Text("SessionId", m_sessionId),
-                                         SqlParameter::Int("Direction", static_cast<int>(Direction()))});
-    if (!id || std::holds_alternative<std::monostate>(*id)) {
+    // One statement finds the group and reads its row.
+    auto rows = Database()->ExecuteReader(Statements::NextPendingGroup,
+                                          {SqlParameter::Text("SessionId", m_sessionId),
+                                           SqlParameter::Int("Direction", static_cast<int>(Direction()))});
+    if (rows.Rows.empty()) {
         return nullptr;
     }
-    return Load(SqlRow(nullptr, {*id}).Int64(0));
+    return LoadFromRow(rows.Rows.front());
 }
 
 void SqlChangeGroupingMananger::SetStatus(ChangeGrouping& group, ChangeStatus status, int changeset) {

@@ -8,6 +8,7 @@
 namespace vantrel::toolkit {
 
 class DataAccessManager;
+class SqlRow;
 
 // The change-group manager over the migration database. Items are stored as the text their
 // serialiser writes: the source item by the source serialiser, the target item by the target
@@ -48,6 +49,9 @@ private:
     void Write(ChangeGrouping& group);
     void SetStatus(ChangeGrouping& group, ChangeStatus status, int changeset);
     int Promote(const HeldMark& held);
+    // The group of a row of ChangeGroups (its columns as ChangeGroupById reads them) with its
+    // actions.
+    std::shared_ptr<ChangeGrouping> LoadFromRow(const SqlRow& row);
     std::shared_ptr<DataAccessManager> Database() const;
 
     std::shared_ptr<IMigrationItemSerializer> m_sourceSerializer;

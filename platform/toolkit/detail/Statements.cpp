@@ -43,17 +43,20 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
                              "= :Direction AND Status = 0"},
         {S::DiscardAnalysis,
          "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = :Direction AND Status = 0"},
-        // The lowest id among Pending, InProgress and Failed: one MIN per status, each the first
-        // entry of its range of ChangeGroupsBySession, so no call sorts the unfinished groups and
-        // a long migration stays linear. NULL when none is left.
+        // The row of the lowest id among Pending, InProgress and Failed (the columns of
+        // ChangeGroupById): one MIN per status, each the first entry of its range of
+        // ChangeGroupsBySession, so no call sorts the unfinished groups and a long migration
+        // stays linear. No row when none is left.
         {S::NextPendingGroup,
-         "SELECT MIN(Id) AS ChangeGroupId FROM ("
+         "SELECT ChangeGroupId, SessionId, Direction, Name, Owner, Comment, ChangeTimeUtc, Status, "
+         "ChangesetId "
+         "FROM ChangeGroups WHERE ChangeGroupId = (SELECT MIN(Id) FROM ("
          "SELECT MIN(ChangeGroupId) AS Id FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
          ":Direction AND Status = 1 "
          "UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
          ":Direction AND Status = 2 "
          "UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
-         ":Direction AND Status = 5) AS Lowest"},
+         ":Direction AND Status = 5) AS Lowest)"},
         {S::ChangeGroupById, "SELECT ChangeGroupId, SessionId, Direction, Name, Owner, Comment, "
                              "ChangeTimeUtc, Status, ChangesetId "
                              "FROM ChangeGroups WHERE ChangeGroupId = :ChangeGroupId"},

@@ -204,6 +204,9 @@ TEST(ChangeGroups, NextPendingReadsTheStatusIndexWithoutSortingTheUnfinishedGrou
     }
     EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
     EXPECT_NE(details.find("ChangeGroupsBySession"), std::string::npos) << details;
+    // The row itself is read by its key, not by a scan.
+    EXPECT_NE(details.find("INTEGER PRIMARY KEY"), std::string::npos) << details;
+    EXPECT_EQ(details.find("SCAN ChangeGroups"), std::string::npos) << details;
 }
 
 TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
