@@ -336,7 +336,8 @@ void CvsBrowserTests::ServerRefusingRecursionIsListedLevelByLevel() {
     QVERIFY2(deep, again.Browser->ErrorMessage().c_str());
     QVERIFY(Shown(Paths(deep)).contains("/a/b/c/d"));
     const std::string commands = cvstest::ReadFile(log);
-    QCOMPARE(static_cast<int>(QString::fromStdString(commands).count("-R")), 2);
+    // Counted as a whole word: the repository's random folder name may hold "-R" too.
+    QVERIFY2(QString::fromStdString(commands).count(" -R ") == 2, commands.c_str());
     QVERIFY2(commands.find("rls -e -- mod/a/b/c") != std::string::npos, commands.c_str());
 }
 
