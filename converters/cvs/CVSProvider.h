@@ -93,7 +93,8 @@ public:
     // reports each failure. Fewer than two requests, or two with one staging path: false.
     bool PerformDownload(std::vector<framework::DownloadRequest>& requests) override;
     static constexpr std::size_t ConcurrentFetches = 4;
-    // WorkingDirectory / Module / path, kept below WorkingDirectory.
+    // The local path itself: a fetch writes the working copy in place (through a temporary
+    // file renamed at the end), so nothing is copied after it and the sandbox stays untouched.
     std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
     // DownloadCacheDirectory / <root without password> / <module> / <keyword mode>-<line endings>
     // / <revision> / <folders of the key> / <FNV-1a of the path>-<file name>: two repositories, two

@@ -84,7 +84,8 @@ std::string CVSProvider::RepositoryPath(std::string_view serverPath) const {
 }
 
 std::string CVSProvider::GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) {
-    return core::SafeJoin(WorkingDirectory(), m_module + "/" + relativePath);
+    // checkout -p writes wherever it is told: straight into place, with no copy after it.
+    return localPath;
 }
 
 std::string CVSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,

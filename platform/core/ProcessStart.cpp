@@ -3,7 +3,10 @@
 #include "platform/core/Process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,6 +93,24 @@ bool PlaceStream(int from, int to) {
     ReportAndExit(report, errno);
 }
 
+// What the child needs, passed through clone.
+struct ChildStart {
+    const ProcessOptions* Options;
+    const ChildStreams* Streams;
+    pid_t Parent;
+    int Report;
+    char* const* Argv;
+    char* const* Envp;
+};
+
+// Room for the child's few calls between its start and its exec.
+constexpr std::size_t ChildStackSize = 256 * 1024;
+
+int RunChild(void* argument) {
+    const auto* start = static_cast<const ChildStart*>(argument);
+    StartChild(*start->Options, *start->Streams, start->Parent, start->Report, start->Argv, start->Envp);
+}
+
 } // namespace
 
 std::vector<std::string> BuildEnvironment(const ProcessOptions& options) {
@@ -166,13 +187,29 @@ pid_t SpawnChild(const ProcessOptions& options, const ChildStreams& streams) {
     if (::pipe2(report, O_CLOEXEC) != 0) {
         ThrowStartError(options, std::strerror(errno));
     }
-    // posix_spawn cannot ask for the parent-death signal, hence a fork; _Fork runs no library's
-    // fork handlers in a child that makes system calls only.
-    const pid_t pid = ::_Fork();
-    if (pid == 0) {
-        StartChild(options, streams, parent, report[1], argv.data(), envp.data());
+    // posix_spawn cannot ask for the parent-death signal, hence our own start. The child shares
+    // our memory until its exec (as posix_spawn's does), so starting it costs no copy of this
+    // process's page tables, which would grow with the process and stall its other threads; it
+    // runs on a stack of its own, makes system calls only, and this thread waits meanwhile. No
+    // handler of ours may run in it: every signal stays blocked until it has reset them.
+    ChildStart start{&options, &streams, parent, report[1], argv.data(), envp.data()};
+    void* stack = ::mmap(nullptr, ChildStackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (stack == MAP_FAILED) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        ThrowStartError(options, std::strerror(error));
     }
+    sigset_t all;
+    sigset_t saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t pid = ::clone(RunChild, static_cast<char*>(stack) + ChildStackSize,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::munmap(stack, ChildStackSize);
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);

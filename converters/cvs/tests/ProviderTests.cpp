@@ -247,7 +247,8 @@ TEST(CVSProviderPathsTest, CachePathsKeyOnRootModeAndLineEndingsAndNamesGoBackIn
     provider.SetClientOutputEncoding("ISO-8859-1");
     EXPECT_EQ(provider.RepositoryPath("/dir/caf\u00e9.c"), "dir/caf\xe9.c");
     provider.SetWorkingDirectory("/work");
-    EXPECT_EQ(provider.GetWorkingFilePath("dir/a.c", "/elsewhere"), "/work/mod/dir/a.c");
+    EXPECT_EQ(provider.GetWorkingFilePath("dir/a.c", "/elsewhere"), "/elsewhere")
+        << "fetched in place, never into the sandbox";
 }
 
 } // namespace
