@@ -13,6 +13,7 @@
 #include "platform/starteam/Registry.h"
 #include "platform/starteam/Server.h"
 #include "platform/starteam/StoreBuilder.h"
+#include "shared/GeneratedStarTeamHistory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,61 +30,9 @@ namespace st = vantrel::starteam;
 using converters::starteam::StarTeamAnalysisProvider;
 using converters::starteam::StarTeamProvider;
 using converters::starteam::StarTeamVersionControlSession;
+using namespace vantrel::bench::starteam_history;
 
 namespace {
-
-constexpr int Folders = 20;
-constexpr int Files = 500;
-
-// The root view Bench and, at half the revisions, its branching child Dev; both then change.
-std::string Script(int revisions) {
-    std::ostringstream script;
-    script << "user bench \"bench\" password=pw admin\nproject Bench at=2020-01-01T00:00:00Z\nstep 1000\n";
-    std::vector<std::string> where;
-    int made = 0;
-    for (int d = 0; d < Folders; ++d, ++made)
-        script << "mkdir Bench:d" << d << "\n";
-    for (; made < revisions && static_cast<int>(where.size()) < Files; ++made) {
-        where.push_back("d" + std::to_string(where.size() % Folders) + "/f" + std::to_string(where.size()) +
-                        ".txt");
-        script << "add Bench:" << where.back() << " \"first\"\n";
-    }
-    bool child = false;
-    // The child's paths as it branched: the parent's later moves and deletes do not reach it.
-    std::vector<std::string> childWhere;
-    for (int step = 0; made < revisions; ++step, ++made) {
-        if (!child && made >= revisions / 2) {
-            script << "view Dev parent=Bench\n";
-            child = true;
-            childWhere = where;
-        }
-        const std::string view = child && step % 3 == 0 ? "Dev" : "Bench";
-        std::vector<std::string>& paths = view == "Dev" ? childWhere : where;
-        std::string& path = paths[static_cast<std::size_t>(step * 7) % paths.size()];
-        if (step % 50 == 25 && view == "Bench") {
-            const std::string folder = "d" + std::to_string((step / 50) % Folders);
-            if (path.substr(0, path.find('/')) != folder) {
-                script << "move Bench:" << path << " Bench:" << folder << "\n";
-                path = folder + path.substr(path.find('/'));
-                continue;
-            }
-        }
-        if (step % 200 == 100 && view == "Bench") {
-            script << "mkdir Bench:s" << step << "\nshare Bench:" << path << " Bench:s" << step << "\n";
-            continue;
-        }
-        if (step % 300 == 150 && view == "Bench") {
-            script << "delete Bench:" << path << "\n";
-            path = "d" + std::to_string(step % Folders) + "/n" + std::to_string(step) + ".txt";
-            script << "add Bench:" << path << " \"new\"\n";
-            continue;
-        }
-        if (step % 1000 == 999)
-            script << "label " << view << " build-" << step << " view\n";
-        script << "edit " << view << ":" << path << " \"edit " << step << "\"\n";
-    }
-    return script.str();
-}
 
 // What the analysis reads, read bare through the client.
 std::size_t BareRead(st::Server& server, const std::vector<std::string>& fileProperties,
@@ -166,7 +115,7 @@ int main(int argc, char** argv) {
         const auto begin = Clock::now();
         {
             auto builder = st::StoreBuilder::Create(store);
-            st::FixtureScript(builder).Apply(Script(revisions));
+            st::FixtureScript(builder).Apply(Script(Changes(revisions)));
         }
         st::RegisterServer({"bench-server", 49201, store, st::Unreachable::No, 0}, registry);
         std::printf("runner_starteam_analysis: generated a store of %d revisions in %.2f s\n", revisions,
