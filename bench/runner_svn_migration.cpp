@@ -3,7 +3,9 @@
 // there): the analysis alone (SkipMigration) against `svn log -v` of the repository, the whole
 // migration (analysis and check-ins into a fresh collection) against `svnadmin dump` of it, the
 // revisions migrated per minute, and the peak memory of each vantrel-run process, whose sizes show
-// whether memory grows with the history. Then the peak of a migration whose history holds one
+// whether memory grows with the history; "own MB" is that peak less the target store's page cache
+// (its database up to the cache's fixed bound), which fills as the history grows whatever the
+// converter holds. Then the peak of a migration whose history holds one
 // large file (default 1024 MB), which must stay far below the file's size. The generated history
 // holds a tag every 100 revisions (tag folder /tags, so they become labels; now and then one is
 // changed after its creation) and externals definitions edited over time (translated files).
@@ -19,10 +21,12 @@
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -53,6 +57,9 @@ struct Measured {
     double Seconds = 0;
     double PeakMegabytes = 0;
     int Status = -1;
+    // The target store's SQLite page cache at the end of a migration: its pages fill it up to its
+    // fixed bound, so it grows with the history until then whatever the converter does.
+    double StoreCacheMegabytes = 0;
 };
 
 // Runs a program with its output to `log` (or /dev/null); time and peak resident memory.
@@ -161,6 +168,10 @@ Measured Migrate(const std::string& parent, const std::string& repository, bool 
                      core::ReadFile(folder.Path() + "/run.log").c_str());
         std::exit(1);
     }
+    std::error_code error;
+    const auto store = std::filesystem::file_size(folder.Path() + "/target/collection.db", error);
+    const double bound = tfs::TfsTeamProjectCollection::DefaultPageCacheKibibytes / 1024.0;
+    measured.StoreCacheMegabytes = error ? 0 : std::min(store / 1048576.0, bound);
     return measured;
 }
 
@@ -212,8 +223,8 @@ int main(int argc, char** argv) {
             KeepRuns = true;
         }
         setenv("VANTREL_PLUGIN_PATH", (BuildFolder() + "/lib").c_str(), 1);
-        std::printf("%8s %10s %10s %6s %10s %10s %6s %10s %12s %10s\n", "revs", "analysis", "svn log",
-                    "ratio", "migration", "dump", "ratio", "revs/min", "analysis MB", "peak MB");
+        std::printf("%8s %10s %10s %6s %10s %10s %6s %10s %12s %10s %10s\n", "revs", "analysis", "svn log",
+                    "ratio", "migration", "dump", "ratio", "revs/min", "analysis MB", "peak MB", "own MB");
         for (const int revisions : sizes) {
             RunFolder folder(parent, KeepRuns);
             const std::string dump = folder.Path() + "/history.dump";
@@ -225,10 +236,11 @@ int main(int argc, char** argv) {
             const Measured analysis = Migrate(folder.Path(), repository, true);
             const Measured dumped = Spawn({Program("svnadmin"), "dump", "--quiet", repository});
             const Measured whole = analysisOnly ? analysis : Migrate(folder.Path(), repository, false);
-            std::printf("%8d %9.2fs %9.2fs %6.2f %9.2fs %9.2fs %6.2f %10.0f %12.1f %10.1f\n", revisions,
-                        analysis.Seconds, log.Seconds, analysis.Seconds / log.Seconds, whole.Seconds,
-                        dumped.Seconds, whole.Seconds / dumped.Seconds, revisions / (whole.Seconds / 60.0),
-                        analysis.PeakMegabytes, whole.PeakMegabytes);
+            std::printf("%8d %9.2fs %9.2fs %6.2f %9.2fs %9.2fs %6.2f %10.0f %12.1f %10.1f %10.1f\n",
+                        revisions, analysis.Seconds, log.Seconds, analysis.Seconds / log.Seconds,
+                        whole.Seconds, dumped.Seconds, whole.Seconds / dumped.Seconds,
+                        revisions / (whole.Seconds / 60.0), analysis.PeakMegabytes, whole.PeakMegabytes,
+                        whole.PeakMegabytes - whole.StoreCacheMegabytes);
             std::fflush(stdout);
         }
         if (big > 0) {
