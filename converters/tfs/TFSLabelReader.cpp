@@ -57,12 +57,12 @@ TFSLabelReader::CollectLabels(const std::vector<std::string>& historyRoots) cons
     return kept;
 }
 
-void TFSLabelReader::ReadMappedItems(const vantrel::tfs::VersionControlLabel& label,
+void TFSLabelReader::ReadMappedItems(const vantrel::tfs::VersionControlLabel& label, int pageSize,
                                      const std::function<bool(vantrel::tfs::Item&)>& take) const {
     std::string afterPath;
     int afterId = 0;
     for (;;) {
-        auto page = m_source.QueryLabelItems(label.Name, label.Scope, afterPath, afterId, m_pageSize);
+        auto page = m_source.QueryLabelItems(label.Name, label.Scope, afterPath, afterId, pageSize);
         if (page.empty()) {
             return;
         }
@@ -73,7 +73,7 @@ void TFSLabelReader::ReadMappedItems(const vantrel::tfs::VersionControlLabel& la
                 return;
             }
         }
-        if (page.size() < static_cast<std::size_t>(m_pageSize)) {
+        if (page.size() < static_cast<std::size_t>(pageSize)) {
             return;
         }
     }
@@ -92,7 +92,7 @@ TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
         if (!core::ServerPathEquals(version.Scope, label.Scope)) {
             continue;
         }
-        ReadMappedItems(version, [&](const vantrel::tfs::Item& item) {
+        ReadMappedItems(version, m_pageSize * RangeCheckPages, [&](const vantrel::tfs::Item& item) {
             if (range.Contains(item.ChangesetId)) {
                 inRange = true;
             } else if (range.IsAbove(item.ChangesetId)) {
@@ -115,7 +115,7 @@ void TFSLabelReader::BuildLabelPages(
     const vantrel::tfs::VersionControlLabel& label,
     const std::function<void(const std::shared_ptr<TFSChangeset>&)>& take) const {
     std::vector<vantrel::tfs::Item> page;
-    ReadMappedItems(label, [&](vantrel::tfs::Item& item) {
+    ReadMappedItems(label, m_pageSize, [&](vantrel::tfs::Item& item) {
         if (page.size() >= static_cast<std::size_t>(m_pageSize)) {
             // The outermost folder after the page's first item whose subtree goes on with this
             // item starts the next page: it collapses only where its whole content is at hand.
@@ -144,7 +144,7 @@ void TFSLabelReader::BuildLabelPages(
 std::shared_ptr<TFSChangeset>
 TFSLabelReader::BuildLabelChangeset(const vantrel::tfs::VersionControlLabel& label) const {
     std::vector<vantrel::tfs::Item> items;
-    ReadMappedItems(label, [&](vantrel::tfs::Item& item) {
+    ReadMappedItems(label, m_pageSize, [&](vantrel::tfs::Item& item) {
         items.push_back(std::move(item));
         return true;
     });

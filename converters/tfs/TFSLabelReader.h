@@ -60,6 +60,9 @@ public:
     // at a time, so a label of a large tree is never held whole. The setting of this key changes it.
     static constexpr int LabelPageSize = 500;
     static constexpr const char* LabelPageSizeSettingKey = "LabelPageSize";
+    // The range check holds only the items read, a fraction of what a built page costs per item,
+    // so it reads this many pages at once: each page query reads the whole label once.
+    static constexpr int RangeCheckPages = 4;
     // What names a migrated label in the conversion history (its group's name): the translated
     // name and the source scope, since the server tells labels apart by both.
     static std::string MigratedLabelKey(const std::string& translatedName, const std::string& scope);
@@ -74,8 +77,8 @@ public:
     std::vector<vantrel::tfs::VersionControlLabel>
     CollectLabels(const std::vector<std::string>& historyRoots) const;
 
-    // At least 1.
-    void SetPageSize(int size) { m_pageSize = std::max(1, size); }
+    // Taken into 1..1,048,576.
+    void SetPageSize(int size) { m_pageSize = std::clamp(size, 1, 1 << 20); }
     int PageSize() const { return m_pageSize; }
 
     // The version of the label (its name and scope, without items) to migrate, when one is in
@@ -95,9 +98,9 @@ public:
 
 private:
     bool IsMapped(const std::string& path) const;
-    // Calls `take` with each item of the label on a mapped path, in page order, reading a page at
-    // a time; `take` returns false to stop.
-    void ReadMappedItems(const vantrel::tfs::VersionControlLabel& label,
+    // Calls `take` with each item of the label on a mapped path, in page order, reading `pageSize`
+    // items at a time; `take` returns false to stop.
+    void ReadMappedItems(const vantrel::tfs::VersionControlLabel& label, int pageSize,
                          const std::function<bool(vantrel::tfs::Item&)>& take) const;
     // `firstGoesOn`: the page's first item is a folder whose content goes on in the next page.
     std::shared_ptr<TFSChangeset> BuildPage(const vantrel::tfs::VersionControlLabel& label,

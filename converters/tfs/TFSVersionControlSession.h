@@ -23,7 +23,7 @@ public:
     static constexpr const char* DefaultRootPath = "$/";
     // The source's history is read about once, changeset by changeset: a smaller page cache than a
     // collection that takes check-ins keeps the analysis's memory from growing with the source.
-    static constexpr int SourcePageCacheKibibytes = 2048;
+    static constexpr int SourcePageCacheKibibytes = 1024;
 
     TFSVersionControlSession();
 
