@@ -122,6 +122,11 @@ public:
     bool IsDescendantById(int viewId, int ancestorId) const;
     bool IsDirectChildById(int viewId, int parentId) const;
     bool HasActiveMapping(const std::string& viewName) const;
+    // A mapped reference view: its items are its parent's, so its history begins when it was made.
+    bool IsMappedReferenceView(const vantrel::starteam::View& view) const;
+    // A date of a mapped reference view's revision, never before the view was made.
+    core::DateTime NotBeforeReferenceView(const vantrel::starteam::View& view,
+                                          const core::DateTime& date) const;
 
     // --- views, projects, connection ---
     vantrel::starteam::View GetView(int viewId);
@@ -416,6 +421,7 @@ private:
 
     ViewTree m_viewTree;
     std::map<int, int> m_parentIds;
+    std::set<int> m_mappedReferenceIds;
     std::map<int, std::string> m_viewNames;
     bool m_hasViewTree = false;
     std::map<int, vantrel::starteam::View> m_viewCache;

@@ -157,6 +157,7 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
             } else if (s != 0 && f.ModifiedTime() < GetViewBranchTime(view)) {
                 date = GetViewBranchTime(view);
             }
+            date = NotBeforeReferenceView(view, date);
             const std::string name = UseInheritedNames() && i < override.Index ? override.Name : f.Name();
             if (!ProcessFolderById(viewId, location, changesets)) {
                 const std::string text = unreadFolder(f, location);

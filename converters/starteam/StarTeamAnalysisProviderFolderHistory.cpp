@@ -36,7 +36,10 @@ std::string StarTeamAnalysisProvider::BranchComment(const st::View& view) {
 StarTeamAnalysisProvider::BranchStart
 StarTeamAnalysisProvider::FindBranchStartIndex(const st::View& view, const CollectedRevisions& revisions) {
     BranchStart start;
-    if (!GetMappedAncestorView(view))
+    // A mapped reference view has no tree parent, yet its items carry the parent's revisions and
+    // folders from before the view was made: its history starts at the revision it began with.
+    const bool reference = IsMappedReferenceView(view);
+    if (!reference && !GetMappedAncestorView(view))
         return start;
     const core::DateTime branchTime = GetViewBranchTime(view);
     std::optional<int> lastAccepted;
@@ -47,6 +50,8 @@ StarTeamAnalysisProvider::FindBranchStartIndex(const st::View& view, const Colle
         if (branchTime < revision.ModifiedTime() || (record && view.CreatedTime() < record->Time))
             break;
         const st::View& made = revisions.Views[at];
+        if (reference)
+            continue; // nothing to branch from: its start is an add
         if ((lastAccepted && *lastAccepted == made.ViewID()) || IsMappedAtOrAbove(view, made)) {
             start.Source = static_cast<int>(at);
             lastAccepted = made.ViewID();
@@ -62,7 +67,8 @@ StarTeamAnalysisProvider::FindStandaloneNameOverride(const st::View& view,
     NameOverride result;
     // A root view inherits nothing: a revision another view made through a copy that follows the
     // root's object is no inherited name, and would rename every older revision.
-    if (view.IsRoot() || GetMappedAncestorView(view))
+    // Nor does a mapped reference view: its copies take the parent's names with each revision.
+    if (view.IsRoot() || IsMappedReferenceView(view) || GetMappedAncestorView(view))
         return result;
     for (std::size_t at = revisions.size(); at-- > 0;) {
         if (revisions.Views[at].ViewID() != view.ViewID() ||
@@ -150,6 +156,7 @@ StarTeamAnalysisProvider::ScanFolderHistory(int viewId, const st::Folder& folder
         } else if (start.Start != 0 && f.ModifiedTime() < GetViewBranchTime(view)) {
             date = GetViewBranchTime(view);
         }
+        date = NotBeforeReferenceView(view, date);
         const std::string name =
             UseInheritedNames() && static_cast<int>(i) < override.Index ? override.Name : f.Name();
         if (!ProcessFolderById(viewId, location, changesets) && parent)

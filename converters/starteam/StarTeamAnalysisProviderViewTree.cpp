@@ -132,6 +132,7 @@ const StarTeamAnalysisProvider::ViewTree& StarTeamAnalysisProvider::BuildViewTre
                                      ") has no ancestor among the analysed views.");
         treeParent = found;
     }
+    m_mappedReferenceIds = mappedReferences;
     m_hasViewTree = true;
     for (const auto& [id, treeParent] : m_viewTree) {
         const st::View view = GetView(id);
@@ -203,6 +204,16 @@ bool StarTeamAnalysisProvider::IsMappedAtOrAbove(const st::View& view, const st:
         found = m_viewTree.find(parentId);
     }
     return false;
+}
+
+bool StarTeamAnalysisProvider::IsMappedReferenceView(const st::View& view) const {
+    return m_mappedReferenceIds.contains(view.ViewID());
+}
+
+core::DateTime StarTeamAnalysisProvider::NotBeforeReferenceView(const st::View& view,
+                                                                const core::DateTime& date) const {
+    // Before it was made the view held nothing: the parent's older revisions are its start.
+    return IsMappedReferenceView(view) ? std::max(date, view.CreatedTime()) : date;
 }
 
 bool StarTeamAnalysisProvider::IsDescendantById(int viewId, int ancestorId) const {

@@ -210,11 +210,6 @@ void StarTeamRunTests::ViewMappingsGeneratedInTheWindowMigrateEveryView() {
     }
     QCOMPARE(described, (QStringList{"Dev:\\Proj -> $/T/views/Dev", "Floating:\\Proj -> $/T/views/Floating",
                                      "Pinned:\\Proj -> $/T/views/Pinned", "Proj:\\Proj -> $/T/main"}));
-    // The reference view's edits are its parent's (the mapping dialog greys it): its mapping is
-    // taken out, as a user would.
-    std::erase_if(session.Mappings->Mappings,
-                  [](const FolderMapping& mapping) { return mapping.Branch == "Floating"; });
-    session.Mappings->RebuildRows();
     converters::starteam::testing::MigrationOptions options;
     options.Mappings.clear();
     for (const FolderMapping& mapping : session.Mappings->Mappings) {
