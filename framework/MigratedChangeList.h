@@ -1,8 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace vantrel::toolkit {
 class DataAccessManager;
@@ -19,13 +19,14 @@ public:
     // Reads the session's migrated source change ids; ids that are not numbers are left out.
     void Load(toolkit::DataAccessManager& database, const std::string& sessionId);
     bool IsLoaded() const { return m_loaded; }
-    void Add(int number) { m_numbers.insert(number); }
+    void Add(int number);
     // The highest migrated number at or below `number`, if any.
     std::optional<int> AtOrBelow(int number) const;
     std::size_t Size() const { return m_numbers.size(); }
 
 private:
-    std::set<int> m_numbers;
+    // Sorted, without repeats: a history of 100,000 revisions costs 400 KB, not the 4 MB of a tree.
+    std::vector<int> m_numbers;
     bool m_loaded = false;
 };
 

@@ -30,7 +30,12 @@ TEST(MigratedChangeList, FindsTheNearestMigratedChangeAtOrBelowAVersion) {
     // A change migrated after the list was read counts from then on.
     list.Add(10);
     EXPECT_EQ(list.AtOrBelow(11), 10);
-    EXPECT_EQ(list.Size(), 4u) << "only the session's numbered ids";
+    EXPECT_EQ(list.AtOrBelow(9), 7);
+    list.Add(7);
+    list.Add(2);
+    EXPECT_EQ(list.AtOrBelow(2), 2);
+    EXPECT_EQ(list.AtOrBelow(100), 12);
+    EXPECT_EQ(list.Size(), 5u) << "only the session's numbered ids, each once";
 }
 
 } // namespace
