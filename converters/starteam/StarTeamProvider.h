@@ -87,6 +87,10 @@ public:
     // --- for tests and the framework's download calls ---
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem* item) override;
+    // The local path itself: a check-out replaces the file atomically, so it is written straight
+    // into place, never staged in the working folder and copied (the folder's listing and the
+    // copy cost more than the check-out).
+    std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
     // DownloadCacheDirectory / <server:port> / <project> / <view> / <server path> / <item id> /
     // <revision> / <file name>, every part file-safe; at 260 UTF-16 units or more, or when the
     // file system would refuse it, the short form without the file name.

@@ -43,6 +43,10 @@ void StarTeamProvider::WaitBeforeRetry() {
     }
 }
 
+std::string StarTeamProvider::GetWorkingFilePath(const std::string&, const std::string& localPath) {
+    return localPath;
+}
+
 bool StarTeamProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,
                                        const std::string& revision, const toolkit::IMigrationItem* item) {
     const auto* starTeamItem = dynamic_cast<const StarTeamMigrationItem*>(item);
