@@ -6,8 +6,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Text.h"
 
-#include <charconv>
-
 namespace vantrel::setwright {
 
 using configuration::RepositoryItem;
@@ -70,38 +68,27 @@ void StarBaseRepositoryBrowser::DropServer() {
 }
 
 bool StarBaseRepositoryBrowser::Connect() {
-    const std::string address = m_page->Server();
-    const std::string portText = m_page->Port();
-    const std::string user = m_page->User();
-    const std::string password = m_page->Password();
+    const auto fields =
+        ServerLogOnFields::Take(m_page->Server(), m_page->Port(), m_page->User(), m_page->Password());
     bool changed = false;
     {
         std::lock_guard guard(m_fieldsLock);
-        changed = address != m_lastAddress || portText != m_lastPortText || user != m_lastUser ||
-                  password != m_lastPassword;
-        m_lastAddress = address;
-        m_lastPortText = portText;
-        m_lastUser = user;
-        m_lastPassword = password;
-        int port = 0;
-        const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        m_portParsed = !portText.empty() && error == std::errc() &&
-                       end == portText.data() + portText.size() && port > 0 && port <= 65535;
-        m_lastPort = m_portParsed ? port : 0;
+        changed = !fields.SameLogOn(m_lastLogOn);
+        m_lastLogOn = fields;
     }
     if (changed) {
         SetConnected(false);
         DropServer();
     }
-    if (address.empty()) {
+    if (fields.Address.empty()) {
         SetErrorMessage(NoServerMessage);
         return false;
     }
-    if (!m_portParsed) {
+    if (fields.Port == 0) {
         SetErrorMessage(NoPortMessage);
         return false;
     }
-    if (user.empty()) {
+    if (fields.User.empty()) {
         SetErrorMessage(NoUserMessage);
         return false;
     }
@@ -134,15 +121,15 @@ bool StarBaseRepositoryBrowser::OpenSession() {
         return true;
     }
     DropServer();
-    std::string address, user, password;
-    int port = 0;
+    ServerLogOnFields logOn;
     {
         std::lock_guard guard(m_fieldsLock);
-        address = m_lastAddress;
-        port = m_lastPort;
-        user = m_lastUser;
-        password = m_lastPassword;
+        logOn = m_lastLogOn;
     }
+    const std::string& address = logOn.Address;
+    const int port = logOn.Port;
+    const std::string& user = logOn.User;
+    const std::string& password = logOn.Password;
     try {
         std::shared_ptr<StServer> server = m_factory->Create(address, port);
         if (!server) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configuration/common/RepositoryBrowser.h"
+#include "configuration/program/shared/ServerLogOnFields.h"
 #include "configuration/program/shared/ViewTree.h"
 
 #include <memory>
@@ -82,13 +83,8 @@ private:
     mutable std::mutex m_serverLock; // the server object, which Cancel reaches from the window
     std::shared_ptr<starteam::Server> m_server;
     mutable std::mutex m_fieldsLock; // the last values taken from the page
-    std::string m_lastAddress;
-    std::string m_lastPortText;
-    int m_lastPort = 0;
-    bool m_portParsed = false;
+    ServerLogOnFields m_lastLogOn;
     std::string m_lastProject;
-    std::string m_lastUser;
-    std::string m_lastPassword;
     std::vector<ViewRecord> m_lastViews;
 };
 
