@@ -8,7 +8,6 @@
 
 namespace vantrel::setwright {
 
-using configuration::RepositoryItem;
 using configuration::RepositoryItemPtr;
 using configuration::ResourceStrings;
 using namespace starbase;
@@ -30,11 +29,11 @@ std::shared_ptr<Item> FindNamed(const std::vector<std::shared_ptr<Item>>& items,
 
 StarBaseRepositoryBrowser::StarBaseRepositoryBrowser(StarBaseConnectionPage* page,
                                                      std::shared_ptr<StServerFactory> factory)
-    : RepositoryBrowser('\\', {}), m_page(page), m_factory(std::move(factory)) {}
+    : ProjectViewBrowser(page,
+                         {NoServerMessage, NoPortMessage, NoUserMessage, NoProjectMessage, CancelledMessage}),
+      m_factory(std::move(factory)) {}
 
-StarBaseRepositoryBrowser::~StarBaseRepositoryBrowser() {
-    DropServer();
-}
+StarBaseRepositoryBrowser::~StarBaseRepositoryBrowser() = default;
 
 std::shared_ptr<StProject>
 StarBaseRepositoryBrowser::FindProject(const std::vector<std::shared_ptr<StProject>>& projects,
@@ -47,159 +46,48 @@ std::shared_ptr<StView> StarBaseRepositoryBrowser::FindView(const std::vector<st
     return FindNamed(views, name, ignoreCase);
 }
 
-std::shared_ptr<StServer> StarBaseRepositoryBrowser::CurrentServer() const {
-    std::lock_guard guard(m_serverLock);
-    return m_server;
+bool StarBaseRepositoryBrowser::HasServer() const {
+    return m_server.Current() != nullptr;
 }
 
 void StarBaseRepositoryBrowser::DropServer() {
-    std::shared_ptr<StServer> server;
-    {
-        std::lock_guard guard(m_serverLock);
-        server.swap(m_server);
+    m_server.Drop();
+}
+
+void StarBaseRepositoryBrowser::InterruptServer() {
+    m_server.Interrupt();
+}
+
+void StarBaseRepositoryBrowser::LogOn(const ServerLogOnFields& fields) {
+    std::shared_ptr<StServer> server = m_factory->Create(fields.Address, fields.Port);
+    if (!server) {
+        throw core::Error("the StarBase client made no server object");
     }
-    if (server) {
-        try {
-            server->Disconnect();
-        } catch (const std::exception&) {
-            // Logging off a server that is gone changes nothing.
-        }
+    // Kept where Cancel finds it while the log-on runs.
+    m_server.Keep(server);
+    if (!CancelRequested()) {
+        server->LogOn(fields.User, fields.Password);
     }
 }
 
-bool StarBaseRepositoryBrowser::Connect() {
-    const auto fields =
-        ServerLogOnFields::Take(m_page->Server(), m_page->Port(), m_page->User(), m_page->Password());
-    bool changed = false;
-    {
-        std::lock_guard guard(m_fieldsLock);
-        changed = !fields.SameLogOn(m_lastLogOn);
-        m_lastLogOn = fields;
-    }
-    if (changed) {
-        SetConnected(false);
-        DropServer();
-    }
-    if (fields.Address.empty()) {
-        SetErrorMessage(NoServerMessage);
-        return false;
-    }
-    if (fields.Port == 0) {
-        SetErrorMessage(NoPortMessage);
-        return false;
-    }
-    if (fields.User.empty()) {
-        SetErrorMessage(NoUserMessage);
-        return false;
-    }
-    return true;
+std::string StarBaseRepositoryBrowser::LogOnFailure(const std::exception& error) {
+    return CancelRequested() ? std::string(CancelledMessage) : LogonFailedText + std::string(error.what());
 }
 
-bool StarBaseRepositoryBrowser::SelectScope() {
-    const std::string project = m_page->Project();
-    bool changed = false;
-    {
-        std::lock_guard guard(m_fieldsLock);
-        changed = project != m_lastProject;
-        m_lastProject = project;
-        if (changed) {
-            m_lastViews.clear();
-        }
-    }
-    if (changed) {
-        DropTrees();
-    }
-    if (project.empty()) {
-        SetErrorMessage(NoProjectMessage);
-        return false;
-    }
-    return true;
-}
-
-bool StarBaseRepositoryBrowser::OpenSession() {
-    if (CurrentServer() && IsConnected()) {
-        return true;
-    }
-    DropServer();
-    ServerLogOnFields logOn;
-    {
-        std::lock_guard guard(m_fieldsLock);
-        logOn = m_lastLogOn;
-    }
-    const std::string& address = logOn.Address;
-    const int port = logOn.Port;
-    const std::string& user = logOn.User;
-    const std::string& password = logOn.Password;
-    try {
-        std::shared_ptr<StServer> server = m_factory->Create(address, port);
-        if (!server) {
-            throw core::Error("the StarBase client made no server object");
-        }
-        {
-            // Kept where Cancel finds it while the log-on runs (outside the lock).
-            std::lock_guard guard(m_serverLock);
-            m_server = server;
-        }
-        if (!CancelRequested()) {
-            server->LogOn(user, password);
-        }
-    } catch (const std::exception& error) {
-        // Every failure drops the object: kept, it would count as logged on.
-        DropServer();
-        SetErrorMessage(CancelRequested() ? std::string(CancelledMessage)
-                                          : LogonFailedText + std::string(error.what()));
-        return false;
-    }
-    if (CancelRequested()) {
-        // A log-on that ended after the cancel does not count: the next operation logs on anew.
-        DropServer();
-        SetErrorMessage(CancelledMessage);
-        return false;
-    }
-    SetConnected(true);
-    return true;
-}
-
-void StarBaseRepositoryBrowser::InterruptLoad() {
-    Disconnect();
-}
-
-void StarBaseRepositoryBrowser::Disconnect() {
-    // Only a log-on in progress: a logged-on server stays for the next operation.
-    if (IsConnected()) {
-        return;
-    }
-    std::lock_guard guard(m_serverLock);
-    if (m_server) {
-        try {
-            m_server->Disconnect();
-        } catch (const std::exception&) {
-        }
-    }
-}
-
-std::vector<std::string> StarBaseRepositoryBrowser::GetTopLevelNames() {
-    // A failure throws: an empty list would be cached as the server's projects.
-    if (!OpenSession()) {
-        throw core::Error(ErrorMessage());
-    }
+std::vector<std::string> StarBaseRepositoryBrowser::ProjectNames() {
     std::vector<std::string> names;
-    for (const auto& project : CurrentServer()->Projects()) {
+    for (const auto& project : m_server.Current()->Projects()) {
         names.push_back(project->Name());
     }
     return names;
 }
 
 std::shared_ptr<StProject> StarBaseRepositoryBrowser::CurrentProject() {
-    const auto server = CurrentServer();
+    const auto server = m_server.Current();
     if (!server) {
         return nullptr;
     }
-    std::string name;
-    {
-        std::lock_guard guard(m_fieldsLock);
-        name = m_lastProject;
-    }
+    const std::string name = LastProject();
     auto project = FindProject(server->Projects(), name, true);
     if (!project) {
         SetErrorMessage(ResourceStrings::Format(UnknownProjectFormat, {name}));
@@ -219,41 +107,13 @@ std::shared_ptr<StView> StarBaseRepositoryBrowser::CurrentView(const std::string
     return view;
 }
 
-bool StarBaseRepositoryBrowser::TopLevelExists(const std::string& name) {
-    LoadBracket bracket(*this);
-    if (!Connect() || !OpenSession()) {
-        return false;
-    }
-    return FindProject(CurrentServer()->Projects(), name, true) != nullptr;
+bool StarBaseRepositoryBrowser::ProjectExists(const std::string& name) {
+    return FindProject(m_server.Current()->Projects(), name, true) != nullptr;
 }
 
-bool StarBaseRepositoryBrowser::SecondLevelExists(const std::string& name) {
-    LoadBracket bracket(*this);
-    if (!Connect() || !SelectScope() || !OpenSession()) {
-        return false;
-    }
+bool StarBaseRepositoryBrowser::ViewExists(const std::string& name) {
     const auto project = CurrentProject();
     return project && FindView(project->Views(), name, true) != nullptr;
-}
-
-RepositoryItemPtr StarBaseRepositoryBrowser::FindByName(const RepositoryItemPtr& item,
-                                                        const std::string& name) {
-    if (!item) {
-        return nullptr;
-    }
-    if (item->Name == name) {
-        return item;
-    }
-    for (const RepositoryItemPtr& child : item->Children) {
-        if (FindByName(child, name)) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-std::string StarBaseRepositoryBrowser::GetItemPath(const RepositoryItem& item) {
-    return ViewTreeItemPath(const_cast<RepositoryItem&>(item));
 }
 
 RepositoryItemPtr StarBaseRepositoryBrowser::GetRootItem() {
@@ -278,20 +138,7 @@ RepositoryItemPtr StarBaseRepositoryBrowser::GetRootItem() {
         record.Kind = 1;
         views.push_back(std::move(record));
     }
-    {
-        std::lock_guard guard(m_fieldsLock);
-        m_lastViews = views;
-    }
-    RepositoryItemPtr root = BuildViewTree(views);
-    if (!root) {
-        SetErrorMessage(NoRootViewMessage);
-    }
-    return root;
-}
-
-std::vector<std::string> StarBaseRepositoryBrowser::SharedViewNames() const {
-    std::lock_guard guard(m_fieldsLock);
-    return setwright::SharedViewNames(m_lastViews);
+    return ViewTreeOf(std::move(views), NoRootViewMessage);
 }
 
 RepositoryItemPtr StarBaseRepositoryBrowser::OnGetFolders(const std::string& viewName, const std::string&,
@@ -303,7 +150,7 @@ RepositoryItemPtr StarBaseRepositoryBrowser::OnGetFolders(const std::string& vie
     if (!view) {
         return nullptr;
     }
-    const auto server = CurrentServer();
+    const auto server = m_server.Current();
     const StTypeNames typeNames = server->TypeNames();
     // The descriptors of files, then of folders, fetched with the tree in one call.
     std::vector<std::string> properties;
