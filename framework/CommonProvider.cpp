@@ -3,6 +3,7 @@
 #include "framework/PathMatcher.h"
 #include "framework/SessionMessageLog.h"
 #include "framework/detail/CommonProviderFiles.h"
+#include "framework/detail/DownloadCacheEntry.h"
 #include "platform/core/Abort.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
@@ -192,30 +193,28 @@ std::string CommonProvider::CachedContentHash(const toolkit::IMigrationItem*) {
     return {};
 }
 
-bool CommonProvider::TryCopyFromCache(const std::string& cachePath, const std::string& localPath,
-                                      const std::string& contentHash) {
-    detail::FetchedContent cached;
-    try {
-        cached = detail::InspectFetchedContent(cachePath);
-        if (cached.Kind == detail::FetchedContent::KindType::Content && !contentHash.empty() &&
-            !(cached.InFile && core::Sha256FileHex(cachePath) == contentHash)) {
-            // Written without a flush: only the bytes the source names are trusted.
-            TraceManager::TraceVerbose("download cache entry " + cachePath + " does not hold the content " +
-                                       contentHash + "; it is fetched again");
-            return false;
+bool CommonProvider::TryCopyFromCache(const DownloadRequest& request) {
+    using StateType = detail::CacheEntryCheck::StateType;
+    const auto check = detail::CheckCacheEntry(request.CacheFilePath, request.ContentHash);
+    if (check.State == StateType::Unhashed) {
+        TraceManager::TraceVerbose("download cache entry " + request.CacheFilePath +
+                                   " has no hash to check it against; it is fetched again");
+    } else if (check.State == StateType::Damaged) {
+        // Entries are not flushed, so one torn by a crash is expected now and then; the user
+        // still learns of it, since a damaged cache can also mean a failing disk.
+        const std::string text = "The download cache entry " + request.CacheFilePath + " of " +
+                                 request.ServerPath + " at revision " + request.Revision +
+                                 " is not used: " + check.Reason + ". The revision is fetched again.";
+        TraceManager::TraceWarning(text);
+        if (m_messageLog) {
+            m_messageLog->AddMessage(SessionMessageLog::MessageType::Warning,
+                                     SessionMessageLog::Phase::Migration, request.ServerPath, text);
         }
-    } catch (const std::exception& failure) {
-        TraceManager::TraceVerbose("download cache miss for " + cachePath + ": " + failure.what());
+    }
+    if (check.State != StateType::Matches) {
         return false;
     }
-    if (cached.Kind != detail::FetchedContent::KindType::Content) {
-        return false;
-    }
-    if (cached.InFile) {
-        detail::CopyLocalFile(cachePath, localPath);
-    } else {
-        detail::WriteLocalFile(localPath, cached.Bytes);
-    }
+    detail::CopyLocalFile(request.CacheFilePath, request.LocalPath);
     return true;
 }
 
@@ -328,7 +327,7 @@ bool CommonProvider::Download(const std::string& localPath, const std::string& s
             } catch (const std::exception& failure) {
                 TraceManager::TraceVerbose(std::string("no content hash: ") + failure.what());
             }
-            if (TryCopyFromCache(request.CacheFilePath, localPath, request.ContentHash)) {
+            if (TryCopyFromCache(request)) {
                 return true;
             }
         }
@@ -427,14 +426,15 @@ void CommonProvider::FinishRequest(const DownloadRequest& request, bool succeede
     if (!request.CacheFilePath.empty()) {
         try {
             if (fetched.InFile && !request.ContentHash.empty()) {
-                // The same bytes as the working copy, checked against the hash when read: a later
-                // rewrite of the working copy in place only makes the entry a miss.
+                // The same bytes as the working copy, checked against the source's hash when read:
+                // a later rewrite of the working copy in place only makes the entry a miss.
                 detail::LinkCacheEntry(request.LocalPath, request.CacheFilePath);
             } else if (fetched.InFile) {
-                detail::CopyCacheEntry(request.LocalPath, request.CacheFilePath, true);
+                // A copy with its own hash: the working copy is written in place later (an empty
+                // file for a failed item, say), which must not reach the entry.
+                detail::StoreCacheEntry(request.LocalPath, request.CacheFilePath);
             } else {
-                detail::WriteLocalFile(request.CacheFilePath, fetched.Bytes,
-                                       core::FileDurability::ContentFlushed);
+                detail::StoreCacheEntryBytes(fetched.Bytes, request.CacheFilePath);
             }
         } catch (const std::exception& failure) {
             TraceManager::TraceVerbose("Cannot cache " + request.ServerPath + ": " + failure.what());

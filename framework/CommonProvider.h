@@ -138,10 +138,10 @@ protected:
     virtual std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                          const toolkit::IMigrationItem* item);
     // The SHA-256 (lower-case hex) the downloaded content of the item will have, when the source
-    // knows it; empty (the base) when not. With a hash, a cache entry is trusted only when its
-    // bytes match it, so the entry is written atomically but without waiting for the disk (a torn
-    // one after a crash is a miss); without one, an entry's content is flushed before its name
-    // appears.
+    // knows it; empty (the base) when not. Cache entries are written atomically but without
+    // waiting for the disk, and trusted only when their bytes match a hash: this one, which lets
+    // the entry be a second name of the working copy, or else the hash of the fetched content
+    // kept beside a copy. A torn or changed entry is fetched again, with a Warning.
     virtual std::string CachedContentHash(const toolkit::IMigrationItem* item);
 
     // For a converter's PerformDownload: runs `fetch` on a worker thread and waits at most
@@ -175,8 +175,7 @@ private:
     bool Download(const std::string& localPath, const std::string& serverPath, const std::string& revision,
                   std::shared_ptr<toolkit::IMigrationItem> item);
     void FinishRequest(const DownloadRequest& request, bool succeeded);
-    bool TryCopyFromCache(const std::string& cachePath, const std::string& localPath,
-                          const std::string& contentHash);
+    bool TryCopyFromCache(const DownloadRequest& request);
     bool TimedPerformDownload(const std::string& workingPath, const std::string& serverPath,
                               const std::string& revision, const toolkit::IMigrationItem* item);
     void ReportFailure(const DownloadRequest& request, const std::string& reason);

@@ -142,6 +142,12 @@ void PrepareLocalFile(const std::string& path) {
     core::CreateDirectories(ParentOf(path));
 }
 
+// A cache entry is put in place by a rename, which replaces whatever name is there (a link
+// included, never followed), so only its folders are needed.
+void PrepareCacheEntry(const std::string& path) {
+    core::CreateDirectories(ParentOf(path));
+}
+
 } // namespace
 
 void WriteLocalFile(const std::string& path, std::string_view bytes, core::FileDurability durability) {
@@ -158,14 +164,18 @@ void CopyLocalFile(const std::string& from, const std::string& path, core::FileD
     core::CopyFileInBlocks(from, path, durability == core::FileDurability::Unflushed, 0644, durability);
 }
 
-void CopyCacheEntry(const std::string& from, const std::string& path, bool flush) {
-    PrepareLocalFile(path);
-    core::CopyFileInBlocks(from, path, false, 0644,
-                           flush ? core::FileDurability::ContentFlushed : core::FileDurability::Unflushed);
+void CopyCacheEntry(const std::string& from, const std::string& path) {
+    PrepareCacheEntry(path);
+    core::CopyFileInBlocks(from, path, false, 0644, core::FileDurability::Unflushed);
+}
+
+void WriteCacheEntry(const std::string& path, std::string_view bytes) {
+    PrepareCacheEntry(path);
+    core::WriteFileAtomically(path, bytes, 0644, core::FileDurability::Unflushed);
 }
 
 void LinkCacheEntry(const std::string& from, const std::string& path) {
-    PrepareLocalFile(path);
+    PrepareCacheEntry(path);
     const auto slash = path.find_last_of('/');
     const std::string temporary = ParentOf(path) + "/." +
                                   path.substr(slash == std::string::npos ? 0 : slash + 1) + ".link-" +

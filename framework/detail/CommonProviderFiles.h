@@ -27,9 +27,8 @@ FetchedContent InspectFetchedContent(const std::string& path);
 
 // Writes a file, creating its folders; a path that is a symbolic link or a folder is refused with
 // core::PathError, so nothing is written through a link. Working copies (Unflushed) are redone
-// after a crash, so they are written in place, without a temporary file; cache entries, which
-// later runs trust, are written atomically and wait for the disk (their content, before their
-// name appears: a lost entry is fetched again, a torn one is never trusted).
+// after a crash, so they are written in place, without a temporary file; other durabilities are
+// written atomically and wait for the disk as they say.
 void WriteLocalFile(const std::string& path, std::string_view bytes,
                     core::FileDurability durability = core::FileDurability::Unflushed);
 // Refuses (core::PathError) a path that is a symbolic link or a folder, as WriteLocalFile does.
@@ -37,12 +36,14 @@ void RefuseLinkOrFolder(const std::string& path);
 // The same for the content of the regular file `from`, copied in blocks.
 void CopyLocalFile(const std::string& from, const std::string& path,
                    core::FileDurability durability = core::FileDurability::Unflushed);
-// Writes a cache entry from the regular file `from`: atomically (a temporary file renamed into
-// place), its content flushed first when `flush` (an entry that is trusted as it stands).
-void CopyCacheEntry(const std::string& from, const std::string& path, bool flush);
+// Writes a cache entry from the regular file `from`, or from `bytes`: atomically (a temporary file
+// renamed into place, so a reader never sees half of it) but without waiting for the disk; a hash
+// tells a torn entry after a crash (DownloadCacheEntry.h).
+void CopyCacheEntry(const std::string& from, const std::string& path);
+void WriteCacheEntry(const std::string& path, std::string_view bytes);
 // Makes `path` a second name of the regular file `from` (a hard link, put in place by a rename),
 // so a cache entry that a hash check guards costs no copy and no inode; a copy, as
-// CopyCacheEntry without a flush, where the two are on different file systems.
+// CopyCacheEntry, where the two are on different file systems.
 void LinkCacheEntry(const std::string& from, const std::string& path);
 // Gives the regular file at `path` (not a link) the mode a written file gets.
 void SetLocalFileMode(const std::string& path, mode_t mode = 0644);

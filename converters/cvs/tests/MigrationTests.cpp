@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace vantrel::converters::cvs {
 namespace {
 
@@ -108,6 +112,55 @@ TEST(CvsMigrationTest, TheTrunkMatchesCheckoutAtEveryChangesetOverBothRoots) {
         EXPECT_EQ(latest.count(EngineModule::Utf8Name), 1u) << test::Describe(latest);
         EXPECT_EQ(latest.at("kw.txt").find("$Id$"), std::string::npos)
             << "keywords expand as cvs checkout does";
+    }
+}
+
+TEST(CvsMigrationTest, DamagedDownloadCacheEntriesAreFetchedAgainAndTheTargetStaysExact) {
+    // A first run fills the cache; a second, into a fresh collection, finds entries as a crash
+    // leaves unflushed files (cut short, zero bytes in place of content) and entries without a
+    // hash file, as older versions wrote them.
+    EngineModule& module = EngineModule::Get();
+    const CvsSessionOptions options = TrunkOptions(":local:" + module.Repository.Root());
+    CvsMigration first;
+    ASSERT_EQ(first.Run(first.WriteConfiguration(options)), 0) << first.Problems();
+
+    CvsMigration second;
+    namespace fs = std::filesystem;
+    fs::copy(first.Path() + "/cache", second.Path() + "/cache", fs::copy_options::recursive);
+    std::vector<std::string> damaged;
+    int unhashed = 0;
+    int index = 0;
+    for (const auto& file : fs::recursive_directory_iterator(second.Path() + "/cache")) {
+        const std::string name = file.path().filename().string();
+        if (!file.is_regular_file() || name.starts_with(".") || file.file_size() < 2) {
+            continue;
+        }
+        const std::string path = file.path().string();
+        switch (index++ % 4) {
+        case 0:
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(file.file_size() / 2)), 0);
+            damaged.push_back(path);
+            break;
+        case 1:
+            core::WriteFileInPlace(path, std::string(file.file_size(), '\0'));
+            damaged.push_back(path);
+            break;
+        case 2:
+            ASSERT_TRUE(fs::remove(file.path().parent_path() / ("." + name + ".sha256")));
+            ++unhashed;
+            break;
+        default:
+            break;
+        }
+    }
+    ASSERT_GE(damaged.size(), 4u);
+    ASSERT_GE(unhashed, 2);
+
+    ASSERT_EQ(second.Run(second.WriteConfiguration(options)), 0) << second.Problems();
+    EXPECT_EQ(Joined(CompareTrunk(second)), "") << second.Problems();
+    const std::string messages = second.MessageLogText();
+    for (const auto& path : damaged) {
+        EXPECT_NE(messages.find("The download cache entry " + path), std::string::npos) << path;
     }
 }
 
