@@ -4,7 +4,9 @@
 #include "converters/subversion/SVNMigrationItem.h"
 #include "converters/subversion/SVNProvider.h"
 #include "converters/subversion/tests/SubversionTestSupport.h"
+#include "framework/detail/DownloadCacheEntry.h"
 #include "platform/core/Files.h"
+#include "platform/core/Hashing.h"
 #include "platform/toolkit/MigrationException.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +76,11 @@ TEST_F(SVNProviderDownloadTest, AFileAtARevisionLandsLocallyAndInTheCacheOfItsRe
     EXPECT_EQ(core::ReadFile(cache + "1/" + key), "revision one\n");
     EXPECT_EQ(core::ReadFile(cache + "2/" + key), "revision two\n");
 
-    // A cached revision is served from the cache: the repository is not asked again.
+    // A cached revision is served from the cache (an entry with its hash, as the cache writes
+    // them): the repository is not asked again.
     core::WriteFileAtomically(cache + "1/" + key, "from the cache\n");
+    core::WriteFileAtomically(framework::detail::CacheHashPath(cache + "1/" + key),
+                              core::Sha256Hex("from the cache\n"));
     EXPECT_EQ(Download("/trunk/a.txt", "1"), "from the cache\n");
 }
 
