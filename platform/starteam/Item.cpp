@@ -43,7 +43,9 @@ void WriteCheckout(Model& model, const ItemData& d, const RevisionRow& revision,
         auto folder = std::filesystem::path(target).parent_path();
         if (!folder.empty())
             core::CreateDirectories(folder.string());
-        core::WriteFileAtomically(target, bytes);
+        // Atomic, so a reader never meets a torn file, but not flushed: a check-out lands in a
+        // working folder that is checked out again after a crash, as a client's local copy is.
+        core::WriteFileAtomically(target, bytes, 0644, core::FileDurability::Unflushed);
     } catch (const core::Error& e) {
         throw SDKRuntimeException(ErrorCodes::CheckoutFailed,
                                   "Version " + revision.Dot + " of " + Describe(model, d) +
