@@ -5,6 +5,7 @@
 #include "converters/starteam/StarTeamProvider.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/starteam/Server.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
@@ -49,6 +50,7 @@ bool StarTeamAnalysisProvider::Analyze() {
         ScanViews();
         StarTeamChangesetComparer::Sort(m_changesets);
     }
+    CheckEveryMappingMatches(m_changesets);
     SaveChangesets(WorkingFile(AnalysisFileName), m_changesets);
     if (!m_consolidationOff) {
         ProgressLine("Consolidating " + std::to_string(m_changesets.size()) + " changesets");
@@ -99,6 +101,7 @@ void StarTeamAnalysisProvider::ScanViews() {
                 if (answer == core::PromptAnswer::Ignore) {
                     SessionMessage(view.Name(), "The view was passed over after its scan failed: " +
                                                     std::string(failure.what()));
+                    m_passedOverViews.insert(core::FoldCase(view.Name()));
                     break;
                 }
             }

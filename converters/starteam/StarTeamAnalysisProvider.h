@@ -357,6 +357,8 @@ protected:
     virtual void ScanView(const vantrel::starteam::View& view);
     // Takes back what a failed attempt of the view recorded, so a Retry reads every item again.
     virtual void ForgetViewAttempt(const vantrel::starteam::View& view, std::size_t changesetsBefore);
+    // A MigrationException naming every active mapping that no analysed folder or file lies in.
+    void CheckEveryMappingMatches(const ChangesetList& changesets) const;
 
     bool IsItemCloaked(const StarTeamHistoryItem& item) const override;
     bool IsSameItem(const StarTeamHistoryItem& a, const StarTeamHistoryItem& b) const override;
@@ -436,6 +438,10 @@ private:
     std::map<std::int32_t, bool> m_processedFiles;
     std::map<std::int32_t, ViewScanState> m_scanStates;
     std::vector<std::string> m_scannedViews;
+    // Views passed over after a failed scan (Ignore): their mappings need not match anything.
+    std::set<std::string> m_passedOverViews;
+    // (view, path) of the deleted items discovery was off for, each named by a Warning.
+    std::vector<std::pair<std::string, std::string>> m_deletedItemsLeftOut;
     std::map<int, core::DateTime> m_viewBranchTimes;
     std::map<int, std::string> m_userNames;
     bool m_userAccountWarningGiven = false;
@@ -481,6 +487,9 @@ private:
     // The label optimisation of one Tag changeset (a failure leaves it per item, with a Warning).
     void OptimizeLabel(const ChangesetPtr& label, const ChangesetList& changesets, LinkKeyMap& keys);
     void ReadRecycleBin(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
+    // With discovery off: a Warning per deleted mapped folder and file of the view (one for the
+    // whole view when its recycle bin cannot be read), since the target lacks them.
+    void WarnOfDeletedItemsLeftOut(const vantrel::starteam::View& view);
     void ProbeDeletedItems(const vantrel::starteam::View& view, ChangesetList& viewChangesets);
     bool ProcessDeletedItem(int viewId, std::int32_t itemId, framework::CommonItemType type,
                             ChangesetList& changesets);

@@ -23,8 +23,10 @@ std::string WithoutTrailingSeparator(std::string path) {
 } // namespace
 
 void StarTeamAnalysisProvider::DiscoverDeletedItems(const st::View& view, ChangesetList& viewChangesets) {
-    if (DeletedItemDiscoveryMode == DeletedItemDiscoveryModeType::None)
+    if (DeletedItemDiscoveryMode == DeletedItemDiscoveryModeType::None) {
+        WarnOfDeletedItemsLeftOut(view);
         return;
+    }
     if (DeletedItemDiscoveryMode == DeletedItemDiscoveryModeType::RecycleBin) {
         try {
             ReadRecycleBin(view, viewChangesets);

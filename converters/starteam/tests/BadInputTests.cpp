@@ -1,7 +1,7 @@
 // Bad input through vantrel-run: after a migration, an unlisted server, a wrong password, a corrupt
-// store, a missing project or mapped view each end the run non-zero with a message that names what
-// is wrong (never the password) and leave the target and the conversion history as they were; a
-// corrupt fixture applies nothing.
+// store, a missing project or mapped view, a mapping that matches nothing each end the run non-zero with a
+// message that names what is wrong (never the password) and leave the target and the conversion history as
+// they were; a corrupt fixture applies nothing.
 
 #include "converters/starteam/tests/StarTeamMigrationTestSupport.h"
 #include "platform/core/Process.h"
@@ -41,6 +41,17 @@ TEST(StarTeamBadInput, EachBadInputEndsTheRunNamingItAndLeavesTheTargetAsItWas) 
              o.Mappings = {{"Lost:\\Proj", "$/T/lost"}};
          },
          {"Lost"}},
+        // A run that went on would migrate nothing and still end as a success.
+        {"a mapping of a folder the view never had",
+         [](MigrationOptions& o) {
+             o.Mappings = {{"Proj:\\Proj", "$/T/proj"}, {"Proj:\\Proj\\nowhere", "$/T/nowhere"}};
+         },
+         {"Proj:\\Proj\\nowhere", "$/T/nowhere", "matches no folder or file"}},
+        {"a mapping without the leading separator",
+         [](MigrationOptions& o) {
+             o.Mappings = {{"Proj:Proj", "$/T/proj"}};
+         },
+         {"Proj:Proj", "matches no folder or file"}},
     };
     // A migration first, so a failed run shows it loses nothing already migrated.
     migration.ReplayOfStore({"Proj"});
@@ -68,6 +79,8 @@ TEST(StarTeamBadInput, EachBadInputEndsTheRunNamingItAndLeavesTheTargetAsItWas) 
         EXPECT_EQ(migration.Target()->GetVersionControlServer().GetLatestChangesetId(), before);
         EXPECT_EQ(migration.MigratedChanges().size(), migrated);
     }
+    // Compared through the good run's mappings.
+    migration.WriteConfiguration(good);
     EXPECT_EQ(migration.CompareAtEveryChangeset(), "");
 }
 

@@ -101,5 +101,24 @@ TEST(StarTeamDiscoveryEndToEnd, ADamagedScanFileAndABadListLineAreWarningsAndThe
     EXPECT_TRUE(states.contains(7));
 }
 
+TEST(StarTeamDiscoveryEndToEnd, WithDiscoveryOffEachDeletedMappedItemIsAWarningNamingIt) {
+    StarTeamMigration migration("deletes-and-labels.st");
+    MapUsers(migration);
+    MigrationOptions options;
+    options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}, {"Proj:\\Proj\\outer\\inner", "$/T/inner"}};
+    options.Settings = {{"DeletedItemDiscoveryMode", "None"}, {"LabelDiscoveryMode", "None"}};
+    const std::string log = migration.Path() + "/run.log";
+    ASSERT_EQ(migration.Run(migration.WriteConfiguration(options), log), 0) << core::ReadFile(log);
+    const std::string messages = Messages(migration);
+    for (const char* named : {"deleted file \\Proj\\src\\gone.txt", "deleted folder \\Proj\\src\\sub",
+                              "deleted file \\Proj\\src\\sub\\x.txt", "deleted folder \\Proj\\outer\\inner",
+                              "deleted folder \\Proj\\outer "})
+        EXPECT_NE(messages.find(named), std::string::npos) << named << " is not named in:\n" << messages;
+    EXPECT_NE(messages.find("DeletedItemDiscoveryMode is None"), std::string::npos) << messages;
+    // Unmapped: nothing of it was to reach the target.
+    EXPECT_EQ(messages.find("old.txt"), std::string::npos) << messages;
+    EXPECT_TRUE(migration.Target()->GetVersionControlServer().ServerItemExists("$/T/main/keep.txt"));
+}
+
 } // namespace
 } // namespace vantrel::converters::starteam
