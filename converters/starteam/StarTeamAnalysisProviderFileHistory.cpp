@@ -58,6 +58,7 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
         };
 
         bool added = false;
+        int branchedAt = -1; // the revision the view's Branch took
         bool outside = false;
         bool skip = false;
         ItemPtr lastItem;
@@ -133,6 +134,7 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
                         added = true;
                     }
                 }
+                branchedAt = s;
                 if (s <= b)
                     s = b + 1;
             }
@@ -204,7 +206,9 @@ StarTeamAnalysisProvider::ScanFileHistory(int viewId, const st::Item& file, Chan
                 outside = true;
                 continue;
             }
-            if (mappedAncestor && !own && !(view.CreatedTime() < date))
+            // Inherited, or the branch's own start, which its Branch and Edit holds: a revision
+            // whose view is not found counts as the view's own, yet it is no change of the view.
+            if (mappedAncestor && (!own || i <= branchedAt) && !(view.CreatedTime() < date))
                 continue;
 
             c->SetDate(date);

@@ -55,7 +55,7 @@ protected:
         Attempts.push_back(view.Name());
         auto changeset = std::make_shared<StarTeamChangeset>();
         auto item = std::make_shared<StarTeamHistoryItem>();
-        item->SetName("Proj\\src\\a.txt");
+        item->SetName("\\Proj\\src\\a.txt");
         item->SetBranch(view.Name());
         item->ItemId = 100 + static_cast<int>(Attempts.size());
         changeset->Files().push_back(item);

@@ -15,6 +15,7 @@ using testing::StarTeamMigration;
 struct Store {
     const char* Fixture;
     std::vector<std::pair<std::string, std::string>> Mappings;
+    std::vector<std::pair<std::string, std::string>> Settings = {};
 };
 
 TEST(StarTeamScanEndToEnd, EveryStoreMatchesItsMappedViewsAtEveryChangeset) {
@@ -24,6 +25,11 @@ TEST(StarTeamScanEndToEnd, EveryStoreMatchesItsMappedViewsAtEveryChangeset) {
         {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}}},
         {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}, {"Dev:\\Proj", "$/T/dev"}}},
         {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Shared:\\Proj\\src", "$/T/shared"}}},
+        // A Branch and Edit, per item and inside the folder branch.
+        {"branch-and-edit.st",
+         {{"Proj:\\Proj\\src", "$/T/main"}, {"Dev:\\Proj\\src", "$/T/dev"}},
+         {{"DisableOptimizations", "All"}}},
+        {"branch-and-edit.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Dev:\\Proj\\src", "$/T/dev"}}},
     };
     for (const Store& store : stores) {
         SCOPED_TRACE(store.Fixture);
@@ -32,6 +38,7 @@ TEST(StarTeamScanEndToEnd, EveryStoreMatchesItsMappedViewsAtEveryChangeset) {
         MigrationOptions options;
         options.Mappings = store.Mappings;
         options.Settings = {{"LabelDiscoveryMode", "None"}, {"DeletedItemDiscoveryMode", "None"}};
+        options.Settings.insert(options.Settings.end(), store.Settings.begin(), store.Settings.end());
         const std::string configuration = migration.WriteConfiguration(options);
         const std::string log = migration.Path() + "/run.log";
         ASSERT_EQ(migration.Run(configuration, log), 0) << core::ReadFile(log);
@@ -170,6 +177,11 @@ TEST(StarTeamScanEndToEnd, WithDeletedItemsAndLabelsTheTargetMatchesAtEveryChang
         {"harness.st", {{"Proj:\\Proj", "$/T/main"}}},
         {"hard-cases.st", {{"Proj:\\Proj", "$/T/main"}, {"Dev:\\Proj", "$/T/dev"}}},
         {"moves-and-shares.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Shared:\\Proj\\src", "$/T/shared"}}},
+        // A Branch and Edit, per item and inside the folder branch.
+        {"branch-and-edit.st",
+         {{"Proj:\\Proj\\src", "$/T/main"}, {"Dev:\\Proj\\src", "$/T/dev"}},
+         {{"DisableOptimizations", "All"}}},
+        {"branch-and-edit.st", {{"Proj:\\Proj\\src", "$/T/main"}, {"Dev:\\Proj\\src", "$/T/dev"}}},
     };
     struct Modes {
         const char* Labels;

@@ -314,6 +314,13 @@ TEST(StarTeamClassification, EachShapeOfHistoryBecomesItsChanges) {
          {"Proj:\\Proj\\src", "Dev:\\Proj\\src"},
          folders + "Add src\\a\\f.txt; Edit src\\a\\f.txt; Dev Branch src; Dev Branch src\\a; "
                    "Dev Branch src\\a\\f.txt; Dev Branch src\\b; "},
+        // Its last revision before the branch was made through a share in an unscanned view.
+        {"a child branched from a file the parent's line did not make last: Branch and Edit",
+         "add Proj:src/a/f.txt \"1\"\nview Side parent=Proj kind=blank\nshare Proj:src/a/f.txt Side:\n"
+         "edit Side:f.txt \"2\"\nview Dev parent=Proj\n",
+         {"Proj:\\Proj\\src", "Dev:\\Proj\\src"},
+         folders + "Add src\\a\\f.txt; Edit src\\a\\f.txt; Dev Branch src; Dev Branch src\\a; "
+                   "Dev Branch|Edit src\\a\\f.txt; Dev Branch src\\b; "},
         {"inherited names on: the inherited revisions take the name at the branch",
          inherited,
          {"Child:\\Proj\\src"},
