@@ -50,6 +50,9 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::PickWhenListed;
+using configuration::testing::Screenshot;
 using vantrel::converters::cvs::test::CvsMigration;
 using vantrel::converters::cvs::test::EngineModule;
 
@@ -57,10 +60,6 @@ using configuration::testing::Shown;
 using core::ReadFile;
 
 namespace {
-
-void Screenshot(QWidget* widget, const char* name) {
-    widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" + name);
-}
 
 std::string SessionXml(const std::string& source) {
     return "<Migration><VC><Sessions><Session Id=\"cvs\"><Settings/>" + source +
@@ -93,15 +92,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("CVS", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "cvs");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("CVS", "cvs"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     // The run page too: cvs is installed and so is the converter.
@@ -126,20 +117,13 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     QCOMPARE(page->RootBox()->text(), QString::fromStdString(root));
     Type(page->WorkingDirectoryBox(), folder + "/work");
     Type(page->DownloadCacheBox(), folder + "/cache");
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 60000));
-        Screenshot(dialog, "cvs-module-chooser.png");
-        dialog->List()->setCurrentItem(
-            dialog->List()->findItems(EngineModule::Module, Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(PickWhenListed(
+        {.Name = EngineModule::Module, .ScreenshotName = "cvs-module-chooser", .WaitMs = 60000}));
     QTest::mouseClick(page->ChooseModuleButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone(60000));
     QCOMPARE(page->ModuleBox()->text(), QString(EngineModule::Module));
     QVERIFY(prompt->Asked().empty());
-    Screenshot(&window, "cvs-source.png");
+    Screenshot(&window, "cvs-source");
 
     auto* server = Shown<TfsServerPage>(window);
     driver.Then([&](QWidget* widget) {
@@ -156,7 +140,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     Type(database->NameBox(), "migration");
 
     auto* settingsPage = Shown<SessionSettingsPage>(window);
-    Screenshot(&window, "cvs-settings.png");
+    Screenshot(&window, "cvs-settings");
     auto settings = std::dynamic_pointer_cast<setwright::CVSSessionSettings>(settingsPage->Settings());
     QVERIFY(settings);
     settings->SetBackDateTimestamps(true);
@@ -185,7 +169,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     QTest::mouseClick(mappings->AddButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone());
     QCOMPARE(mappings->Mappings.size(), std::size_t(1));
-    Screenshot(&window, "cvs-mappings.png");
+    Screenshot(&window, "cvs-mappings");
 
     // What the pages do not show, as a user writes it by hand: no terminal for the review, and
     // the converter's log reading of this module.

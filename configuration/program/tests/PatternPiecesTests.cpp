@@ -2,6 +2,7 @@
 // a worker, the current one preselected, Cancel during a load, the busy guard, failures shown)
 // and the port filter.
 #include "ModalDriver.h"
+#include "PluginTestSupport.h"
 
 #include "configuration/common/BackgroundWorker.h"
 #include "configuration/common/ConfigurationMainForm.h"
@@ -23,6 +24,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::PickWhenListed;
 
 namespace {
 
@@ -122,26 +124,6 @@ struct ChooserPage {
     ModalDriver Driver;
 };
 
-// Waits in the dialog until its list holds the names, then picks `name` and presses OK.
-ModalDriver::Answer PickWhenListed(const QString& name, QStringList* listed = nullptr,
-                                   QString* preselected = nullptr) {
-    return [=](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 5000));
-        if (listed) {
-            for (int i = 0; i < dialog->List()->count(); ++i) {
-                *listed << dialog->List()->item(i)->text();
-            }
-        }
-        if (preselected) {
-            *preselected = dialog->Selected() ? QString::fromStdString(*dialog->Selected()) : QString();
-        }
-        dialog->List()->setCurrentItem(dialog->List()->findItems(name, Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    };
-}
-
 } // namespace
 
 class PatternPiecesTests : public QObject {
@@ -165,7 +147,8 @@ void PatternPiecesTests::ChooserFillsSortedNamesAndTakesTheChoice() {
     page.Box->setText(" gamma ");
     QStringList listed;
     QString preselected;
-    page.Driver.Then(PickWhenListed("beta", &listed, &preselected));
+    page.Driver.Then(
+        PickWhenListed({.Name = "beta", .Listed = &listed, .Preselected = &preselected, .WaitMs = 5000}));
     QTest::mouseClick(page.Button, Qt::LeftButton);
     QVERIFY(page.Driver.WaitUntilDone());
     // Ordinal order (upper case first), the box's trimmed text preselected.
@@ -175,7 +158,7 @@ void PatternPiecesTests::ChooserFillsSortedNamesAndTakesTheChoice() {
     QVERIFY(page.WaitIdle());
     // The names are cached by the browser: a second choice lists them without a new load.
     page.Rearm();
-    page.Driver.Then(PickWhenListed("Alpha"));
+    page.Driver.Then(PickWhenListed({.Name = "Alpha", .WaitMs = 5000}));
     QTest::mouseClick(page.Button, Qt::LeftButton);
     QVERIFY(page.Driver.WaitUntilDone());
     QCOMPARE(page.Box->text(), QString("Alpha"));

@@ -44,6 +44,9 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::PickWhenListed;
+using configuration::testing::Screenshot;
 using configuration::testing::Shown;
 using setwright::PerforceConnectionPage;
 using setwright::PerforceRepositoryBrowser;
@@ -51,11 +54,6 @@ using setwright::testing::FakePerforceFactory;
 using setwright::testing::FakePerforceServer;
 
 namespace {
-
-void Screenshot(QWidget* widget, const QString& name) {
-    QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +
-                                name + ".png"));
-}
 
 std::shared_ptr<FakePerforceServer> SampleServer() {
     auto server = std::make_shared<FakePerforceServer>();
@@ -152,15 +150,7 @@ void PerforcePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     window.RegisterConverter(std::make_unique<setwright::PerforceConverterConfiguration>(
         std::vector<std::string>{PERFORCE_STANDIN_DIR}, std::make_shared<FakePerforceFactory>(fake)));
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("Perforce", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "p4");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("Perforce", "p4"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     QVERIFY2(driver.Messages().isEmpty(), qPrintable(driver.Messages().join("\n")));
@@ -182,17 +172,8 @@ void PerforcePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
 
     // The depot chooser logs on in its worker and lists the server's depots.
     QStringList listed;
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
-        for (int i = 0; i < dialog->List()->count(); ++i) {
-            listed << dialog->List()->item(i)->text();
-        }
-        Screenshot(dialog, "perforce-depot-chooser");
-        dialog->List()->setCurrentItem(dialog->List()->findItems("depot", Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(
+        PickWhenListed({.Name = "depot", .Listed = &listed, .ScreenshotName = "perforce-depot-chooser"}));
     QTest::mouseClick(page->ChooseDepotButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone(10000));
     QCOMPARE(listed, (QStringList{"archive", "depot"}));
@@ -334,13 +315,7 @@ void PerforcePluginTests::ProductFactoryHasNoClient() {
         ConfigurationMainForm window;
         setwright::RegisterConverters(window, {"--all-converters"});
         window.show();
-        driver.Then([](QWidget* widget) {
-            auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-            QVERIFY(dialog);
-            dialog->List()->setCurrentItem(dialog->List()->findItems("Perforce", Qt::MatchExactly).value(0));
-            QTest::keyClicks(dialog->IdBox(), "p4");
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
+        driver.Then(NewSessionOf("Perforce", "p4"));
         driver.Then(ModalDriver::Press(QMessageBox::Ok));
         window.NewAction()->trigger();
         QVERIFY(driver.WaitUntilDone());

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "ModalDriver.h"
+#include "TestConverters.h"
+
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FormTabHost.h"
+#include "configuration/common/ListChoiceDialog.h"
+#include "configuration/common/NewSessionDialog.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace vantrel::configuration::testing {
 
@@ -17,6 +26,55 @@ template <class Page> Page* Shown(ConfigurationMainForm& window) {
         }
     }
     return nullptr;
+}
+
+// Renders the widget to build/screenshots/<name>.png, for a person to review its look.
+inline void Screenshot(QWidget* widget, const QString& name) {
+    QVERIFY(widget->grab().save(QString::fromStdString(ScreenshotFolder()) + "/" + name + ".png"));
+}
+
+// Answers the new-session dialog: picks the product's row, types the session id and presses OK.
+inline ModalDriver::Answer NewSessionOf(const QString& product, const QString& id) {
+    return [=](QWidget* widget) {
+        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
+        QVERIFY(dialog);
+        const auto rows = dialog->List()->findItems(product, Qt::MatchExactly);
+        QVERIFY(!rows.isEmpty());
+        dialog->List()->setCurrentItem(rows.front());
+        QTest::keyClicks(dialog->IdBox(), id);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    };
+}
+
+// What PickWhenListed does in a chooser's list dialog besides picking Name.
+struct ListPick {
+    QString Name;
+    QStringList* Listed = nullptr;  // receives the names listed
+    QString* Preselected = nullptr; // receives the name selected when the list came
+    QString ScreenshotName;         // renders the dialog under this name
+    int WaitMs = 10000;             // for the worker to fill the list
+};
+
+// Waits in a list dialog until its worker filled the list, then picks the name and presses OK.
+inline ModalDriver::Answer PickWhenListed(ListPick pick) {
+    return [pick](QWidget* widget) {
+        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, pick.WaitMs));
+        if (pick.Listed) {
+            for (int i = 0; i < dialog->List()->count(); ++i) {
+                *pick.Listed << dialog->List()->item(i)->text();
+            }
+        }
+        if (pick.Preselected) {
+            *pick.Preselected = dialog->Selected() ? QString::fromStdString(*dialog->Selected()) : QString();
+        }
+        if (!pick.ScreenshotName.isEmpty()) {
+            Screenshot(dialog, pick.ScreenshotName);
+        }
+        dialog->List()->setCurrentItem(dialog->List()->findItems(pick.Name, Qt::MatchExactly).value(0));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    };
 }
 
 } // namespace vantrel::configuration::testing

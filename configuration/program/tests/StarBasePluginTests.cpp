@@ -47,6 +47,9 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::PickWhenListed;
+using configuration::testing::Screenshot;
 using configuration::testing::Shown;
 using setwright::StarBaseConnectionPage;
 using setwright::StarBaseConverterConfiguration;
@@ -55,11 +58,6 @@ using setwright::StarBaseViewMappingPage;
 using setwright::starbase::testing::FakeStarBase;
 
 namespace {
-
-void Screenshot(QWidget* widget, const QString& name) {
-    QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +
-                                name + ".png"));
-}
 
 // Each item of a tree as "name" lines, depth first, indented by depth.
 QStringList Lines(const RepositoryItemPtr& root) {
@@ -183,15 +181,7 @@ void StarBasePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     window.RegisterConverter(std::make_unique<StarBaseConverterConfiguration>(
         fake, std::vector<std::string>{STARBASE_STANDIN_DIR}));
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("StarBase", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "sb");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("StarBase", "sb"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     QVERIFY2(driver.Messages().isEmpty(), qPrintable(driver.Messages().join("\n")));
@@ -211,17 +201,8 @@ void StarBasePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     QCOMPARE(page->PasswordBox()->echoMode(), QLineEdit::Password);
 
     QStringList listed;
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
-        for (int i = 0; i < dialog->List()->count(); ++i) {
-            listed << dialog->List()->item(i)->text();
-        }
-        Screenshot(dialog, "starbase-project-chooser");
-        dialog->List()->setCurrentItem(dialog->List()->findItems("Proj", Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(
+        PickWhenListed({.Name = "Proj", .Listed = &listed, .ScreenshotName = "starbase-project-chooser"}));
     QTest::mouseClick(page->ChooseProjectButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone(10000));
     QCOMPARE(listed, (QStringList{"Other", "Proj"}));
@@ -686,15 +667,7 @@ void StarBasePluginTests::ProductClientIsNotInstalled() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {"--ALL-converters"}, {m_home.path().toStdString()});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("StarBase", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "sb");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("StarBase", "sb"));
     driver.Then(ModalDriver::Press(QMessageBox::Ok));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());

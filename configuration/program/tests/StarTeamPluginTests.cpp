@@ -39,6 +39,9 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::PickWhenListed;
+using configuration::testing::Screenshot;
 using setwright::StarTeamConnectionPage;
 using setwright::StarTeamRepositoryBrowser;
 using starteam::ViewSpec;
@@ -49,11 +52,6 @@ using configuration::testing::Shown;
 using core::ReadFile;
 
 namespace {
-
-void Screenshot(QWidget* widget, const QString& name) {
-    QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +
-                                name + ".png"));
-}
 
 // A connection page filled for the test server and a browser over it.
 struct BrowserRig {
@@ -137,15 +135,7 @@ void StarTeamPluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("StarTeam", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "st");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("StarTeam", "st"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     auto* page = Shown<StarTeamConnectionPage>(window);
@@ -163,17 +153,8 @@ void StarTeamPluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
 
     // The project chooser logs on in its worker and lists the server's projects.
     QStringList listed;
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
-        for (int i = 0; i < dialog->List()->count(); ++i) {
-            listed << dialog->List()->item(i)->text();
-        }
-        Screenshot(dialog, "starteam-project-chooser");
-        dialog->List()->setCurrentItem(dialog->List()->findItems("Proj", Qt::MatchExactly).value(0));
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(
+        PickWhenListed({.Name = "Proj", .Listed = &listed, .ScreenshotName = "starteam-project-chooser"}));
     QTest::mouseClick(page->ChooseProjectButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone(10000));
     QCOMPARE(listed, (QStringList{"Other", "Proj"}));

@@ -40,6 +40,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
 using converters::starteam::testing::StarTeamMigration;
 
 using configuration::testing::Shown;
@@ -55,13 +56,7 @@ struct WindowSession {
     }
 
     void Make() {
-        Driver.Then([](QWidget* widget) {
-            auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-            QVERIFY(dialog);
-            dialog->List()->setCurrentItem(dialog->List()->findItems("StarTeam", Qt::MatchExactly).value(0));
-            QTest::keyClicks(dialog->IdBox(), "st");
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
+        Driver.Then(NewSessionOf("StarTeam", "st"));
         Window.NewAction()->trigger();
         QVERIFY(Driver.WaitUntilDone());
 

@@ -44,6 +44,8 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::Screenshot;
 using configuration::testing::Shown;
 using setwright::StarTeamConnectionPage;
 using setwright::StarTeamRepositoryBrowser;
@@ -54,11 +56,6 @@ using starteam::ViewType;
 using starteam::testing::TestServer;
 
 namespace {
-
-void Screenshot(QWidget* widget, const QString& name) {
-    QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +
-                                name + ".png"));
-}
 
 // A fixed TFS folder tree for the browse buttons, loaded whole.
 class TfsTree : public RepositoryBrowser {
@@ -542,13 +539,7 @@ void StarTeamViewMappingTests::TheMappingsPageOffersTheDialogAndTheFileReadsBack
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        dialog->List()->setCurrentItem(dialog->List()->findItems("StarTeam", Qt::MatchExactly).value(0));
-        QTest::keyClicks(dialog->IdBox(), "st");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("StarTeam", "st"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     auto* source = Shown<StarTeamConnectionPage>(window);

@@ -36,6 +36,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
 using converters::subversion::test::SvnMigration;
 using converters::subversion::test::SvnSessionOptions;
 using svn::test::DumpWriter;
@@ -112,13 +113,7 @@ void SubversionEndToEndTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        dialog->List()->setCurrentItem(dialog->List()->findItems("Subversion", Qt::MatchExactly).front());
-        QTest::keyClicks(dialog->IdBox(), "svn");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("Subversion", "svn"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
 

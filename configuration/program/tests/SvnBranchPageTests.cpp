@@ -4,6 +4,7 @@
 // plug-in's folder mappings page; then over a real repository in the window, the saved result
 // migrated by vantrel-run and compared with the source at every revision.
 #include "ModalDriver.h"
+#include "PluginTestSupport.h"
 #include "TestConverters.h"
 
 #include "configuration/common/BackgroundWorker.h"
@@ -50,6 +51,9 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
+using configuration::testing::Screenshot;
+using configuration::testing::Shown;
 using setwright::SVNBranchMappingPage;
 
 namespace {
@@ -165,11 +169,6 @@ QStringList Describe(const std::vector<FolderMapping>& mappings) {
                                         (mapping.Cloak ? " (cloaked)" : ""));
     }
     return lines;
-}
-
-void Screenshot(QWidget* widget, const QString& name) {
-    QVERIFY(widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" +
-                                name + ".png"));
 }
 
 // One branch page over a scripted history, a TFS-side tree, a mappings page and settings.
@@ -292,17 +291,6 @@ public:
 private:
     setwright::SVNBrowserHistory m_walk;
 };
-
-template <class Page> Page* ShowTab(ConfigurationMainForm& window) {
-    QTabWidget* tabs = window.Tabs();
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (auto* page = dynamic_cast<Page*>(FormTabHost::FormOf(tabs->widget(i)))) {
-            tabs->setCurrentIndex(i);
-            return page;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -800,21 +788,13 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("Subversion", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "svn");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("Subversion", "svn"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
-    auto* source = ShowTab<setwright::SVNConnectionPage>(window);
+    auto* source = Shown<setwright::SVNConnectionPage>(window);
     QVERIFY(source);
     QTest::keyClicks(source->RepositoryBox(), QString::fromStdString(repository.FileUrl()));
-    auto* mappings = ShowTab<FolderMappingsPage>(window);
+    auto* mappings = Shown<FolderMappingsPage>(window);
     QVERIFY(mappings);
     QVERIFY2(mappings->ExtraButton()->isVisible(), "the branch page is offered");
 
@@ -880,7 +860,7 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     // The tag check at save passes /rel, which no longer exists, since the page scanned it; without
     // the scanned paths it is named.
     QVERIFY2(!driver.Messages().join("\n").contains("/rel"), qPrintable(driver.Messages().join("\n")));
-    auto* settingsPage = ShowTab<SessionSettingsPage>(window);
+    auto* settingsPage = Shown<SessionSettingsPage>(window);
     settingsPage->Settings()->SetScannedPaths(std::string());
     // The check's busy dialog (when it shows long enough to be seen) is left to end on its own.
     const ModalDriver::Answer okWhenMessage = [](QWidget* dialog) {

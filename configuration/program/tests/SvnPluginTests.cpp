@@ -34,6 +34,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
 
 using configuration::testing::Shown;
 using core::ReadFile;
@@ -74,15 +75,7 @@ void SvnPluginTests::SessionTypedInTheWindowRoundTrips() {
     ConfigurationMainForm window;
     setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
     window.show();
-    driver.Then([](QWidget* widget) {
-        auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-        QVERIFY(dialog);
-        const auto rows = dialog->List()->findItems("Subversion", Qt::MatchExactly);
-        QVERIFY(!rows.isEmpty());
-        dialog->List()->setCurrentItem(rows.front());
-        QTest::keyClicks(dialog->IdBox(), "svn");
-        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    });
+    driver.Then(NewSessionOf("Subversion", "svn"));
     window.NewAction()->trigger();
     QVERIFY(driver.WaitUntilDone());
     auto* page = Shown<setwright::SVNConnectionPage>(window);

@@ -44,6 +44,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
+using configuration::testing::NewSessionOf;
 
 using configuration::testing::Shown;
 using core::ReadFile;
@@ -90,15 +91,7 @@ struct TfsWindow {
 
     // A new session "tfs" through the new-session dialog.
     void NewSession() {
-        Driver.Then([](QWidget* widget) {
-            auto* dialog = qobject_cast<NewSessionDialog*>(widget);
-            QVERIFY(dialog);
-            const auto rows = dialog->List()->findItems("TFS", Qt::MatchExactly);
-            QVERIFY(!rows.isEmpty());
-            dialog->List()->setCurrentItem(rows.front());
-            QTest::keyClicks(dialog->IdBox(), "tfs");
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
+        Driver.Then(NewSessionOf("TFS", "tfs"));
         Window.NewAction()->trigger();
         QVERIFY(Driver.WaitUntilDone());
     }
