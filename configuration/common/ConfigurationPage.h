@@ -23,8 +23,8 @@ public:
     // close then.
     virtual bool IsRunning() const { return false; }
 
-protected:
-    // Marks the open file modified (nothing when no window exists).
+    // Marks the open file modified (nothing when no window exists). Public for the pieces a page
+    // is built from.
     static void MarkModified();
 };
 

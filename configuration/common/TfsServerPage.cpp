@@ -1,14 +1,9 @@
 #include "configuration/common/TfsServerPage.h"
 
-#include "configuration/common/CollectionPickerDialog.h"
-#include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/ControlLayout.h"
 #include "configuration/common/ConverterConfiguration.h"
 #include "configuration/common/FormHelpers.h"
-#include "configuration/common/ResourceStrings.h"
 #include "configuration/common/detail/MessageBoxes.h"
-
-#include "platform/tfs/TfsTeamProjectCollection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,10 +27,7 @@ TfsServerPage::TfsServerPage(std::shared_ptr<TfsServerList> list) : m_list(list)
     Build();
 }
 
-TfsServerPage::~TfsServerPage() {
-    // Browsers that still hold the name see no page from now on.
-    m_selected->Set({});
-}
+TfsServerPage::~TfsServerPage() = default;
 
 void TfsServerPage::Build() {
     setObjectName("TfsServerPage");
@@ -78,64 +70,19 @@ void TfsServerPage::Build() {
     layout->AddColumn({m_addServer, m_browse});
     layout->Arrange();
 
-    FillChooser();
-    m_added = m_list->ServerAdded.Connect(
-        [this](const TfsServerEntry& entry) { m_chooser->addItem(QString::fromStdString(entry.Uri)); });
-    m_changed = m_list->ServerChanged.Connect([this](const TfsServerEntry& entry) {
-        if (entry.Name == SelectedServerName()) {
-            ShowCredentials(entry);
-        }
-    });
-
+    m_servers = std::make_unique<TfsServerChooser>(this, m_list, m_chooser, m_addServer, m_defaultCredentials,
+                                                   m_forget);
     for (QLineEdit* box : {m_workspaceRoot, m_workspaceName}) {
         connect(box, &QLineEdit::textEdited, this, [] { MarkModified(); });
     }
     connect(m_browse, &QPushButton::clicked, this,
             [this] { detail::GuardSlot(this, [this] { FormHelpers::BrowseFolderInto(m_workspaceRoot); }); });
-    connect(m_chooser, &QComboBox::activated, this,
-            [this](int index) { detail::GuardSlot(this, [this, index] { OnChooserChanged(index); }); });
-    connect(m_defaultCredentials, &QCheckBox::toggled, this, [this](bool checked) {
-        detail::GuardSlot(this, [this, checked] { OnCredentialsToggled(checked); });
-    });
-    connect(m_addServer, &QPushButton::clicked, this,
-            [this] { detail::GuardSlot(this, [this] { AddServer(); }); });
-    connect(m_forget, &QPushButton::clicked, this,
-            [this] { detail::GuardSlot(this, [this] { ForgetCredentials(); }); });
 }
 
 void TfsServerPage::showEvent(QShowEvent* event) {
     // Another session's page may have added servers to the shared list meanwhile.
-    FillChooser();
-    ShowSelection(false);
+    m_servers->Refresh();
     ConfigurationPage::showEvent(event);
-}
-
-void TfsServerPage::FillChooser() {
-    const QSignalBlocker blocker(m_chooser);
-    m_chooser->clear();
-    for (const TfsServerEntry& entry : m_list->Servers()) {
-        m_chooser->addItem(QString::fromStdString(entry.Uri));
-    }
-    m_chooser->setCurrentIndex(-1);
-}
-
-void TfsServerPage::ShowCredentials(const TfsServerEntry& entry) {
-    const QSignalBlocker blocker(m_defaultCredentials);
-    m_defaultCredentials->setChecked(!entry.UseStoredCredentials);
-    m_forget->setEnabled(!m_defaultCredentials->isChecked());
-}
-
-void TfsServerPage::ShowSelection(bool markModified) {
-    const QSignalBlocker blocker(m_chooser);
-    const int index = m_list->IndexOfName(SelectedServerName());
-    m_chooser->setCurrentIndex(index);
-    TfsServerEntry entry;
-    if (index >= 0 && m_list->FindByName(SelectedServerName(), entry)) {
-        ShowCredentials(entry);
-    }
-    if (markModified) {
-        MarkModified();
-    }
 }
 
 void TfsServerPage::LoadPage(pugi::xml_document& document, const std::string& sessionId) {
@@ -145,7 +92,7 @@ void TfsServerPage::LoadPage(pugi::xml_document& document, const std::string& se
     const pugi::xml_node target =
         ConverterConfiguration::FindSession(document, sessionId).child(TargetElement);
     if (!target) {
-        FillChooser();
+        m_servers->FillChooser();
         return;
     }
     const QSignalBlocker root(m_workspaceRoot);
@@ -154,9 +101,8 @@ void TfsServerPage::LoadPage(pugi::xml_document& document, const std::string& se
         QString::fromStdString(ConverterConfiguration::ReadChildText(target, WorkspaceElement)));
     m_workspaceRoot->setText(
         QString::fromStdString(ConverterConfiguration::ReadChildText(target, WorkspaceRootElement)));
-    m_selected->Set(target.attribute(ServerAttribute).value());
-    FillChooser();
-    ShowSelection(false);
+    m_servers->SelectServer(target.attribute(ServerAttribute).value());
+    m_servers->Refresh();
 }
 
 void TfsServerPage::SavePage(pugi::xml_document& document, const std::string& sessionId) {
@@ -175,66 +121,6 @@ void TfsServerPage::SavePage(pugi::xml_document& document, const std::string& se
     ConverterConfiguration::ValidatePathBox(WorkspaceRootLabel, m_workspaceRoot);
     ConverterConfiguration::SetChildText(target, WorkspaceElement, m_workspaceName->text().toStdString());
     ConverterConfiguration::SetChildText(target, WorkspaceRootElement, m_workspaceRoot->text().toStdString());
-}
-
-void TfsServerPage::OnChooserChanged(int index) {
-    const auto servers = m_list->Servers();
-    if (index < 0 || index >= static_cast<int>(servers.size())) {
-        return;
-    }
-    m_selected->Set(servers[index].Name);
-    ShowCredentials(servers[index]);
-    MarkModified();
-}
-
-void TfsServerPage::OnCredentialsToggled(bool checked) {
-    m_list->SetUseStoredCredentials(SelectedServerName(), !checked);
-    m_forget->setEnabled(!checked);
-    MarkModified();
-}
-
-std::string TfsServerPage::ServerNameOf(const std::string& displayName) {
-    std::string name = displayName;
-    for (char& c : name) {
-        if (c == '\\' || c == '/') {
-            c = '-';
-        }
-    }
-    return name;
-}
-
-void TfsServerPage::AddCollection(const std::string& uri, const std::string& displayName) {
-    const auto servers = m_list->Servers();
-    int index = m_list->IndexOfUri(uri);
-    if (index < 0) {
-        m_list->Add(m_list->UniqueName(ServerNameOf(displayName)), uri, !m_defaultCredentials->isChecked());
-        index = m_list->IndexOfUri(uri);
-    }
-    const auto updated = m_list->Servers();
-    if (index < 0 || index >= static_cast<int>(updated.size())) {
-        return;
-    }
-    m_selected->Set(updated[index].Name);
-    if (m_chooser->count() != static_cast<int>(updated.size())) {
-        FillChooser();
-    }
-    ShowSelection(true);
-}
-
-void TfsServerPage::AddServer() {
-    CollectionPickerDialog picker(this);
-    if (auto* window = ConfigurationMainForm::Current()) {
-        FormHelpers::CenterOver(window, &picker);
-    }
-    if (picker.exec() != QDialog::Accepted || !picker.Collection()) {
-        return;
-    }
-    AddCollection(picker.Collection()->Uri(), picker.Collection()->Name());
-}
-
-void TfsServerPage::ForgetCredentials() {
-    detail::ShowMessage(this, ResourceStrings::ProgramName(), NothingStoredMessage,
-                        core::PromptLevel::Information);
 }
 
 } // namespace vantrel::configuration

@@ -2,6 +2,7 @@
 
 #include "configuration/common/ConfigurationPage.h"
 #include "configuration/common/ITfsServerNameSource.h"
+#include "configuration/common/TfsServerChooser.h"
 #include "configuration/common/TfsServerList.h"
 
 #include <memory>
@@ -31,14 +32,20 @@ public:
     void SavePage(pugi::xml_document& document, const std::string& sessionId) override;
 
     const std::shared_ptr<TfsServerList>& ServerList() const { return m_list; }
-    std::string SelectedServerName() const { return m_selected->Get(); }
-    const std::shared_ptr<SelectedServerCell>& SelectedServerState() const { return m_selected; }
+    std::string SelectedServerName() const { return m_servers->SelectedServerName(); }
+    const std::shared_ptr<SelectedServerCell>& SelectedServerState() const {
+        return m_servers->SelectedServerState();
+    }
 
     // Add Server's work once a collection was chosen: the listed entry of that URI, or a new one
     // named after the collection (made unique); it becomes the selected server.
-    void AddCollection(const std::string& uri, const std::string& displayName);
+    void AddCollection(const std::string& uri, const std::string& displayName) {
+        m_servers->AddCollection(uri, displayName);
+    }
     // The two substitutions a collection's display name gets before it becomes a server name.
-    static std::string ServerNameOf(const std::string& displayName);
+    static std::string ServerNameOf(const std::string& displayName) {
+        return TfsServerChooser::ServerNameOf(displayName);
+    }
 
     QLineEdit* WorkspaceRootBox() const { return m_workspaceRoot; }
     QLineEdit* WorkspaceNameBox() const { return m_workspaceName; }
@@ -53,27 +60,16 @@ public:
     static constexpr const char* WorkspaceElement = "Workspace";
     static constexpr const char* WorkspaceRootElement = "WorkspaceRoot";
     static constexpr const char* WorkspaceRootLabel = "Workspace root folder";
-    static constexpr const char* NothingStoredMessage =
-        "No credentials are stored for this collection: a local collection needs none.";
+    static constexpr const char* NothingStoredMessage = TfsServerChooser::NothingStoredMessage;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void Build();
-    void FillChooser();
-    void ShowSelection(bool markModified);
-    void ShowCredentials(const TfsServerEntry& entry);
-    void OnChooserChanged(int index);
-    void OnCredentialsToggled(bool checked);
-    void AddServer();
-    void ForgetCredentials();
 
     std::shared_ptr<TfsServerList> m_list;
     bool m_ownsList;
-    std::shared_ptr<SelectedServerCell> m_selected = std::make_shared<SelectedServerCell>();
-    toolkit::SignalConnection m_added;
-    toolkit::SignalConnection m_changed;
 
     QLineEdit* m_workspaceRoot = nullptr;
     QPushButton* m_browse = nullptr;
@@ -82,6 +78,7 @@ private:
     QPushButton* m_addServer = nullptr;
     QCheckBox* m_defaultCredentials = nullptr;
     QPushButton* m_forget = nullptr;
+    std::unique_ptr<TfsServerChooser> m_servers;
 };
 
 } // namespace vantrel::configuration

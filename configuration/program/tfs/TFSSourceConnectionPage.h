@@ -1,9 +1,8 @@
 #pragma once
 
 #include "configuration/common/ITfsServerNameSource.h"
-#include "configuration/common/TfsServerList.h"
+#include "configuration/common/TfsServerChooser.h"
 #include "configuration/program/shared/FolderConnectionPage.h"
-#include "platform/toolkit/Signal.h"
 
 #include <memory>
 #include <string>
@@ -26,13 +25,15 @@ public:
     void LoadPage(pugi::xml_document& document, const std::string& sessionId) override;
     void SavePage(pugi::xml_document& document, const std::string& sessionId) override;
 
-    std::string SelectedServerName() const { return m_selected->Get(); }
+    std::string SelectedServerName() const { return m_servers->SelectedServerName(); }
     const std::shared_ptr<configuration::SelectedServerCell>& SelectedServerState() const {
-        return m_selected;
+        return m_servers->SelectedServerState();
     }
     // Add Server's work once a collection was chosen: the listed entry of that URI, or a new one
     // named after the collection; it becomes the selected server.
-    void AddCollection(const std::string& uri, const std::string& displayName);
+    void AddCollection(const std::string& uri, const std::string& displayName) {
+        m_servers->AddCollection(uri, displayName);
+    }
 
     QComboBox* ServerChooser() const { return m_chooser; }
     QPushButton* AddServerButton() const { return m_addServer; }
@@ -48,24 +49,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FillChooser();
-    void ShowSelection();
-    void ShowCredentials(const configuration::TfsServerEntry& entry);
-    void OnChooserChanged(int index);
-    void OnCredentialsToggled(bool checked);
-    void AddServer();
-
-    std::shared_ptr<configuration::TfsServerList> m_list;
-    std::shared_ptr<configuration::SelectedServerCell> m_selected =
-        std::make_shared<configuration::SelectedServerCell>();
     // The spelling of the server attribute the file had ("Server" when the page wrote it).
     std::string m_attributeName = ServerAttribute;
     QComboBox* m_chooser;
     QPushButton* m_addServer;
     QCheckBox* m_defaultCredentials;
     QPushButton* m_forget;
-    toolkit::SignalConnection m_added;
-    toolkit::SignalConnection m_changed;
+    std::unique_ptr<configuration::TfsServerChooser> m_servers;
 };
 
 // The source page's selected server, for the source browser; "" once the page is gone. Safe from
