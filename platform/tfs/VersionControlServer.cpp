@@ -264,9 +264,11 @@ std::vector<Item> VersionControlServer::GetItems(const std::string& path, const 
                 if (auto item = ItemQueries::AtPath(*m_store, normal, changeset))
                     items.push_back(*item);
             if (deleted)
-                for (auto& item : ItemQueries::Below(*m_store, normal, changeset, false, true))
+                for (auto& item : ItemQueries::Children(*m_store, normal, changeset, false, true))
                     if (core::ServerPathEquals(item.ServerItem, normal))
                         items.push_back(item);
+        } else if (recursion == RecursionType::OneLevel) {
+            items = ItemQueries::Children(*m_store, normal, changeset, live, deleted);
         } else {
             items = ItemQueries::Below(*m_store, normal, changeset, live, deleted);
         }

@@ -112,14 +112,10 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
                 if (!recursive) {
                     if (auto item = ItemQueries::AtPath(store, path, changeset, spec.ItemSpec.DeletionId))
                         found.push_back(*item);
+                } else if (spec.ItemSpec.RecursionType == RecursionType::OneLevel) {
+                    found = ItemQueries::Children(store, path, changeset, true, false);
                 } else {
                     found = ItemQueries::Below(store, path, changeset, true, false);
-                    if (spec.ItemSpec.RecursionType == RecursionType::OneLevel) {
-                        int depth = VersionControlPath::GetFolderDepth(path);
-                        std::erase_if(found, [&](const Item& i) {
-                            return VersionControlPath::GetFolderDepth(i.ServerItem) > depth + 1;
-                        });
-                    }
                 }
             }
             if (found.empty())

@@ -4,6 +4,7 @@
 #include "platform/tfs/Exceptions.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vantrel::tfs::detail {
 
@@ -49,8 +50,55 @@ std::optional<Item> ItemQueries::ById(Store& store, int itemId, int changeset) {
     return store.ReadItem(*q);
 }
 
+namespace {
+
+// The rows below a folder (deeper than the folder itself), one level only when asked: the depth is
+// tested in the statement, so a folder's listing never reads its whole subtree into items.
+void ReadBelow(Store& store, const std::string& key, int changeset, bool oneLevel,
+               const std::function<void(core::SqliteStatement&)>& add) {
+    // Nothing after the folder's own prefix (?1, its key and a separator) holds another separator.
+    // The bounds exclude the folder itself, also at the root, whose key is its own prefix.
+    static const std::string direct = " AND instr(substr(v.path_key, length(?1) + 1), '/') = 0";
+    const std::string low = Store::BelowLow(key);
+    if (changeset >= store.LatestChangeset()) {
+        // At the latest changeset the rows that hold are the open ones: their index gives the
+        // subtree as it is now, not every version it ever had, which the path index would read.
+        static const auto isOpen = "v.version_to = " + std::to_string(Store::OpenVersion);
+        static const auto open = Select((isOpen + " AND v.path_key > ?1 AND v.path_key < ?2").c_str());
+        static const auto openDirect =
+            Select((isOpen + " AND v.path_key > ?1 AND v.path_key < ?2" + direct).c_str());
+        Cursor q(store.Sql(oneLevel ? openDirect : open));
+        q->Bind(1, low).Bind(2, Store::BelowHigh(key));
+        while (q->Step())
+            add(*q);
+        return;
+    }
+    static const auto below = Select("v.path_key > ?1 AND v.path_key < ?2 AND v.version_from <= ?3 AND "
+                                     "v.version_to > ?3");
+    static const auto belowDirect = Select(("v.path_key > ?1 AND v.path_key < ?2 AND v.version_from <= ?3 "
+                                            "AND v.version_to > ?3" +
+                                            direct)
+                                               .c_str());
+    Cursor q(store.Sql(oneLevel ? belowDirect : below));
+    q->Bind(1, low).Bind(2, Store::BelowHigh(key)).Bind(3, changeset);
+    while (q->Step())
+        add(*q);
+}
+
+} // namespace
+
 std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, int changeset, bool live,
                                      bool deleted, bool includeSelf) {
+    return Listing(store, folder, changeset, live, deleted, includeSelf, false);
+}
+
+std::vector<Item> ItemQueries::Children(Store& store, const std::string& folder, int changeset, bool live,
+                                        bool deleted) {
+    return Listing(store, folder, changeset, live, deleted, true, true);
+}
+
+std::vector<Item> ItemQueries::Listing(Store& store, const std::string& folder, int changeset, bool live,
+                                       bool deleted, bool includeSelf, bool oneLevel) {
     std::vector<Item> items;
     auto key = Store::Key(folder);
     auto add = [&](core::SqliteStatement& s) {
@@ -65,31 +113,7 @@ std::vector<Item> ItemQueries::Below(Store& store, const std::string& folder, in
         while (q->Step())
             add(*q);
     }
-    if (changeset >= store.LatestChangeset()) {
-        // At the latest changeset the rows that hold are the open ones: their index gives the
-        // subtree as it is now, not every version it ever had, which the path index would read.
-        static const auto isOpen = "v.version_to = " + std::to_string(Store::OpenVersion);
-        static const auto open = Select((isOpen + " AND v.path_key >= ? AND v.path_key < ?").c_str());
-        static const auto openAll = Select((isOpen + " AND v.path_key > '$/'").c_str());
-        Cursor q(store.Sql(key == "$/" ? openAll : open));
-        if (key != "$/")
-            q->Bind(1, Store::BelowLow(key)).Bind(2, Store::BelowHigh(key));
-        while (q->Step())
-            add(*q);
-    } else if (key == "$/") {
-        static const auto all = Select("v.path_key > '$/' AND v.version_from <= ? AND v.version_to > ?");
-        Cursor q(store.Sql(all));
-        q->Bind(1, changeset).Bind(2, changeset);
-        while (q->Step())
-            add(*q);
-    } else {
-        static const auto below =
-            Select("v.path_key >= ? AND v.path_key < ? AND v.version_from <= ? AND v.version_to > ?");
-        Cursor q(store.Sql(below));
-        q->Bind(1, Store::BelowLow(key)).Bind(2, Store::BelowHigh(key)).Bind(3, changeset).Bind(4, changeset);
-        while (q->Step())
-            add(*q);
-    }
+    ReadBelow(store, key, changeset, oneLevel, add);
     SortByPath(items);
     return items;
 }

@@ -20,6 +20,9 @@ struct ItemQueries {
     // exists), sorted by path; deleted rows only when asked.
     static std::vector<Item> Below(Store& store, const std::string& folder, int changeset, bool live,
                                    bool deleted, bool includeSelf = true);
+    // The folder (when it exists) and what lies directly in it, sorted by path.
+    static std::vector<Item> Children(Store& store, const std::string& folder, int changeset, bool live,
+                                      bool deleted);
     // The items a label holds at or below the path.
     static std::vector<Item> InLabel(Store& store, const VersionSpec& label, const std::string& path,
                                      bool recursive);
@@ -32,6 +35,10 @@ struct ItemQueries {
     static std::string PageOrderKey(const std::string& path);
     // Resolves a label spec to its label id (LabelNotFoundException when none).
     static int LabelId(Store& store, const VersionSpec& label);
+
+private:
+    static std::vector<Item> Listing(Store& store, const std::string& folder, int changeset, bool live,
+                                     bool deleted, bool includeSelf, bool oneLevel);
 };
 
 } // namespace vantrel::tfs::detail

@@ -152,6 +152,52 @@ TEST(ItemIdentity, OneLevelListsTheFolderAndItsChildrenOnly) {
     EXPECT_EQ(folders.size(), 2u);
 }
 
+TEST(ItemIdentity, OneLevelHoldsAtTheRootInThePastAndForDeletedItems) {
+    TestCollection t;
+    t.Add("$/P/a/b/c.txt", "c");
+    int before = t.Add("$/P/a/d.txt", "d");
+    t.Add("$/P/a/e.txt", "e");
+    t.Delete("$/P/a/d.txt");
+    t.Delete("$/P/a/b");
+    struct Case {
+        const char* Name;
+        const char* Path;
+        VersionSpec Version;
+        DeletedState State;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {"root", "$/", VersionSpec::Latest(), DeletedState::NonDeleted, {"$/", "$/P"}},
+        {"an earlier changeset",
+         "$/P/a",
+         VersionSpec::Changeset(before),
+         DeletedState::NonDeleted,
+         {"$/P/a", "$/P/a/b", "$/P/a/d.txt"}},
+        {"deleted ones only",
+         "$/P/a",
+         VersionSpec::Latest(),
+         DeletedState::Deleted,
+         {"$/P/a/b", "$/P/a/d.txt"}},
+        {"live and deleted",
+         "$/P/a",
+         VersionSpec::Latest(),
+         DeletedState::Any,
+         {"$/P/a", "$/P/a/b", "$/P/a/d.txt", "$/P/a/e.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> paths;
+        for (const auto& i : t.Server->GetItems(c.Path, c.Version, RecursionType::OneLevel, c.State))
+            paths.push_back(i.ServerItem);
+        EXPECT_EQ(paths, c.Expected);
+    }
+    // A deleted item at its own path, without what lay below it.
+    auto gone =
+        t.Server->GetItems("$/P/a/b", VersionSpec::Latest(), RecursionType::None, DeletedState::Deleted);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].ServerItem, "$/P/a/b");
+}
+
 TEST(ItemIdentity, PathsCompareIgnoringCase) {
     TestCollection t;
     t.Add("$/P/Readme.TXT", "r");
