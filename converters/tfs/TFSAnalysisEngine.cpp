@@ -47,6 +47,8 @@ TFSAnalysisEngine::TFSAnalysisEngine(TFSVersionControlSession& session,
     const auto& settings = session.Settings();
     m_slotMode = settings.GetBool("UseSlotmodeMappings", false);
     m_historyPageSize = std::max(0, settings.GetInt(HistoryPageSizeSettingKey, HistoryPageSize));
+    m_changesetPageSize =
+        std::clamp(settings.GetInt(ChangesetPageSizeSettingKey, ChangesetPageSize), 1, 1 << 20);
     m_verbose = core::EqualsIgnoreCase(settings.GetValue("LoggingMode"), "Verbose");
     LoadMarks();
 
@@ -116,13 +118,18 @@ void TFSAnalysisEngine::Run() {
             m_currentMark->Update(id);
             continue;
         }
-        const bool mapped =
-            std::any_of(changeset->Changes.begin(), changeset->Changes.end(),
-                        [&](const vantrel::tfs::Change& change) { return TouchesMappings(change); });
+        const bool paged = id == m_pagedChangeset;
+        bool mapped = !paged && std::any_of(changeset->Changes.begin(), changeset->Changes.end(),
+                                            [&](const vantrel::tfs::Change& change) {
+                                                return TouchesMappings(change);
+                                            });
         // The changeset's groups, the mark and their promotion commit together.
         framework::AnalyseThenPromote(*Manager(), [&] {
+            const auto built = paged    ? BuildChangesetInPages(*changeset, mapped)
+                               : mapped ? BuildChangeset(changeset)
+                                        : nullptr;
             if (mapped) {
-                const int count = Process(BuildChangeset(changeset));
+                const int count = Process(built);
                 toolkit::TraceManager::TraceInformation("Changeset " + std::to_string(id) + " gave " +
                                                         std::to_string(count) + " actions");
             } else {

@@ -39,6 +39,11 @@ public:
     // one query).
     static constexpr int HistoryPageSize = 512;
     static constexpr const char* HistoryPageSizeSettingKey = "HistoryPageSize";
+    // Changes per page of a changeset: one of more changes (a branch of a large folder) is read,
+    // built and its folders collapsed a page at a time, into its one group. The setting of this key
+    // changes it (taken into 1..1,048,576).
+    static constexpr int ChangesetPageSize = 500;
+    static constexpr const char* ChangesetPageSizeSettingKey = "ChangesetPageSize";
 
     // Connects to the source server named by the session's endpoint and loads the marks; a server
     // the configuration does not list, or a stored start variable that is not a number, is a
@@ -74,6 +79,11 @@ public:
     std::shared_ptr<const vantrel::tfs::Changeset> NextChangeset();
     // The items' changes are the source changeset's own (shared, not copied).
     ChangesetPtr BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& changeset);
+    // A changeset of more changes than a page, read from the server a page at a time (the header
+    // gives its number, owner, comment and date); `mapped` tells whether any change touched the
+    // mappings. A folder whose content runs past a page is not collapsed; what lies below it is
+    // migrated item by item, in the same one group (TFSPagedChangeset.cpp).
+    ChangesetPtr BuildChangesetInPages(const vantrel::tfs::Changeset& header, bool& mapped);
     static framework::CommonChangeKind TranslateChangeType(vantrel::tfs::ChangeType type);
 
     int CurrentMark() const { return m_currentMark->Value(); }
@@ -93,6 +103,9 @@ protected:
     // Collapses the folder operations of a changeset into one recursive item where the source's
     // content agrees (TFSFolderChangeExpansion, in TFSLabelReaderPass.cpp).
     virtual void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind);
+    // The same, leaving the given folders alone (a page's folder whose content goes on).
+    void ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind,
+                             const std::set<const TFSHistoryItem*>& keep);
 
 private:
     void LoadMarks();
@@ -107,6 +120,10 @@ private:
                                                  framework::CommonChangeKind kind);
     void ParentNotFound(const vantrel::tfs::Item& item, int changeset, framework::CommonChangeKind& kind);
     std::shared_ptr<const vantrel::tfs::Changeset> CachedChangeset(int id);
+    ChangesetPtr NewChangeset(const vantrel::tfs::Changeset& source);
+    // `firstGoesOn`: the first change is of a folder whose content goes on in the next page.
+    ChangesetPtr BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& changeset,
+                                bool firstGoesOn);
     void Verbose(const std::string& text) const;
 
     TFSVersionControlSession& m_tfsSession;
@@ -122,6 +139,9 @@ private:
     std::unique_ptr<toolkit::HighWaterMark<int>> m_labelHighMark;
     bool m_slotMode = false;
     int m_historyPageSize = HistoryPageSize;
+    int m_changesetPageSize = ChangesetPageSize;
+    // The changeset NextChangeset gave without its changes, to be built in pages.
+    int m_pagedChangeset = 0;
     bool m_verbose = false;
     // Read changesets by number, at most ChangesetCacheSize of them and at most
     // ChangesetCacheChanges changes in all: a merge or branch of a large folder holds thousands,

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
+#include <utility>
 
 namespace vantrel::converters::tfs {
 
@@ -164,6 +166,12 @@ std::shared_ptr<const vantrel::tfs::Changeset> TFSAnalysisEngine::NextChangeset(
     const int limit = m_endMark->Value() == 0 ? INT_MAX : m_endMark->Value();
     for (int id = *next; id <= limit; ++id) {
         try {
+            if (m_server->QueryChangeCount(id) > m_changesetPageSize) {
+                // Its changes are read a page at a time when it is built; this checks every one
+                // can be read without holding them.
+                m_pagedChangeset = id;
+                return std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, false, false));
+            }
             auto changeset =
                 std::make_shared<vantrel::tfs::Changeset>(m_server->GetChangeset(id, true, false));
             m_cache.Add(id, changeset, changeset->Changes.size() + 1);
@@ -213,9 +221,7 @@ std::shared_ptr<const vantrel::tfs::Changeset> TFSAnalysisEngine::CachedChangese
     return changeset;
 }
 
-TFSAnalysisEngine::ChangesetPtr
-TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& read) {
-    const vantrel::tfs::Changeset& source = *read;
+TFSAnalysisEngine::ChangesetPtr TFSAnalysisEngine::NewChangeset(const vantrel::tfs::Changeset& source) {
     auto changeset = std::make_shared<TFSChangeset>();
     changeset->SetAuthor(source.Owner);
     changeset->SetChangesetId(source.ChangesetId);
@@ -223,12 +229,27 @@ TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Chan
     changeset->SetComment(source.Comment);
     changeset->SetDate(source.CreationDate);
     changeset->SetType(framework::CommonChangesetType::File);
+    return changeset;
+}
+
+TFSAnalysisEngine::ChangesetPtr
+TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& read) {
+    return BuildChangeset(read, false);
+}
+
+TFSAnalysisEngine::ChangesetPtr
+TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Changeset>& read,
+                                  bool firstGoesOn) {
+    const vantrel::tfs::Changeset& source = *read;
+    auto changeset = NewChangeset(source);
     Verbose("Changeset " + std::to_string(source.ChangesetId) + " has " +
             std::to_string(source.Changes.size()) + " changes");
 
     bool undeletes = false;
     bool renames = false;
     bool branches = false;
+    // A folder whose content goes on in the next page cannot be told to stand for it.
+    std::set<const TFSHistoryItem*> keep;
     for (const auto& change : source.Changes) {
         // The old side of a rename (a version-1 server lists it at the path the item left): the
         // rename at the new path carries the move, and a move out of the mappings becomes a
@@ -243,6 +264,9 @@ TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Chan
         auto item = BuildHistoryItem(changeset, change.Item, TranslateChangeType(change.ChangeType), true);
         // Shares the read changeset: a branch of a large folder holds each change once.
         item->SetChange(std::shared_ptr<const vantrel::tfs::Change>(read, &change));
+        if (firstGoesOn && &change == &source.Changes.front()) {
+            keep.insert(item.get());
+        }
         if (change.Item.IsFolder()) {
             undeletes =
                 undeletes || vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Undelete);
@@ -252,14 +276,17 @@ TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Chan
     }
     Verbose("Changeset " + std::to_string(source.ChangesetId) + " has " +
             std::to_string(changeset->ReadOnlyFiles().size()) + " mapped items");
-    if (undeletes) {
-        ExpandFolderChanges(*changeset, CommonChangeKind::Undelete);
-    }
-    if (renames) {
-        ExpandFolderChanges(*changeset, CommonChangeKind::Rename);
-    }
-    if (branches) {
-        ExpandFolderChanges(*changeset, CommonChangeKind::Branch);
+    for (const auto [kind, any] :
+         {std::pair{CommonChangeKind::Undelete, undeletes}, std::pair{CommonChangeKind::Rename, renames},
+          std::pair{CommonChangeKind::Branch, branches}}) {
+        if (!any) {
+            continue;
+        }
+        if (keep.empty()) {
+            ExpandFolderChanges(*changeset, kind);
+        } else {
+            ExpandFolderChanges(*changeset, kind, keep);
+        }
     }
     return changeset;
 }

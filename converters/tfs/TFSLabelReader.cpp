@@ -2,6 +2,7 @@
 
 #include "converters/tfs/TFSFolderChangeExpansion.h"
 #include "converters/tfs/TFSMappingHelper.h"
+#include "converters/tfs/TFSPageCut.h"
 #include "platform/core/ServerPath.h"
 #include "platform/tfs/VersionControlServer.h"
 
@@ -119,17 +120,15 @@ void TFSLabelReader::BuildLabelPages(
         if (page.size() >= static_cast<std::size_t>(m_pageSize)) {
             // The outermost folder after the page's first item whose subtree goes on with this
             // item starts the next page: it collapses only where its whole content is at hand.
-            std::size_t cut = 1;
-            while (cut < page.size() &&
-                   !(page[cut].IsFolder() &&
-                     core::IsServerPathAtOrBelow(item.ServerItem, page[cut].ServerItem))) {
-                ++cut;
-            }
+            const auto pathOf = [](const vantrel::tfs::Item& i) -> const std::string& {
+                return i.ServerItem;
+            };
+            const auto isFolder = [](const vantrel::tfs::Item& i) { return i.IsFolder(); };
+            const std::size_t cut = PageCut(page, item.ServerItem, pathOf, isFolder);
             std::vector<vantrel::tfs::Item> next(std::make_move_iterator(page.begin() + cut),
                                                  std::make_move_iterator(page.end()));
             page.resize(cut);
-            const bool firstGoesOn = page.front().IsFolder() &&
-                                     core::IsServerPathAtOrBelow(item.ServerItem, page.front().ServerItem);
+            const bool firstGoesOn = FirstGoesOn(page, item.ServerItem, pathOf, isFolder);
             take(BuildPage(label, std::move(page), firstGoesOn));
             page = std::move(next);
         }

@@ -10,9 +10,14 @@
 namespace vantrel::converters::tfs {
 
 void TFSAnalysisEngine::ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind) {
+    ExpandFolderChanges(changeset, kind, {});
+}
+
+void TFSAnalysisEngine::ExpandFolderChanges(TFSChangeset& changeset, framework::CommonChangeKind kind,
+                                            const std::set<const TFSHistoryItem*>& keep) {
     TFSFolderChangeExpansion expansion(*m_server, *Session(), m_provider);
     expansion.SetVerbose(m_verbose);
-    expansion.ExpandFolderChanges(changeset, kind);
+    expansion.ExpandFolderChanges(changeset, kind, keep);
 }
 
 void TFSAnalysisEngine::ReadLabels() {

@@ -109,6 +109,15 @@ public:
     // user may not read.
     Changeset GetChangeset(int changesetId, bool includeChanges = true,
                            bool includeDownloadInfo = false) const;
+    // How many changes the changeset holds (the old sides of renames not counted).
+    int QueryChangeCount(int changesetId) const;
+    // One page of a changeset's changes, without the old sides of renames: the first maxCount after
+    // (afterServerItem, afterItemId) in the order of QueryLabelItems, so a folder comes right before
+    // what the changeset changes below it; an empty path starts at the first. Read page by page, a
+    // branch of a large folder is never held whole. ChangesetNotFoundException when absent;
+    // ResourceAccessException when a change of the page lies where the user may not read.
+    std::vector<Change> QueryChangesetChanges(int changesetId, const std::string& afterServerItem,
+                                              int afterItemId, int maxCount) const;
     // The changeset whose check-in carried this token, if any (crash recovery).
     std::optional<int> FindChangesetByToken(const std::string& token) const;
 

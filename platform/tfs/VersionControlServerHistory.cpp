@@ -40,6 +40,8 @@ Changeset ReadChangesetRow(Store& store, int id) {
     return changeset;
 }
 
+void AddMergeSources(Store& store, int id, std::vector<Change>& changes);
+
 std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(const Item&)>& keep) {
     static const auto sql = std::string("SELECT ch.change_type, ") + Store::ItemColumns +
                             " FROM changes ch JOIN versions v ON v.item_id = ch.item_id AND "
@@ -80,6 +82,11 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
                 return Store::Key(a.Item.ServerItem) < Store::Key(b.Item.ServerItem);
             });
     }
+    AddMergeSources(store, id, changes);
+    return changes;
+}
+
+void AddMergeSources(Store& store, int id, std::vector<Change>& changes) {
     for (auto& change : changes) {
         if (!HasFlag(change.ChangeType, ChangeType::Merge))
             continue;
@@ -96,7 +103,6 @@ std::vector<Change> ReadChanges(Store& store, int id, const std::function<bool(c
             if (auto source = ItemQueries::ById(store, sourceId, to))
                 change.MergeSources.push_back({source->ServerItem, from, to, false});
     }
-    return changes;
 }
 
 // A bound of a changeset range: absent = `open`; a changeset past the latest is the latest, so a
@@ -123,15 +129,60 @@ Changeset VersionControlServer::GetChangeset(int changesetId, bool includeChange
     detail::StoreTransaction reading(*m_store, false);
     auto changeset = ReadChangesetRow(*m_store, changesetId);
     auto user = AuthorizedUser();
-    auto changes = ReadChanges(*m_store, changesetId, nullptr);
-    for (const auto& change : changes)
+    const auto readable = [&](const Item& item) {
+        if (!detail::Identities::Has(*m_store, user, item.ServerItem, Permissions::Read))
+            throw ResourceAccessException(user + " may not read changeset " + std::to_string(changesetId) +
+                                              " (" + item.ServerItem + ").",
+                                          FailureCodes::ResourceAccess, item.ServerItem);
+        return includeChanges;
+    };
+    // Without its changes, each is checked as it is read and none is kept: a branch of a large
+    // folder is not held to say who may read it.
+    auto changes = ReadChanges(*m_store, changesetId, readable);
+    if (includeChanges)
+        changeset.Changes = std::move(changes);
+    return changeset;
+}
+
+int VersionControlServer::QueryChangeCount(int changesetId) const {
+    detail::OperationScope operation(*this, OperationType::QueryChangeset);
+    std::lock_guard lock(m_store->Mutex());
+    Cursor q(m_store->Sql("SELECT count(*) FROM changes WHERE changeset_id = ?"));
+    q->Bind(1, changesetId);
+    return q->Step() ? q->ColumnInt(0) : 0;
+}
+
+std::vector<Change> VersionControlServer::QueryChangesetChanges(int changesetId,
+                                                                const std::string& afterServerItem,
+                                                                int afterItemId, int maxCount) const {
+    detail::OperationScope operation(*this, OperationType::QueryChangeset);
+    std::lock_guard lock(m_store->Mutex());
+    detail::StoreTransaction reading(*m_store, false);
+    ReadChangesetRow(*m_store, changesetId);
+    // ORDER BY with LIMIT keeps only a page's rows in SQLite's sorter, not the whole changeset.
+    static const auto sql =
+        std::string("SELECT ch.change_type, ") + Store::ItemColumns +
+        " FROM changes ch JOIN versions v ON v.item_id = ch.item_id AND v.version_from = ch.changeset_id "
+        "JOIN changesets c ON c.id = v.version_from WHERE ch.changeset_id = ?1 AND "
+        "(replace(ch.path_key, '/', char(1)) > ?2 OR (replace(ch.path_key, '/', char(1)) = ?2 AND "
+        "ch.item_id > ?3)) ORDER BY replace(ch.path_key, '/', char(1)), ch.item_id LIMIT ?4";
+    const auto after = afterServerItem.empty() ? std::string() : ItemQueries::PageOrderKey(afterServerItem);
+    const auto user = AuthorizedUser();
+    std::vector<Change> changes;
+    Cursor q(m_store->Sql(sql));
+    q->Bind(1, changesetId).Bind(2, after).Bind(3, afterItemId).Bind(4, std::max(0, maxCount));
+    while (q->Step()) {
+        Change change;
+        change.ChangeType = static_cast<ChangeType>(q->ColumnInt(0));
+        change.Item = m_store->ReadItem(*q, 1);
         if (!detail::Identities::Has(*m_store, user, change.Item.ServerItem, Permissions::Read))
             throw ResourceAccessException(user + " may not read changeset " + std::to_string(changesetId) +
                                               " (" + change.Item.ServerItem + ").",
                                           FailureCodes::ResourceAccess, change.Item.ServerItem);
-    if (includeChanges)
-        changeset.Changes = std::move(changes);
-    return changeset;
+        changes.push_back(std::move(change));
+    }
+    AddMergeSources(*m_store, changesetId, changes);
+    return changes;
 }
 
 std::optional<int> VersionControlServer::FindChangesetByToken(const std::string& token) const {

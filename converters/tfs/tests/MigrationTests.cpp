@@ -2,6 +2,8 @@
 // compared with the source at every migrated changeset.
 #include "converters/tfs/tests/TfsMigrationTestSupport.h"
 #include "framework/tests/LogReading.h"
+#include "platform/core/Files.h"
+#include "platform/core/Sqlite.h"
 #include "runner/MigrationRunner.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,26 @@ TEST_P(FixtureMigration, TargetMatchesTheSourceAtEveryChangeset) {
               OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId());
 }
 
+// A changeset of more changes than a page is read and built a page at a time, a folder whose
+// content runs past its page migrated item by item; pages this small split every folder operation
+// of the fixtures, and the target must still match the source at every changeset.
+TEST_P(FixtureMigration, TargetMatchesTheSourceWhenChangesetsAreBuiltInPages) {
+    for (const char* size : {"1", "3"}) {
+        SCOPED_TRACE(std::string("pages of ") + size);
+        TfsMigration migration(GetParam().Script, GetParam().ServerVersion);
+        const int before =
+            OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+        SessionOptions options;
+        options.Settings = {{"ChangesetPageSize", size}};
+        ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration(options)))
+            << migration.TraceProblems();
+        EXPECT_NE(core::ReadFile(migration.Path() + "/tfs.trace.log")
+                      .find(" pages of at most " + std::string(size)),
+                  std::string::npos);
+        ExpectSameHistory(migration, before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureMigration,
     ::testing::Values(
@@ -117,6 +139,41 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"renames_with_dependent_changes", "renames-with-changes.tfs", 1},
         FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+int BranchActions(TfsMigration& migration) {
+    core::SqliteDatabase database(migration.Path() + "/migration.db", false);
+    auto query = database.Prepare("SELECT COUNT(*) FROM MigrationActions WHERE Action = 6");
+    return query.Step() ? query.ColumnInt(0) : -1;
+}
+
+// A folder branch of more changes than a page stays one target changeset and one recursive branch:
+// its pages end before each sub-folder that would not fit whole, and the folder that runs past its
+// page still stands for what its own items bring.
+TEST(PagedChangesetMigration, AFolderBranchLargerThanAPageIsOneChangesetAndOneBranch) {
+    const struct {
+        const char* PageSize;
+        const char* Pages;
+    } cases[] = {{"500", nullptr},
+                 {"4", " was built in 4 pages of at most 4 changes"},
+                 {"1", " was built in 10 pages of at most 1 changes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("pages of ") + c.PageSize);
+        TfsMigration migration("large-folder-branch.tfs");
+        const int before =
+            OpenCollection(migration.TargetFolder())->GetVersionControlServer().GetLatestChangesetId();
+        SessionOptions options;
+        options.Settings = {{"ChangesetPageSize", c.PageSize}};
+        ASSERT_EQ(runner::MigrationRunner::Succeeded, RunMigration(migration.WriteConfiguration(options)))
+            << migration.TraceProblems();
+        ExpectSameHistory(migration, before);
+        EXPECT_EQ(BranchActions(migration), 1);
+        const auto trace = core::ReadFile(migration.Path() + "/tfs.trace.log");
+        EXPECT_EQ(trace.find(" was built in ") == std::string::npos, c.Pages == nullptr);
+        if (c.Pages) {
+            EXPECT_NE(trace.find(c.Pages), std::string::npos);
+        }
+    }
+}
 
 // A branch, merge or undelete from outside the mappings reaches the target as content only; the
 // message log names each one, so no record is lost without a word.

@@ -1,6 +1,10 @@
 #include "platform/tfs/tests/TestCollection.h"
 
+#include "platform/core/ServerPath.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace vantrel::tfs {
 namespace {
@@ -214,6 +218,55 @@ TEST(History, ADeniedReadMakesAChangesetUnreadable) {
     t.Server->DenyPermission(t.Server->AuthorizedUser(), "$/P/secret", Permissions::Read);
     EXPECT_THROW(t.Server->GetChangeset(secret), ResourceAccessException);
     EXPECT_NO_THROW(t.Server->GetChangeset(open));
+    // Also when only the changeset is asked for, or a page of its changes.
+    EXPECT_THROW(t.Server->GetChangeset(secret, false), ResourceAccessException);
+    EXPECT_THROW(t.Server->QueryChangesetChanges(secret, {}, 0, 10), ResourceAccessException);
+    EXPECT_NO_THROW(t.Server->QueryChangesetChanges(open, {}, 0, 10));
+}
+
+TEST(History, PagesOfAChangesetGiveEachChangeOnceWithEveryFolderBeforeItsSubtree) {
+    TestCollection t;
+    for (const char* path : {"$/P/main/d-x.txt", "$/P/main/D/c.txt", "$/P/main/d/e/f.txt", "$/P/main/d0.txt"})
+        t.Write(path, path);
+    t.Ws->PendAdd(std::vector<std::string>{"$/P/main/d-x.txt", "$/P/main/D/c.txt", "$/P/main/d/e/f.txt",
+                                           "$/P/main/d0.txt"});
+    t.Checkin("tree");
+    t.Ws->PendBranch("$/P/main", "$/P/dev", VersionSpec::Latest());
+    const int branch = t.Checkin("branch");
+    const auto whole = t.Server->GetChangeset(branch).Changes;
+    ASSERT_EQ(whole.size(), 7u); // D and d are one folder
+    EXPECT_EQ(t.Server->QueryChangeCount(branch), 7);
+
+    for (int size : {1, 2, 3, 100}) {
+        SCOPED_TRACE("page size " + std::to_string(size));
+        std::vector<Change> read;
+        for (;;) {
+            const auto page = read.empty()
+                                  ? t.Server->QueryChangesetChanges(branch, {}, 0, size)
+                                  : t.Server->QueryChangesetChanges(branch, read.back().Item.ServerItem,
+                                                                    read.back().Item.ItemId, size);
+            ASSERT_LE(page.size(), static_cast<std::size_t>(size));
+            read.insert(read.end(), page.begin(), page.end());
+            if (page.size() < static_cast<std::size_t>(size))
+                break;
+        }
+        ASSERT_EQ(read.size(), whole.size());
+        std::set<std::string> paths;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].ChangeType, ChangeType::Branch) << read[i].Item.ServerItem;
+            EXPECT_TRUE(paths.insert(read[i].Item.ServerItem).second) << read[i].Item.ServerItem;
+            if (!read[i].Item.IsFolder())
+                continue;
+            std::size_t end = i + 1;
+            while (end < read.size() &&
+                   core::IsServerPathAtOrBelow(read[end].Item.ServerItem, read[i].Item.ServerItem))
+                ++end;
+            for (std::size_t j = end; j < read.size(); ++j)
+                EXPECT_FALSE(core::IsServerPathAtOrBelow(read[j].Item.ServerItem, read[i].Item.ServerItem))
+                    << read[j].Item.ServerItem << " is apart from its folder " << read[i].Item.ServerItem;
+        }
+    }
+    EXPECT_THROW(t.Server->QueryChangesetChanges(999, {}, 0, 10), ChangesetNotFoundException);
 }
 
 TEST(History, CheckinTokenFindsItsChangesetOnce) {
