@@ -229,11 +229,21 @@ SVNAnalysisEngine::ItemPtr SVNAnalysisEngine::FindEnclosingChange(const ItemPtr&
 
 bool SVNAnalysisEngine::InheritEnclosingCopy(const ItemPtr& item, const ItemList& folders,
                                              CommonChangeKind kind) {
-    ItemPtr deepest;
+    ItemList enclosing;
     for (const ItemPtr& folder : folders) {
-        if (folder != item && m_matcher.IsBelow(item->Name(), folder->Name()) &&
-            (!deepest || folder->Name().size() > deepest->Name().size())) {
+        if (folder != item && m_matcher.IsBelow(item->Name(), folder->Name())) {
+            enclosing.push_back(folder);
+        }
+    }
+    std::sort(enclosing.begin(), enclosing.end(),
+              [](const ItemPtr& a, const ItemPtr& b) { return a->Name().size() > b->Name().size(); });
+    // A folder that only changed its properties came with the copy above it, and so did what it
+    // holds; a folder added or replaced without a copy holds nothing of that copy.
+    ItemPtr deepest;
+    for (const ItemPtr& folder : enclosing) {
+        if (folder->IsCopy() || !folder->HasAction(svn::ChangeAction::Modify)) {
             deepest = folder;
+            break;
         }
     }
     if (!deepest || !deepest->IsCopy() || !deepest->PreviousRevision()) {

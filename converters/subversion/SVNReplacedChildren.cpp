@@ -78,7 +78,11 @@ bool SVNAnalysisEngine::ExpandReplacedChildren(const ChangesetPtr& revision, con
             change->SetChangeKind(CommonChangeKind::Branch);
             change->SetPreviousRevision(same->PreviousRevision());
         } else if (same && Has(*same, CommonChangeKind::Edit)) {
-            if (!InheritEnclosingCopy(change, withItem, CommonChangeKind::Edit | CommonChangeKind::Branch)) {
+            // A folder's own edit changes only its properties: its externals file is compared below.
+            const CommonChangeKind kind = IsFolder(*change)
+                                              ? CommonChangeKind::Branch
+                                              : CommonChangeKind::Edit | CommonChangeKind::Branch;
+            if (!InheritEnclosingCopy(change, withItem, kind)) {
                 change->SetChangeKind(same->ChangeKind());
                 change->SetPreviousRevision(same->PreviousRevision());
             }

@@ -188,11 +188,12 @@ TEST(ExternalsClassification, ACopyWhoseDefinitionChangesWithItComparesWithItsSo
          5,
          {"2R /branches/t <- /trunk@1", "8192 /branches/t/a/sub"}},
         {"moved with a new definition", 6, {"256R /trunk/m <- /trunk/a@5", "8192 /trunk/m"}},
-        {"a mixed-revision branch: each folder it adds gets its file",
+        {"a mixed-revision branch: each folder it adds gets its file; one whose definition alone "
+         "changed came with the copy",
          8,
-         {"1 /branches/mix", "4096 /branches/mix", "2R /branches/mix/c <- /trunk/c@1", "1 /branches/mix/m",
-          "4096 /branches/mix/m", "1 /branches/mix/m/f.txt", "1 /branches/mix/m/sub",
-          "4096 /branches/mix/m/sub", "1 /branches/mix/new", "4096 /branches/mix/new"}},
+         {"1 /branches/mix", "4096 /branches/mix", "2R /branches/mix/c <- /trunk/c@1",
+          "2R /branches/mix/m <- /trunk/m@7", "8192 /branches/mix/m", "1 /branches/mix/new",
+          "4096 /branches/mix/new"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.What);
