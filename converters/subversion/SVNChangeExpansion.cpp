@@ -185,11 +185,27 @@ bool SVNAnalysisEngine::ApplyParentCopy(const ItemPtr& item, const ItemPtr& pare
             }
         }
     } else {
-        CommonChangeKind changed = kind;
-        if (Has(*item, CommonChangeKind::Delete)) {
-            changed |= CommonChangeKind::Delete;
+        // The item came from another place of the parent's source. Only kinds the change
+        // handlers carry out: a copy stays a branch of its own source (the parent's branch or
+        // undelete brings that source back at its own place, so it must not be renamed away);
+        // a move stays a move; under a moved parent the caller settles the branch.
+        const CommonChangeKind edit = item->ChangeKind() & CommonChangeKind::Edit;
+        CommonChangeKind changed = item->ChangeKind();
+        if (kind == CommonChangeKind::Rename) {
+            changed = kind | (Has(*item, CommonChangeKind::Branch) ? CommonChangeKind::Branch
+                                                                   : CommonChangeKind::Rename);
+        } else if (Has(*item, CommonChangeKind::Branch)) {
+            changed = CommonChangeKind::Branch | edit;
+        } else if (Has(*item, CommonChangeKind::Rename)) {
+            // Already a move, from a place the parent's copy does not bring along.
+        } else if (kind == CommonChangeKind::Undelete) {
+            changed = kind | CommonChangeKind::Rename | edit;
+        } else {
+            changed = kind | edit;
         }
-        changed |= Has(*item, CommonChangeKind::Branch) ? CommonChangeKind::Branch : CommonChangeKind::Rename;
+        if (Has(*item, CommonChangeKind::Delete)) {
+            changed = (changed & ~CommonChangeKind::Edit) | CommonChangeKind::Delete;
+        }
         SetKind(*item, changed);
     }
     if (const auto changeset = item->Changeset()) {

@@ -166,3 +166,72 @@ TEST(RevisionFields, ARevisionWithoutAuthorOrDateKeepsOrderWithItsNeighbours) {
 
 } // namespace
 } // namespace vantrel::converters::subversion::test
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+// parent-copies.dump: copies inside a folder copied, brought back or moved in the same revision,
+// from another place of that folder's source. Each keeps a kind the change handlers carry out,
+// and nothing the parent brings is renamed away from under it.
+TEST(Classification, CopiesFromElsewhereInsideACopiedFolderStayCopiesOfTheirOwnSource) {
+    Check("parent-copies.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"a folder brought back with copies of its own sub-folder and file",
+            3,
+            {"512R /trunk/d <- /trunk/d@1 (deleted in 2)", "2 /trunk/d/b.txt <- /trunk/d/a.txt@1",
+             "2R /trunk/d/sub2 <- /trunk/d/sub@1"}},
+           {"a branch with parts from elsewhere in the branched tree",
+            4,
+            {"2R /branches/b <- /trunk@3", "10 /branches/b/m/a.txt <- /trunk/d/a.txt@3",
+             "2R /branches/b/m/sub <- /trunk/d/sub@3"}},
+           {"a folder moved from an older revision while what it gained is copied out",
+            6,
+            {"256 /branches/b/z.txt <- /trunk/m/z.txt@5", "256R /trunk/n <- /trunk/m@4"}}});
+}
+
+// An item below a recursive folder whose previous path lies elsewhere in the folder's source
+// (no repository read is needed for that case): every kind it is given has a change handler.
+TEST(Classification, AnItemFromElsewhereInACopiedParentTakesAKindTheHandlersCarryOut) {
+    using framework::CommonChangeKind;
+    using framework::CommonItemType;
+    AnalysisRig rig("parent-copies.dump",
+                    {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")});
+    const auto kind = [](int value) { return static_cast<CommonChangeKind>(value); };
+    const struct {
+        const char* What;
+        int Parent;
+        int Item;
+        int Expected;
+    } rows[] = {
+        {"a copy under a branch stays a branch", 2, 2, 2},
+        {"an edited copy under a branch keeps its edit", 2, 10, 10},
+        {"a case-only rename under a branch stays a rename (not Branch+Rename)", 2, 264, 264},
+        {"a resurrection under a branch stays one", 2, 768, 768},
+        {"a delete under a branch", 2, 260, 260},
+        {"a copy under an undeleted folder stays a branch (not Undelete+Branch)", 512, 2, 2},
+        {"an undelete under an undeleted folder is renamed from its old place", 512, 512, 768},
+        {"an edited undelete keeps its edit", 512, 520, 776},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        auto parent = std::make_shared<SVNHistoryItem>();
+        parent->SetName("/branches/b");
+        parent->SetItemType(CommonItemType::Folder);
+        parent->SetChangeKind(kind(row.Parent));
+        parent->SetRecursive(true);
+        parent->SetRevision("4");
+        parent->SetPreviousRevision(
+            SVNHistoryItem::MakePreviousRevision("/trunk", 3, CommonItemType::Folder));
+        auto item = std::make_shared<SVNHistoryItem>();
+        item->SetName("/branches/b/m/a.txt");
+        item->SetItemType(CommonItemType::File);
+        item->SetChangeKind(kind(row.Item));
+        item->SetRevision("4");
+        item->SetPreviousRevision(
+            SVNHistoryItem::MakePreviousRevision("/trunk/d/a.txt", 3, CommonItemType::File));
+        EXPECT_TRUE(rig.Engine->ApplyParentCopy(item, parent, kind(row.Parent)));
+        EXPECT_EQ(framework::ToInt(item->ChangeKind()), row.Expected);
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BranchFromAMixedRevisionWorkingCopy", "mixed-branch", TrunkAndBranches},
         Case{"CopiesOfFilesWithKeywords", "keywords", TrunkAndBranches},
         Case{"ExternalsDefinitions", "externals", TrunkAndBranches},
-        Case{"ExternalsDefinitionsChangedOnCopies", "externals-copy", TrunkAndBranches}),
+        Case{"ExternalsDefinitionsChangedOnCopies", "externals-copy", TrunkAndBranches},
+        Case{"CopiesFromElsewhereInACopiedFolder", "parent-copies", TrunkAndBranches}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 } // namespace
