@@ -327,15 +327,27 @@ void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
     for (const auto& action : group.Actions()) {
         RefuseEmptySegments(*action);
         const bool isFolder = action->GetItemType() == toolkit::ItemType::Folder;
+        std::string overLong;
         for (const auto* item : {&action->TargetTargetItem(), &action->TargetSourceItem()}) {
-            if (!*item) {
+            if (!*item || !overLong.empty()) {
                 continue;
             }
             if (const auto server = TfsServerPath(**item)) {
                 const std::string local = WorkspaceLocalPath(*server);
                 static_cast<toolkit::TfsMigrationItem&>(**item).SetServerPath(PathMatcher::CleanServerPath(
-                    *server, local, isFolder, m_messageLog.get(), m_dropLongPaths));
+                    *server, local, isFolder, m_messageLog.get(), m_dropLongPaths, &overLong));
             }
+        }
+        if (!overLong.empty()) {
+            // The target cannot hold the path: the change is left out, and the log says which.
+            const auto& item =
+                action->TargetTargetItem() ? action->TargetTargetItem() : action->TargetSourceItem();
+            const std::string path = TfsServerPath(*item).value_or(std::string());
+            LogMessage(SessionMessageLog::MessageType::Error, path,
+                       "The " + std::string(toolkit::ChangeActionName(action->Action())) + " of " + path +
+                           " in change group " + group.Name() + " is left out (DropLongPaths): " + overLong);
+            removals.push_back(action.get());
+            continue;
         }
         if (IsLabelAction(action->Action())) {
             action->SetLabel(ValidateLabelName(action->Label()));

@@ -62,9 +62,12 @@ public:
     // or else the local path it maps to, over 247 (folder) or 258 (file) UTF-16 units is logged
     // once as an Error for that path and raises MigrationException unless dropLongPaths is set.
     // `localPath` is the workspace path of the item; when it ends in the server path's part after
-    // '$', the same repairs are applied to that part before it is measured.
+    // '$', the same repairs are applied to that part before it is measured. With dropLongPaths and
+    // `overLong`, an over-long path is not logged here: its message is handed back in `overLong`
+    // for the caller, which leaves the change out and says so.
     static std::string CleanServerPath(std::string_view serverPath, std::string_view localPath, bool isFolder,
-                                       SessionMessageLog* messageLog, bool dropLongPaths);
+                                       SessionMessageLog* messageLog, bool dropLongPaths,
+                                       std::string* overLong = nullptr);
 
     // A relative local path ('/'-separated) with the same repairs as a server path, so a file
     // lands where the workspace maps its cleaned server path. Reports nothing; no length check.

@@ -157,11 +157,12 @@ std::string RepairedLocalPath(std::string_view localPath, std::string_view serve
 }
 
 std::string LengthMessage(std::string_view which, std::string_view path, std::size_t length,
-                          std::size_t limit, bool isFolder) {
+                          std::size_t limit, bool isFolder, bool dropping) {
     return "The " + std::string(which) + " path \"" + std::string(path) + "\" of a " +
            (isFolder ? "folder" : "file") + " is " + std::to_string(length - limit) +
            " characters longer than the limit of " + std::to_string(limit) +
-           ". Map it to a shorter target folder, or set DropLongPaths to go on without it.";
+           (dropping ? "."
+                     : ". Map it to a shorter target folder, or set DropLongPaths to go on without it.");
 }
 
 } // namespace
@@ -186,7 +187,8 @@ std::string PathMatcher::CleanComment(std::string_view text, SessionMessageLog* 
 }
 
 std::string PathMatcher::CleanServerPath(std::string_view serverPath, std::string_view localPath,
-                                         bool isFolder, SessionMessageLog* messageLog, bool dropLongPaths) {
+                                         bool isFolder, SessionMessageLog* messageLog, bool dropLongPaths,
+                                         std::string* overLong) {
     const std::string withoutControls = CleanComment(serverPath, messageLog, PathControlPattern);
     // The root stays as it is; a path without "$/" (which TFS would refuse anyway) keeps its
     // leading separator.
@@ -205,15 +207,20 @@ std::string PathMatcher::CleanServerPath(std::string_view serverPath, std::strin
     std::string offending;
     if (const std::size_t length = core::Utf16Length(cleaned); length > limit) {
         offending = cleaned;
-        message = LengthMessage("server", cleaned, length, limit, isFolder);
+        message = LengthMessage("server", cleaned, length, limit, isFolder, dropLongPaths && overLong);
     } else {
         const std::string local = RepairedLocalPath(localPath, serverPath, cleaned);
         if (const std::size_t localLength = core::Utf16Length(local); localLength > limit) {
             offending = local;
-            message = LengthMessage("local", local, localLength, limit, isFolder);
+            message = LengthMessage("local", local, localLength, limit, isFolder, dropLongPaths && overLong);
         }
     }
-    if (!message.empty()) {
+    if (overLong) {
+        overLong->clear();
+    }
+    if (!message.empty() && dropLongPaths && overLong) {
+        *overLong = std::move(message);
+    } else if (!message.empty()) {
         Report(messageLog, MessageType::Error, offending, message, false);
         if (!dropLongPaths) {
             throw toolkit::MigrationException(message);

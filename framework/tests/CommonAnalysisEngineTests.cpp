@@ -358,6 +358,7 @@ TEST(AnalysisEngineActions, ServerPathsAreRepairedAndOverLongOnesRefused) {
     longAction->SetTargetTargetItem(TfsItem("$/P/" + std::string(300, 'x'), dropping.Session.get()));
     kept->AddAction(longAction);
     EXPECT_NO_THROW(dropping.Engine->ValidateActions(*kept));
+    EXPECT_EQ(kept->ActionCount(), 0u) << "what the target cannot hold is left out, not migrated";
 }
 
 TEST(AnalysisEngineActions, APathWithAnEmptySegmentIsRefusedNamingIt) {

@@ -115,3 +115,67 @@ TEST(LargeFile, MigratesWithEveryByte) {
 
 } // namespace
 } // namespace vantrel::converters::subversion::test
+
+namespace vantrel::converters::subversion::test {
+namespace {
+
+// With DropLongPaths, a file the target cannot hold (its server path, or the workspace path it
+// maps to, over the limit) is left out of every change, each time with an Error naming the
+// change group and the item; everything else migrates and the target lacks only those files.
+TEST(LongPaths, DropLongPathsLeavesOutWhatTheTargetCannotHoldAndSaysSo) {
+    const std::string folder(120, 'f');
+    const std::string overServerLimit = "trunk/" + folder + "/" + std::string(150, 's') + ".txt";
+    // 250 characters as a server path: within its limit, over it below the workspace folder.
+    const std::string overLocalLimit = "trunk/" + std::string(235, 'l');
+    svn::test::DumpWriter dump;
+    dump.Revision(0, "", "2015-01-01T00:00:00.000000Z", "");
+    dump.Revision(1, "alice", svn::test::DumpWriter::DateOf(1), "Add files with long paths");
+    dump.AddDir("trunk");
+    dump.AddFile("trunk/a.txt", "a\n");
+    dump.AddDir("trunk/" + folder);
+    dump.AddFile(overServerLimit, "server\n");
+    dump.AddFile(overLocalLimit, "local\n");
+    dump.Revision(2, "bob", svn::test::DumpWriter::DateOf(2), "Edit them");
+    dump.Change("trunk/a.txt", "a two\n");
+    dump.Change(overServerLimit, "server two\n");
+    dump.Change(overLocalLimit, "local two\n");
+    core::TemporaryFolder temporary(svn::test::FastTemporaryParent());
+    const std::string path = temporary.Path() + "/long.dump";
+    core::WriteFileAtomically(path, dump.Text());
+
+    SvnMigration migration(path);
+    ASSERT_GT((migration.Path() + "/ws/svn-ws/Sample/" + overLocalLimit).size(), 258u);
+    SvnSessionOptions options;
+    options.Mappings = {{"/trunk", "$/Sample/trunk"}};
+    options.Settings = {{"DropLongPaths", "true"}};
+    EXPECT_EQ(migration.Run(migration.WriteConfiguration(options)), 3) << migration.Problems();
+
+    std::vector<std::string> expected;
+    for (int revision = 1; revision <= 2; ++revision) {
+        const auto changeset = migration.MigratedRevisions().at(revision);
+        const auto source = migration.SourceTree(options, revision);
+        const auto target = migration.TargetTree(options, changeset);
+        for (const auto& [item, content] : source) {
+            if (!target.count(item)) {
+                expected.push_back("r" + std::to_string(revision) + " " + item);
+            } else {
+                EXPECT_EQ(target.at(item), content) << item;
+            }
+        }
+        EXPECT_EQ(target.size() + 2, source.size()) << "r" << revision;
+    }
+    EXPECT_EQ(expected, (std::vector<std::string>{"r1 $/Sample/trunk/" + overServerLimit.substr(6),
+                                                  "r1 $/Sample/trunk/" + overLocalLimit.substr(6),
+                                                  "r2 $/Sample/trunk/" + overServerLimit.substr(6),
+                                                  "r2 $/Sample/trunk/" + overLocalLimit.substr(6)}));
+    const std::string log = migration.MessageLogText();
+    for (const std::string& group : {"change group 1 ", "change group 2 "}) {
+        for (const std::string& file : {overServerLimit, overLocalLimit}) {
+            const std::string text = "of $/Sample/trunk/" + file.substr(6) + " in " + group + "is left out";
+            EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        }
+    }
+}
+
+} // namespace
+} // namespace vantrel::converters::subversion::test

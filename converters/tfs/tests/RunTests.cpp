@@ -94,13 +94,16 @@ TEST(UnreadableChangeset, IsSkippedWithAWarningAndTheRestMigrates) {
     ASSERT_EQ(runner::MigrationRunner::Succeeded,
               runner.RunConfiguration(dropping.WriteConfiguration(options)))
         << dropping.TraceProblems();
-    // Three of the four changesets: the one touching the unreadable folder is not migrated. The
-    // long path is let through, with an Error.
-    EXPECT_EQ(before + 3, Latest(dropping.TargetFolder()));
+    // Two of the four changesets: the one touching the unreadable folder is not migrated, and the
+    // edit of the long file has nothing left once the paths the target cannot hold are left out,
+    // each with an Error naming its change group.
+    EXPECT_EQ(before + 2, Latest(dropping.TargetFolder()));
     const std::string tree = TreeOf(dropping.TargetFolder());
     EXPECT_EQ(std::string::npos, tree.find("hidden-sibling.txt"));
     EXPECT_NE(std::string::npos, tree.find("readme.txt = readme, later"));
-    EXPECT_NE(std::string::npos, tree.find(".txt = at the limit, edited")) << "the file at the path limit";
+    EXPECT_EQ(std::string::npos, tree.find("at the limit")) << "the file at the path limit";
+    EXPECT_NE(std::string::npos, MessageLogText(dropping.Path()).find("is left out (DropLongPaths)"))
+        << MessageLogText(dropping.Path());
     EXPECT_NE(std::string::npos, MessageLogText(dropping.Path()).find("Changeset 6 cannot be read"))
         << MessageLogText(dropping.Path());
     // The long path is an Error in the message log: the run completed with item errors.
