@@ -93,7 +93,7 @@ TFSLabelReader::FindLabelInRange(const vantrel::tfs::VersionControlLabel& label,
         if (!core::ServerPathEquals(version.Scope, label.Scope)) {
             continue;
         }
-        ReadMappedItems(version, m_pageSize * RangeCheckPages, [&](const vantrel::tfs::Item& item) {
+        ReadMappedItems(version, m_pageSize, [&](const vantrel::tfs::Item& item) {
             if (range.Contains(item.ChangesetId)) {
                 inRange = true;
             } else if (range.IsAbove(item.ChangesetId)) {

@@ -60,9 +60,6 @@ public:
     // at a time, so a label of a large tree is never held whole. The setting of this key changes it.
     static constexpr int LabelPageSize = 500;
     static constexpr const char* LabelPageSizeSettingKey = "LabelPageSize";
-    // The range check holds only the items read, a fraction of what a built page costs per item,
-    // so it reads this many pages at once: each page query reads the whole label once.
-    static constexpr int RangeCheckPages = 4;
     // What names a migrated label in the conversion history (its group's name): the translated
     // name and the source scope, since the server tells labels apart by both.
     static std::string MigratedLabelKey(const std::string& translatedName, const std::string& scope);

@@ -210,9 +210,13 @@ std::vector<LabelResult> VersionControlServer::CreateLabel(const VersionControlL
     }
     for (const auto& [id, item] : items) {
         Cursor q(
-            store.Sql("INSERT INTO label_items(label_id, item_id, changeset_id) VALUES(?, ?, ?) "
-                      "ON CONFLICT(label_id, item_id) DO UPDATE SET changeset_id = excluded.changeset_id"));
-        q->Bind(1, labelId).Bind(2, id).Bind(3, item.ChangesetId);
+            store.Sql("INSERT INTO label_items(label_id, item_id, changeset_id, page_key) VALUES(?, ?, ?, ?) "
+                      "ON CONFLICT(label_id, item_id) DO UPDATE SET changeset_id = excluded.changeset_id, "
+                      "page_key = excluded.page_key"));
+        q->Bind(1, labelId)
+            .Bind(2, id)
+            .Bind(3, item.ChangesetId)
+            .Bind(4, ItemQueries::PageOrderKey(item.ServerItem));
         q->Step();
     }
     transaction.Commit();

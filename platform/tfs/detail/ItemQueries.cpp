@@ -166,18 +166,17 @@ std::string ItemQueries::PageOrderKey(const std::string& path) {
 
 std::vector<Item> ItemQueries::InLabelPage(Store& store, int labelId, const std::string& afterKey,
                                            int afterItemId, int count) {
-    // ORDER BY with LIMIT keeps only a page's rows in SQLite's sorter, not the whole label. Each
-    // labelled version is found as the item's last row starting at or before its changeset (an
-    // item's rows leave no gaps), one row read instead of every earlier version of the item.
+    // Each label item keeps its labelled path's page order key, so the page is read along the
+    // label's page index from where the last page ended, never the rest of the label. Its version
+    // is the item's last row starting at or before its changeset (an item's rows leave no gaps),
+    // one row read instead of every earlier version of the item.
     static const auto sql =
         std::string("SELECT ") + Store::ItemColumns +
         " FROM label_items li JOIN versions v ON v.rowid = (SELECT w.rowid FROM versions w "
         "WHERE w.item_id = li.item_id AND w.version_from <= li.changeset_id "
         "ORDER BY w.version_from DESC LIMIT 1) AND v.version_to > li.changeset_id " +
-        "JOIN changesets c ON c.id = v.version_from WHERE li.label_id = ?1 AND (replace(v.path_key, '/', "
-        "char(1)) > ?2 OR " +
-        "(replace(v.path_key, '/', char(1)) = ?2 AND li.item_id > ?3)) " +
-        "ORDER BY replace(v.path_key, '/', char(1)), li.item_id LIMIT ?4";
+        "JOIN changesets c ON c.id = v.version_from WHERE li.label_id = ?1 AND (li.page_key, li.item_id) > " +
+        "(?2, ?3) ORDER BY li.page_key, li.item_id LIMIT ?4";
     std::vector<Item> items;
     Cursor q(store.Sql(sql));
     q->Bind(1, labelId).Bind(2, afterKey).Bind(3, afterItemId).Bind(4, count);

@@ -53,7 +53,8 @@ CREATE TABLE labels(
     UNIQUE(name_key, scope_key));
 CREATE TABLE label_items(
     label_id INTEGER NOT NULL REFERENCES labels(id) ON DELETE CASCADE, item_id INTEGER NOT NULL,
-    changeset_id INTEGER NOT NULL, PRIMARY KEY(label_id, item_id));
+    changeset_id INTEGER NOT NULL, page_key TEXT NOT NULL DEFAULT '', PRIMARY KEY(label_id, item_id));
+CREATE INDEX label_items_page ON label_items(label_id, page_key, item_id);
 CREATE TABLE workspaces(name_key TEXT PRIMARY KEY, name TEXT NOT NULL, owner TEXT NOT NULL,
     comment TEXT NOT NULL);
 CREATE TABLE working_folders(
@@ -93,5 +94,15 @@ CREATE TABLE source_renames(
 CREATE INDEX source_renames_path ON source_renames(path_key, changeset_id);
 CREATE INDEX branches_source ON branches(source_item_id);
 )sql";
+
+const char* const LabelPageKeySql = R"sql(
+UPDATE label_items SET page_key = coalesce((
+    SELECT replace(v.path_key, '/', char(1)) FROM versions v
+    WHERE v.item_id = label_items.item_id AND v.version_from <= label_items.changeset_id
+    ORDER BY v.version_from DESC LIMIT 1), '');
+)sql";
+
+const char* const LabelPageIndexSql =
+    "CREATE INDEX IF NOT EXISTS label_items_page ON label_items(label_id, page_key, item_id)";
 
 } // namespace vantrel::tfs::detail

@@ -5,10 +5,15 @@
 namespace vantrel::tfs::detail {
 
 // The store's tables, documented in docs/tfs-store.md. Bump SchemaVersion with any change.
-inline constexpr int SchemaVersion = 2;
+inline constexpr int SchemaVersion = 3;
 extern const char* const SchemaSql;
 // What a version-1 store lacks; the old sides of its renames are filled in from its history.
 extern const char* const UpgradeFromVersion1Sql;
+// What a version-2 store lacks: each label item's place in page order (label_items.page_key, the
+// labelled path's key with its separators below every other character) and the index that reads a
+// page of a label without reading the rest. The keys are filled in from the labelled versions.
+extern const char* const LabelPageKeySql;
+extern const char* const LabelPageIndexSql;
 
 // Pending folder renames and undeletes, which every pend consults, come from a partial index so
 // that looking them up does not read every pending row of a large merge or branch. A query repeats

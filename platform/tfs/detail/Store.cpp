@@ -77,8 +77,12 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
                                               DatabaseFileName + " is another program's database.");
     }
     auto version = store->Meta("schema_version");
-    if (version == "1")
+    if (version == "1") {
         store->UpgradeFromVersion1();
+        version = "2";
+    }
+    if (version == "2")
+        store->UpgradeFromVersion2();
     else if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) +
@@ -114,6 +118,23 @@ void Store::UpgradeFromVersion1() {
         q->Bind(1, static_cast<int>(ChangeType::Rename));
         q->Step();
     }
+    SetMeta("schema_version", "2");
+    transaction.Commit();
+}
+
+// A collection made before label items kept their page order keeps its labels: the keys are
+// derived from the versions they label.
+void Store::UpgradeFromVersion2() {
+    core::SqliteTransaction transaction(m_db);
+    bool hasKey = false;
+    {
+        Cursor q(Sql("SELECT 1 FROM pragma_table_info('label_items') WHERE name = 'page_key'"));
+        hasKey = q->Step();
+    }
+    if (!hasKey)
+        m_db.Execute("ALTER TABLE label_items ADD COLUMN page_key TEXT NOT NULL DEFAULT ''");
+    m_db.Execute(LabelPageKeySql);
+    m_db.Execute(LabelPageIndexSql);
     SetMeta("schema_version", std::to_string(SchemaVersion));
     transaction.Commit();
 }

@@ -82,6 +82,7 @@ private:
     Store(std::string folder, core::SqliteDatabase db);
     void CreateSchema();
     void UpgradeFromVersion1();
+    void UpgradeFromVersion2();
 
     std::string m_folder;
     core::SqliteDatabase m_db;

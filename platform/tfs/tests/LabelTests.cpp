@@ -23,6 +23,20 @@ std::vector<std::string> Paths(const std::vector<Item>& items) {
     return paths;
 }
 
+// Every item of a label, read `size` at a time.
+std::vector<Item> ReadInPages(const VersionControlServer& s, const std::string& name,
+                              const std::string& scope, int size) {
+    std::vector<Item> read;
+    for (;;) {
+        const auto page =
+            read.empty() ? s.QueryLabelItems(name, scope, {}, 0, size)
+                         : s.QueryLabelItems(name, scope, read.back().ServerItem, read.back().ItemId, size);
+        read.insert(read.end(), page.begin(), page.end());
+        if (page.size() < static_cast<std::size_t>(size))
+            return read;
+    }
+}
+
 struct LabelledTree {
     TestCollection t;
     int c1, c2;
@@ -183,6 +197,70 @@ TEST(Labels, PagesOfALabelGiveEachItemOnceWithEveryFolderBeforeItsSubtree) {
     EXPECT_EQ(Paths(kept), (std::vector<std::string>{"$/P/old.txt@" + std::to_string(old)}));
     EXPECT_THROW(s.QueryLabelItems("L", "$/Q", {}, 0, 10), LabelNotFoundException);
     EXPECT_THROW(s.QueryLabelItems("nope", "$/P", {}, 0, 10), LabelNotFoundException);
+}
+
+// A page of a label is read along the label's page index from where the last one ended: neither
+// the label's other rows nor a sort of them.
+TEST(Labels, APageOfALabelIsReadAlongItsPageIndex) {
+    LabelledTree l;
+    l.t.Server->CreateLabel({"L", {}, {}, {}}, {Spec("$/P", RecursionType::Full)}, LabelChildOption::Replace);
+    auto collection = TfsTeamProjectCollection::Open(l.t.Collection->Uri());
+    auto& server = collection->GetVersionControlServer();
+    ASSERT_EQ(ReadInPages(server, "L", "$/P", 2).size(), 4u);
+    auto& store = *server.StoreHandle();
+    int pageQueries = 0;
+    for (const auto& sql : store.PreparedSql()) {
+        if (sql.find("FROM label_items li") == std::string::npos)
+            continue;
+        ++pageQueries;
+        auto statement = store.Db().Prepare("EXPLAIN QUERY PLAN " + sql);
+        std::string plan;
+        while (statement.Step())
+            plan += statement.ColumnText(3) + "\n";
+        EXPECT_NE(plan.find("USING INDEX label_items_page (label_id=? AND (page_key,item_id)>(?,?))"),
+                  std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+    EXPECT_EQ(pageQueries, 1);
+}
+
+// A collection made before label items kept their page order opens upgraded: the order comes from
+// the paths the items had when labelled, whatever they moved to since.
+TEST(Labels, AVersionTwoCollectionOpensWithItsLabelsInPageOrder) {
+    LabelledTree l;
+    auto& s = *l.t.Server;
+    l.t.Add("$/P/d-x.txt", "x");
+    l.t.Add("$/P/d/e/f.txt", "f");
+    s.CreateLabel({"L", {}, {}, {}}, {Spec("$/P", RecursionType::Full)}, LabelChildOption::Replace);
+    l.t.Rename("$/P/d", "$/P/z");
+    const auto before = ReadInPages(s, "L", "$/P", 100);
+    ASSERT_EQ(Paths(before), (std::vector<std::string>{
+                                 "$/P@" + std::to_string(before[0].ChangesetId),
+                                 "$/P/a.txt@" + std::to_string(l.c2),
+                                 "$/P/d@" + std::to_string(before[2].ChangesetId),
+                                 "$/P/d/b.txt@" + std::to_string(l.c1),
+                                 "$/P/d/e@" + std::to_string(before[4].ChangesetId),
+                                 "$/P/d/e/f.txt@" + std::to_string(before[5].ChangesetId),
+                                 "$/P/d-x.txt@" + std::to_string(before[6].ChangesetId),
+                             }));
+    const auto database = l.t.Collection->Folder() + "/" + detail::Store::DatabaseFileName;
+    {
+        core::SqliteDatabase db(database, false);
+        db.Execute("DROP INDEX label_items_page; ALTER TABLE label_items DROP COLUMN page_key; "
+                   "UPDATE meta SET value = '2' WHERE key = 'schema_version'");
+    }
+    auto upgraded = TfsTeamProjectCollection::Open(l.t.Collection->Uri());
+    auto& server = upgraded->GetVersionControlServer();
+    for (int size : {1, 3, 100})
+        EXPECT_EQ(Paths(ReadInPages(server, "L", "$/P", size)), Paths(before)) << "page size " << size;
+    core::SqliteDatabase db(database, false);
+    auto version = db.Prepare("SELECT value FROM meta WHERE key = 'schema_version'");
+    ASSERT_TRUE(version.Step());
+    EXPECT_EQ(version.ColumnText(0), "3");
+    auto index = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'label_items_page'");
+    ASSERT_TRUE(index.Step());
+    EXPECT_EQ(index.ColumnInt(0), 1);
 }
 
 } // namespace
