@@ -26,9 +26,8 @@ using detail::LocalFiles;
 
 namespace {
 
-// Holds the store's lock and the workspace's stored side for one call.
-// Holds the store's lock, one transaction for the whole call (committed by Done) and the
-// workspace's stored side.
+// Holds the store's lock, one transaction for the whole call (committed by Done, with the rows the
+// call pended) and the workspace's stored side.
 struct Session {
     Session(VersionControlServer& server, const std::string& name, bool write = false)
         : Store(server.StoreHandle()), Lock(Store->Mutex()), Transaction(*Store, write), Data(*Store, name) {
@@ -38,6 +37,7 @@ struct Session {
                                      FailureCodes::WorkspaceNotFound);
     }
     template <class T> T Done(T value) {
+        Data.Flush();
         Transaction.Commit();
         return value;
     }

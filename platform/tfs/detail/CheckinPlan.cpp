@@ -276,9 +276,13 @@ void CheckinPlan::CheckTree() {
         // An item that was live at this very path holds it already: a path has one live item.
         bool stays =
             state.Before && state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) == key;
-        if (auto other = stays ? std::nullopt : ItemQueries::AtPath(m_store, state.Path, m_latest);
-            other && other->ItemId != id) {
-            auto moved = m_states.find(other->ItemId);
+        int holder = 0;
+        if (auto told = m_pathHolders.find(key); !stays && told != m_pathHolders.end())
+            holder = told->second;
+        else if (auto other = stays ? std::nullopt : ItemQueries::AtPath(m_store, state.Path, m_latest))
+            holder = other->ItemId;
+        if (holder != 0 && holder != id) {
+            auto moved = m_states.find(holder);
             bool away = moved != m_states.end() &&
                         (moved->second.DeletionId != 0 || Store::Key(moved->second.Path) != key);
             if (!away)

@@ -44,6 +44,9 @@ public:
     // An item the caller already read at the latest changeset (the check-in's validation reads
     // every changed item): the plan takes it from here instead of reading it again.
     void Know(Item item) { m_known.insert_or_assign(item.ItemId, std::move(item)); }
+    // The live item that holds a path (by key) at the latest changeset, 0 for none, as the caller
+    // read it: the tree check looks it up only where nobody told it.
+    void KnowPathHolder(const std::string& key, int itemId) { m_pathHolders.insert_or_assign(key, itemId); }
 
     // Applies the changes in an order where each sees the paths the earlier ones made: renames
     // (outer folders first), undeletes, deletes, then new items and content changes. A folder's
@@ -70,6 +73,7 @@ private:
     Store& m_store;
     int m_latest;
     std::map<int, Item> m_known;
+    std::map<std::string, int> m_pathHolders;
     std::map<int, ItemState> m_states;
     std::vector<int> m_order;
     std::vector<MergeRow> m_merges;

@@ -22,28 +22,28 @@ namespace vantrel::tfs::detail {
 
 int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
     auto& store = m_ws.GetStore();
-    auto all = m_ws.Pending();
+    auto all = m_ws.PendingForCheckIn();
     const auto pendingCount = all.size();
-    std::vector<PendingRow> rows;
+    std::vector<CheckinRow> chosen;
     if (parameters.PendingChanges.empty()) {
-        rows = std::move(all);
+        chosen = std::move(all);
     } else {
         std::set<int> wanted;
         for (const auto& c : parameters.PendingChanges)
             wanted.insert(c.PendingChangeId);
         for (auto& row : all)
-            if (wanted.erase(row.Change.PendingChangeId))
-                rows.push_back(row);
+            if (wanted.erase(row.Row.Change.PendingChangeId))
+                chosen.push_back(std::move(row));
         if (!wanted.empty())
             throw CheckinException("The pending change " + std::to_string(*wanted.begin()) +
                                        " is not pending in workspace " + m_ws.Name() + ".",
                                    FailureCodes::NoPendingChanges);
     }
-    if (rows.empty())
+    if (chosen.empty())
         throw CheckinException("There are no pending changes to check in.", FailureCodes::NoPendingChanges);
-    for (auto& row : rows)
-        if (row.Change.IsMerge())
-            row.MoreMergeSources = m_ws.MoreMergeSources(row.Change.PendingChangeId);
+    for (auto& row : chosen)
+        if (row.Row.Change.IsMerge())
+            row.Row.MoreMergeSources = m_ws.MoreMergeSources(row.Row.Change.PendingChangeId);
 
     // Who and when.
     const auto& committer = m_server.TeamProjectCollection().AuthorizedIdentity();
@@ -97,7 +97,9 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         return true;
     };
     CheckinPlan plan(store, latest);
-    for (const auto& row : rows) {
+    std::vector<PendingRow> rows;
+    rows.reserve(chosen.size());
+    for (auto& [row, now, holder] : chosen) {
         const auto& c = row.Change;
         if (VersionControlPath::GetFolderDepth(c.ServerItem) <= 1)
             throw TeamProjectPendingChangeException("The team project folder " + c.ServerItem +
@@ -111,15 +113,17 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
                                              " on behalf of " + owner.UniqueName + ".",
                                          FailureCodes::NotAuthorized, c.ServerItem);
         if (c.ItemId != 0 && !c.IsUndelete() && !c.IsMerge()) {
-            auto now = ItemQueries::ById(store, c.ItemId, latest);
             if (now && now->ChangesetId > c.Version && c.Version != 0)
                 throw VersionConflictException("The item " + c.ServerItem + " changed in changeset " +
                                                    std::to_string(now->ChangesetId) +
                                                    " after its change was pended.",
                                                FailureCodes::VersionConflict, c.ServerItem);
-            if (now)
-                plan.Know(std::move(*now));
         }
+        if (now)
+            plan.Know(std::move(*now));
+        if (holder)
+            plan.KnowPathHolder(Store::Key(c.ServerItem), *holder);
+        rows.push_back(std::move(row));
     }
 
     plan.Apply(rows);

@@ -32,6 +32,8 @@ int Pender::Try(RequestType request, const std::function<int()>& body) {
         return body();
     } catch (const VersionControlException& e) {
         try {
+            // The handler may read the workspace through a request of its own.
+            m_ws.Flush();
             m_server.ReportFailure(ToFailure(e, request));
         } catch (...) {
             // The handler stops the request: what it pended before this item stays pended.

@@ -40,6 +40,34 @@ PendingRow ReadRow(core::SqliteStatement& s) {
     return row;
 }
 
+// A pend request's rows go in with one statement per RowsPerInsert rows (the rows of a usual
+// batch, with one); each row count has a text of its own, prepared once like every other statement.
+constexpr std::size_t RowsPerInsert = 64;
+constexpr int InsertColumns = 15;
+
+const std::string& InsertSql(std::size_t rows) {
+    static const auto texts = [] {
+        std::vector<std::string> all(RowsPerInsert + 1);
+        std::string values;
+        for (std::size_t n = 1; n <= RowsPerInsert; ++n) {
+            values += n == 1 ? "" : ", ";
+            values += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            all[n] =
+                "INSERT INTO pending(id, workspace_key, change_type, item_type, server_path, server_key, "
+                "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
+                "source_hash, local_path) VALUES" +
+                values;
+        }
+        return all;
+    }();
+    return texts[rows];
+}
+
+bool IsFolderMove(const PendingChange& c) {
+    // What PendingFolderMovesWhere selects.
+    return c.ItemType == ItemType::Folder && (c.IsRename() || c.IsUndelete());
+}
+
 // Replaces the leading folder `from` of path by `to` (both server paths, compared ignoring case).
 std::string Rebase(const std::string& path, const std::string& from, const std::string& to) {
     if (core::ServerPathEquals(path, from))
@@ -53,8 +81,18 @@ WorkspaceData::WorkspaceData(Store& store, const std::string& workspaceName)
     : m_store(store), m_name(workspaceName), m_key(Store::Key(workspaceName)) {}
 
 void WorkspaceData::CommitSoFar() {
+    Flush();
     if (m_transaction)
         m_transaction->Commit();
+}
+
+void WorkspaceData::Flush() {
+    // Cleared first: a failed write fails the request, whose transaction then rolls back.
+    auto rows = std::move(m_unwritten);
+    m_unwritten.clear();
+    m_nextId = 0; // a handler's request may pend rows of its own before the next insert
+    if (!rows.empty())
+        WriteRows(rows);
 }
 
 bool WorkspaceData::Exists() {
@@ -167,6 +205,42 @@ std::vector<PendingRow> WorkspaceData::Pending() {
     std::sort(rows.begin(), rows.end(), [](const PendingRow& a, const PendingRow& b) {
         return a.Change.PendingChangeId < b.Change.PendingChangeId;
     });
+    for (const auto& u : m_unwritten)
+        rows.push_back(u.Row);
+    return rows;
+}
+
+std::vector<CheckinRow> WorkspaceData::PendingForCheckIn() {
+    Flush();
+    // An item's latest version is the one that starts last (one look-up on the item's key however
+    // long its history); a new item's path is free unless a live open version holds it.
+    static const auto sql =
+        std::string("SELECT p.id, p.change_type, p.item_type, p.server_path, p.source_path, p.item_id, "
+                    "p.version, p.deletion_id, p.merge_from, p.merge_to, p.source_item_id, p.source_hash, "
+                    "p.local_path, ") +
+        Store::ItemColumns +
+        ", CASE WHEN p.item_id = 0 THEN COALESCE((SELECT o.item_id FROM versions o WHERE o.version_to = " +
+        std::to_string(Store::OpenVersion) +
+        " AND o.path_key = p.server_key AND o.deletion_id = 0 LIMIT 1), 0) END "
+        "FROM pending p LEFT JOIN versions v ON v.item_id = p.item_id AND v.version_from = "
+        "(SELECT MAX(x.version_from) FROM versions x WHERE x.item_id = p.item_id) "
+        "LEFT JOIN changesets c ON c.id = v.version_from WHERE p.workspace_key = ?";
+    constexpr int ItemColumn = 13;
+    constexpr int HolderColumn = ItemColumn + 9;
+    std::vector<CheckinRow> rows;
+    Cursor q(m_store.Sql(sql));
+    q->Bind(1, m_key);
+    while (q->Step()) {
+        CheckinRow row{ReadRow(*q), std::nullopt, std::nullopt};
+        if (!q->ColumnIsNull(ItemColumn))
+            row.Latest = m_store.ReadItem(*q, ItemColumn);
+        if (!q->ColumnIsNull(HolderColumn))
+            row.PathHolder = q->ColumnInt(HolderColumn);
+        rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const CheckinRow& a, const CheckinRow& b) {
+        return a.Row.Change.PendingChangeId < b.Row.Change.PendingChangeId;
+    });
     return rows;
 }
 
@@ -179,12 +253,19 @@ std::optional<PendingRow> WorkspaceData::PendingAt(const std::string& serverPath
     q->Bind(1, m_key).Bind(2, Store::Key(serverPath));
     auto deletesItem = [](const PendingRow& row) { return row.Change.IsDelete() && row.Change.ItemId != 0; };
     std::optional<PendingRow> best;
-    while (q->Step()) {
-        auto row = ReadRow(*q);
+    auto consider = [&](PendingRow row) {
         if (!best || (deletesItem(*best) && !deletesItem(row)) ||
             (deletesItem(*best) == deletesItem(row) &&
              row.Change.PendingChangeId < best->Change.PendingChangeId))
             best = std::move(row);
+    };
+    while (q->Step())
+        consider(ReadRow(*q));
+    if (!m_unwritten.empty()) {
+        const auto key = Store::Key(serverPath);
+        for (const auto& u : m_unwritten)
+            if (u.Key == key)
+                consider(u.Row);
     }
     return best;
 }
@@ -198,6 +279,9 @@ std::optional<PendingRow> WorkspaceData::PendingForItem(int itemId) {
     q->Bind(1, m_key).Bind(2, itemId);
     if (q->Step())
         return ReadRow(*q);
+    for (const auto& u : m_unwritten)
+        if (u.Row.Change.ItemId == itemId)
+            return u.Row;
     return std::nullopt;
 }
 
@@ -215,26 +299,62 @@ int WorkspaceData::Insert(const PendingRow& row) {
     const auto& c = row.Change;
     if (c.IsRename() || c.IsUndelete())
         m_folderMoves.reset();
-    Cursor q(
-        m_store.Sql("INSERT INTO pending(workspace_key, change_type, item_type, server_path, server_key, "
-                    "source_path, item_id, version, deletion_id, merge_from, merge_to, source_item_id, "
-                    "source_hash, local_path) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q->Bind(1, m_key).Bind(2, static_cast<int>(c.ChangeType)).Bind(3, static_cast<int>(c.ItemType));
-    q->Bind(4, c.ServerItem).Bind(5, Store::Key(c.ServerItem)).Bind(6, c.SourceServerItem).Bind(7, c.ItemId);
-    q->Bind(8, c.Version).Bind(9, c.DeletionId).Bind(10, c.MergeVersionFrom).Bind(11, c.MergeVersionTo);
-    q->Bind(12, row.SourceItemId);
-    if (row.SourceHash.empty())
-        q->Bind(13, nullptr);
-    else
-        q->Bind(13, row.SourceHash);
-    q->Bind(14, c.LocalItem);
+    if (m_nextId == 0)
+        m_nextId = NextPendingId();
+    const int id = m_nextId++;
+    m_unwritten.push_back({row, Store::Key(c.ServerItem)});
+    m_unwritten.back().Row.Change.PendingChangeId = id;
+    // Written a statement's worth at a time: the reads above look through what is held, so a
+    // branch of thousands of items must not hold them all.
+    if (m_unwritten.size() == RowsPerInsert)
+        Flush();
+    return id;
+}
+
+int WorkspaceData::NextPendingId() {
+    // Numbered as the table's own sequence would, so that an id is never given twice; the
+    // sequence follows the ids written.
+    Cursor q(m_store.Sql("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pending'), 0), "
+                         "COALESCE((SELECT MAX(id) FROM pending), 0)) + 1"));
     q->Step();
-    return static_cast<int>(m_store.Db().LastInsertRowId());
+    return q->ColumnInt(0);
+}
+
+void WorkspaceData::WriteRows(const std::vector<Unwritten>& rows) {
+    Cursor q(m_store.Sql(InsertSql(rows.size())));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [row, key] = rows[i];
+        const auto& c = row.Change;
+        const int at = static_cast<int>(i) * InsertColumns;
+        q->Bind(at + 1, c.PendingChangeId).Bind(at + 2, m_key).Bind(at + 3, static_cast<int>(c.ChangeType));
+        q->Bind(at + 4, static_cast<int>(c.ItemType)).Bind(at + 5, c.ServerItem).Bind(at + 6, key);
+        q->Bind(at + 7, c.SourceServerItem).Bind(at + 8, c.ItemId).Bind(at + 9, c.Version);
+        q->Bind(at + 10, c.DeletionId).Bind(at + 11, c.MergeVersionFrom).Bind(at + 12, c.MergeVersionTo);
+        q->Bind(at + 13, row.SourceItemId);
+        if (row.SourceHash.empty())
+            q->Bind(at + 14, nullptr);
+        else
+            q->Bind(at + 14, row.SourceHash);
+        q->Bind(at + 15, c.LocalItem);
+    }
+    q->Step();
+}
+
+WorkspaceData::Unwritten* WorkspaceData::FindUnwritten(int pendingId) {
+    for (auto& u : m_unwritten)
+        if (u.Row.Change.PendingChangeId == pendingId)
+            return &u;
+    return nullptr;
 }
 
 void WorkspaceData::Update(const PendingRow& row) {
     const auto& c = row.Change;
     m_folderMoves.reset();
+    if (auto* unwritten = FindUnwritten(c.PendingChangeId)) {
+        unwritten->Row = row;
+        unwritten->Key = Store::Key(c.ServerItem);
+        return;
+    }
     Cursor q(m_store.Sql(
         "UPDATE pending SET change_type = ?, item_type = ?, server_path = ?, server_key = ?, "
         "source_path = ?, item_id = ?, version = ?, deletion_id = ?, merge_from = ?, merge_to = ?, "
@@ -260,6 +380,10 @@ void WorkspaceData::Remove(int pendingId) {
         merges->Bind(1, pendingId);
         merges->Step();
     }
+    if (auto* unwritten = FindUnwritten(pendingId)) {
+        m_unwritten.erase(m_unwritten.begin() + (unwritten - m_unwritten.data()));
+        return;
+    }
     Cursor q(m_store.Sql("DELETE FROM pending WHERE id = ?"));
     q->Bind(1, pendingId);
     q->Step();
@@ -278,6 +402,9 @@ const std::vector<PendingRow>& WorkspaceData::FolderMoves() {
     q->Bind(1, m_key);
     while (q->Step())
         rows.push_back(ReadRow(*q));
+    for (const auto& u : m_unwritten)
+        if (IsFolderMove(u.Row.Change))
+            rows.push_back(u.Row);
     m_folderMoves = std::move(rows);
     return *m_folderMoves;
 }
@@ -303,6 +430,7 @@ std::vector<std::tuple<int, int, int>> WorkspaceData::MoreMergeSources(int pendi
 
 void WorkspaceData::RemoveAll() {
     m_folderMoves.reset();
+    m_unwritten.clear();
     // Only pending merges have rows there, and the table is empty almost always: one cheap look
     // spares the delete's look-up of every pending id of the workspace.
     bool anyMerges = false;

@@ -23,6 +23,14 @@ struct PendingRow {
     std::vector<std::tuple<int, int, int>> MoreMergeSources;
 };
 
+// A pending row as a check-in reads it: with the item's latest version and, for a new item, the
+// live item that holds its path now (0: none), both read in the same statement.
+struct CheckinRow {
+    PendingRow Row;
+    std::optional<Item> Latest;
+    std::optional<int> PathHolder;
+};
+
 // The stored side of one workspace: working folders, pending changes, local items, conflicts, and
 // the workspace's view of paths while renames are pending. Callers hold the store's lock.
 class WorkspaceData {
@@ -33,6 +41,10 @@ public:
     // The request's transaction; CommitSoFar keeps what the request did before a handler stopped it.
     void SetTransaction(StoreTransaction* transaction) { m_transaction = transaction; }
     void CommitSoFar();
+    // Writes the rows this request pended and has not written yet, in as few statements as their
+    // number allows. The request calls it before it commits and before a handler runs (a handler
+    // reads the store through a request of its own).
+    void Flush();
     const std::string& Key() const { return m_key; }
     const std::string& Name() const { return m_name; }
     bool Exists();
@@ -44,11 +56,16 @@ public:
     // A server path as given, or the server path of a local path (MappingNotFoundException).
     std::string ToServerPath(const std::string& pathOrLocal);
 
+    // Every read of pending rows below also sees the rows this request pended and has not
+    // written yet.
     std::vector<PendingRow> Pending();
     // A new item pended onto a path whose item is being deleted comes before that delete.
+    // In pend order, read with one statement instead of a look-up per row.
+    std::vector<CheckinRow> PendingForCheckIn();
     std::optional<PendingRow> PendingAt(const std::string& serverPath);
     std::optional<PendingRow> PendingForItem(int itemId);
     std::vector<PendingRow> PendingBelow(const std::string& serverPath, bool includeSelf);
+    // Numbers the row and keeps it until Flush: a batch's rows go in together.
     int Insert(const PendingRow& row);
     void Update(const PendingRow& row);
     void Remove(int pendingId);
@@ -83,6 +100,14 @@ private:
     std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path,
                                                       std::optional<PendingRow>* pending);
 
+    struct Unwritten {
+        PendingRow Row;
+        std::string Key; // of its server path
+    };
+    Unwritten* FindUnwritten(int pendingId);
+    int NextPendingId();
+    void WriteRows(const std::vector<Unwritten>& rows); // at most RowsPerInsert
+
     Store& m_store;
     std::string m_name;
     std::string m_key;
@@ -90,6 +115,8 @@ private:
     std::optional<std::vector<WorkingFolder>> m_folders;
     int m_latest = 0;
     StoreTransaction* m_transaction = nullptr;
+    std::vector<Unwritten> m_unwritten; // in id order, above the written ones; a statement's worth
+    int m_nextId = 0;                   // 0: read from the table's sequence at the next insert
 };
 
 } // namespace vantrel::tfs::detail

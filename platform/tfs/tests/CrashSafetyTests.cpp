@@ -74,6 +74,47 @@ TEST(CrashSafety, AProcessThatDiesInsideACheckinLeavesTheStoreAsBefore) {
     EXPECT_EQ(collection->GetVersionControlServer().GetItem("$/P/keep.txt").DownloadContent(), "changed");
 }
 
+TEST(CrashSafety, PendingChangesSurviveAProcessThatDiesRightAfterItsPends) {
+    // The rows of a pend batch are written together when the request ends: a process that dies
+    // the moment its pends return must leave every one of them behind.
+    TestCollection t;
+    t.Add("$/P/keep.txt", "keep");
+    for (const auto* name : {"a.txt", "b.txt", "c.txt"})
+        t.Write(std::string("$/P/new/") + name, name);
+    auto uri = t.Collection->Uri();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto collection = TfsTeamProjectCollection::Open(uri);
+            auto ws = collection->GetVersionControlServer().GetWorkspace("ws");
+            ws->PendAdd(std::vector<std::string>{"$/P/new/a.txt", "$/P/new/b.txt", "$/P/new/c.txt"});
+            ws->PendEdit(std::vector<std::string>{"$/P/keep.txt"}, RecursionType::None);
+            ::_exit(87); // no destructor, no close: as a crash would leave it
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 87) << "the pends did not return";
+
+    auto collection = TfsTeamProjectCollection::Open(uri);
+    auto ws = collection->GetVersionControlServer().GetWorkspace("ws");
+    std::vector<std::string> pending;
+    for (const auto& c : ws->GetPendingChanges())
+        pending.push_back(c.ServerItem + " " + ToString(c.ChangeType));
+    EXPECT_EQ(pending, (std::vector<std::string>{"$/P/new Add", "$/P/new/a.txt Add", "$/P/new/b.txt Add",
+                                                 "$/P/new/c.txt Add", "$/P/keep.txt Edit"}));
+    t.Write("$/P/keep.txt", "edited");
+    WorkspaceCheckInParameters p;
+    p.Comment = "after the crash";
+    ws->CheckIn(p);
+    EXPECT_EQ(collection->GetVersionControlServer().GetItem("$/P/new/b.txt").DownloadContent(), "b.txt");
+    EXPECT_EQ(collection->GetVersionControlServer().GetItem("$/P/keep.txt").DownloadContent(), "edited");
+}
+
 TEST(CrashSafety, AFailedValidationWritesNothing) {
     TestCollection t;
     t.Add("$/P/a.txt", "a");

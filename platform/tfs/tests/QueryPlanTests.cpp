@@ -13,7 +13,7 @@ using testing::TestCollection;
 // only through an index that bounds what it reads by the request (an item, a path, a changeset,
 // the open rows below a folder), never by the history before it.
 const std::regex HistoryScan(R"(^SCAN (versions|changes|changesets|items|branches|merges|labels|label_items|)"
-                             R"(contents|local_items|v|c|m)\b)");
+                             R"(contents|local_items|v|c|m|o|x)\b)");
 // A range over the path index reads every version ever below a folder.
 const std::regex VersionsByPathRange(R"(versions_path \(path_key>\? AND path_key<\?\))");
 
@@ -87,8 +87,14 @@ TEST(QueryPlans, EveryStatementOfPendAndCheckInIsBoundedByTheRequest) {
 
     auto plans = Plans(*server.StoreHandle());
     ASSERT_GT(plans.size(), 20u);
-    int folderMoveLookUps = 0;
+    int folderMoveLookUps = 0, batchInserts = 0, checkInReads = 0;
     for (const auto& [sql, plan] : plans) {
+        // A batch's pending rows go in with one statement, and a check-in reads its pending rows
+        // with their items in one statement.
+        if (sql.starts_with("INSERT INTO pending(") && sql.find("), (") != std::string::npos)
+            ++batchInserts;
+        if (sql.find("FROM pending p LEFT JOIN versions v") != std::string::npos)
+            ++checkInReads;
         // Every pend looks for pending folder renames and undeletes: a merge pended an item at a
         // time must not read the workspace's other pending rows for each item.
         if (sql.find("FROM pending WHERE workspace_key = ? AND item_type = 1") != std::string::npos) {
@@ -102,6 +108,8 @@ TEST(QueryPlans, EveryStatementOfPendAndCheckInIsBoundedByTheRequest) {
         }
     }
     EXPECT_GT(folderMoveLookUps, 0);
+    EXPECT_GT(batchInserts, 0);
+    EXPECT_EQ(checkInReads, 1);
 }
 
 TEST(QueryPlans, OpeningAStoreWithoutThePendingFolderMovesIndexAddsIt) {

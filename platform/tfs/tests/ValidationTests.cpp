@@ -212,5 +212,29 @@ TEST(Validation, ACheckinFindsChangesMadeSinceThePend) {
     EXPECT_THROW(t.Checkin("mine"), VersionConflictException);
 }
 
+TEST(Validation, ACheckinFindsAnItemAddedAtItsPathSinceThePendAndTakesAPathItsOwnDeleteFrees) {
+    TestCollection t;
+    t.Add("$/P/old", "old");
+    t.Write("$/P/new", "mine");
+    t.Ws->PendAdd("$/P/new");
+    auto other = t.Server->CreateWorkspace("other", {}, {}, {{"$/", t.Folder.Path() + "/other", false}});
+    other->Get();
+    core::WriteFileAtomically(other->GetLocalItemForServerItem("$/P/new"), "theirs");
+    other->PendAdd("$/P/new");
+    other->CheckIn(other->GetPendingChanges(), "theirs");
+    EXPECT_THROW(t.Checkin("mine"), ItemExistsException);
+    EXPECT_EQ(t.Server->GetItem("$/P/new").DownloadContent(), "theirs");
+    t.Ws->UndoAll();
+
+    // A delete and a new item at the same path in one check-in: the path is free for it.
+    t.Ws->PendDelete("$/P/old");
+    t.Write("$/P/old", "again");
+    t.Ws->PendAdd("$/P/old");
+    int before = t.Server->GetItem("$/P/old").ItemId;
+    t.Checkin("delete and add");
+    EXPECT_NE(t.Server->GetItem("$/P/old").ItemId, before);
+    EXPECT_EQ(t.Server->GetItem("$/P/old").DownloadContent(), "again");
+}
+
 } // namespace
 } // namespace vantrel::tfs

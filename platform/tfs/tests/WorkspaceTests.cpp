@@ -2,6 +2,7 @@
 #include "platform/tfs/tests/TestCollection.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace vantrel::tfs {
@@ -136,6 +137,83 @@ TEST(Workspace, AHandlerThatThrowsStopsThePendAndAHandledFailureLetsTheRestGoOn)
     std::filesystem::create_directories(t.Local("$/P"));
     EXPECT_EQ(t.Ws->PendAdd("$/P", true), 1); // $/P/a exists, $/P/b is added, the project itself refused
     EXPECT_EQ(failures, 2);
+}
+
+TEST(Workspace, AFailureHandlerSeesWhatTheBatchPendedBeforeAndAStoppedBatchKeepsIt) {
+    // A batch's rows are written together at its end; a handler reads the store through requests
+    // of its own, so it must find what the batch pended before the failing item, and what it
+    // pends itself must not clash with the rows the batch pends after it.
+    TestCollection t;
+    for (const auto* name : {"a", "c", "x"})
+        t.Write(std::string("$/P/") + name, name);
+    const std::vector<std::string> batch{"$/P/a", "$/P/missing", "$/P/c"};
+    std::vector<std::string> seen;
+    {
+        auto c = t.Server->NonFatalError.Connect([&](const ExceptionEventArgs&) {
+            for (const auto& change : t.Ws->GetPendingChanges())
+                seen.push_back(change.ServerItem);
+            t.Ws->PendAdd("$/P/x");
+        });
+        EXPECT_EQ(t.Ws->PendAdd(batch), 2);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"$/P/a"}));
+    std::vector<std::string> pending;
+    std::set<int> ids;
+    for (const auto& change : t.Ws->GetPendingChanges()) {
+        pending.push_back(change.ServerItem);
+        ids.insert(change.PendingChangeId);
+    }
+    EXPECT_EQ(pending, (std::vector<std::string>{"$/P/a", "$/P/x", "$/P/c"}));
+    EXPECT_EQ(ids.size(), 3u);
+    t.Checkin("three");
+    // Ids are never given twice, not even after the rows that had them were checked in.
+    t.Write("$/P/d", "d");
+    t.Ws->PendAdd(std::vector<std::string>{"$/P/d"});
+    ASSERT_EQ(t.Ws->GetPendingChanges().size(), 1u);
+    EXPECT_GT(t.Ws->GetPendingChanges()[0].PendingChangeId, *ids.rbegin());
+    t.Checkin("d");
+
+    // A handler that stops the batch keeps what it pended before the failing item.
+    struct Stop : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    t.Write("$/P/e", "e");
+    t.Write("$/P/g", "g");
+    {
+        auto c = t.Server->NonFatalError.Connect(
+            [](const ExceptionEventArgs& e) { throw Stop(e.Failure->Message); });
+        EXPECT_THROW(t.Ws->PendAdd(std::vector<std::string>{"$/P/e", "$/P/missing", "$/P/g"}), Stop);
+    }
+    auto again = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    auto kept = again->GetVersionControlServer().GetWorkspace("ws")->GetPendingChanges();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].ServerItem, "$/P/e");
+}
+
+TEST(Workspace, ABatchOfManyStatementsSeesEveryRowItPendedBefore) {
+    // More rows than one statement writes: each item must still find the rows pended before it,
+    // written or not, and the ids follow the pend order.
+    TestCollection t;
+    std::vector<std::string> batch;
+    for (int i = 0; i < 150; ++i) {
+        batch.push_back("$/P/d" + std::to_string(i % 3) + "/f" + std::to_string(i));
+        t.Write(batch.back(), "x");
+    }
+    for (int again : {0, 63, 64, 149})
+        batch.push_back(batch[static_cast<std::size_t>(again)]);
+    std::vector<std::string> failures;
+    auto c = t.Server->NonFatalError.Connect(
+        [&](const ExceptionEventArgs& e) { failures.push_back(e.Failure->Code); });
+    EXPECT_EQ(t.Ws->PendAdd(batch), 153); // with the three folders
+    EXPECT_EQ(failures, std::vector<std::string>(4, FailureCodes::ChangeAlreadyPending));
+    auto pending = t.Ws->GetPendingChanges();
+    ASSERT_EQ(pending.size(), 153u);
+    for (std::size_t i = 1; i < pending.size(); ++i)
+        EXPECT_LT(pending[i - 1].PendingChangeId, pending[i].PendingChangeId);
+    EXPECT_EQ(pending[0].ServerItem, "$/P/d0");
+    EXPECT_EQ(pending.back().ServerItem, "$/P/d2/f149");
+    t.Checkin("many");
+    EXPECT_EQ(t.Server->GetItems("$/P", VersionSpec::Latest(), RecursionType::Full).size(), 154u);
 }
 
 TEST(Workspace, OperationEventsComeInPairs) {
