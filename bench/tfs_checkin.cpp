@@ -15,12 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vantrel;
@@ -54,6 +56,18 @@ std::string HotName(int hot) {
 // The hot file the edit e of changeset c changes.
 int HotFile(int changeset, int edit) {
     return (changeset * EditsPerChangeset + edit) % HotFiles;
+}
+
+// Changesets each side checks in before the other takes its turn.
+constexpr int ChangesetsPerTurn = 50;
+
+// Writes back what the benchmark itself wrote or removed in the folder's file system.
+void SyncFileSystem(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 double Seconds(Clock::duration d) {
@@ -274,11 +288,13 @@ int main(int argc, char** argv) {
     hot.Comment = "hot files";
     ws->CheckIn(hot);
 
-    // The collection grows block by block; each block is measured on both sides, store first and
-    // then bare SQLite, so that both meet the same load on a shared machine and the ratio of a
-    // block compares like with like. The workspace files are the framework's downloads: written
-    // before a block's timing starts, plainly (their durability is not what is measured), and
-    // removed after it, so a long run does not fill the disk.
+    // The collection grows block by block; each block is measured on both sides, in turns of a
+    // few changesets (store, then bare SQLite, then the store again), so that both meet the same
+    // load on a shared machine, which changes faster than a block takes, and the ratio of a block
+    // compares like with like. The workspace files are the framework's downloads: written before
+    // a block's timing starts, plainly (their durability is not what is measured), flushed to disk
+    // before the timing starts so that writing them back does not fall into either side's time,
+    // and removed after it, so a long run does not fill the disk.
     BareSqlite bare(folder.Path());
     Spent store, yardstick;
     double earlySingle = 0, earlyRecursive = 0;
@@ -293,7 +309,9 @@ int main(int argc, char** argv) {
         for (int c = first; c < last; ++c)
             for (int f = 0; f < AddsPerChangeset; ++f)
                 std::ofstream(root + "/P/" + FileName(c, f), std::ios::binary) << Content(c, f);
+        SyncFileSystem(root);
         Spent storeBlock, bareBlock;
+        int turn = first; // the first changeset of the turn the bare side has still to take
         for (int c = first; c < last; ++c) {
             // One batch per kind, as the framework's batching sends them. An edited file is written
             // after its pend made it writable, as a download does, outside the timing.
@@ -314,14 +332,18 @@ int main(int argc, char** argv) {
                 p.Comment = "changeset";
                 ws->CheckIn(p);
             });
+            if (c + 1 - turn == ChangesetsPerTurn || c + 1 == last) {
+                bareBlock.Measure([&] {
+                    for (int b = turn; b <= c; ++b)
+                        bare.CheckIn(b);
+                });
+                turn = c + 1;
+            }
         }
-        bareBlock.Measure([&] {
-            for (int c = first; c < last; ++c)
-                bare.CheckIn(c);
-        });
         for (int c = first; c < last; ++c)
             for (int f = 0; f < AddsPerChangeset; ++f)
                 std::filesystem::remove(root + "/P/" + FileName(c, f));
+        SyncFileSystem(root);
         store.Add(storeBlock);
         yardstick.Add(bareBlock);
         const int count = last - first;
