@@ -14,7 +14,8 @@ namespace vantrel::svn {
 
 namespace detail {
 class ClientContext;
-}
+class SilenceWatch;
+} // namespace detail
 
 // The repository reads of the converter, over libsvn's client layer. Targets are URLs (they are
 // canonicalised here; build them with JoinUrl). Every failure throws an SvnException subclass.
@@ -22,6 +23,12 @@ class ClientContext;
 // One client per thread: it owns its pool, client context and auth baton, and keeps one
 // repository-access session for the frequent small reads (existence, head, root). It is not
 // copyable; a background download makes its own client and shares it with its worker.
+//
+// A request to an svn:// (or svn+ssh://) server runs on a worker thread while the caller waits,
+// so a server that stops answering fails it (SvnRepositoryIOException naming the server) after
+// the options' SilenceTimeout instead of holding the caller for ever; receivers and sinks are
+// then called on that worker, one at a time, and never after the request was given up. A request
+// given up leaves its context to the worker; the client goes on with a fresh one.
 class SvnClient {
 public:
     explicit SvnClient(SvnClientOptions options = {});
@@ -85,7 +92,14 @@ private:
     std::vector<PropertyValue> GetOwnProperty(const std::string& canonical, Revision revision,
                                               const std::string& name);
 
-    std::unique_ptr<detail::ClientContext> m_context;
+    // The watch of a request to canonical: none for a server libsvn itself times out (file://,
+    // http) or when no SilenceTimeout is set; the request then runs on the calling thread.
+    std::shared_ptr<detail::SilenceWatch> WatchFor(const std::string& canonical) const;
+    // Runs work(ClientContext&) (which owns all it uses) under the watch and returns its result.
+    template <class Work>
+    auto Run(const std::shared_ptr<detail::SilenceWatch>& watch, const std::string& canonical, Work work);
+
+    std::shared_ptr<detail::ClientContext> m_context;
 };
 
 } // namespace vantrel::svn

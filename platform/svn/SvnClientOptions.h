@@ -20,6 +20,10 @@ struct SvnClientOptions {
     std::shared_ptr<const core::AbortToken> RequestCancel;
     // Seconds an http(s) server may stay silent before the request fails.
     std::chrono::seconds HttpTimeout{600};
+    // Seconds an svn:// (or svn+ssh://) server may stay silent before an SvnClient request is
+    // given up with SvnRepositoryIOException (libsvn has no time-out of its own there); zero
+    // waits for ever. Such requests run on a worker thread of their own.
+    std::chrono::seconds SilenceTimeout{600};
     // Tunnel for svn+ssh: never asks on a terminal, so a missing key fails instead of hanging.
     std::string SshTunnel = "ssh -q -o BatchMode=yes --";
 };

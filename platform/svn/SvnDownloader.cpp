@@ -112,6 +112,8 @@ DownloadResult SvnDownloader::Download(const std::string& url, Revision revision
     auto job = std::make_shared<Job>();
     SvnClientOptions options = m_options;
     options.RequestCancel = job->Cancel;
+    // The download's own deadline watches this worker; its client needs no worker of its own.
+    options.SilenceTimeout = std::chrono::seconds(0);
     {
         std::lock_guard lock(m_workers->Lock);
         ++m_workers->Running;

@@ -14,6 +14,9 @@ namespace {
 
 svn_error_t* CancelCallback(void* baton) {
     auto* context = static_cast<const ClientContext*>(baton);
+    // libsvn asks before each read of a connection: the request is alive.
+    if (const auto& watch = context->Watch())
+        watch->NoteActivity();
     if (context->IsCancelled())
         return svn_error_create(SVN_ERR_CANCELLED, nullptr, "The request was cancelled");
     return SVN_NO_ERROR;
@@ -86,7 +89,8 @@ ClientContext::ClientContext(SvnClientOptions options) : m_options(std::move(opt
 
 bool ClientContext::IsCancelled() const {
     return (m_options.Abort && m_options.Abort->IsAborted()) ||
-           (m_options.RequestCancel && m_options.RequestCancel->IsAborted());
+           (m_options.RequestCancel && m_options.RequestCancel->IsAborted()) ||
+           (m_watch && m_watch->GivenUp());
 }
 
 RaSession& ClientContext::SessionFor(const std::string& canonicalUrl) {

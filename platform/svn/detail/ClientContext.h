@@ -3,6 +3,7 @@
 #include "platform/svn/SvnClientOptions.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/svn/detail/Pool.h"
+#include "platform/svn/detail/SilenceWatch.h"
 
 #include <svn_client.h>
 #include <svn_ra.h>
@@ -52,7 +53,12 @@ public:
     svn_client_ctx_t* Get() const { return m_context; }
     apr_pool_t* GetPool() const { return m_pool.Get(); }
     const SvnClientOptions& Options() const { return m_options; }
+    // The session's abort, the request's cancel, or a watched request given up by its caller.
     bool IsCancelled() const;
+    // The watch of the request running on a worker (null when it runs on the caller's thread):
+    // libsvn's reads report activity to it, and a request given up stops at the next one.
+    void SetWatch(std::shared_ptr<SilenceWatch> watch) { m_watch = std::move(watch); }
+    const std::shared_ptr<SilenceWatch>& Watch() const { return m_watch; }
 
     // The kept session for small reads, reparented to url (opened anew for another repository).
     RaSession& SessionFor(const std::string& canonicalUrl);
@@ -95,6 +101,7 @@ private:
     std::unique_ptr<RaSession> m_session;
     std::vector<std::string> m_knownRoots;
     std::exception_ptr m_callbackException;
+    std::shared_ptr<SilenceWatch> m_watch;
     bool m_answered = false, m_accepted = false, m_exhausted = false;
     std::string m_realm;
 };

@@ -3,6 +3,8 @@
 #include "platform/svn/testing/StallingProxy.h"
 #include "platform/svn/testing/SvnTestSupport.h"
 
+#include "platform/core/Abort.h"
+
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/SvnErrors.h"
 #include "platform/svn/SvnRemoteSession.h"
@@ -10,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vantrel;
 using namespace vantrel::svn;
@@ -168,4 +175,111 @@ TEST_F(SvnConnectionTest, AServerOrRelayPastItsTimeLimitEndsItsConnectionsAndThe
         }
     }
     EXPECT_TRUE(failed);
+}
+
+namespace {
+
+// A TCP port on 127.0.0.1 that takes connections (the kernel completes them in its backlog) and
+// never says a word: a server that has stopped answering.
+class SilentListener {
+public:
+    SilentListener() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_socket); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    std::string Url() const { return "svn://127.0.0.1:" + std::to_string(m_port) + "/repo"; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+SvnClientOptions Impatient(SvnClientOptions options) {
+    options.SilenceTimeout = std::chrono::seconds(1);
+    return options;
+}
+
+} // namespace
+
+// libsvn waits for an svn:// answer for ever; each request gives up once the server has been
+// silent for the allowed time, failing with an error that names the server.
+TEST(SvnSilentServer, EachRequestToAServerThatNeverAnswersFailsNamingIt) {
+    SilentListener listener;
+    SvnClient client(Impatient(MakeClientOptions("alice", "secret")));
+    const std::string url = listener.Url();
+    const struct {
+        const char* What;
+        std::function<void()> Read;
+    } reads[] = {
+        {"head", [&] { client.GetHeadRevision(url); }},
+        {"log", [&] { client.GetLog(url, {}); }},
+        {"list", [&] { client.GetList(url, Revision::Head()); }},
+        {"info", [&] { client.GetInfo(url, Revision::Head()); }},
+        {"diff summary", [&] { client.GetDiffSummary(url, Revision::Number(1), url, Revision::Head()); }},
+        {"property", [&] { client.GetProperty(url, Revision::Head(), "svn:externals"); }},
+        {"revision property", [&] { client.GetRevisionProperty(url, 1, "svn:log"); }},
+        {"contents", [&] { client.CatToString(url, Revision::Head()); }},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.What);
+        try {
+            read.Read();
+            ADD_FAILURE() << "a silent server answered";
+        } catch (const SvnRepositoryIOException& failure) {
+            EXPECT_NE(std::string(failure.what()).find("127.0.0.1:"), std::string::npos) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find("sent nothing"), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(5));
+}
+
+// A request given up leaves its receiver alone (the caller's frame is gone) and the client
+// usable: the next request connects anew. A stop request ends a silent wait at once.
+TEST_F(SvnConnectionTest, ARequestGivenUpToASilentServerLeavesTheClientUsable) {
+    test::StallingProxy proxy(m_server->Port());
+    const std::string url = "svn://127.0.0.1:" + std::to_string(proxy.Port()) + "/repo";
+    auto abort = std::make_shared<core::AbortToken>();
+    SvnClientOptions options = Impatient(Options());
+    options.Abort = abort;
+    SvnClient client(options);
+    ASSERT_EQ(client.GetHeadRevision(url), 8);
+
+    proxy.StallEveryConnection();
+    auto received = std::make_shared<std::atomic<int>>(0);
+    {
+        std::vector<LogEntry> entries;
+        EXPECT_THROW(client.Log(url, {},
+                                [&entries, received](LogEntry&& entry) {
+                                    entries.push_back(std::move(entry));
+                                    ++*received;
+                                    return true;
+                                }),
+                     SvnRepositoryIOException);
+        EXPECT_TRUE(entries.empty());
+    }
+    const int atFailure = received->load();
+    std::thread stop([abort] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort->Abort();
+    });
+    EXPECT_THROW(client.GetLog(url, {}), SvnCancelledException);
+    stop.join();
+    abort->Reset();
+
+    proxy.Release();
+    EXPECT_EQ(client.GetLog(url, {}).size(), 9u);
+    EXPECT_EQ(client.GetHeadRevision(url), 8);
+    EXPECT_EQ(received->load(), atFailure) << "the given-up request called its receiver";
 }
