@@ -1,7 +1,11 @@
 #include "configuration/program/shared/PatternConverterConfiguration.h"
 
 #include "configuration/common/FormTabHost.h"
+#include "configuration/common/PropertyGrid.h"
 #include "configuration/common/TfsRepositoryBrowser.h"
+
+#include <QDialog>
+#include <QPushButton>
 
 namespace vantrel::setwright {
 
@@ -79,6 +83,19 @@ void PatternConverterConfiguration::SaveSession(pugi::xml_document& document, co
     m_database->SavePage(document, sessionId);
     m_settings->SavePage(document, sessionId);
     m_mappings->SavePage(document, sessionId);
+}
+
+void PatternConverterConfiguration::HostBranchDialog(QDialog* dialog, FolderMappingsPage* mappings,
+                                                     const char* buttonText) {
+    dialog->setParent(mappings, dialog->windowFlags() | Qt::Dialog);
+    mappings->SetExtraForm(dialog);
+    if (buttonText) {
+        mappings->ExtraButton()->setText(QObject::tr(buttonText));
+    }
+    if (SessionSettingsPage* settingsPage = SettingsPage()) {
+        QObject::connect(dialog, &QDialog::accepted, settingsPage,
+                         [grid = settingsPage->Grid()] { grid->RefreshValues(); });
+    }
 }
 
 } // namespace vantrel::setwright

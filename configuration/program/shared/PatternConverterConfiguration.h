@@ -60,6 +60,11 @@ protected:
                                   std::shared_ptr<configuration::RepositoryBrowser> /*destination*/,
                                   configuration::FolderMappingsPage* /*mappings*/,
                                   std::shared_ptr<configuration::SessionSettings> /*settings*/) {}
+    // Hands the branch dialog to the mappings page, which owns it (so it goes with the session's
+    // pages) and opens it with its extra button (captioned with the text, when given); the
+    // settings grid shows again what the dialog's OK changed.
+    void HostBranchDialog(QDialog* dialog, configuration::FolderMappingsPage* mappings,
+                          const char* buttonText = nullptr);
 
 private:
     void BuildPages(QTabWidget* tabs, const std::string& sessionId);

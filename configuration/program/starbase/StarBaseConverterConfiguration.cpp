@@ -5,8 +5,6 @@
 #include "configuration/program/starbase/StarBaseSessionSettings.h"
 #include "configuration/program/starbase/StarBaseViewMappingPage.h"
 
-#include <QPushButton>
-
 namespace vantrel::setwright {
 
 using namespace configuration;
@@ -54,12 +52,9 @@ void StarBaseConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
     if (!m_browser || !mappings) {
         return;
     }
-    // The mappings page owns the dialog (a child widget), so it goes with the session's pages.
-    auto* page =
-        new StarBaseViewMappingPage(m_browser, std::move(destination), mappings, std::move(settings));
-    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
-    mappings->SetExtraForm(page);
-    mappings->ExtraButton()->setText(QObject::tr(ViewsButtonText));
+    HostBranchDialog(
+        new StarBaseViewMappingPage(m_browser, std::move(destination), mappings, std::move(settings)),
+        mappings, ViewsButtonText);
 }
 
 } // namespace vantrel::setwright

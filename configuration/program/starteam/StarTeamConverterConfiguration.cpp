@@ -1,12 +1,9 @@
 #include "configuration/program/starteam/StarTeamConverterConfiguration.h"
 
-#include "configuration/common/PropertyGrid.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamRepositoryBrowser.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
 #include "configuration/program/starteam/StarTeamViewMappingPage.h"
-
-#include <QPushButton>
 
 namespace vantrel::setwright {
 
@@ -56,14 +53,7 @@ void StarTeamConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
     }
     auto* page = new StarTeamViewMappingPage(std::move(browser), std::move(destination), mappings,
                                              std::dynamic_pointer_cast<StarTeamSessionSettings>(settings));
-    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
-    mappings->SetExtraForm(page);
-    mappings->ExtraButton()->setText(QObject::tr(ViewsButtonText));
-    // The page switches off a setting the grid shows.
-    if (SessionSettingsPage* settingsPage = SettingsPage()) {
-        QObject::connect(page, &QDialog::accepted, settingsPage,
-                         [grid = settingsPage->Grid()] { grid->RefreshValues(); });
-    }
+    HostBranchDialog(page, mappings, ViewsButtonText);
 }
 
 } // namespace vantrel::setwright

@@ -1,6 +1,5 @@
 #include "configuration/program/subversion/SVNConverterConfiguration.h"
 
-#include "configuration/common/PropertyGrid.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
 #include "configuration/program/subversion/SVNBrowserHistory.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
@@ -61,13 +60,7 @@ void SVNConverterConfiguration::AttachBranchPage(std::shared_ptr<RepositoryBrows
     }
     auto* page = new SVNBranchMappingPage(std::move(source), std::move(history), std::move(destination),
                                           mappings, std::dynamic_pointer_cast<SVNSessionSettings>(settings));
-    page->setParent(mappings, page->windowFlags() | Qt::Dialog);
-    mappings->SetExtraForm(page);
-    // The page changes settings the grid shows.
-    if (SessionSettingsPage* settingsPage = SettingsPage()) {
-        QObject::connect(page, &QDialog::accepted, settingsPage,
-                         [grid = settingsPage->Grid()] { grid->RefreshValues(); });
-    }
+    HostBranchDialog(page, mappings);
 }
 
 } // namespace vantrel::setwright
