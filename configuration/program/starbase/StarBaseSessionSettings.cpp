@@ -21,28 +21,6 @@ StarBaseSessionSettings::StarBaseSessionSettings()
     : m_szBlackListItems(std::string()), m_szStarBaseSDKCommunicationLogFile(std::string()),
       m_szLabelUserMapping(std::string()) {}
 
-const std::vector<EnumerationMember>& StarBaseSessionSettings::LabelDiscoveryModeMembers() {
-    static const std::vector<EnumerationMember> members = {
-        {"LabelViewBased", 0}, {"FileBased", 1}, {"None", 2}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarBaseSessionSettings::StandaloneBranchModeMembers() {
-    static const std::vector<EnumerationMember> members = {{"AllRevisions", 0}, {"BranchedRevisionsOnly", 1}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarBaseSessionSettings::BranchedFileScanModeMembers() {
-    static const std::vector<EnumerationMember> members = {{"AllRevisions", 0}, {"StopAtBranchRoot", 1}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarBaseSessionSettings::AutomaticErrorPromptActionMembers() {
-    static const std::vector<EnumerationMember> members = {
-        {"None", 0}, {"Abort", 1}, {"Retry", 2}, {"Ignore", 3}};
-    return members;
-}
-
 std::vector<PropertyDescriptor> StarBaseSessionSettings::Properties() {
     const char* content = "Migration Content";
     std::vector<PropertyDescriptor> p;

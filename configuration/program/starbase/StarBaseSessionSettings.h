@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configuration/common/SessionSettings.h"
+#include "configuration/program/shared/ProjectViewSettingMembers.h"
 
 namespace vantrel::setwright {
 
@@ -22,10 +23,18 @@ public:
 
     std::vector<configuration::PropertyDescriptor> Properties() override;
 
-    static const std::vector<configuration::EnumerationMember>& LabelDiscoveryModeMembers();
-    static const std::vector<configuration::EnumerationMember>& StandaloneBranchModeMembers();
-    static const std::vector<configuration::EnumerationMember>& BranchedFileScanModeMembers();
-    static const std::vector<configuration::EnumerationMember>& AutomaticErrorPromptActionMembers();
+    static const std::vector<configuration::EnumerationMember>& LabelDiscoveryModeMembers() {
+        return ProjectViewSettingMembers::LabelDiscoveryMode();
+    }
+    static const std::vector<configuration::EnumerationMember>& StandaloneBranchModeMembers() {
+        return ProjectViewSettingMembers::StandaloneBranchMode();
+    }
+    static const std::vector<configuration::EnumerationMember>& BranchedFileScanModeMembers() {
+        return ProjectViewSettingMembers::BranchedFileScanMode();
+    }
+    static const std::vector<configuration::EnumerationMember>& AutomaticErrorPromptActionMembers() {
+        return ProjectViewSettingMembers::AutomaticErrorPromptAction();
+    }
 
 private:
     LabelDiscoveryModeType m_ldmLabelDiscoveryMode = LabelDiscoveryModeType::LabelViewBased;

@@ -30,28 +30,6 @@ StarTeamSessionSettings::StarTeamSessionSettings()
     : m_szBlackListItems(std::string()), m_szStarTeamSDKCommunicationLogFile(std::string()),
       m_szDeletedItemExternalScanFile(std::string()), m_szLabelUserMapping(std::string()) {}
 
-const std::vector<EnumerationMember>& StarTeamSessionSettings::LabelDiscoveryModeMembers() {
-    static const std::vector<EnumerationMember> members = {
-        {"LabelViewBased", 0}, {"FileBased", 1}, {"None", 2}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarTeamSessionSettings::StandaloneBranchModeMembers() {
-    static const std::vector<EnumerationMember> members = {{"AllRevisions", 0}, {"BranchedRevisionsOnly", 1}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarTeamSessionSettings::BranchedFileScanModeMembers() {
-    static const std::vector<EnumerationMember> members = {{"AllRevisions", 0}, {"StopAtBranchRoot", 1}};
-    return members;
-}
-
-const std::vector<EnumerationMember>& StarTeamSessionSettings::AutomaticErrorPromptActionMembers() {
-    static const std::vector<EnumerationMember> members = {
-        {"None", 0}, {"Abort", 1}, {"Retry", 2}, {"Ignore", 3}};
-    return members;
-}
-
 const std::vector<EnumerationMember>& StarTeamSessionSettings::DeletedItemDiscoveryModeMembers() {
     static const std::vector<EnumerationMember> members = {
         {"RecycleBin", 0}, {"None", 1}, {"Scan", 2}, {"PersistentScan", 3}};
