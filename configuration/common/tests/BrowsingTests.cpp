@@ -1,6 +1,7 @@
 // The repository browser base, its tree dialog and the TFS browser: caching and grafting, the
 // loader's busy, cancel, failure and closing paths, over an in-memory browser with a gate and over
 // the sample collection.
+#include "FixedTreeBrowser.h"
 #include "ModalDriver.h"
 #include "WindowFixture.h"
 
@@ -43,9 +44,9 @@ namespace {
 // A folder tree in memory: "/top" with "a" (a1, a2 (a2x)), "b" and "bad" (whose load throws). Each
 // fetch returns the asked folder's chain, loaded one level below it. A gate can hold the next
 // fetch; a flag makes the first fetch fail.
-class MemoryBrowser : public RepositoryBrowser {
+class MemoryBrowser : public FixedTreeBrowser {
 public:
-    MemoryBrowser() : RepositoryBrowser('/', "/top") {}
+    MemoryBrowser() : FixedTreeBrowser("/top") {}
 
     std::map<std::string, std::vector<std::string>> Folders = {
         {"/top", {"a", "b", "bad"}}, {"/top/a", {"a1", "a2"}}, {"/top/a/a2", {"a2x"}}, {"/top/b", {}},
@@ -70,15 +71,6 @@ public:
         GateOpened.notify_all();
     }
 
-    bool HasTopLevelNames() const override { return false; }
-    bool TopLevelExists(const std::string&) override { return false; }
-    bool HasSecondLevel() const override { return false; }
-    RepositoryItemPtr FindByName(const RepositoryItemPtr&, const std::string&) override { return nullptr; }
-    bool SecondLevelExists(const std::string&) override { return false; }
-    bool TreeDependsOnTopLevel() const override { return false; }
-    std::string GetItemPath(const RepositoryItem& item) override { return item.FullPath; }
-    bool Connect() override { return true; }
-    bool SelectScope() override { return true; }
     void Disconnect() override {
         ++Disconnects;
         if (InFetch) {
@@ -91,8 +83,6 @@ public:
     using RepositoryBrowser::BuildTree;
 
 protected:
-    std::vector<std::string> GetTopLevelNames() override { return {}; }
-    RepositoryItemPtr GetRootItem() override { return nullptr; }
     RepositoryItemPtr OnGetFolders(const std::string&, const std::string& path,
                                    const std::optional<std::string>&) override {
         InFetch = true;

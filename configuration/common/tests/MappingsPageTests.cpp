@@ -1,5 +1,6 @@
 // The folder mappings page: its save checks from a table of mapping sets, the stored form in both
 // column modes (unknown content kept), and editing by keys and clicks in the window.
+#include "FixedTreeBrowser.h"
 #include "ModalDriver.h"
 #include "WindowFixture.h"
 
@@ -38,28 +39,11 @@ private slots:
 namespace {
 
 // A source with a root path whose "trunk" is the main line.
-class RootedBrowser : public RepositoryBrowser {
+class RootedBrowser : public FixedTreeBrowser {
 public:
-    explicit RootedBrowser(std::string root) : RepositoryBrowser('/', std::move(root)) {}
-    bool HasTopLevelNames() const override { return false; }
-    bool TopLevelExists(const std::string&) override { return false; }
-    bool HasSecondLevel() const override { return false; }
-    RepositoryItemPtr FindByName(const RepositoryItemPtr&, const std::string&) override { return nullptr; }
+    explicit RootedBrowser(std::string root) : FixedTreeBrowser(std::move(root)) {}
     bool SecondLevelExists(const std::string&) override { return true; }
     bool IsRootView(const std::string& name) override { return name == "trunk"; }
-    bool TreeDependsOnTopLevel() const override { return false; }
-    std::string GetItemPath(const RepositoryItem& item) override { return item.FullPath; }
-    bool Connect() override { return true; }
-    bool SelectScope() override { return true; }
-    void Disconnect() override {}
-
-protected:
-    std::vector<std::string> GetTopLevelNames() override { return {}; }
-    RepositoryItemPtr GetRootItem() override { return nullptr; }
-    RepositoryItemPtr OnGetFolders(const std::string&, const std::string&,
-                                   const std::optional<std::string>&) override {
-        return nullptr;
-    }
 };
 
 // A source with views: "main", "old" (kind 2) and "rel" below a root.

@@ -1,6 +1,7 @@
 // The pieces the source plug-ins' connection pages share: the top-level chooser (names loaded by
 // a worker, the current one preselected, Cancel during a load, the busy guard, failures shown)
 // and the port filter.
+#include "FixedTreeBrowser.h"
 #include "ModalDriver.h"
 #include "PluginTestSupport.h"
 
@@ -29,7 +30,7 @@ using configuration::testing::PickWhenListed;
 namespace {
 
 // Top-level names from memory; a gate can hold the load until it is released or interrupted.
-class NamesBrowser : public RepositoryBrowser {
+class NamesBrowser : public configuration::testing::FixedTreeBrowser {
 public:
     std::vector<std::string> Names = {"beta", "Alpha", "gamma"};
     bool Reachable = true;
@@ -49,20 +50,13 @@ public:
     bool Waiting() const { return m_waiting; }
 
     bool HasTopLevelNames() const override { return true; }
-    bool TopLevelExists(const std::string&) override { return false; }
-    bool HasSecondLevel() const override { return false; }
-    RepositoryItemPtr FindByName(const RepositoryItemPtr&, const std::string&) override { return nullptr; }
     bool SecondLevelExists(const std::string&) override { return true; }
-    bool TreeDependsOnTopLevel() const override { return false; }
-    std::string GetItemPath(const RepositoryItem& item) override { return item.FullPath; }
     bool Connect() override {
         if (!Reachable) {
             SetErrorMessage("no route to the repository");
         }
         return Reachable;
     }
-    bool SelectScope() override { return true; }
-    void Disconnect() override {}
 
 protected:
     void InterruptLoad() override {
@@ -86,11 +80,6 @@ protected:
             throw std::runtime_error("the listing was refused");
         }
         return Names;
-    }
-    RepositoryItemPtr GetRootItem() override { return nullptr; }
-    RepositoryItemPtr OnGetFolders(const std::string&, const std::string&,
-                                   const std::optional<std::string>&) override {
-        return nullptr;
     }
 
 private:

@@ -4,6 +4,7 @@
 // warning); overlapping folders, busy refusals, failures shown when the worker ends with OK
 // asking before a partial list is merged, Cancel during a log-on, views sharing a name; and the
 // dialog opened from the plug-in's folder mappings page, its mappings saved and read back.
+#include "FixedTreeBrowser.h"
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
@@ -58,31 +59,9 @@ using starteam::testing::TestServer;
 namespace {
 
 // A fixed TFS folder tree for the browse buttons, loaded whole.
-class TfsTree : public RepositoryBrowser {
+class TfsTree : public configuration::testing::FixedTreeBrowser {
 public:
-    TfsTree() : RepositoryBrowser('/', "$") {}
-
-    bool HasTopLevelNames() const override { return false; }
-    bool TopLevelExists(const std::string&) override { return false; }
-    bool HasSecondLevel() const override { return false; }
-    RepositoryItemPtr FindByName(const RepositoryItemPtr&, const std::string&) override { return nullptr; }
-    bool SecondLevelExists(const std::string&) override { return false; }
-    bool TreeDependsOnTopLevel() const override { return false; }
-    std::string GetItemPath(const RepositoryItem& item) override { return item.FullPath; }
-    bool Connect() override { return true; }
-    bool SelectScope() override { return true; }
-    void Disconnect() override {}
-
-protected:
-    std::vector<std::string> GetTopLevelNames() override { return {}; }
-    RepositoryItemPtr GetRootItem() override { return nullptr; }
-    RepositoryItemPtr OnGetFolders(const std::string&, const std::string&,
-                                   const std::optional<std::string>&) override {
-        auto top = std::make_shared<RepositoryItem>("$");
-        top->FullPath = "$";
-        BuildTree(*top, {"$/T", "$/T/main", "$/T/views"}, true);
-        return top;
-    }
+    TfsTree() : FixedTreeBrowser("$", {"$/T", "$/T/main", "$/T/views"}) {}
 };
 
 ViewSpec Child(int parent, const std::string& name, ViewType type = ViewType::BranchAll) {

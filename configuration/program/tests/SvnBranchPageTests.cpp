@@ -3,6 +3,7 @@
 // `TagFolders` and `ScannedPaths`; refusals, Cancel during a scan, and the page opened from the
 // plug-in's folder mappings page; then over a real repository in the window, the saved result
 // migrated by vantrel-run and compared with the source at every revision.
+#include "FixedTreeBrowser.h"
 #include "ModalDriver.h"
 #include "PluginTestSupport.h"
 #include "TestConverters.h"
@@ -60,36 +61,7 @@ namespace {
 
 // A fixed folder tree ("/" with trunk, branches, tags; or "$/" with P/main, P/branches) for the
 // browse buttons, loaded whole.
-class TreeBrowser : public RepositoryBrowser {
-public:
-    explicit TreeBrowser(std::string root, std::vector<std::string> paths)
-        : RepositoryBrowser('/', std::move(root)), m_paths(std::move(paths)) {}
-
-    bool HasTopLevelNames() const override { return false; }
-    bool TopLevelExists(const std::string&) override { return false; }
-    bool HasSecondLevel() const override { return false; }
-    RepositoryItemPtr FindByName(const RepositoryItemPtr&, const std::string&) override { return nullptr; }
-    bool SecondLevelExists(const std::string&) override { return false; }
-    bool TreeDependsOnTopLevel() const override { return false; }
-    std::string GetItemPath(const RepositoryItem& item) override { return item.FullPath; }
-    bool Connect() override { return true; }
-    bool SelectScope() override { return true; }
-    void Disconnect() override {}
-
-protected:
-    std::vector<std::string> GetTopLevelNames() override { return {}; }
-    RepositoryItemPtr GetRootItem() override { return nullptr; }
-    RepositoryItemPtr OnGetFolders(const std::string&, const std::string&,
-                                   const std::optional<std::string>&) override {
-        auto top = std::make_shared<RepositoryItem>(RootPath());
-        top->FullPath = RootPath();
-        BuildTree(*top, m_paths, true);
-        return top;
-    }
-
-private:
-    std::vector<std::string> m_paths;
-};
+using TreeBrowser = configuration::testing::FixedTreeBrowser;
 
 // The source browser with a scripted history walk. Each folder found is reported as progress;
 // a walk of StallAt stops after its first folder until Cancel (it then returns what it found, as
