@@ -262,8 +262,14 @@ bool SVNRepositoryBrowser::OpenAndFindRoot(const std::string& url) {
         OpenRemoteSession(url);
         root = m_session->RepositoryRoot();
     } catch (const std::exception& error) {
-        // Said by its kind: a refused password is no missing repository.
-        SetFailure(error);
+        // A cancelled connection ends here after the window said so: its stopped request must
+        // not turn that into a failure. Else said by its kind: a refused password is no missing
+        // repository.
+        if (CancelRequested()) {
+            SetErrorMessage(ConnectCancelledMessage);
+        } else {
+            SetFailure(error);
+        }
         return false;
     }
     if (root.empty()) {
