@@ -26,11 +26,15 @@ void AnalyseThenPromote(toolkit::ChangeGroupingMananger& manager, const std::fun
         manager.PromoteAnalysisToPending();
         return;
     }
-    // The saves and the promotion join this transaction. Should its commit fail, the manager
+    // The saves and the promotion join this transaction, so the saves store their groups as
+    // Pending at once. Should its commit fail, the manager
     // already counts the mark as stored; the failure ends the analysis, and the next run reads
     // the mark from the database.
     toolkit::DataAccessManager::Transaction transaction(*database);
-    analyse();
+    {
+        toolkit::ChangeGroupingMananger::PromotingSaves promoting(manager);
+        analyse();
+    }
     manager.PromoteAnalysisToPending();
     transaction.Commit();
 }

@@ -89,6 +89,21 @@ std::string MessageOf(const std::exception_ptr& failure, bool withInner) {
     }
 }
 
+// The forward analysis stores its changes in commit batches: its mark moves with its groups, so
+// a crash only makes the next run analyse again the changes since the last commit, and a commit
+// per batch in place of one per change is much of its speed. The batch has committed before the
+// migration thread is released.
+void RunInCommitBatch(AnalysisEngineBase& engine) {
+    auto database = toolkit::DataAccessManager::Current();
+    if (!database) {
+        engine.Run();
+        return;
+    }
+    toolkit::DataAccessManager::CommitBatch batch(*database);
+    engine.Run();
+    batch.Commit();
+}
+
 } // namespace
 
 void CommonVersionControlSession::SetFlag(bool& flag) {
@@ -152,7 +167,7 @@ void CommonVersionControlSession::RunAnalysis() {
                 OnBeforeAnalysis(toolkit::PhaseStartEventArgs(toolkit::SessionPhase::Analysis,
                                                               ResourceStrings::ForwardAnalysisStarted(),
                                                               SystemType::Source, PhaseStatistics()));
-                engine->Run();
+                RunInCommitBatch(*engine);
                 OnAnalysisComplete(toolkit::VersionControlEventArgs(
                     ResourceStrings::ForwardAnalysisCompleted(), SystemType::Source));
                 TraceManager::TraceInformation("session '" + Id() + "': forward analysis took " +

@@ -30,6 +30,13 @@ void ChangeGroupingMananger::MarkPending(ChangeGrouping& group) {
                              "' cannot be set back to Pending: its change-group manager stores no status.");
 }
 
+ChangeGroupingMananger::PromotingSaves::PromotingSaves(ChangeGroupingMananger& manager)
+    : m_manager(manager), m_previous(manager.m_promotingThread.exchange(std::this_thread::get_id())) {}
+
+ChangeGroupingMananger::PromotingSaves::~PromotingSaves() {
+    m_manager.m_promotingThread.store(m_previous);
+}
+
 HighWaterMarkBase* ChangeGroupingMananger::LastHighWaterMark() const {
     std::lock_guard guard(m_markLock);
     return m_mark;

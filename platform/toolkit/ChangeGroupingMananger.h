@@ -3,11 +3,13 @@
 #include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/MigrationTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::toolkit {
@@ -63,6 +65,22 @@ public:
     virtual void MarkPending(ChangeGrouping& group);
     virtual void UpdateActionState(IMigrationAction& action, ActionState state) = 0;
 
+    // Inside this scope, on the thread that opened it, a save stores an Analysis group as Pending
+    // at once: the caller promotes in the same transaction before the scope's transaction ends,
+    // so no state between the two is ever stored, and the promotion has no row left to rewrite.
+    // The group in memory keeps its status, as after a promotion.
+    class PromotingSaves {
+    public:
+        explicit PromotingSaves(ChangeGroupingMananger& manager);
+        ~PromotingSaves();
+        PromotingSaves(const PromotingSaves&) = delete;
+        PromotingSaves& operator=(const PromotingSaves&) = delete;
+
+    private:
+        ChangeGroupingMananger& m_manager;
+        std::thread::id m_previous;
+    };
+
     // The analysis high-water mark that moves with promotions (not owned; may be null).
     HighWaterMarkBase* LastHighWaterMark() const;
     void SetLastHighWaterMark(HighWaterMarkBase* mark);
@@ -73,6 +91,13 @@ public:
     void ForgetMark(HighWaterMarkBase& mark);
 
 protected:
+    // Whether this thread's saves are promoted at once (PromotingSaves).
+    bool SavesPromoted() const { return m_promotingThread.load() == std::this_thread::get_id(); }
+    // The status a save stores for the group.
+    ChangeStatus StoredStatus(const ChangeGrouping& group) const {
+        return group.Status() == ChangeStatus::Analysis && SavesPromoted() ? ChangeStatus::Pending
+                                                                           : group.Status();
+    }
     // Number of groups saved since the last promotion (held under MarkLock()).
     int UnpromotedCount() const { return m_unpromoted; }
     void NoteSaved() {
@@ -96,6 +121,7 @@ private:
     HighWaterMarkBase* m_mark = nullptr;
     std::optional<std::string> m_heldValue;
     int m_unpromoted = 0;
+    std::atomic<std::thread::id> m_promotingThread{};
 };
 
 } // namespace vantrel::toolkit

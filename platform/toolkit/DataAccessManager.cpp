@@ -75,7 +75,31 @@ struct DataAccessManager::CachedStatement {
 
 // One connection of one thread, with its prepared statements.
 struct DataAccessManager::Connection {
-    explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {}
+    explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {
+        // A savepoint keeps the pages its part changes; on disk, past a small bound, every
+        // change of a batch's part was a write to a temporary file.
+        Db.Execute("PRAGMA temp_store=MEMORY");
+    }
+
+    // The savepoint statements of a batch's parts, prepared once.
+    enum Control { SavepointPart, ReleasePart, RollbackPart };
+    core::SqliteStatement& ControlStatement(Control which) {
+        static constexpr std::string_view Sql[] = {"SAVEPOINT batch_part", "RELEASE batch_part",
+                                                   "ROLLBACK TO batch_part"};
+        auto& slot = Controls[which];
+        if (!slot) {
+            slot.emplace(Db.Prepare(Sql[which]));
+        }
+        return *slot;
+    }
+    void Run(Control which) {
+        auto& statement = ControlStatement(which);
+        struct Resetting {
+            core::SqliteStatement& S;
+            ~Resetting() { S.Reset(); }
+        } resetting{statement};
+        statement.Step();
+    }
 
     core::SqliteDatabase Db;
     std::map<std::string, std::unique_ptr<CachedStatement>, std::less<>> Cache;
@@ -83,6 +107,20 @@ struct DataAccessManager::Connection {
     bool RollbackOnly = false;
     std::chrono::steady_clock::time_point Deadline{};
     bool HasDeadline = false;
+
+    // The commit batch of this thread (CommitBatch).
+    struct BatchState {
+        bool Active = false; // a CommitBatch is open
+        bool Open = false;   // its transaction has begun
+        bool Lost = false;   // its transaction failed: nothing more is stored in it
+        int Parts = 0;       // parts done since it began
+        int MaxParts = 0;
+        std::chrono::milliseconds Interval{};
+        std::chrono::steady_clock::time_point Began{};
+    } Batch;
+    // The outermost transaction is a part of the batch.
+    bool InPart = false;
+    std::optional<core::SqliteStatement> Controls[3];
 };
 
 struct DataAccessManager::ConnectionTable {
@@ -418,6 +456,10 @@ void DataAccessManager::Bind(CachedStatement& prepared, std::string_view stateme
 void DataAccessManager::ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
                                    const std::function<bool(const SqlRow&)>& row) {
     Connection& connection = ThisThread();
+    if (connection.Batch.Active) {
+        // Nothing runs after a lost batch: a statement on its own would store past the gap.
+        CheckBatch(connection);
+    }
     std::unique_ptr<CachedStatement> own;
     CachedStatement* prepared = nullptr;
     try {
@@ -516,16 +558,28 @@ int DataAccessManager::ExecuteNonQuery(std::string_view statement,
 
 // --- transactions ----------------------------------------------------------------------
 
+namespace {
+
+void BeginImmediate(core::SqliteDatabase& db, const std::string& file) {
+    try {
+        db.Execute("BEGIN IMMEDIATE");
+    } catch (const std::exception& e) {
+        // Another writer held the database past the busy time-out.
+        throw MigrationDatabaseException("The migration database '" + file +
+                                             "' could not be locked for writing: " + e.what(),
+                                         0, std::current_exception());
+    }
+}
+
+} // namespace
+
 DataAccessManager::Transaction::Transaction(DataAccessManager& manager)
-    : m_connection(&manager.ThisThread()) {
+    : m_manager(&manager), m_connection(&manager.ThisThread()) {
     if (m_connection->Depth == 0) {
-        try {
-            m_connection->Db.Execute("BEGIN IMMEDIATE");
-        } catch (const std::exception& e) {
-            // Another writer held the database past the busy time-out.
-            throw MigrationDatabaseException("The migration database '" + manager.m_settings.FilePath +
-                                                 "' could not be locked for writing: " + e.what(),
-                                             0, std::current_exception());
+        if (m_connection->Batch.Active) {
+            manager.BeginPart(*m_connection);
+        } else {
+            BeginImmediate(m_connection->Db, manager.m_settings.FilePath);
         }
         m_connection->RollbackOnly = false;
     }
@@ -540,9 +594,19 @@ void DataAccessManager::Transaction::Commit() {
         if (m_connection->RollbackOnly) {
             m_done = true;
             m_connection->Depth = 0;
-            m_connection->Db.Execute("ROLLBACK");
+            if (m_connection->InPart) {
+                m_manager->EndPart(*m_connection, false);
+            } else {
+                m_connection->Db.Execute("ROLLBACK");
+            }
             throw MigrationDatabaseException(
                 "A step inside this transaction failed, so nothing of it was stored.", 0);
+        }
+        if (m_connection->InPart) {
+            m_done = true;
+            m_connection->Depth = 0;
+            m_manager->EndPart(*m_connection, true);
+            return;
         }
         m_connection->Db.Execute("COMMIT");
     }
@@ -557,13 +621,154 @@ DataAccessManager::Transaction::~Transaction() {
     --m_connection->Depth;
     if (m_connection->Depth == 0) {
         try {
-            m_connection->Db.Execute("ROLLBACK");
+            if (m_connection->InPart) {
+                m_manager->EndPart(*m_connection, false);
+            } else {
+                m_connection->Db.Execute("ROLLBACK");
+            }
         } catch (const std::exception& e) {
             TraceManager::TraceError(std::string("rolling back the migration database failed: ") + e.what());
         }
     } else {
         m_connection->RollbackOnly = true;
     }
+}
+
+// --- commit batches --------------------------------------------------------------------
+
+void DataAccessManager::CheckBatch(Connection& connection) {
+    auto& batch = connection.Batch;
+    if (batch.Open && sqlite3_get_autocommit(connection.Db.Handle()) != 0) {
+        // The database rolled the whole transaction back itself (an I/O error, a full disk, an
+        // interrupted statement): its parts are gone.
+        batch.Open = false;
+        batch.Lost = true;
+    }
+    if (batch.Lost) {
+        throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
+                                             "' lost the changes stored since its last commit, so nothing "
+                                             "more is stored now; run again to make them anew.",
+                                         0);
+    }
+}
+
+void DataAccessManager::LoseBatch(Connection& connection) {
+    auto& batch = connection.Batch;
+    batch.Lost = true;
+    connection.InPart = false;
+    if (batch.Open && sqlite3_get_autocommit(connection.Db.Handle()) == 0) {
+        try {
+            connection.Db.Execute("ROLLBACK");
+        } catch (const std::exception& e) {
+            TraceManager::TraceError(std::string("rolling back the migration database failed: ") + e.what());
+        }
+    }
+    batch.Open = false;
+}
+
+void DataAccessManager::BeginPart(Connection& connection) {
+    CheckBatch(connection);
+    auto& batch = connection.Batch;
+    if (!batch.Open) {
+        BeginImmediate(connection.Db, m_settings.FilePath);
+        batch.Open = true;
+        batch.Parts = 0;
+        batch.Began = std::chrono::steady_clock::now();
+    }
+    try {
+        connection.Run(Connection::SavepointPart);
+    } catch (const std::exception& e) {
+        Fail("opening a part of a batch", e);
+    }
+    connection.InPart = true;
+}
+
+void DataAccessManager::EndPart(Connection& connection, bool keep) {
+    auto& batch = connection.Batch;
+    connection.InPart = false;
+    try {
+        if (!keep) {
+            connection.Run(Connection::RollbackPart);
+        }
+        connection.Run(Connection::ReleasePart);
+    } catch (const std::exception& e) {
+        LoseBatch(connection);
+        Fail(keep ? "ending a part of a batch" : "rolling back a part of a batch", e);
+    }
+    if (keep) {
+        ++batch.Parts;
+    }
+    if (!batch.Active || batch.Parts >= batch.MaxParts ||
+        std::chrono::steady_clock::now() - batch.Began >= batch.Interval) {
+        CommitOpenBatch(connection);
+    }
+}
+
+void DataAccessManager::CommitOpenBatch(Connection& connection) {
+    auto& batch = connection.Batch;
+    if (!batch.Open) {
+        return;
+    }
+    CheckBatch(connection);
+    try {
+        connection.Db.Execute("COMMIT");
+    } catch (const std::exception& e) {
+        const int parts = batch.Parts;
+        LoseBatch(connection);
+        Fail("committing " + std::to_string(parts) + " parts of a batch", e);
+    }
+    batch.Open = false;
+    batch.Parts = 0;
+}
+
+DataAccessManager::CommitBatch::CommitBatch(DataAccessManager& manager, int parts,
+                                            std::chrono::milliseconds interval)
+    : m_manager(manager), m_connection(&manager.ThisThread()) {
+    auto& batch = m_connection->Batch;
+    if (m_connection->Depth != 0 || batch.Active) {
+        throw MigrationException(
+            "A commit batch must begin outside any transaction of the migration database "
+            "and alone on its thread.");
+    }
+    batch = Connection::BatchState{};
+    batch.Active = true;
+    batch.MaxParts = std::max(1, parts);
+    batch.Interval = interval;
+}
+
+DataAccessManager::CommitBatch::~CommitBatch() {
+    if (!m_connection->Batch.Active) {
+        return;
+    }
+    if (m_connection->Depth != 0) {
+        // A part is still open: it commits the batch when it ends.
+        m_connection->Batch.Active = false;
+        return;
+    }
+    try {
+        Commit();
+    } catch (const std::exception& e) {
+        TraceManager::TraceError(e.what());
+    }
+}
+
+void DataAccessManager::CommitBatch::Commit() {
+    auto& batch = m_connection->Batch;
+    if (!batch.Active) {
+        return;
+    }
+    if (m_connection->Depth != 0) {
+        throw MigrationException("A commit batch cannot commit inside one of its parts.");
+    }
+    batch.Active = false;
+    const bool lost = batch.Lost;
+    batch.Lost = false;
+    if (lost) {
+        throw MigrationDatabaseException("The migration database '" + m_manager.m_settings.FilePath +
+                                             "' lost the changes of a batch before its commit.",
+                                         0);
+    }
+    m_manager.CommitOpenBatch(*m_connection);
 }
 
 // --- session reset ---------------------------------------------------------------------

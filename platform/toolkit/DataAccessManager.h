@@ -172,8 +172,37 @@ public:
         void Commit();
 
     private:
+        DataAccessManager* m_manager;
         Connection* m_connection;
         bool m_done = false;
+    };
+
+    // Group commit for work that is made again when it is lost: inside its scope this thread's
+    // outermost transactions become parts of one longer transaction, each behind a savepoint, so
+    // a part that fails still rolls back alone and the parts before it stay. The longer one
+    // commits after `parts` of them, or once it has been open for `interval`, at the end of a part,
+    // and when the scope ends. A crash loses the parts since the last commit, whole and in order:
+    // the analysis uses it, since its high-water mark moves with its groups and the lost changes
+    // are analysed again. Once the longer transaction is lost (a failed commit, or the database
+    // rolled it back), every later part on this thread fails, so nothing can be stored after a
+    // gap. Must be opened outside any transaction; one per thread at a time.
+    class CommitBatch {
+    public:
+        static constexpr int DefaultParts = 128;
+        static constexpr std::chrono::milliseconds DefaultInterval{1000};
+
+        explicit CommitBatch(DataAccessManager& manager, int parts = DefaultParts,
+                             std::chrono::milliseconds interval = DefaultInterval);
+        // Commits what is open; a failure is traced (call Commit to see it).
+        ~CommitBatch();
+        CommitBatch(const CommitBatch&) = delete;
+        CommitBatch& operator=(const CommitBatch&) = delete;
+        // Commits the parts done so far and ends the batch.
+        void Commit();
+
+    private:
+        DataAccessManager& m_manager;
+        Connection* m_connection;
     };
 
     // Whether a group name is a change number of the session's converter (label and tag groups
@@ -196,6 +225,13 @@ public:
 
 private:
     Connection& ThisThread();
+    // The batch of the connection: opening a part, ending one, committing the whole.
+    void BeginPart(Connection& connection);
+    void EndPart(Connection& connection, bool keep);
+    void CommitOpenBatch(Connection& connection);
+    // Throws when the batch's transaction is lost (and notes it when the database rolled it back).
+    void CheckBatch(Connection& connection);
+    void LoseBatch(Connection& connection);
     CachedStatement& Prepared(Connection& connection, std::string_view statement);
     void Bind(CachedStatement& prepared, std::string_view statement,
               const std::vector<SqlParameter>& parameters);

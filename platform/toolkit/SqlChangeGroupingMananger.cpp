@@ -5,6 +5,8 @@
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/VersionControlSession.h"
 
+#include <algorithm>
+
 namespace vantrel::toolkit {
 
 namespace {
@@ -63,7 +65,7 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
         SqlParameter::Text("Owner", group.Owner()),
         SqlParameter::Text("Comment", group.Comment()),
         SqlParameter::Text("ChangeTimeUtc", group.ChangeTimeUtc().ToIsoString()),
-        SqlParameter::Int("Status", static_cast<int>(group.Status())),
+        SqlParameter::Int("Status", static_cast<int>(StoredStatus(group))),
         SqlParameter::Int("ChangesetId", group.ChangesetId()),
     };
     if (group.ChangeGroupId() == 0) {
@@ -182,10 +184,16 @@ int SqlChangeGroupingMananger::SaveAndPromote(const std::vector<std::shared_ptr<
     int promoted = 0;
     try {
         DataAccessManager::Transaction transaction(*database);
-        for (const auto& group : groups) {
-            Write(*group);
+        {
+            PromotingSaves promoting(*this);
+            for (const auto& group : groups) {
+                Write(*group);
+            }
         }
-        promoted = Promote(held);
+        promoted = Promote(held) +
+                   static_cast<int>(std::count_if(groups.begin(), groups.end(), [](const auto& group) {
+                       return group->Status() == ChangeStatus::Analysis;
+                   }));
         transaction.Commit();
     } catch (...) {
         for (std::size_t i = 0; i < groups.size(); ++i) {

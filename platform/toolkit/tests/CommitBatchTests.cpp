@@ -1,0 +1,194 @@
+// Commit batches: parts become visible together, a failed part rolls back alone, a lost batch
+// stores nothing after the gap, and a killed process keeps whole batches with their mark.
+#include "TestSupport.h"
+
+#include "platform/toolkit/HighWaterMark.h"
+#include "platform/toolkit/MigrationStatements.h"
+#include "platform/toolkit/SqlChangeGroupingMananger.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+using namespace vantrel;
+using namespace vantrel::toolkit;
+using namespace vantrel::toolkit::testing;
+
+namespace {
+
+constexpr std::chrono::hours Never{24};
+
+std::unique_ptr<SqlChangeGroupingMananger> Manager() {
+    return std::make_unique<SqlChangeGroupingMananger>(std::make_shared<PathItemSerializer>("S"),
+                                                       std::make_shared<PathItemSerializer>("T"), "svn1",
+                                                       MigrationDirection::SourceToTfs);
+}
+
+std::shared_ptr<ChangeGrouping> MakeGroup(ChangeGroupingMananger& manager, int revision) {
+    auto group = manager.Create(std::to_string(revision));
+    auto add = group->CreateAction(ChangeAction::Add, ItemType::File);
+    add->SetSourceItem(std::make_shared<PathItem>("/trunk/f" + std::to_string(revision)));
+    add->SetTargetTargetItem(std::make_shared<PathItem>("$/P/f" + std::to_string(revision)));
+    group->AddAction(add);
+    return group;
+}
+
+// What another process sees: "name:status:actions" of each group in order, and the mark.
+struct Seen {
+    std::vector<std::string> Groups;
+    std::string Mark;
+};
+
+Seen Observe(const std::string& file) {
+    core::SqliteDatabase db(file, false);
+    Seen seen;
+    auto groups =
+        db.Prepare("SELECT g.Name, g.Status, (SELECT COUNT(*) FROM MigrationActions a WHERE "
+                   "a.ChangeGroupId = g.ChangeGroupId) FROM ChangeGroups g ORDER BY g.ChangeGroupId");
+    while (groups.Step()) {
+        seen.Groups.push_back(groups.ColumnText(0) + ":" + groups.ColumnText(1) + ":" + groups.ColumnText(2));
+    }
+    auto mark = db.Prepare("SELECT Value FROM HighWaterMarks WHERE Name = 'LastRevision'");
+    if (mark.Step()) {
+        seen.Mark = mark.ColumnText(0);
+    }
+    return seen;
+}
+
+std::vector<std::string> Pending(std::initializer_list<int> revisions) {
+    std::vector<std::string> groups;
+    for (int revision : revisions) {
+        groups.push_back(std::to_string(revision) + ":1:1");
+    }
+    return groups;
+}
+
+} // namespace
+
+TEST(CommitBatch, PartsReachOtherConnectionsTogetherWhenTheBatchCommits) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 3, Never);
+        manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+        manager->SaveAndPromote({MakeGroup(*manager, 2)}, "2");
+        EXPECT_TRUE(Observe(database.FilePath()).Groups.empty()) << "two parts of three wait for the third";
+        EXPECT_EQ(mark.Value(), 2) << "the mark reads back at once in this run";
+        manager->SaveAndPromote({MakeGroup(*manager, 3)}, "3");
+        EXPECT_EQ(Observe(database.FilePath()).Groups, Pending({1, 2, 3}));
+        EXPECT_EQ(Observe(database.FilePath()).Mark, "3");
+        manager->SaveAndPromote({MakeGroup(*manager, 4)}, "4");
+        EXPECT_EQ(Observe(database.FilePath()).Mark, "3");
+    }
+    const Seen after = Observe(database.FilePath());
+    EXPECT_EQ(after.Groups, Pending({1, 2, 3, 4})) << "the end of the batch commits the rest";
+    EXPECT_EQ(after.Mark, "4");
+    // Outside a batch every transaction commits on its own again.
+    manager->SaveAndPromote({MakeGroup(*manager, 5)}, "5");
+    EXPECT_EQ(Observe(database.FilePath()).Mark, "5");
+}
+
+TEST(CommitBatch, AFailedPartRollsBackAloneAndThePartsAroundItCommit) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+        manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+        // A part that throws after saving.
+        try {
+            DataAccessManager::Transaction part(database.Manager());
+            MakeGroup(*manager, 2)->Save();
+            throw std::runtime_error("the revision failed");
+        } catch (const std::runtime_error&) {
+        }
+        // A part whose inner step failed cannot commit.
+        {
+            DataAccessManager::Transaction part(database.Manager());
+            MakeGroup(*manager, 3)->Save();
+            { DataAccessManager::Transaction inner(database.Manager()); }
+            EXPECT_THROW(part.Commit(), MigrationDatabaseException);
+        }
+        manager->SaveAndPromote({MakeGroup(*manager, 4)}, "4");
+        batch.Commit();
+    }
+    const Seen seen = Observe(database.FilePath());
+    EXPECT_EQ(seen.Groups, Pending({1, 4}));
+    EXPECT_EQ(seen.Mark, "4");
+}
+
+TEST(CommitBatch, NothingIsStoredAfterTheDatabaseLostTheBatch) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+        manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+        // As an I/O error or an interrupted statement does: the database rolls the whole
+        // transaction back. Revision 1 is gone; storing 2 and its mark would skip it for ever.
+        database.Manager().GetSqlConnection().Execute("ROLLBACK");
+        EXPECT_THROW(manager->SaveAndPromote({MakeGroup(*manager, 2)}, "2"), MigrationDatabaseException);
+        EXPECT_THROW(database.Manager().ExecuteNonQuery(Statements::SetHighWaterMark,
+                                                        {SqlParameter::Text("SessionId", "svn1"),
+                                                         SqlParameter::Text("Name", "LastRevision"),
+                                                         SqlParameter::Text("Value", "2")}),
+                     MigrationDatabaseException)
+            << "a statement outside a part would store past the gap too";
+        EXPECT_THROW(batch.Commit(), MigrationDatabaseException);
+    }
+    const Seen seen = Observe(database.FilePath());
+    EXPECT_TRUE(seen.Groups.empty());
+    EXPECT_EQ(seen.Mark, "");
+
+    // The next run starts where the database stands.
+    database.Reopen();
+    auto next = Manager();
+    HighWaterMark<int> reloaded("svn1", "LastRevision", 0);
+    next->SetLastHighWaterMark(&reloaded);
+    DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+    next->SaveAndPromote({MakeGroup(*next, 1)}, "1");
+    batch.Commit();
+    EXPECT_EQ(Observe(database.FilePath()).Groups, Pending({1}));
+}
+
+TEST(CommitBatch, AKilledProcessKeepsTheCommittedBatchesWholeWithTheirMark) {
+    TemporaryDatabase database;
+    const std::string file = database.FilePath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A run of its own on the same file: ten parts in batches of four, killed before the
+        // last batch commits.
+        DatabaseSettings settings;
+        settings.Name = "migration";
+        settings.FilePath = file;
+        auto own = std::make_shared<DataAccessManager>(settings);
+        DataAccessManager::SetCurrent(own);
+        auto manager = Manager();
+        HighWaterMark<int> mark("svn1", "LastRevision", 0);
+        manager->SetLastHighWaterMark(&mark);
+        DataAccessManager::CommitBatch batch(*own, 4, Never);
+        for (int revision = 1; revision <= 10; ++revision) {
+            manager->SaveAndPromote({MakeGroup(*manager, revision)}, std::to_string(revision));
+        }
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    database.Reopen();
+    auto manager = Manager(); // a new run opens its manager, as a resumed analysis does
+    const Seen seen = Observe(file);
+    EXPECT_EQ(seen.Groups, Pending({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(seen.Mark, "8") << "the mark names the last revision whose groups were kept";
+}
