@@ -129,7 +129,14 @@ UserRow Session::Authenticate(Store& store, const std::string& folder, const std
                                                                    " cannot read its store " + folder + ": " +
                                                                    e.what());
     }
-    if (!account || !VerifyPassword(password, account->Salt, account->Hash))
+    // A reconnect with the password this session verified last against the same stored digest
+    // needs no key derivation again: the answer cannot differ.
+    bool known = false;
+    if (account) {
+        std::lock_guard lock(m_mutex);
+        known = m_verifiedPassword.Matches(folder, account->Id, account->Salt, account->Hash, password);
+    }
+    if (!account || (!known && !VerifyPassword(password, account->Salt, account->Hash)))
         throw LogonException(ErrorCodes::LogonFailed, "The server at " + Where() +
                                                           " refused the log-on of '" + user +
                                                           "': wrong user name or password.");
@@ -137,6 +144,10 @@ UserRow Session::Authenticate(Store& store, const std::string& folder, const std
         throw LogonException(ErrorCodes::AccountDisabled, "The server at " + Where() +
                                                               " refused the log-on of '" + user +
                                                               "': the account is disabled.");
+    if (!known) {
+        std::lock_guard lock(m_mutex);
+        m_verifiedPassword.Remember(folder, account->Id, account->Salt, account->Hash, password);
+    }
     return *account;
 }
 

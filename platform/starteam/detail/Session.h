@@ -3,6 +3,7 @@
 #include "platform/starteam/Exceptions.h"
 #include "platform/starteam/Types.h"
 #include "platform/starteam/detail/Model.h"
+#include "platform/starteam/detail/Password.h"
 
 #include <condition_variable>
 #include <memory>
@@ -61,6 +62,7 @@ private:
     int m_userId = 0;
     bool m_admin = false;
     std::shared_ptr<Model> m_model;
+    VerifiedPassword m_verifiedPassword;
     std::optional<std::vector<InjectedFailure>> m_failures;
     std::vector<Type> m_types;
 };

@@ -127,6 +127,33 @@ TEST(Connection, HandlesOutliveDisconnectAndReadOnlyWhileLoggedOn) {
     EXPECT_EQ(view.Name(), "P");
 }
 
+// A reconnect skips the key derivation for a password it verified, so each later log-on must
+// still see a wrong password, a password changed in the store and a disabled account.
+TEST(Connection, ALogOnAgainOnOneServerChecksTheStoreAsTheFirstDid) {
+    TestServer srv;
+    srv.Build().AddProject("P");
+    Server server(TestServer::Address, TestServer::Port);
+    EXPECT_EQ(server.LogOn("ann", "ann-pw"), srv.Ann);
+    const auto refused = [&](const std::string& password) {
+        return Catch([&] { server.LogOn("ann", password); }).Code;
+    };
+    EXPECT_EQ(refused("Ann-pw"), ErrorCodes::LogonFailed);
+    EXPECT_EQ(server.LogOn("ann", "ann-pw"), srv.Ann);
+    const auto change = [&](const std::string& sql) {
+        vantrel::core::SqliteDatabase db(srv.StoreFolder() + "/store.db", false);
+        db.Execute(sql);
+    };
+    // Ann now has the administrator's password.
+    change("UPDATE users SET salt = (SELECT salt FROM users WHERE id = " + std::to_string(srv.Admin) +
+           "), hash = (SELECT hash FROM users WHERE id = " + std::to_string(srv.Admin) +
+           ") WHERE id = " + std::to_string(srv.Ann));
+    EXPECT_EQ(refused("ann-pw"), ErrorCodes::LogonFailed);
+    EXPECT_EQ(server.LogOn("ann", "secret"), srv.Ann);
+    change("UPDATE users SET disabled = 1 WHERE id = " + std::to_string(srv.Ann));
+    EXPECT_EQ(refused("secret"), ErrorCodes::AccountDisabled);
+    EXPECT_FALSE(server.IsLoggedOn());
+}
+
 TEST(Connection, DisconnectFromAnotherThreadCancelsADelayedLogOn) {
     TestServer srv;
     srv.Register(Unreachable::No, 60'000);
