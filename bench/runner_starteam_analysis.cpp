@@ -1,9 +1,9 @@
 // The StarTeam converter's analysis cost: a generated store (a root and a branching child view,
 // files in folders, edits, moves, shares, deletes, view labels) analysed by the provider against
 // the stand-in's bare read of the same history through the client (every view populated to full
-// depth, every history and location record, every label, the recycle bins), alternating in one
-// run so both meet the same machine load. Goal: the analysis at most 3x the bare read. The
-// resident memory the analysis adds is reported per size.
+// depth, every history and location record, every label's configuration, the recycle bins),
+// alternating in one run so both meet the same machine load. Goal: the analysis at most 3x the
+// bare read. The resident memory the analysis adds is reported per size.
 // Usage: runner_starteam_analysis [revisions...] [--rounds N] (defaults 2000 10000, 3 rounds).
 #include "converters/starteam/StarTeamAnalysisProvider.h"
 #include "converters/starteam/StarTeamProvider.h"
@@ -13,6 +13,7 @@
 #include "platform/starteam/Registry.h"
 #include "platform/starteam/Server.h"
 #include "platform/starteam/StoreBuilder.h"
+#include "platform/starteam/ViewConfiguration.h"
 #include "shared/GeneratedStarTeamHistory.h"
 
 #include <algorithm>
@@ -63,8 +64,21 @@ std::size_t BareRead(st::Server& server, const std::vector<std::string>& filePro
                 for (const st::Folder& sub : folder.SubFolders())
                     folders.push_back(sub);
             }
-            for (const st::Label& label : view.Labels())
-                rows += !label.Name().empty();
+            // Each label's configuration, as the view-based label discovery reads it.
+            for (const st::Label& label : view.Labels()) {
+                const st::View labelled(view, st::ViewConfiguration::CreateFromLabel(label.ID()));
+                const st::Folder labelledRoot = labelled.RootFolder();
+                labelledRoot.PopulateNow(st::TypeNames::FILE, fileProperties, -1);
+                std::vector<st::Folder> pending{labelledRoot};
+                while (!pending.empty()) {
+                    const st::Folder folder = pending.back();
+                    pending.pop_back();
+                    rows += folder.GetItems(fileType).size();
+                    for (const st::Folder& sub : folder.SubFolders())
+                        pending.push_back(sub);
+                }
+                labelledRoot.DiscardItems(st::TypeNames::FILE, -1);
+            }
             st::RecycleBin bin = view.RecycleBin();
             bin.SetIncludeActiveItems(false);
             rows += bin.RootFolder().GetItems(fileType).size();

@@ -4,10 +4,12 @@
 //   moves, shares, deletes, view labels) migrated through the runner and the plug-in into a fresh
 //   TFS collection store, its analysis (SkipMigration) and then its migration, against the
 //   TFS-to-TFS converter migrating a TFS history of the same shape (a changeset per revision, a
-//   rename per move, a branch per share, deletes, labels) the same way. Every step runs in a child
-//   process of its own, so its peak memory is its own. Goal: at most 2x.
+//   rename per move, a branch per share, deletes, labels; the child branched item by item and
+//   the parent's changes the floating child shows, as the StarTeam analysis gives them) the same
+//   way. Every step runs in a child process of its own, so its peak memory is its own. Goal: at
+//   most 2x.
 // - check-outs: every file revision of a generated store downloaded through the endpoint's
-//   DownloadFile (view and item found by name and id, staged, then written to the local path),
+//   DownloadFile (view and item found by name and id, checked out straight into the local path),
 //   against the stand-in's own bare CheckoutByVersion of the same revisions on handles found
 //   beforehand. Goal: at most 1.5x.
 // Usage: runner_starteam_migration [migration|checkouts] [revisions...] [--rounds N] [--keep] (both parts;
@@ -126,20 +128,33 @@ void MeasureCheckouts(int revisions, int rounds) {
     std::vector<double> throughEndpoint, bare;
     for (int round = 0; round < rounds; ++round) {
         const std::string out = folder.Path() + "/out" + std::to_string(round);
-        auto t = Clock::now();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (!endpoint.DownloadFile(out + "/e/" + std::to_string(i), all[i].Path, all[i].DotNotation,
-                                       items[i])) {
-                std::fprintf(stderr, "download of %s version %d failed\n", all[i].Path.c_str(),
-                             all[i].ViewVersion);
-                std::exit(1);
-            }
-        throughEndpoint.push_back(std::chrono::duration<double>(Clock::now() - t).count());
-        t = Clock::now();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            all[i].Handle->CheckoutByVersion(out + "/b/" + std::to_string(i), all[i].ViewVersion, 3, true,
-                                             false, false);
-        bare.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+        const auto viaEndpoint = [&] {
+            const auto t = Clock::now();
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (!endpoint.DownloadFile(out + "/e/" + std::to_string(i), all[i].Path, all[i].DotNotation,
+                                           items[i])) {
+                    std::fprintf(stderr, "download of %s version %d failed\n", all[i].Path.c_str(),
+                                 all[i].ViewVersion);
+                    std::exit(1);
+                }
+            throughEndpoint.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+        };
+        const auto bareCheckouts = [&] {
+            const auto t = Clock::now();
+            for (std::size_t i = 0; i < all.size(); ++i)
+                all[i].Handle->CheckoutByVersion(out + "/b/" + std::to_string(i), all[i].ViewVersion, 3, true,
+                                                 false, false);
+            bare.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+        };
+        // Each goes first every other round: the file system's write-back of the one before
+        // slows whichever follows.
+        if (round % 2 == 0) {
+            viaEndpoint();
+            bareCheckouts();
+        } else {
+            bareCheckouts();
+            viaEndpoint();
+        }
     }
     const double e = Median(throughEndpoint), b = Median(bare);
     std::printf(
@@ -165,6 +180,10 @@ std::string StarTeamConfiguration(const std::string& folder, const std::string& 
            "<Setting Key=\"BackDateTimestamps\" Value=\"true\" />"
            // A revision per changeset, as in the TFS history.
            "<Setting Key=\"DisableConsolidation\" Value=\"true\" />"
+           // The labels' owner, as the TFS history's labels keep theirs (the default, the account
+           // running the process, is unknown to the target and each label is written again
+           // without it).
+           "<Setting Key=\"LabelUserMapping\" Value=\"bench\" />"
            "<Setting Key=\"SkipMigration\" Value=\""
         << (skipMigration ? "true" : "false")
         << "\" /></Settings><Mappings>"

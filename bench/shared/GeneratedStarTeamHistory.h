@@ -22,6 +22,9 @@ struct Change {
     std::string Path;   // the item (a folder for Mkdir, a label's name for Label)
     std::string Target; // the folder of a Move or Share
     std::string Text;   // the content of an Add or Edit
+    // A parent's Edit (or a new folder or share) that the floating child shows too, at this path
+    // of the child: its copy follows the parent until the child edits it.
+    std::string InChild;
 };
 
 inline std::vector<Change> Changes(int revisions) {
@@ -39,15 +42,20 @@ inline std::vector<Change> Changes(int revisions) {
     bool child = false;
     // The child's paths as it branched: the parent's later moves and deletes do not reach it.
     std::vector<std::string> childWhere;
+    // Whether the child's copy of a file still follows the parent's (not edited in the child, and
+    // the parent's item not replaced by a new one since).
+    std::vector<bool> follows;
     for (int step = 0; made < revisions; ++step, ++made) {
         if (!child && made >= revisions / 2) {
             changes.push_back({Kind::Branch, true, {}, {}, {}});
             child = true;
             childWhere = where;
+            follows.assign(where.size(), true);
         }
         const bool inChild = child && step % 3 == 0;
         std::vector<std::string>& paths = inChild ? childWhere : where;
-        std::string& path = paths[static_cast<std::size_t>(step * 7) % paths.size()];
+        const std::size_t at = static_cast<std::size_t>(step * 7) % paths.size();
+        std::string& path = paths[at];
         if (step % 50 == 25 && !inChild) {
             const std::string folder = "d" + std::to_string((step / 50) % Folders);
             if (path.substr(0, path.find('/')) != folder) {
@@ -57,20 +65,29 @@ inline std::vector<Change> Changes(int revisions) {
             }
         }
         if (step % 200 == 100 && !inChild) {
+            // A new parent item shows in the floating child too.
             const std::string folder = "s" + std::to_string(step);
-            changes.push_back({Kind::Mkdir, false, folder, {}, {}});
-            changes.push_back({Kind::Share, false, path, folder, {}});
+            const std::string shared = folder + path.substr(path.find('/'));
+            changes.push_back({Kind::Mkdir, false, folder, {}, {}, child ? folder : ""});
+            changes.push_back({Kind::Share, false, path, folder, {}, child ? shared : ""});
             continue;
         }
         if (step % 300 == 150 && !inChild) {
             changes.push_back({Kind::Delete, false, path, {}, {}});
             path = "d" + std::to_string(step % Folders) + "/n" + std::to_string(step) + ".txt";
             changes.push_back({Kind::Add, false, path, {}, "new"});
+            if (child)
+                follows[at] = false;
             continue;
         }
         if (step % 1000 == 999)
             changes.push_back({Kind::Label, inChild, "build-" + std::to_string(step), {}, {}});
-        changes.push_back({Kind::Edit, inChild, path, {}, "edit " + std::to_string(step)});
+        std::string floats;
+        if (child && !inChild && follows[at])
+            floats = childWhere[at];
+        if (inChild)
+            follows[at] = false;
+        changes.push_back({Kind::Edit, inChild, path, {}, "edit " + std::to_string(step), floats});
     }
     return changes;
 }

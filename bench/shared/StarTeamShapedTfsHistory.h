@@ -1,9 +1,12 @@
 #pragma once
 
-// The generated StarTeam history checked in to a TFS collection, a changeset per change, so the
-// TFS-to-TFS migration of it is the yardstick of the StarTeam migration: view Bench is
-// $/Bench/main and its child Dev a branch $/Bench/dev; a move is a rename into the other folder, a
-// share a branch of the file into the new folder, a view label a label of the view's folder.
+// The generated StarTeam history checked in to a TFS collection in the changesets the StarTeam
+// analysis makes of it without consolidation, so the TFS-to-TFS migration of it is the yardstick
+// of the StarTeam migration: view Bench is $/Bench/main and its child Dev $/Bench/dev, branched
+// item by item (the view's root and each folder added, each file branched: a changeset each); a move is a
+// rename into the other folder, a share a branch of the file into the new folder, a view label a label of the
+// view's folder; a parent's change the floating child shows too (an edit of a copy the child has not edited,
+// a new folder or share) is a changeset of its own in $/Bench/dev.
 #include "GeneratedStarTeamHistory.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
@@ -37,6 +40,24 @@ inline int ApplyToTfs(tfs::TfsTeamProjectCollection& collection, const std::stri
         std::ofstream(local, std::ios::binary | std::ios::trunc) << content;
     };
     int made = 0, second = 0;
+    const auto checkIn = [&] {
+        tfs::WorkspaceCheckInParameters parameters;
+        parameters.Author = "bench";
+        parameters.Comment = "change " + std::to_string(made);
+        parameters.CheckinDate = core::DateTime::FromUtcParts(2020, 1, 1).AddSeconds(++second);
+        ws->CheckIn(parameters);
+        ++made;
+    };
+    // A folder is added: the TFS-to-TFS converter takes a folder branch for its whole subtree.
+    const auto branchOne = [&](const std::string& from, const std::string& to, bool folder) {
+        if (folder) {
+            core::CreateDirectories(ws->GetLocalItemForServerItem(to));
+            ws->PendAdd(to);
+        } else {
+            ws->PendBranch(from, to, tfs::VersionSpec::Latest(), tfs::RecursionType::None);
+        }
+        checkIn();
+    };
     for (const Change& change : changes) {
         const std::string path = place(change, change.Path);
         switch (change.What) {
@@ -63,20 +84,31 @@ inline int ApplyToTfs(tfs::TfsTeamProjectCollection& collection, const std::stri
             ws->PendDelete(path);
             break;
         case Kind::Branch:
-            ws->PendBranch("$/Bench/main", "$/Bench/dev", tfs::VersionSpec::Latest());
-            break;
+            for (const tfs::Item& item :
+                 server.GetItems("$/Bench/main", tfs::VersionSpec::Latest(), tfs::RecursionType::Full))
+                branchOne(item.ServerItem,
+                          "$/Bench/dev" + item.ServerItem.substr(std::string("$/Bench/main").size()),
+                          item.IsFolder());
+            continue;
         case Kind::Label:
             server.CreateLabel({change.Path, "bench", "$/Bench", "view label"},
                                {{{change.Child ? "$/Bench/dev" : "$/Bench/main", tfs::RecursionType::Full}}},
                                tfs::LabelChildOption::Replace);
             continue;
         }
-        tfs::WorkspaceCheckInParameters parameters;
-        parameters.Author = "bench";
-        parameters.Comment = "change " + std::to_string(made);
-        parameters.CheckinDate = core::DateTime::FromUtcParts(2020, 1, 1).AddSeconds(++second);
-        ws->CheckIn(parameters);
-        ++made;
+        checkIn();
+        if (change.InChild.empty())
+            continue;
+        const std::string copy = "$/Bench/dev/" + change.InChild;
+        if (change.What == Kind::Edit) {
+            ws->PendEdit(copy);
+            write(copy, change.Text);
+            checkIn();
+        } else {
+            branchOne(change.What == Kind::Share ? place(change, change.Target + "/" + name(change.Path))
+                                                 : path,
+                      copy, change.What == Kind::Mkdir);
+        }
     }
     return made;
 }
