@@ -63,8 +63,17 @@ int Session::LogOn(const std::string& user, const std::string& password) {
                                                                       Where() +
                                                                       ": the connection timed out.");
     std::shared_ptr<Store> store;
+    {
+        // A server keeps what it has read across its clients' sessions: a store no one changed
+        // since is read on through the same connection and caches.
+        std::lock_guard lock(m_mutex);
+        if (m_model && m_model->Db().UnchangedAt(entry->Store))
+            store = m_model->StorePtr();
+    }
+    const bool kept = store != nullptr;
     try {
-        store = Store::Open(entry->Store);
+        if (!kept)
+            store = Store::Open(entry->Store);
     } catch (const core::Error& e) {
         throw SDKRuntimeException(ErrorCodes::StoreUnreadable, "The server at " + Where() +
                                                                    " cannot read its store " + entry->Store +
@@ -80,7 +89,8 @@ int Session::LogOn(const std::string& user, const std::string& password) {
             m_connected = false;
             throw SDKRuntimeException(ErrorCodes::Cancelled, "The log-on to " + Where() + " was cancelled.");
         }
-        m_model = std::make_shared<Model>(store);
+        if (!kept)
+            m_model = std::make_shared<Model>(store);
         if (!m_failures) {
             std::vector<InjectedFailure> failures;
             try {

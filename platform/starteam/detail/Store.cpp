@@ -6,6 +6,8 @@
 #include "platform/starteam/Exceptions.h"
 #include "platform/starteam/detail/Schema.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace vantrel::starteam::detail {
@@ -155,6 +157,34 @@ SDKRuntimeException Store::Unreadable(const core::SqliteError& e) const {
 
 Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(folder)), m_db(std::move(db)) {
     m_db.Execute("PRAGMA synchronous = NORMAL");
+    struct stat file {};
+    if (::stat(DatabasePath(m_folder).c_str(), &file) == 0) {
+        m_device = file.st_dev;
+        m_inode = file.st_ino;
+    }
+    m_dataVersion = DataVersion();
+}
+
+std::int64_t Store::DataVersion() {
+    core::SqliteStatement q = m_db.Prepare("PRAGMA data_version");
+    return q.Step() ? q.ColumnInt64(0) : 0;
+}
+
+bool Store::UnchangedAt(const std::string& folder) {
+    if (fs::absolute(folder).lexically_normal().string() != m_folder)
+        return false;
+    struct stat file {};
+    if (::stat(DatabasePath(m_folder).c_str(), &file) != 0 || file.st_dev != m_device ||
+        file.st_ino != m_inode)
+        return false;
+    try {
+        const std::int64_t now = DataVersion();
+        const bool same = now == m_dataVersion;
+        m_dataVersion = now;
+        return same;
+    } catch (const core::Error&) {
+        return false;
+    }
 }
 
 std::shared_ptr<Store> Store::Create(const std::string& folder) {

@@ -5,6 +5,7 @@
 
 #include "platform/starteam/Exceptions.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ public:
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
+
+    // Whether this connection still reads the store at `folder` as no other connection has
+    // changed it since it opened or last asked: the same database file, no commit in between.
+    bool UnchangedAt(const std::string& folder);
 
     core::SqliteDatabase& Db() { return m_db; }
     const std::string& Folder() const { return m_folder; }
@@ -68,8 +73,12 @@ private:
     Store(std::string folder, core::SqliteDatabase db);
     SDKRuntimeException Unreadable(const core::SqliteError& e) const;
 
+    std::int64_t DataVersion();
+
     std::string m_folder;
     core::SqliteDatabase m_db;
+    std::int64_t m_dataVersion = 0;
+    std::uint64_t m_device = 0, m_inode = 0;
     std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
 };
 

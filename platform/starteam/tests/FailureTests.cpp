@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -152,6 +153,37 @@ TEST(Connection, ALogOnAgainOnOneServerChecksTheStoreAsTheFirstDid) {
     change("UPDATE users SET disabled = 1 WHERE id = " + std::to_string(srv.Ann));
     EXPECT_EQ(refused("secret"), ErrorCodes::AccountDisabled);
     EXPECT_FALSE(server.IsLoggedOn());
+}
+
+// A log-on again keeps the connection and its caches only while the store is unchanged, so a
+// revision committed since, or a store made anew in the same folder, is read after it.
+TEST(Connection, ALogOnAgainReadsWhatChangedInTheStoreSince) {
+    TestServer srv;
+    const int main = srv.Build().AddProject("P");
+    srv.Build().Add(main, "f", "one");
+    Server server(TestServer::Address, TestServer::Port);
+    server.LogOn("admin", "secret");
+    const auto versions = [&] { return ItemAtPath(ViewNamed(server, "P", "P"), "f")->History().size(); };
+    EXPECT_EQ(versions(), 1u);
+    server.LogOn("admin", "secret");
+    EXPECT_EQ(versions(), 1u);
+    srv.Build().Edit(main, "f", "two");
+    server.Disconnect();
+    server.LogOn("admin", "secret");
+    EXPECT_EQ(versions(), 2u);
+
+    // A new store in the same folder: the old connection would still read the removed file.
+    std::filesystem::remove_all(srv.StoreFolder());
+    {
+        auto again = StoreBuilder::Create(srv.StoreFolder());
+        again.AddUser({"admin", "Ada Admin", "secret", true});
+        const int fresh = again.AddProject("P");
+        again.Add(fresh, "f", "one");
+        again.Edit(fresh, "f", "two");
+        again.Edit(fresh, "f", "three");
+    }
+    server.LogOn("admin", "secret");
+    EXPECT_EQ(versions(), 3u);
 }
 
 TEST(Connection, DisconnectFromAnotherThreadCancelsADelayedLogOn) {
