@@ -55,7 +55,7 @@ void Pender::CheckTeamProject(const std::string& path) {
     auto key = Store::Key(project);
     auto known = m_projects.find(key);
     if (known == m_projects.end()) {
-        auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.GetStore().LatestChangeset());
+        auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.Latest());
         known = m_projects.emplace(key, item && item->IsFolder()).first;
     }
     if (!known->second)
@@ -201,8 +201,8 @@ int Pender::Edit(const std::string& path, RecursionType recursion) {
             filePending = fileItem ? std::move(own) : std::move(pending);
         } else if (recursion != RecursionType::None && item) {
             auto committed = m_ws.CommittedPath(server);
-            for (const auto& child : ItemQueries::Below(
-                     m_ws.GetStore(), committed, m_ws.GetStore().LatestChangeset(), true, false, false))
+            for (const auto& child :
+                 ItemQueries::Below(m_ws.GetStore(), committed, m_ws.Latest(), true, false, false))
                 if (!child.IsFolder() && (recursion == RecursionType::Full ||
                                           VersionControlPath::GetFolderDepth(child.ServerItem) ==
                                               VersionControlPath::GetFolderDepth(committed) + 1))
@@ -341,8 +341,8 @@ int Pender::Rename(const std::string& oldPath, const std::string& newPath) {
         if (folder && item) {
             // The items below move too: none may end up over the limit.
             auto committed = m_ws.CommittedPath(from);
-            for (const auto& child : ItemQueries::Below(
-                     m_ws.GetStore(), committed, m_ws.GetStore().LatestChangeset(), true, false, false)) {
+            for (const auto& child :
+                 ItemQueries::Below(m_ws.GetStore(), committed, m_ws.Latest(), true, false, false)) {
                 auto moved = Rebased(child.ServerItem, committed, to);
                 try {
                     PathRules::ValidateServerPath(moved, child.IsFolder());
@@ -411,7 +411,7 @@ int Pender::Undo(const std::vector<PendingRow>& rows) {
             continue;
         }
         // Back to the committed version on disk, at the committed path.
-        auto item = ItemQueries::ById(store, c.ItemId, store.LatestChangeset());
+        auto item = ItemQueries::ById(store, c.ItemId, m_ws.Latest());
         if (!item || item->IsDeleted())
             continue;
         auto local = m_ws.LocalPathFor(m_ws.WorkspacePath(item->ServerItem));

@@ -104,7 +104,7 @@ std::optional<Pender::Related> Pender::RelatedTarget(int sourceItemId, const std
             candidates.push_back(q->ColumnInt(0));
     }
     for (int id : candidates) {
-        auto item = ItemQueries::ById(store, id, store.LatestChangeset());
+        auto item = ItemQueries::ById(store, id, m_ws.Latest());
         if (!item || item->IsDeleted())
             continue;
         auto own = m_ws.PendingForItem(id);
@@ -211,7 +211,7 @@ int Pender::Merge(const std::string& source, const std::string& target, const Ve
             auto pending = targetItem ? m_ws.PendingForItem(targetItem->ItemId) : m_ws.PendingAt(path);
             if (!targetItem && pending && pending->Change.ItemId != 0 && !pending->Change.IsDelete()) {
                 // An item its own pending rename brought here.
-                targetItem = ItemQueries::ById(store, pending->Change.ItemId, store.LatestChangeset());
+                targetItem = ItemQueries::ById(store, pending->Change.ItemId, m_ws.Latest());
                 if (targetItem)
                     targetItem->ServerItem = path;
             }
@@ -295,7 +295,7 @@ int Pender::Undelete(const std::string& path, int deletionId, const std::string&
     return Try(RequestType::Undelete, [&] {
         auto from = m_ws.ToServerPath(path);
         auto to = newPath.empty() ? from : m_ws.ToServerPath(newPath);
-        int latest = store.LatestChangeset();
+        int latest = m_ws.Latest();
         auto item = ItemQueries::AtPath(store, m_ws.CommittedPath(from), latest, deletionId);
         if (!item || deletionId == 0)
             throw ItemNotFoundException("No deleted item " + from + " with deletion id " +

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,14 @@ private:
     bool m_crashDuringCheckin = false;
     std::optional<int> m_serverVersion;
     std::optional<bool> m_checkinDates;
-    std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
+    // Hashed: every statement of every request is found here by its text, and many texts share
+    // long beginnings that an ordered map compares again at each level.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<core::SqliteStatement>, TextHash, std::equal_to<>>
+        m_statements;
 };
 
 // Resets a cached statement when the scope ends, whatever happens inside.

@@ -91,6 +91,7 @@ void WorkspaceData::Flush() {
     auto rows = std::move(m_unwritten);
     m_unwritten.clear();
     m_nextId = 0; // a handler's request may pend rows of its own before the next insert
+    m_latest = 0;
     if (!rows.empty())
         WriteRows(rows);
 }

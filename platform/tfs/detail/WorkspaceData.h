@@ -75,6 +75,9 @@ public:
     void RemoveAll();
 
     // The committed (latest) path of what the workspace shows at `path`, undoing pending folder renames.
+    // The latest changeset, read once per request (a pend request adds none; a handler's request
+    // might, so it is read again after one ran).
+    int Latest();
     std::string CommittedPath(const std::string& path);
     // The workspace's path for a committed path, applying pending folder renames.
     std::string WorkspacePath(const std::string& committedPath);
@@ -94,7 +97,6 @@ private:
     // of folders.
     const std::vector<PendingRow>& FolderMoves();
     const std::vector<WorkingFolder>& CachedFolders();
-    int Latest();
     // An item below a folder whose undelete is pending: it comes back with the folder, so the
     // workspace shows it.
     std::optional<Item> DeletedChildOfPendingUndelete(const std::string& path,
