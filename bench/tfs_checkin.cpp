@@ -300,10 +300,13 @@ int main(int argc, char** argv) {
     double earlySingle = 0, earlyRecursive = 0;
     std::string probe = "$/P/" + FileName(FirstChangeset, 0);
     const int block = changesets / blocks;
-    std::vector<double> storeBlocks, bareBlocks;
+    // Wall time per changeset is the goal's measure; processor time beside it shows what the work
+    // costs when the shared machine's load changes between the first block and the last.
+    std::vector<double> storeBlocks, bareBlocks, storeCpu, bareCpu;
     std::printf("check-in of %d changesets of %d adds and %d edits each, in %d blocks (ms per changeset)\n",
                 changesets, AddsPerChangeset, EditsPerChangeset, blocks);
-    std::printf("  %10s %10s %10s %8s\n", "up to", "store", "bare", "ratio");
+    std::printf("  %10s %10s %10s %8s %10s %10s %8s\n", "up to", "store", "bare", "ratio", "store cpu",
+                "bare cpu", "ratio");
     for (int first = FirstChangeset; first < changesets + FirstChangeset; first += block) {
         int last = std::min(first + block, changesets + FirstChangeset);
         for (int c = first; c < last; ++c)
@@ -349,8 +352,11 @@ int main(int argc, char** argv) {
         const int count = last - first;
         storeBlocks.push_back(storeBlock.Wall * 1e3 / count);
         bareBlocks.push_back(bareBlock.Wall * 1e3 / count);
-        std::printf("  %10d %10.3f %10.3f %8.2f\n", last - FirstChangeset, storeBlocks.back(),
-                    bareBlocks.back(), storeBlocks.back() / bareBlocks.back());
+        storeCpu.push_back(storeBlock.Cpu * 1e3 / count);
+        bareCpu.push_back(bareBlock.Cpu * 1e3 / count);
+        std::printf("  %10d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f\n", last - FirstChangeset,
+                    storeBlocks.back(), bareBlocks.back(), storeBlocks.back() / bareBlocks.back(),
+                    storeCpu.back(), bareCpu.back(), storeCpu.back() / bareCpu.back());
         std::fflush(stdout);
         if (first == FirstChangeset)
             std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
@@ -366,8 +372,10 @@ int main(int argc, char** argv) {
                 changesets / yardstick.Wall, yardstick.Cpu);
     std::printf("  ratio store / bare: %.2f overall (cpu %.2f), worst block %.2f (goal: at most 1.5)\n",
                 store.Wall / yardstick.Wall, store.Cpu / yardstick.Cpu, worst);
-    std::printf("  store, last block / first block: %.2f (goal: at most 1.2); bare: %.2f\n",
-                storeBlocks.back() / storeBlocks.front(), bareBlocks.back() / bareBlocks.front());
+    std::printf(
+        "  store, last block / first block: %.2f (goal: at most 1.2); bare: %.2f; by cpu %.2f and %.2f\n",
+        storeBlocks.back() / storeBlocks.front(), bareBlocks.back() / bareBlocks.front(),
+        storeCpu.back() / storeCpu.front(), bareCpu.back() / bareCpu.front());
     std::printf("history of one file, at %d and at %d changesets\n", block, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);
