@@ -179,6 +179,10 @@ bool CommonProvider::PerformDownload(std::vector<DownloadRequest>& requests) {
     return false;
 }
 
+bool CommonProvider::FetchReplacesStagingFile() const {
+    return false;
+}
+
 std::string CommonProvider::GetWorkingFilePath(const std::string& relativePath,
                                                const std::string& localPath) {
     return core::SafeJoin(m_workingDirectory, relativePath);
@@ -243,7 +247,11 @@ bool CommonProvider::ClearStaging(const std::string& workingPath) {
         TraceManager::TraceVerbose(std::string("staging folder: ") + failure.what());
     }
     // A stale file that stays would be taken for this revision's content if the fetch wrote
-    // nothing, so failing to empty or remove it fails the attempt.
+    // nothing, so failing to empty or remove it fails the attempt. A fetch that always replaces
+    // the file cannot leave it; a link or a second name is still removed.
+    if (FetchReplacesStagingFile() && detail::IsSoleRegularFile(workingPath)) {
+        return true;
+    }
     if (!detail::ClearStaleFile(workingPath)) {
         TraceManager::TraceWarning("Cannot remove the stale staging file " + workingPath);
         return false;

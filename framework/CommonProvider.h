@@ -131,6 +131,11 @@ protected:
                                  const std::string& revision, const toolkit::IMigrationItem* item) = 0;
     // Fetches a whole batch; false = not handled, the requests are fetched one by one.
     virtual bool PerformDownload(std::vector<DownloadRequest>& requests);
+    // True when a successful PerformDownload always puts a new file at its staging path (a
+    // temporary file renamed over it) and never writes into the file that is there, nor succeeds
+    // without a file: a stale file there is then left for the fetch to replace instead of being
+    // emptied first, which costs the file system a truncation per download. The base: false.
+    virtual bool FetchReplacesStagingFile() const;
     // The staging path: WorkingDirectory joined with relativePath (which stays below it).
     virtual std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath);
     // The cache path: DownloadCacheDirectory / <revision> / cacheKey. The key is an injective
@@ -167,8 +172,9 @@ public:
     static std::string CacheKeyFor(const std::string& serverPath);
 
 protected:
-    // Makes the staging path's folders (never through a link) and removes a stale file there;
-    // false when that file stays. A batch PerformDownload runs it before each fetch.
+    // Makes the staging path's folders (never through a link) and empties or removes a stale file
+    // there (one a replacing fetch replaces is left; FetchReplacesStagingFile); false when a file
+    // that must go stays. A batch PerformDownload runs it before each fetch.
     bool ClearStaging(const std::string& workingPath);
 
 private:

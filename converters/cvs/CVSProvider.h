@@ -96,6 +96,9 @@ public:
     // The local path itself: a fetch writes the working copy in place (through a temporary
     // file renamed at the end), so nothing is copied after it and the sandbox stays untouched.
     std::string GetWorkingFilePath(const std::string& relativePath, const std::string& localPath) override;
+    // True: a fetch that succeeds has renamed its file over the working copy (cvs prints the
+    // revision it sends, even an empty one), so the old working copy is never emptied first.
+    bool FetchReplacesStagingFile() const override;
     // DownloadCacheDirectory / <root without password> / <module> / <keyword mode>-<line endings>
     // / <revision> / <folders of the key> / <FNV-1a of the path>-<file name>: two repositories, two
     // modes or two line-ending types never share an entry.

@@ -88,6 +88,10 @@ std::string CVSProvider::GetWorkingFilePath(const std::string& relativePath, con
     return localPath;
 }
 
+bool CVSProvider::FetchReplacesStagingFile() const {
+    return true;
+}
+
 std::string CVSProvider::GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                           const toolkit::IMigrationItem* item) {
     const auto* cvsItem = dynamic_cast<const CVSMigrationItem*>(item);

@@ -231,9 +231,13 @@ bool RemoveStaleFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool ClearStaleFile(const std::string& path) {
+bool IsSoleRegularFile(const std::string& path) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_nlink == 1;
+}
+
+bool ClearStaleFile(const std::string& path) {
+    if (!IsSoleRegularFile(path)) {
         return RemoveStaleFile(path); // nothing there, a link, a folder or a shared file
     }
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

@@ -56,6 +56,9 @@ bool RemoveStaleFile(const std::string& path);
 // does, and a fetch into it costs no new inode. True when nothing but an empty file is left.
 bool ClearStaleFile(const std::string& path);
 
+// True when `path` is a regular file (not a link) with one name only.
+bool IsSoleRegularFile(const std::string& path);
+
 // Creates a folder that this system owns (marked), or marks an existing empty one, so that a
 // later DeleteDirectory may remove it; an existing folder with content is left unmarked.
 void EnsureOwnedFolder(const std::string& path);

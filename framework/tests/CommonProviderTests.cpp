@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace vantrel::framework {
@@ -40,12 +41,14 @@ public:
         Fetch = [](const std::string&, const std::string&, const std::string&) { return false; };
     int Calls = 0;
     int Pauses = 0;
-    std::string Hash; // what CachedContentHash answers
+    std::string Hash;      // what CachedContentHash answers
+    bool Replaces = false; // what FetchReplacesStagingFile answers
 
     using CommonProvider::FetchWithTimeout;
 
 protected:
     std::string CachedContentHash(const toolkit::IMigrationItem*) override { return Hash; }
+    bool FetchReplacesStagingFile() const override { return Replaces; }
     bool PerformDownload(const std::string& workingPath, const std::string& serverPath,
                          const std::string& revision, const toolkit::IMigrationItem*) override {
         ++Calls;
@@ -356,6 +359,28 @@ TEST_F(CommonProviderTest, BatchedDownloadsWaitForTheFlushAndAreFetchedOneByOne)
     EXPECT_TRUE(m_provider->PendingDownloads().empty());
     EXPECT_EQ(Read(Local("a.txt")), "content of $/P/a.txt");
     EXPECT_EQ(Read(Local("bad.txt")), "") << "a failed download is skipped as an empty file";
+}
+
+TEST_F(CommonProviderTest, AStaleStagingFileIsEmptiedFirstUnlessTheFetchReplacesIt) {
+    // The fetch writes a file beside the staging path and renames it into place, as cvs does.
+    m_provider->Fetch = [](const std::string& working, const std::string&, const std::string& revision) {
+        return Writes(working + ".new", "revision " + revision) &&
+               ::rename((working + ".new").c_str(), working.c_str()) == 0;
+    };
+    for (const bool replaces : {false, true}) {
+        SCOPED_TRACE(replaces ? "a replacing fetch" : "a fetch that may write in place");
+        m_provider->Replaces = replaces;
+        const std::string serverPath = replaces ? "$/P/r.txt" : "$/P/w.txt";
+        ASSERT_TRUE(m_provider->DownloadFile(Local("one"), serverPath, "1", nullptr));
+        const std::string staging = m_folder.Path() + "/work/" + CommonProvider::RelativePathFor(serverPath);
+        std::ifstream stale(staging, std::ios::binary); // the old file, held open across the next fetch
+
+        ASSERT_TRUE(m_provider->DownloadFile(Local("two"), serverPath, "2", nullptr));
+        EXPECT_EQ(Read(Local("two")), "revision 2");
+        const std::string left((std::istreambuf_iterator<char>(stale)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(left, replaces ? "revision 1" : "")
+            << "the old file is emptied only when it may be written into";
+    }
 }
 
 TEST_F(CommonProviderTest, DeleteDirectoryRemovesOurTreeWithReadOnlyPartsAndKeepsOthers) {

@@ -16,6 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace vantrel::converters::cvs {
 namespace {
 
@@ -106,6 +109,20 @@ TEST_F(ProviderTest, DownloadsTakeTheItemsModeAndLineEndingsAndReportFailures) {
     const std::string messages = core::ReadFile(m_folder.Path() + "/cvs-session.messages.xml");
     EXPECT_NE(messages.find("Cannot fetch /gone.txt at revision 1.2"), std::string::npos) << messages;
     EXPECT_NE(messages.find("<context>/nothing.txt</context>"), std::string::npos) << messages;
+}
+
+TEST_F(ProviderTest, AFetchReplacesTheOldWorkingCopyWithoutEmptyingItFirst) {
+    m_provider.MarkConnected();
+    core::CreateDirectories(Work());
+    const std::string local = m_folder.Path() + "/ws/a.txt";
+    ASSERT_TRUE(m_provider.DownloadFile(local, "/a.txt", "1.1", nullptr));
+    const std::string old = core::ReadFile(local);
+    std::ifstream held(local, std::ios::binary);
+
+    ASSERT_TRUE(m_provider.DownloadFile(local, "/a.txt", "1.2", nullptr));
+    EXPECT_EQ(core::ReadFile(local), "a1\na2\n");
+    const std::string left((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(left, old) << "the old working copy was replaced, not truncated in place";
 }
 
 TEST_F(ProviderTest, AMissingModuleFailsWithCvssOwnWords) {
