@@ -5,6 +5,7 @@
 // parent, a parent loop); the folder tree; log-on failures and a cancelled log-on; the view
 // dialog's checks and a failure while generating; and the program's own client, which is not
 // installed.
+#include "MappingDialogSteps.h"
 #include "ModalDriver.h"
 #include "StarBaseFake.h"
 #include "TestConverters.h"
@@ -46,6 +47,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
 using configuration::testing::PickWhenListed;
@@ -223,19 +225,10 @@ void StarBasePluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     mappings->Mappings.push_back(own);
     mappings->RebuildRows();
     bool generated = false;
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<StarBaseViewMappingPage*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(!dialog->OkButton()->isEnabled());
-        QTest::keyClicks(dialog->RootViewFolderBox(), "$/T/main");
-        QTest::keyClicks(dialog->ViewsFolderBox(), "$/T/views");
-        QObject::connect(dialog->Worker(), &BackgroundWorker::Finished, dialog, [dialog, &generated] {
-            generated = true;
-            Screenshot(dialog, "starbase-view-mapping");
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
-    });
+    driver.Then(GenerateThenOk<StarBaseViewMappingPage>("$/T/main", "$/T/views", [&](auto* dialog) {
+        generated = true;
+        Screenshot(dialog, "starbase-view-mapping");
+    }));
     mappings->ExtraButton()->click();
     QVERIFY(driver.WaitUntilDone(10000));
     QVERIFY(generated);

@@ -2,6 +2,7 @@
 // list; the mapping's source from the browser's folder tree, or every view's mappings from the
 // view dialog), saved, migrated by vantrel-run into a fresh collection and compared with the
 // source at every changeset.
+#include "MappingDialogSteps.h"
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
@@ -39,6 +40,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
 using converters::starteam::testing::StarTeamMigration;
@@ -185,17 +187,8 @@ void StarTeamRunTests::ViewMappingsGeneratedInTheWindowMigrateEveryView() {
         return;
     }
     bool generated = false;
-    session.Driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<setwright::StarTeamViewMappingPage*>(widget);
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->RootViewFolderBox(), "$/T/main");
-        QTest::keyClicks(dialog->ViewsFolderBox(), "$/T/views");
-        QObject::connect(dialog->Worker(), &BackgroundWorker::Finished, dialog, [dialog, &generated] {
-            generated = !dialog->Partial();
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
-    });
+    session.Driver.Then(GenerateThenOk<setwright::StarTeamViewMappingPage>(
+        "$/T/main", "$/T/views", [&](auto* dialog) { generated = !dialog->Partial(); }));
     session.Mappings->ExtraButton()->click();
     QVERIFY(session.Driver.WaitUntilDone(10000));
     QVERIFY(generated);

@@ -5,6 +5,7 @@
 // asking before a partial list is merged, Cancel during a log-on, views sharing a name; and the
 // dialog opened from the plug-in's folder mappings page, its mappings saved and read back.
 #include "FixedTreeBrowser.h"
+#include "MappingDialogSteps.h"
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
@@ -44,6 +45,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
 using configuration::testing::Screenshot;
@@ -534,19 +536,8 @@ void StarTeamViewMappingTests::TheMappingsPageOffersTheDialogAndTheFileReadsBack
     QVERIFY(mappings->ExtraButton()->isEnabled());
     QCOMPARE(mappings->ExtraButton()->text(), QString("Views..."));
     bool driven = false;
-    driver.Then([&](QWidget* widget) {
-        auto* dialog = qobject_cast<StarTeamViewMappingPage*>(widget);
-        QVERIFY(dialog);
-        QVERIFY(!dialog->OkButton()->isEnabled());
-        QTest::keyClicks(dialog->RootViewFolderBox(), "$/T/main");
-        QTest::keyClicks(dialog->ViewsFolderBox(), "$/T/views");
-        // OK once the worker has ended, from the event loop of the dialog's own showing.
-        QObject::connect(dialog->Worker(), &BackgroundWorker::Finished, dialog, [dialog, &driven] {
-            driven = true;
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(dialog->GenerateButton(), Qt::LeftButton);
-    });
+    driver.Then(
+        GenerateThenOk<StarTeamViewMappingPage>("$/T/main", "$/T/views", [&](auto*) { driven = true; }));
     driver.Then(ModalDriver::Press(QMessageBox::Ok)); // the root folder's two names
     mappings->ExtraButton()->click();
     QVERIFY(driver.WaitUntilDone(10000));

@@ -2,6 +2,7 @@
 // renamed, and tags, served by svnserve with a password; the session typed in, its branches and
 // tags found by the branch page, saved, migrated by vantrel-run into a fresh collection and
 // compared with the source at every revision.
+#include "MappingDialogSteps.h"
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
@@ -37,6 +38,8 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
+using configuration::testing::ScanThenOk;
+using configuration::testing::Screenshot;
 using converters::subversion::test::SvnMigration;
 using converters::subversion::test::SvnSessionOptions;
 using svn::test::DumpWriter;
@@ -148,22 +151,11 @@ void SubversionEndToEndTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     auto* mappings = Shown<FolderMappingsPage>(window);
     QVERIFY(mappings->ExtraButton()->isEnabled());
     bool scanned = false;
-    driver.Then([&](QWidget* widget) {
-        auto* page = qobject_cast<setwright::SVNBranchMappingPage*>(widget);
-        QVERIFY(page);
-        QTest::keyClicks(page->TrunkBox(), "/trunk");
-        QTest::keyClicks(page->BranchesBox(), "/branches");
-        QTest::keyClicks(page->TagsBox(), "/tags");
-        QTest::keyClicks(page->TrunkTargetBox(), "$/Sample/trunk");
-        QTest::keyClicks(page->BranchesTargetBox(), "$/Sample/branches");
-        QObject::connect(page->Worker(), &BackgroundWorker::Finished, page, [page, &scanned] {
+    driver.Then(ScanThenOk<setwright::SVNBranchMappingPage>(
+        {"/trunk", "/branches", "/tags", "$/Sample/trunk", "$/Sample/branches"}, [&](auto* page) {
             scanned = true;
-            page->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
-                              "/setwright-subversion-branches-scanned.png");
-            QTest::mouseClick(page->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(page->ScanButton(), Qt::LeftButton);
-    });
+            Screenshot(page, "setwright-subversion-branches-scanned");
+        }));
     QTest::mouseClick(mappings->ExtraButton(), Qt::LeftButton);
     QVERIFY(driver.WaitUntilDone(20000));
     QTRY_VERIFY_WITH_TIMEOUT(scanned, 20000);

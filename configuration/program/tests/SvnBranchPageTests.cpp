@@ -4,6 +4,7 @@
 // plug-in's folder mappings page; then over a real repository in the window, the saved result
 // migrated by vantrel-run and compared with the source at every revision.
 #include "FixedTreeBrowser.h"
+#include "MappingDialogSteps.h"
 #include "ModalDriver.h"
 #include "PluginTestSupport.h"
 #include "TestConverters.h"
@@ -53,6 +54,7 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
+using configuration::testing::ScanThenOk;
 using configuration::testing::Screenshot;
 using configuration::testing::Shown;
 using setwright::SVNBranchMappingPage;
@@ -721,21 +723,8 @@ void SvnBranchPageTests::TheMappingsPageOffersThePage() {
     // The button shows the page modally; it is filled, scanned and applied like the user would.
     ModalDriver driver;
     bool driven = false;
-    driver.Then([&](QWidget* widget) {
-        auto* page = qobject_cast<SVNBranchMappingPage*>(widget);
-        QVERIFY(page);
-        QTest::keyClicks(page->TrunkBox(), "/trunk");
-        QTest::keyClicks(page->BranchesBox(), "/branches");
-        QTest::keyClicks(page->TagsBox(), "/tags");
-        QTest::keyClicks(page->TrunkTargetBox(), "$/P/main");
-        QTest::keyClicks(page->BranchesTargetBox(), "$/P/branches");
-        // OK once the scan has ended, from the event loop of the page's own showing.
-        QObject::connect(page->Worker(), &BackgroundWorker::Finished, page, [page, &driven] {
-            driven = true;
-            QTest::mouseClick(page->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(page->ScanButton(), Qt::LeftButton);
-    });
+    driver.Then(ScanThenOk<SVNBranchMappingPage>({"/trunk", "/branches", "/tags", "$/P/main", "$/P/branches"},
+                                                 [&](auto*) { driven = true; }));
     tabs.setCurrentIndex(tabs.indexOf(mappings->parentWidget()));
     mappings->ExtraButton()->click();
     QVERIFY(driver.WaitUntilDone());
@@ -773,22 +762,11 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     // The trunk and the branches folder were each moved once: every location is found, and the
     // user is told that several now share a TFS folder.
     bool scanned = false;
-    driver.Then([&](QWidget* widget) {
-        auto* page = qobject_cast<SVNBranchMappingPage*>(widget);
-        QVERIFY(page);
-        QTest::keyClicks(page->TrunkBox(), "/trunk");
-        QTest::keyClicks(page->BranchesBox(), "/branches/");
-        QTest::keyClicks(page->TagsBox(), "/tags");
-        QTest::keyClicks(page->TrunkTargetBox(), "$/Sample/main");
-        QTest::keyClicks(page->BranchesTargetBox(), "$/Sample/branches");
-        QObject::connect(page->Worker(), &BackgroundWorker::Finished, page, [page, &scanned] {
+    driver.Then(ScanThenOk<SVNBranchMappingPage>(
+        {"/trunk", "/branches/", "/tags", "$/Sample/main", "$/Sample/branches"}, [&](auto* page) {
             scanned = true;
-            page->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) +
-                              "/subversion-branches-scanned.png");
-            QTest::mouseClick(page->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(page->ScanButton(), Qt::LeftButton);
-    });
+            Screenshot(page, "subversion-branches-scanned");
+        }));
     driver.Then(ModalDriver::Press(QMessageBox::Ok));
     mappings->ExtraButton()->click();
     QVERIFY(driver.WaitUntilDone(20000));
