@@ -11,10 +11,10 @@ using namespace configuration;
 
 StarBaseConverterConfiguration::StarBaseConverterConfiguration(
     std::shared_ptr<starbase::StServerFactory> factory, std::vector<std::string> converterFolders)
-    : PatternConverterConfiguration({"libvantrel_converter_starbase.so", "StarBase",
-                                     "StarBaseProviderFactory", "vantrel_converter_starbase",
-                                     "StarBaseProvider"},
-                                    std::move(converterFolders)),
+    : ProjectViewConverterConfiguration({"libvantrel_converter_starbase.so", "StarBase",
+                                         "StarBaseProviderFactory", "vantrel_converter_starbase",
+                                         "StarBaseProvider"},
+                                        std::move(converterFolders)),
       m_factory(std::move(factory)) {}
 
 std::unique_ptr<ConverterConfiguration> StarBaseConverterConfiguration::CreateFreshCopy() const {
@@ -52,9 +52,9 @@ void StarBaseConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
     if (!m_browser || !mappings) {
         return;
     }
-    HostBranchDialog(
+    HostViewsDialog(
         new StarBaseViewMappingPage(m_browser, std::move(destination), mappings, std::move(settings)),
-        mappings, ViewsButtonText);
+        mappings);
 }
 
 } // namespace vantrel::setwright

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configuration/program/shared/PatternConverterConfiguration.h"
+#include "configuration/program/shared/ProjectViewConverterConfiguration.h"
 
 namespace vantrel::setwright {
 
@@ -16,7 +16,7 @@ class StarBaseRepositoryBrowser;
 // mappings with the view as their branch, browsed through the StarBase client the factory makes,
 // with the view mapping dialog. The converter is not part of this system; the program gives the
 // factory that reports the client as not installed.
-class StarBaseConverterConfiguration : public PatternConverterConfiguration {
+class StarBaseConverterConfiguration : public ProjectViewConverterConfiguration {
 public:
     explicit StarBaseConverterConfiguration(std::shared_ptr<starbase::StServerFactory> factory,
                                             std::vector<std::string> converterFolders = {});
@@ -24,16 +24,10 @@ public:
     std::unique_ptr<configuration::ConverterConfiguration> CreateFreshCopy() const override;
     StarBaseConnectionPage* SourcePage() const;
 
-    static constexpr const char* BranchColumnText = "View";
-    static constexpr const char* ViewsButtonText = "Views...";
-
 protected:
     configuration::ConfigurationPage* MakeConnectionPage() override;
     std::shared_ptr<configuration::SessionSettings> MakeSettings() override;
     std::shared_ptr<configuration::RepositoryBrowser> MakeSourceBrowser() override;
-    bool ShowBranchColumn() const override { return true; }
-    std::string BranchColumnTitle() const override { return BranchColumnText; }
-    bool ShowLineEndings() const override { return false; }
     void AttachBranchPage(std::shared_ptr<configuration::RepositoryBrowser> source,
                           std::shared_ptr<configuration::RepositoryBrowser> destination,
                           configuration::FolderMappingsPage* mappings,

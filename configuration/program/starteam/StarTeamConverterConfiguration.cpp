@@ -10,10 +10,10 @@ namespace vantrel::setwright {
 using namespace configuration;
 
 StarTeamConverterConfiguration::StarTeamConverterConfiguration(std::vector<std::string> converterFolders)
-    : PatternConverterConfiguration({"libvantrel_converter_starteam.so", "StarTeam",
-                                     "StarTeamProviderFactory", "vantrel_converter_starteam",
-                                     "StarTeamProvider"},
-                                    std::move(converterFolders)) {}
+    : ProjectViewConverterConfiguration({"libvantrel_converter_starteam.so", "StarTeam",
+                                         "StarTeamProviderFactory", "vantrel_converter_starteam",
+                                         "StarTeamProvider"},
+                                        std::move(converterFolders)) {}
 
 std::unique_ptr<ConverterConfiguration> StarTeamConverterConfiguration::CreateFreshCopy() const {
     auto copy = std::make_unique<StarTeamConverterConfiguration>(ConverterFolders());
@@ -53,7 +53,7 @@ void StarTeamConverterConfiguration::AttachBranchPage(std::shared_ptr<Repository
     }
     auto* page = new StarTeamViewMappingPage(std::move(browser), std::move(destination), mappings,
                                              std::dynamic_pointer_cast<StarTeamSessionSettings>(settings));
-    HostBranchDialog(page, mappings, ViewsButtonText);
+    HostViewsDialog(page, mappings);
 }
 
 } // namespace vantrel::setwright
