@@ -5,7 +5,8 @@
 // to show that memory does not grow with N: besides the peak resident size (which includes the
 // SQLite page caches, up to 32 MB for the store), the heap in use outside SQLite is reported. The two sides
 // run alternately, several rounds, and the best time of each is compared, which keeps a busy machine from
-// deciding the ratio. Usage: toolkit_engine [groups] [rounds] (defaults 10000 and 3).
+// deciding the ratio. Usage: toolkit_engine [groups] [rounds] [direct|engine] (defaults 10000 and 3;
+// a side named runs alone, for a profiler).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/tfs/Exceptions.h"
@@ -48,6 +49,8 @@ constexpr int Files = 10;
 struct Timing {
     double Wall = -1;
     double Cpu = -1;
+    // The part of Cpu spent in the kernel.
+    double SystemCpu = 0;
     // Heap in use at the end of the measured section, less what SQLite holds (its caches).
     double HeapMegabytes = 0;
 };
@@ -64,17 +67,25 @@ double CpuNow() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
+// Processor time spent in the kernel (system calls, page faults) so far.
+double SystemCpuNow() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 class Stopwatch {
 public:
-    Stopwatch() : m_wall(Clock::now()), m_cpu(CpuNow()) {}
+    Stopwatch() : m_wall(Clock::now()), m_cpu(CpuNow()), m_systemCpu(SystemCpuNow()) {}
     Timing Stop() const {
         return {std::chrono::duration<double>(Clock::now() - m_wall).count(), CpuNow() - m_cpu,
-                HeapOutsideSqlite()};
+                SystemCpuNow() - m_systemCpu, HeapOutsideSqlite()};
     }
 
 private:
     Clock::time_point m_wall;
     double m_cpu;
+    double m_systemCpu;
 };
 constexpr const char* SessionId = "bench";
 
@@ -291,6 +302,7 @@ void Keep(Measurement& best, const Measurement& next) {
     }
     if (best.Time.Cpu < 0 || next.Time.Cpu < best.Time.Cpu) {
         best.Time.Cpu = next.Time.Cpu;
+        best.Time.SystemCpu = next.Time.SystemCpu;
     }
     best.PeakMegabytes = std::max(best.PeakMegabytes, next.PeakMegabytes);
     best.Time.HeapMegabytes = std::max(best.Time.HeapMegabytes, next.Time.HeapMegabytes);
@@ -301,9 +313,24 @@ void Keep(Measurement& best, const Measurement& next) {
 int main(int argc, char** argv) {
     const int groups = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    if (groups < 100 || rounds < 1) {
-        std::fprintf(stderr, "toolkit_engine: give at least 100 change groups and one round\n");
+    const std::string side = argc > 3 ? argv[3] : "";
+    if (groups < 100 || rounds < 1 || (side != "" && side != "direct" && side != "engine")) {
+        std::fprintf(stderr,
+                     "toolkit_engine: give at least 100 change groups, one round, and direct, engine or "
+                     "no side\n");
         return 2;
+    }
+    if (side != "") {
+        // One side alone, for a profiler: nothing else runs in this process tree.
+        Measurement alone;
+        for (int round = 0; round < rounds; ++round) {
+            Keep(alone, InChild(side == "direct" ? Direct : ThroughEngine, groups));
+        }
+        std::printf(
+            "%s, %d groups, best of %d: %.3f s wall %.3f s cpu (%.3f s in the kernel), peak %.1f MB\n",
+            side.c_str(), groups, rounds, alone.Time.Wall, alone.Time.Cpu, alone.Time.SystemCpu,
+            alone.PeakMegabytes);
+        return 0;
     }
     Measurement direct, engine, small;
     for (int round = 0; round < rounds; ++round) {
@@ -314,10 +341,14 @@ int main(int argc, char** argv) {
 
     std::printf("migration of %d trivial change groups (one file edit each), best of %d rounds\n", groups,
                 rounds);
-    std::printf("  direct to the store: %8.3f s wall %8.3f s cpu  %6.0f changesets/s  peak %6.1f MB\n",
-                direct.Time.Wall, direct.Time.Cpu, groups / direct.Time.Wall, direct.PeakMegabytes);
-    std::printf("  through the engine:  %8.3f s wall %8.3f s cpu  %6.0f groups/s      peak %6.1f MB\n",
-                engine.Time.Wall, engine.Time.Cpu, groups / engine.Time.Wall, engine.PeakMegabytes);
+    std::printf(
+        "  direct to the store: %8.3f s wall %8.3f s cpu (%.3f kernel)  %6.0f changesets/s  peak %6.1f MB\n",
+        direct.Time.Wall, direct.Time.Cpu, direct.Time.SystemCpu, groups / direct.Time.Wall,
+        direct.PeakMegabytes);
+    std::printf(
+        "  through the engine:  %8.3f s wall %8.3f s cpu (%.3f kernel)  %6.0f groups/s      peak %6.1f MB\n",
+        engine.Time.Wall, engine.Time.Cpu, engine.Time.SystemCpu, groups / engine.Time.Wall,
+        engine.PeakMegabytes);
     std::printf("  ratio engine / direct: %.2f wall, %.2f cpu (goal: at most 1.3)\n",
                 engine.Time.Wall / direct.Time.Wall, engine.Time.Cpu / direct.Time.Cpu);
     std::printf("  peak resident: engine %.1f MB at %d groups, %.1f MB at %d; direct %.1f MB at %d\n",
