@@ -19,6 +19,7 @@ inline constexpr std::string_view ChangeGroupById = "ChangeGroup.ById";
 inline constexpr std::string_view ActionsOfGroup = "Action.ByGroup";
 inline constexpr std::string_view SetChangeGroupStatus = "ChangeGroup.SetStatus";
 inline constexpr std::string_view SetActionState = "Action.SetState";
+inline constexpr std::string_view CompleteActionsOfGroup = "Action.CompleteGroup";
 
 // Session reports: (Status, GroupCount) per status; (Action, ActionCount) over the session's
 // unprocessed groups; the first change group id; and the clean-up when nothing is left.

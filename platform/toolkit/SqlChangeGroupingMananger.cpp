@@ -295,7 +295,25 @@ void SqlChangeGroupingMananger::MarkInProgress(ChangeGrouping& group) {
     SetStatus(group, ChangeStatus::InProgress, group.ChangesetId());
 }
 void SqlChangeGroupingMananger::MarkProcessed(ChangeGrouping& group, int changeset) {
+    // The status and the actions' states change together: a processed group's actions say
+    // which were migrated (Completed, which the actions tool never edits by hand) and which were
+    // passed over for want of a workspace mapping.
+    auto database = Database();
+    DataAccessManager::Transaction transaction(*database);
+    for (const auto& action : group.Actions()) {
+        if (action->State() == ActionState::NoWorkspaceMapping && action->ActionId() != 0) {
+            UpdateActionState(*action, ActionState::NoWorkspaceMapping);
+        }
+    }
     SetStatus(group, ChangeStatus::Complete, changeset);
+    database->ExecuteNonQuery(Statements::CompleteActionsOfGroup,
+                              {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId())});
+    transaction.Commit();
+    for (const auto& action : group.Actions()) {
+        if (action->State() == ActionState::Default) {
+            action->SetState(ActionState::Completed);
+        }
+    }
 }
 void SqlChangeGroupingMananger::MarkSkipped(ChangeGrouping& group) {
     SetStatus(group, ChangeStatus::Skipped, group.ChangesetId());

@@ -68,6 +68,9 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::SetChangeGroupStatus, "UPDATE ChangeGroups SET Status = :Status, ChangesetId = :ChangesetId "
                                   "WHERE ChangeGroupId = :ChangeGroupId"},
         {S::SetActionState, "UPDATE MigrationActions SET State = :State WHERE ActionId = :ActionId"},
+        // Action states: 0 Default, 1 Completed, 2 NoWorkspaceMapping (passed over, kept).
+        {S::CompleteActionsOfGroup,
+         "UPDATE MigrationActions SET State = 1 WHERE ChangeGroupId = :ChangeGroupId AND State = 0"},
 
         {S::GroupStatusCounts,
          "SELECT Status, COUNT(*) AS GroupCount FROM ChangeGroups WHERE SessionId = :SessionId "

@@ -364,3 +364,34 @@ TEST(ChangeGroups, ResaveReplacesActionsAndStateUpdates) {
     manager->UpdateActionState(*loaded->Actions()[0], ActionState::NoWorkspaceMapping);
     EXPECT_EQ(manager->Load(id)->Actions()[0]->State(), ActionState::NoWorkspaceMapping);
 }
+
+// Marking a group processed stores what became of each action: migrated ones Completed, one the
+// migration passed over for want of a workspace mapping (known only in memory so far) as such.
+// A failure keeps the status and the states unchanged together.
+TEST(ChangeGroups, MarkingAGroupProcessedStoresItsActionsOutcome) {
+    TemporaryDatabase database;
+    auto manager = Manager("s");
+    for (int revision : {1, 2}) {
+        MakeGroup(*manager, revision)->Save();
+    }
+    manager->PromoteAnalysisToPending();
+    auto first = manager->NextPending();
+    first->Actions()[1]->SetState(ActionState::NoWorkspaceMapping);
+    manager->MarkProcessed(*first, 11);
+    EXPECT_EQ(first->Actions()[0]->State(), ActionState::Completed);
+    auto stored = manager->Load(first->ChangeGroupId());
+    EXPECT_EQ(stored->Status(), ChangeStatus::Complete);
+    EXPECT_EQ(stored->Actions()[0]->State(), ActionState::Completed);
+    EXPECT_EQ(stored->Actions()[1]->State(), ActionState::NoWorkspaceMapping);
+
+    auto second = manager->NextPending();
+    {
+        DataAccessManager::Transaction transaction(database.Manager());
+        manager->MarkProcessed(*second, 12);
+    } // rolled back
+    stored = manager->Load(second->ChangeGroupId());
+    EXPECT_EQ(stored->Status(), ChangeStatus::Pending);
+    for (const auto& action : stored->Actions()) {
+        EXPECT_EQ(action->State(), ActionState::Default);
+    }
+}

@@ -368,6 +368,18 @@ ChangeStatus Migration::StatusOf(const std::string& name) {
     return static_cast<ChangeStatus>(statement.ColumnInt(0));
 }
 
+std::vector<ActionState> Migration::ActionStatesOf(const std::string& name) {
+    auto statement = m_database->GetSqlConnection().Prepare(
+        "SELECT a.State FROM MigrationActions a WHERE a.ChangeGroupId = (SELECT MAX(ChangeGroupId) FROM "
+        "ChangeGroups WHERE Name = ?1) ORDER BY a.OrderIndex, a.ActionId");
+    statement.Bind(1, name);
+    std::vector<ActionState> states;
+    while (statement.Step()) {
+        states.push_back(static_cast<ActionState>(statement.ColumnInt(0)));
+    }
+    return states;
+}
+
 std::string DescribeTarget(tfs::VersionControlServer& server) {
     std::ostringstream out;
     const int latest = server.GetLatestChangesetId();

@@ -151,6 +151,8 @@ public:
 
     // Status of the group named `name` (its latest row).
     ChangeStatus StatusOf(const std::string& name);
+    // The stored states of that group's actions, in order.
+    std::vector<ActionState> ActionStatesOf(const std::string& name);
 
 private:
     std::string m_folder;

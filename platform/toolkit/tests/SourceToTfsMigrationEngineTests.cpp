@@ -257,6 +257,49 @@ TEST_F(EngineTest, ACheckinWhoseBookkeepingFailedIsRecordedNotRepeated) {
     EXPECT_EQ(DescribeTarget(M().Server()), DescribeTarget(uninterrupted.Server()));
 }
 
+// What became of each action is stored with its group's completion: migrated actions are
+// Completed (which the actions tool never edits by hand), an action left out keeps its state,
+// and a group checked in but not yet recorded keeps its actions unchanged until recovery
+// records it.
+TEST_F(EngineTest, AProcessedGroupStoresItsActionsAsCompleted) {
+    M().AddHistory();
+    auto extra = M().AddGroup("r8", "alice", "Edit a again", core::DateTime::FromUtcParts(2020, 1, 1, 17),
+                              [this](ChangeGrouping& g) {
+                                  M().Edit(g, "$/Proj/src/a.txt", "alpha 3\n");
+                                  M().Edit(g, "$/Proj/src/c.txt", "left out\n");
+                              });
+    M().Manager().UpdateActionState(*extra->Actions()[1], ActionState::NoWorkspaceMapping);
+    {
+        auto failing = M().CreateEngine("r3", [](Step step) {
+            if (step == Step::History) {
+                throw std::runtime_error("database went away");
+            }
+        });
+        EXPECT_THROW(failing->Run(), ChangeGroupMigrationException);
+    }
+    const std::vector<ActionState> completed2(2, ActionState::Completed);
+    EXPECT_EQ(M().ActionStatesOf("r2"), completed2);
+    EXPECT_EQ(M().ActionStatesOf("r3"),
+              std::vector<ActionState>(M().ActionStatesOf("r3").size(), ActionState::Default))
+        << "checked in, not recorded: not processed yet";
+
+    M().CreateEngine()->Run();
+    for (const char* name : {"r1", "r2", "r3", "r4", "r5", "r6", "r7"}) {
+        const auto states = M().ActionStatesOf(name);
+        ASSERT_FALSE(states.empty()) << name;
+        EXPECT_EQ(states, std::vector<ActionState>(states.size(), ActionState::Completed)) << name;
+    }
+    EXPECT_EQ(M().ActionStatesOf("r8"),
+              (std::vector<ActionState>{ActionState::Completed, ActionState::NoWorkspaceMapping}));
+    EXPECT_EQ(M().Server().GetFileContent("$/Proj/src/c.txt"), "beta\n") << "the action left out stays out";
+    EXPECT_EQ(
+        M().Database().ExecuteNonQuery(
+            Statements::ToolSetActionState,
+            {SqlParameter::Int("State", 0), SqlParameter::Int("ActionId", extra->Actions()[0]->ActionId())}),
+        0)
+        << "the actions tool leaves a Completed action alone";
+}
+
 // A failure between recording the intent and checking in: the check-in never happened, so the
 // group goes back to pending and runs again.
 TEST_F(EngineTest, AnIntentWhoseCheckinNeverHappenedIsUndoneAndRetried) {
