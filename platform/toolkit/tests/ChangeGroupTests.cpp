@@ -209,6 +209,32 @@ TEST(ChangeGroups, NextPendingReadsTheStatusIndexWithoutSortingTheUnfinishedGrou
     EXPECT_EQ(details.find("SCAN ChangeGroups"), std::string::npos) << details;
 }
 
+// The statements that complete a group and load the next run once per group of a migration:
+// each finds its rows by a key, so a long migration stays linear.
+TEST(ChangeGroups, TheStatementsOfAGroupsCompletionFindTheirRowsByKey) {
+    TemporaryDatabase database;
+    auto& db = database.Manager().GetSqlConnection();
+    const struct {
+        std::string_view Statement;
+        const char* Search;
+    } cases[] = {
+        {Statements::ChangeGroupById, "SEARCH ChangeGroups USING INTEGER PRIMARY KEY"},
+        {Statements::ActionsOfGroup, "SEARCH MigrationActions USING INDEX MigrationActionsByGroup"},
+        {Statements::SetChangeGroupStatus, "SEARCH ChangeGroups USING INTEGER PRIMARY KEY"},
+        {Statements::CompleteActionsOfGroup, "SEARCH MigrationActions USING INDEX MigrationActionsByGroup"},
+    };
+    for (const auto& c : cases) {
+        auto plan = db.Prepare("EXPLAIN QUERY PLAN " + std::string(detail::StatementSql(c.Statement)));
+        std::string details;
+        while (plan.Step()) {
+            details += plan.ColumnText(3) + "\n";
+        }
+        EXPECT_NE(details.find(c.Search), std::string::npos) << c.Statement << ":\n" << details;
+        EXPECT_EQ(details.find("SCAN"), std::string::npos) << c.Statement << ":\n" << details;
+        EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << c.Statement << ":\n" << details;
+    }
+}
+
 TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
     TemporaryDatabase database;
     {
