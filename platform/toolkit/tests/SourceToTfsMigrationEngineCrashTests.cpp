@@ -62,6 +62,8 @@ struct Outcome {
     std::string Target;
     std::map<std::string, int> History;
     std::map<std::string, int> Status;
+    // The stored states of each group's actions, in order (one digit each).
+    std::map<std::string, std::string> ActionStates;
     // An intent whose group is not processed (none must be left).
     bool OpenIntent = false;
 };
@@ -79,6 +81,13 @@ Outcome Inspect(const std::string& folder) {
     auto groups = migration.Database().GetSqlConnection().Prepare("SELECT Name, Status FROM ChangeGroups");
     while (groups.Step()) {
         outcome.Status[groups.ColumnText(0)] = groups.ColumnInt(1);
+    }
+    auto actions =
+        migration.Database().GetSqlConnection().Prepare("SELECT g.Name, a.State FROM MigrationActions a JOIN "
+                                                        "ChangeGroups g ON g.ChangeGroupId = a.ChangeGroupId "
+                                                        "ORDER BY g.ChangeGroupId, a.OrderIndex, a.ActionId");
+    while (actions.Step()) {
+        outcome.ActionStates[actions.ColumnText(0)] += std::to_string(actions.ColumnInt(1));
     }
     if (auto intent = CheckinRecovery(DataAccessManager::Current()).Find("engine-test")) {
         outcome.OpenIntent = outcome.Status[intent->GroupName] != static_cast<int>(ChangeStatus::Complete);
@@ -154,6 +163,7 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
         EXPECT_EQ(outcome.Target, s_expected->Target);
         EXPECT_EQ(outcome.History, s_expected->History);
         EXPECT_EQ(outcome.Status, s_expected->Status);
+        EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
         EXPECT_FALSE(outcome.OpenIntent);
     }
 }
@@ -195,6 +205,7 @@ TEST_F(EngineCrashTest, AKillBetweenTheSharedCommitAndTheNextCheckinLosesAndRepe
         EXPECT_EQ(outcome.Target, s_expected->Target);
         EXPECT_EQ(outcome.History, s_expected->History);
         EXPECT_EQ(outcome.Status, s_expected->Status);
+        EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
         EXPECT_FALSE(outcome.OpenIntent);
     }
 }
