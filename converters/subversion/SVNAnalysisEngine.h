@@ -185,7 +185,9 @@ public:
     // --- the counted, throttled reads (SVNRepositoryReads.cpp) ---
     bool SvnGetLog(const std::string& path, const svn::LogOptions& options,
                    std::vector<svn::LogEntry>& entries);
-    bool SvnGetList(const std::string& path, int revision, svn::Depth depth, std::vector<ListEntry>& entries);
+    // Node kinds (and, when asked, created revisions, which cost a look-up per entry) of a listing.
+    bool SvnGetList(const std::string& path, int revision, svn::Depth depth, std::vector<ListEntry>& entries,
+                    bool createdRevisions = false);
     bool SvnGetInfo(const std::string& path, int revision, svn::InfoEntry& info);
     bool SvnGetDiffSummary(const std::string& pathA, int revisionA, const std::string& pathB, int revisionB,
                            std::vector<svn::DiffSummaryEntry>& entries, bool ignoreAncestry = false);

@@ -280,7 +280,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ListItems(const ChangesetPtr& rev
                                                          bool includeUnmapped) {
     std::vector<ListEntry> entries;
     try {
-        SvnGetList(path, atRevision, svn::Depth::Infinity, entries);
+        SvnGetList(path, atRevision, svn::Depth::Infinity, entries, useEntryRevision);
     } catch (const svn::SvnNotFoundException&) {
         return {};
     }

@@ -39,12 +39,13 @@ bool SVNAnalysisEngine::SvnGetLog(const std::string& path, const svn::LogOptions
 }
 
 bool SVNAnalysisEngine::SvnGetList(const std::string& path, int revision, svn::Depth depth,
-                                   std::vector<ListEntry>& entries) {
+                                   std::vector<ListEntry>& entries, bool createdRevisions) {
     m_provider.ThrottleRequest();
     Timed timed(m_statistics.ListCalls, m_statistics.ListTime);
     svn::ListOptions options;
     options.ListDepth = depth;
     options.AllFields = false;
+    options.CreatedRevisions = createdRevisions;
     entries.clear();
     m_provider.Client()->List(UrlOf(path), At(revision), options, [&](svn::ListEntry&& entry) {
         entries.push_back(ListEntry::From(std::move(entry)));

@@ -274,8 +274,9 @@ void SvnClient::List(const std::string& url, Revision revision, const ListOption
             context.BeginRequest();
             Pool pool;
             svn_opt_revision_t rev = detail::ToOptRevision(revision);
-            apr_uint32_t fields =
-                options.AllFields ? SVN_DIRENT_ALL : (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV);
+            apr_uint32_t fields = options.AllFields          ? SVN_DIRENT_ALL
+                                  : options.CreatedRevisions ? (SVN_DIRENT_KIND | SVN_DIRENT_CREATED_REV)
+                                                             : SVN_DIRENT_KIND;
             detail::ListBaton baton(receiver, canonical, "/", context.Get(), pool);
             svn_error_t* error = svn_client_list4(canonical.c_str(), &rev, &rev, nullptr,
                                                   detail::ToSvnDepth(options.ListDepth), fields, FALSE, FALSE,

@@ -147,6 +147,10 @@ struct ListOptions {
     Depth ListDepth = Depth::Immediates;
     // false fetches node kinds and created revisions only, which is cheaper on a remote server.
     bool AllFields = true;
+    // With AllFields false: false fetches node kinds alone. A created revision costs a look-up of
+    // each entry's path, which over file:// reads a large folder's entries again for each entry
+    // when they do not fit in libsvn's cache; a kind comes with the folder's entries.
+    bool CreatedRevisions = true;
 };
 
 struct DiffSummaryOptions {

@@ -261,6 +261,17 @@ TEST_P(SvnClientTest, ListAtEachDepthReportsKindsAndCreatedRevisions) {
             EXPECT_EQ(entry.CreatedRevision, 6);
         }
     }
+    // Kinds alone: the same entries, paths and kinds, without the per-entry revision look-up.
+    ListOptions kinds = infinity;
+    kinds.CreatedRevisions = false;
+    const auto withRevisions = client.GetList(Url("trunk"), Revision::Number(6), infinity);
+    const auto kindsOnly = client.GetList(Url("trunk"), Revision::Number(6), kinds);
+    ASSERT_EQ(kindsOnly.size(), withRevisions.size());
+    for (std::size_t i = 0; i < kindsOnly.size(); ++i) {
+        EXPECT_EQ(kindsOnly[i].Path, withRevisions[i].Path);
+        EXPECT_EQ(kindsOnly[i].Kind, withRevisions[i].Kind) << kindsOnly[i].Path;
+        EXPECT_EQ(kindsOnly[i].RepositoryPath, withRevisions[i].RepositoryPath);
+    }
     ListEntry file = client.GetList(Url("trunk/a.txt"), Revision::Number(2)).at(0);
     EXPECT_EQ(file.Kind, NodeKind::File);
     EXPECT_EQ(file.Size, 12);
