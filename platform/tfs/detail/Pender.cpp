@@ -31,9 +31,10 @@ int Pender::Try(RequestType request, const std::function<int()>& body) {
     try {
         return body();
     } catch (const VersionControlException& e) {
+        // The handler may read the workspace through a request of its own. Outside the handler's
+        // guard: rows that cannot be written fail the whole request, which then keeps nothing.
+        m_ws.Flush();
         try {
-            // The handler may read the workspace through a request of its own.
-            m_ws.Flush();
             m_server.ReportFailure(ToFailure(e, request));
         } catch (...) {
             // The handler stops the request: what it pended before this item stays pended.
