@@ -169,7 +169,14 @@ std::string PerVersion(long long count, int versions) {
     return text;
 }
 
-void Measure(int changesets, bool keep) {
+// The peaks of one length of history, for the comparison of lengths.
+struct Peaks {
+    int Changesets = 0;
+    double Analysis = 0;
+    double Migration = 0;
+};
+
+Peaks Measure(int changesets, bool keep) {
     std::optional<core::TemporaryFolder> owned;
     std::string kept;
     if (keep) {
@@ -217,6 +224,7 @@ void Measure(int changesets, bool keep) {
     if (keep)
         std::printf("  kept in %s\n", root.c_str());
     std::fflush(stdout);
+    return {changesets, analysis.PeakMegabytes, migration.PeakMegabytes};
 }
 
 } // namespace
@@ -240,7 +248,13 @@ int main(int argc, char** argv) {
     const std::string lib =
         std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/lib";
     setenv("VANTREL_PLUGIN_PATH", lib.c_str(), 0);
+    std::vector<Peaks> peaks;
     for (int size : sizes)
-        Measure(size, keep);
+        peaks.push_back(Measure(size, keep));
+    // Memory must not grow with the history: each length's peaks against the first length's.
+    for (std::size_t i = 1; i < peaks.size(); ++i)
+        std::printf("peak at %d / peak at %d changesets: analysis %.2f, migration %.2f (goal: at most 1.1)\n",
+                    peaks[i].Changesets, peaks[0].Changesets, peaks[i].Analysis / peaks[0].Analysis,
+                    peaks[i].Migration / peaks[0].Migration);
     return 0;
 }
