@@ -57,7 +57,10 @@ public:
         }
         ValidateComment(*changeset);
         const std::string changeId = GetChangesetIdentifier(*changeset);
-        toolkit::TraceManager::TraceInformation(ProductName() + ": analysing the change " + changeId);
+        // Each converter traces the change it reads; this line is detail, and built only when taken.
+        if (toolkit::TraceManager::VerboseEnabled()) {
+            toolkit::TraceManager::TraceVerbose(ProductName() + ": analysing the change " + changeId);
+        }
         Session()->OnAnalyzingChangeStarting(
             toolkit::VersionControlEventArgs(changeId, toolkit::SystemType::Source));
 

@@ -550,6 +550,17 @@ std::optional<SqlValue> DataAccessManager::ExecuteScalar(std::string_view statem
     return value;
 }
 
+std::int64_t DataAccessManager::ExecuteInsert(std::string_view statement,
+                                              const std::vector<SqlParameter>& parameters) {
+    const int inserted = ExecuteNonQuery(statement, parameters);
+    if (inserted != 1) {
+        throw MigrationDatabaseException("The statement '" + std::string(statement) + "' stored " +
+                                             std::to_string(inserted) + " rows, not one.",
+                                         0);
+    }
+    return sqlite3_last_insert_rowid(ThisThread().Db.Handle());
+}
+
 int DataAccessManager::ExecuteNonQuery(std::string_view statement,
                                        const std::vector<SqlParameter>& parameters) {
     ForEachRow(statement, parameters, [](const SqlRow&) { return true; });

@@ -153,6 +153,9 @@ public:
     // Streams the rows of a named statement; return false from `row` to stop early.
     void ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
                     const std::function<bool(const SqlRow&)>& row);
+    // Runs a named insert of one row and returns the key the database gave it (no RETURNING
+    // clause: an ephemeral result table per row was a fair part of saving a change group).
+    std::int64_t ExecuteInsert(std::string_view statement, const std::vector<SqlParameter>& parameters);
     // The first column of the first row, or nullopt without a row.
     std::optional<SqlValue> ExecuteScalar(std::string_view statement,
                                           const std::vector<SqlParameter>& parameters = {});

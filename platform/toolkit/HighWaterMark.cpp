@@ -96,24 +96,27 @@ void HighWaterMarkBase::UpdateText(const std::string& value) {
 }
 
 void HighWaterMarkBase::StoreNow(const std::string& value) {
-    DataAccessManager::Transaction transaction(*m_database);
-    const auto stored = ReadStored();
     std::optional<std::string> expected;
     {
         std::lock_guard guard(m_lock);
         expected = m_expected;
     }
-    if (stored != expected) {
+    // One statement compares and sets, so it needs no transaction of its own.
+    std::vector<SqlParameter> parameters = {SqlParameter::Text("SessionId", m_sessionId),
+                                            SqlParameter::Text("Name", m_name),
+                                            SqlParameter::Text("Value", value)};
+    if (expected) {
+        parameters.push_back(SqlParameter::Text("Expected", *expected));
+    }
+    if (m_database->ExecuteNonQuery(
+            expected ? Statements::ReplaceHighWaterMark : Statements::AddHighWaterMark, parameters) != 1) {
+        const auto stored = ReadStored();
         throw MigrationException("The high-water mark '" + m_name + "' of session '" + m_sessionId +
                                  "' was moved from '" + expected.value_or("(none)") + "' to '" +
                                  stored.value_or("(none)") +
                                  "' while this run worked from it: another process ran the session. "
                                  "Nothing of this step was saved; run the session again.");
     }
-    m_database->ExecuteNonQuery(Statements::SetHighWaterMark,
-                                {SqlParameter::Text("SessionId", m_sessionId),
-                                 SqlParameter::Text("Name", m_name), SqlParameter::Text("Value", value)});
-    transaction.Commit();
     std::lock_guard guard(m_lock);
     m_expected = value;
 }

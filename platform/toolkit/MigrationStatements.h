@@ -34,6 +34,10 @@ inline constexpr std::string_view NothingToMigrateCleanup = "Report.NothingToMig
 // High-water marks and session variables.
 inline constexpr std::string_view GetHighWaterMark = "HighWaterMark.Get";
 inline constexpr std::string_view SetHighWaterMark = "HighWaterMark.Set";
+// A mark's compare and set in one statement: replaced only while it holds :Expected, added only
+// while it is absent; no row changed means another run moved it.
+inline constexpr std::string_view ReplaceHighWaterMark = "HighWaterMark.Replace";
+inline constexpr std::string_view AddHighWaterMark = "HighWaterMark.Add";
 inline constexpr std::string_view GetSessionVariable = "SessionVariable.Get";
 inline constexpr std::string_view SetSessionVariable = "SessionVariable.Set";
 inline constexpr std::string_view DeleteHighWaterMark = "HighWaterMark.Delete";

@@ -60,20 +60,23 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
     if (group.SessionId().empty()) {
         group.SetSessionId(m_sessionId);
     }
+    const ChangeStatus stored = StoredStatus(group);
+    if (stored == ChangeStatus::Analysis) {
+        m_wroteAnalysis = true;
+    }
     const std::vector<SqlParameter> fields = {
         SqlParameter::Text("Name", group.Name()),
         SqlParameter::Text("Owner", group.Owner()),
         SqlParameter::Text("Comment", group.Comment()),
         SqlParameter::Text("ChangeTimeUtc", group.ChangeTimeUtc().ToIsoString()),
-        SqlParameter::Int("Status", static_cast<int>(StoredStatus(group))),
+        SqlParameter::Int("Status", static_cast<int>(stored)),
         SqlParameter::Int("ChangesetId", group.ChangesetId()),
     };
     if (group.ChangeGroupId() == 0) {
         auto parameters = fields;
         parameters.push_back(SqlParameter::Text("SessionId", group.SessionId()));
         parameters.push_back(SqlParameter::Int("Direction", static_cast<int>(group.Direction())));
-        auto id = database->ExecuteScalar(Statements::InsertChangeGroup, parameters);
-        group.SetChangeGroupId(SqlRow(nullptr, {id.value_or(SqlValue{})}).Int64(0));
+        group.SetChangeGroupId(database->ExecuteInsert(Statements::InsertChangeGroup, parameters));
     } else {
         auto parameters = fields;
         parameters.push_back(SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()));
@@ -114,7 +117,7 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
             targetTarget = m_targetSerializer->SerializeItem(*action->TargetTargetItem());
         }
         action->SetOrder(order);
-        auto id = database->ExecuteScalar(
+        const std::int64_t id = database->ExecuteInsert(
             Statements::InsertAction,
             {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()),
              SqlParameter::Int("OrderIndex", order),
@@ -127,7 +130,7 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
              SqlParameter::Bit("Recursive", action->Recursive()),
              SqlParameter::Int("ItemType", static_cast<int>(action->GetItemType())),
              SqlParameter::Int("State", static_cast<int>(action->State()))});
-        action->SetActionId(SqlRow(nullptr, {id.value_or(SqlValue{})}).Int64(0));
+        action->SetActionId(id);
         ++order;
     }
 }
@@ -151,9 +154,12 @@ void SqlChangeGroupingMananger::Save(ChangeGrouping& group) {
 
 int SqlChangeGroupingMananger::Promote(const HeldMark& held) {
     auto database = Database();
-    int promoted = database->ExecuteNonQuery(Statements::PromoteAnalysis,
-                                             {SqlParameter::Text("SessionId", m_sessionId),
-                                              SqlParameter::Int("Direction", static_cast<int>(Direction()))});
+    const int promoted =
+        m_wroteAnalysis
+            ? database->ExecuteNonQuery(Statements::PromoteAnalysis,
+                                        {SqlParameter::Text("SessionId", m_sessionId),
+                                         SqlParameter::Int("Direction", static_cast<int>(Direction()))})
+            : 0;
     if (held.Mark && held.Value) {
         held.Mark->StoreNow(*held.Value);
     }

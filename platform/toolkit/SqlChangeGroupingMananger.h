@@ -3,6 +3,7 @@
 #include "platform/toolkit/ChangeGroupingMananger.h"
 #include "platform/toolkit/IMigrationItem.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vantrel::toolkit {
@@ -57,6 +58,10 @@ private:
     std::shared_ptr<IMigrationItemSerializer> m_sourceSerializer;
     std::shared_ptr<IMigrationItemSerializer> m_targetSerializer;
     std::string m_sessionId;
+    // Whether this manager ever stored an Analysis row. The promotion's update runs only then:
+    // every other Analysis row of the session and direction was discarded when it opened, and
+    // saves inside PromotingSaves store none.
+    std::atomic<bool> m_wroteAnalysis{false};
 };
 
 } // namespace vantrel::toolkit

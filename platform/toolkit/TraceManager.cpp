@@ -76,6 +76,9 @@ void TraceManager::TraceError(std::string_view text) {
 void TraceManager::TraceVerbose(std::string_view text) {
     Write(core::TraceLevel::Verbose, text);
 }
+bool TraceManager::VerboseEnabled() {
+    return core::Tracer::Instance().IsEnabled(core::TraceLevel::Verbose);
+}
 void TraceManager::WriteLine(std::string_view text) {
     Write(core::TraceLevel::Info, text);
 }

@@ -24,6 +24,8 @@ public:
     static void TraceError(std::string_view text);
     // Verbose-level line, the detail that is only wanted when diagnosing.
     static void TraceVerbose(std::string_view text);
+    // Whether verbose lines reach the trace: a caller skips building one that nothing takes.
+    static bool VerboseEnabled();
     // Information-level line, kept for callers that write plain lines.
     static void WriteLine(std::string_view text);
 

@@ -7,8 +7,9 @@
 #include <utility>
 
 // The SQL here stays within what SQLite and PostgreSQL both accept: named parameters (the
-// PostgreSQL layer maps them to $n), INSERT ... RETURNING, ON CONFLICT ... DO UPDATE, window
-// functions, CASE, COALESCE; no AUTOINCREMENT keyword and no SQLite-only functions in queries.
+// PostgreSQL layer maps them to $n), ON CONFLICT ... DO UPDATE, window functions, CASE, COALESCE;
+// no AUTOINCREMENT keyword and no SQLite-only functions in queries. An insert run by
+// ExecuteInsert names no key: SQLite gives the row id, a PostgreSQL layer adds RETURNING.
 // Times are stored as ISO-8601 UTC text with milliseconds, which sorts as time does.
 
 namespace vantrel::toolkit::detail {
@@ -24,8 +25,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::InsertChangeGroup,
          "INSERT INTO ChangeGroups (SessionId, Direction, Name, Owner, Comment, ChangeTimeUtc, Status, "
          "ChangesetId) "
-         "VALUES (:SessionId, :Direction, :Name, :Owner, :Comment, :ChangeTimeUtc, :Status, :ChangesetId) "
-         "RETURNING ChangeGroupId"},
+         "VALUES (:SessionId, :Direction, :Name, :Owner, :Comment, :ChangeTimeUtc, :Status, :ChangesetId)"},
         {S::UpdateChangeGroup,
          "UPDATE ChangeGroups SET Name = :Name, Owner = :Owner, Comment = :Comment, ChangeTimeUtc = "
          ":ChangeTimeUtc, "
@@ -37,8 +37,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "State) "
          "VALUES (:ChangeGroupId, :OrderIndex, :Action, :SourceItem, :TargetSourceItem, "
          ":TargetSourceItemSide, "
-         ":TargetTargetItem, :Version, :MergeVersionTo, :Label, :Recursive, :ItemType, :State) RETURNING "
-         "ActionId"},
+         ":TargetTargetItem, :Version, :MergeVersionTo, :Label, :Recursive, :ItemType, :State)"},
         {S::PromoteAnalysis, "UPDATE ChangeGroups SET Status = 1 WHERE SessionId = :SessionId AND Direction "
                              "= :Direction AND Status = 0"},
         {S::DiscardAnalysis,
@@ -99,6 +98,11 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         {S::SetHighWaterMark,
          "INSERT INTO HighWaterMarks (SessionId, Name, Value) VALUES (:SessionId, :Name, :Value) "
          "ON CONFLICT (SessionId, Name) DO UPDATE SET Value = excluded.Value"},
+        {S::ReplaceHighWaterMark, "UPDATE HighWaterMarks SET Value = :Value WHERE SessionId = :SessionId AND "
+                                  "Name = :Name AND Value = :Expected"},
+        {S::AddHighWaterMark,
+         "INSERT INTO HighWaterMarks (SessionId, Name, Value) VALUES (:SessionId, :Name, "
+         ":Value) ON CONFLICT (SessionId, Name) DO NOTHING"},
         {S::DeleteHighWaterMark, "DELETE FROM HighWaterMarks WHERE SessionId = :SessionId AND Name = :Name"},
         // Newest first: the reset reads until it meets a group named by a change number (label and
         // tag groups come after the changes they label).

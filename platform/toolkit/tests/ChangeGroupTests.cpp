@@ -259,6 +259,34 @@ TEST(ChangeGroups, MarkMovesOnlyWithThePromotion) {
     EXPECT_EQ(manager->NextPending()->Name(), "1");
 }
 
+// Saves inside PromotingSaves store Pending rows at once; a group saved outside it before is
+// still promoted by the promotion that follows, and nothing of a rolled-back step stays.
+TEST(ChangeGroups, PromotingSavesStorePendingRowsAndThePromotionStillTakesEarlierGroups) {
+    TemporaryDatabase database;
+    auto manager = Manager("svn1");
+    MakeGroup(*manager, 1)->Save();
+    try {
+        DataAccessManager::Transaction step(database.Manager());
+        ChangeGroupingMananger::PromotingSaves promoting(*manager);
+        MakeGroup(*manager, 2)->Save();
+        throw std::runtime_error("the revision failed");
+    } catch (const std::runtime_error&) {
+    }
+    {
+        DataAccessManager::Transaction step(database.Manager());
+        {
+            ChangeGroupingMananger::PromotingSaves promoting(*manager);
+            MakeGroup(*manager, 3)->Save();
+            EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Pending), 1);
+        }
+        EXPECT_EQ(manager->PromoteAnalysisToPending(), 1) << "group 1";
+        step.Commit();
+    }
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Analysis), 0);
+    EXPECT_EQ(manager->NextPending()->Name(), "1");
+    EXPECT_EQ(CountGroups(database.Manager(), "svn1", ChangeStatus::Pending), 2) << "1 and 3, not 2";
+}
+
 TEST(ChangeGroups, MarkWithoutWaitingGroupsIsStoredAtOnce) {
     TemporaryDatabase database;
     auto manager = Manager("svn1");
