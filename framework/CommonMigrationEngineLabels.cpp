@@ -187,9 +187,10 @@ void LabelWriter::CreateStep(const tfs::VersionControlLabel& label,
         if (!ownerRefused) {
             throw;
         }
-        TraceManager::TraceWarning("Label " + label.Name + ": " + failure.what());
-        TraceManager::TraceWarning("Label " + label.Name + " is written without its owner " +
-                                   label.OwnerName + ".");
+        // The label's items stay exact but its owner does not: say so where the user looks.
+        m_engine.LogItemWarning(nullptr, label.Name,
+                                "Label " + label.Name + " is written without its owner " + label.OwnerName +
+                                    ": " + failure.what());
         m_engine.Session().ThrowIfAborted();
         const tfs::VersionControlLabel withoutOwner(label.Name, {}, label.Scope, label.Comment);
         try {

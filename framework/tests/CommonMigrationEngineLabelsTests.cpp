@@ -203,6 +203,8 @@ TEST_F(CommonMigrationEngineLabelsTest, ALabelOfAnotherOwnerIsWrittenWithoutOwne
         EXPECT_EQ(rig.LabelItems("bobs"),
                   (std::vector<std::string>{"$/P/main/a.txt@3", "$/P/main/d/y.txt@3"}));
         EXPECT_EQ(rig.Server().QueryLabels("bobs", {}, {}, false).front().OwnerName, "VANTREL\\bob");
+        EXPECT_TRUE(Mentions(rig.MigrationErrors("Warning"), "is written without its owner"))
+            << "the owner left out is a Warning in the message log, not a trace line only";
     }
     {
         SCOPED_TRACE("a label holding the deleted item at the path takes the new item");
