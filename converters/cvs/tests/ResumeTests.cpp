@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -31,6 +33,7 @@ namespace {
 
 constexpr const char* FolderVariable = "VANTREL_CVS_RESUME_FOLDER";
 constexpr const char* RootVariable = "VANTREL_CVS_RESUME_ROOT";
+constexpr const char* ParentVariable = "VANTREL_CVS_RESUME_PARENT";
 
 std::string Identifiers(const std::string& log) {
     CVSAnalysisProvider store;
@@ -58,8 +61,14 @@ void RunOnce(const std::string& root, const std::string& folder) {
 TEST(CvsResumeChild, PreparesTheSandboxAndFetchesTheLog) {
     const char* folder = std::getenv(FolderVariable);
     const char* root = std::getenv(RootVariable);
-    if (!folder || !root)
+    const char* parent = std::getenv(ParentVariable);
+    if (!folder || !root || !parent)
         GTEST_SKIP() << "runs only as the child process of the resume test";
+    // A test that dies while this run is stopped would leave it stopped for good, holding the
+    // test runner's output pipe open: die with the test instead.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (std::to_string(::getppid()) != parent)
+        std::_Exit(1);
     RunOnce(root, folder);
 }
 
@@ -140,7 +149,8 @@ pid_t StartChild(const std::string& root, const std::string& folder) {
     std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=CvsResumeChild.PreparesTheSandboxAndFetchesTheLog";
     std::vector<std::string> environment = {std::string(FolderVariable) + "=" + folder,
-                                            std::string(RootVariable) + "=" + root};
+                                            std::string(RootVariable) + "=" + root,
+                                            std::string(ParentVariable) + "=" + std::to_string(::getpid())};
     for (char** variable = environ; *variable; ++variable)
         environment.emplace_back(*variable);
     std::vector<char*> envp;
