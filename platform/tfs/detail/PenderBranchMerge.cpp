@@ -33,7 +33,7 @@ int Pender::Branch(const std::string& source, const std::string& target, const V
         from = m_ws.ToServerPath(source);
         to = m_ws.ToServerPath(target);
         if (version.GetKind() == VersionSpec::Kind::Label) {
-            sources = ItemQueries::InLabel(store, version, from, true);
+            sources = ItemQueries::InLabel(store, version, from, recursion != RecursionType::None);
         } else {
             changeset = store.ResolveChangeset(version);
             if (auto root = ItemQueries::AtPath(store, from, changeset)) {

@@ -59,6 +59,15 @@ TEST(BranchMerge, AFolderBranchWithoutRecursionLeavesItsItemsToBeBranchedFromThe
     for (const auto& record : s.QueryBranches("$/P/dev"))
         records.insert(record.ServerItem + " <- " + record.SourceServerItem);
     EXPECT_EQ(records, (std::set<std::string>{"$/P/dev <- $/P/main", "$/P/dev/a.txt <- $/P/main/a.txt"}));
+
+    SCOPED_TRACE("from a label version too, which must not take the folder's labelled subtree");
+    s.CreateLabel({"REL", {}, {}, {}}, {{{"$/P/main", RecursionType::Full, 0}, VersionSpec::Latest(), false}},
+                  LabelChildOption::Replace);
+    EXPECT_EQ(t.Ws->PendBranch("$/P/main", "$/P/rel", VersionSpec::Label("REL", "$/P"), RecursionType::None),
+              1);
+    t.Checkin("branch of the label");
+    EXPECT_NO_THROW(s.GetItem("$/P/rel"));
+    EXPECT_THROW(s.GetItem("$/P/rel/a.txt"), ItemNotFoundException);
 }
 
 TEST(BranchMerge, MergeBringsSourceChangesAndRecordsSourceItemAndVersions) {
