@@ -20,19 +20,17 @@
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "runner/MigrationRunner.h"
+#include "shared/ChildStep.h"
 #include "shared/GeneratedTfsHistory.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <linux/perf_event.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,14 +39,9 @@
 #include <vector>
 
 using namespace vantrel;
-using Clock = std::chrono::steady_clock;
 using namespace vantrel::bench::history;
 
 namespace {
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 // A kernel event counted for this process and the threads it starts; -1 when it cannot be read.
 class KernelCounter {
@@ -86,62 +79,24 @@ private:
     int m_fd = -1;
 };
 
-// What one step in a child process measured.
-struct Step {
-    double Seconds = -1;
+// What a step's files cost: the files (inodes) it made and its flushes; -1 where they cannot be read.
+struct FileCounts {
     long long Inodes = -1;
     long long Flushes = -1;
-    int Versions = 0;
-    double PeakMegabytes = 0;
-    // Processor time (user and system) of the child: on a shared machine the steadier figure.
-    double CpuSeconds = 0;
 };
 
-// Runs a step in a child process; its figures come back through a pipe, its peak resident memory
-// from wait4.
-template <class F> Step InChild(F&& work) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        Step step;
-        try {
-            KernelCounter inodes("ext4/ext4_allocate_inode");
-            KernelCounter fsyncs("syscalls/sys_enter_fsync");
-            KernelCounter fdatasyncs("syscalls/sys_enter_fdatasync");
-            const auto start = Clock::now();
-            step.Versions = work();
-            step.Seconds = Seconds(Clock::now() - start);
-            step.Inodes = inodes.Value();
-            const long long a = fsyncs.Value(), b = fdatasyncs.Value();
-            step.Flushes = a < 0 || b < 0 ? -1 : a + b;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "runner_tfs_migration: %s\n", e.what());
-        }
-        if (::write(channel[1], &step, sizeof step) != sizeof step)
-            ::_exit(1);
-        ::_exit(step.Seconds < 0 ? 1 : 0);
-    }
-    ::close(channel[1]);
-    Step step;
-    if (::read(channel[0], &step, sizeof step) != sizeof step)
-        step = {};
-    ::close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || step.Seconds < 0) {
-        std::fprintf(stderr, "runner_tfs_migration: a step failed\n");
-        std::exit(1);
-    }
-    step.PeakMegabytes = usage.ru_maxrss / 1024.0;
-    step.CpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
-    return step;
+// Runs `work` in a child process, counting the files it creates and its flushes.
+template <class F> bench::ChildStepWith<FileCounts> Counted(const char* what, F&& work) {
+    return bench::InChildWith<FileCounts>(what, [&](FileCounts& counts) {
+        KernelCounter inodes("ext4/ext4_allocate_inode");
+        KernelCounter fsyncs("syscalls/sys_enter_fsync");
+        KernelCounter fdatasyncs("syscalls/sys_enter_fdatasync");
+        const int result = work();
+        counts.Inodes = inodes.Value();
+        const long long a = fsyncs.Value(), b = fdatasyncs.Value();
+        counts.Flushes = a < 0 || b < 0 ? -1 : a + b;
+        return result;
+    });
 }
 
 int RunMigration(const std::string& folder, int changesets, bool skipMigration) {
@@ -194,27 +149,30 @@ Peaks Measure(int changesets, bool keep) {
         const std::string& m_path;
         const std::string& Path() const { return m_path; }
     } folder{root};
-    const auto apply = InChild([&] {
+    const auto apply = Counted("runner_tfs_migration: applying the history", [&] {
         auto source = NewCollection(folder.Path() + "/source");
         return ApplyHistory(*source, folder.Path() + "/history", changesets);
     });
     NewCollection(folder.Path() + "/target");
-    const auto analysis = InChild([&] { return RunMigration(folder.Path(), changesets, true); });
-    const auto migration = InChild([&] { return RunMigration(folder.Path(), changesets, false); });
+    const auto analysis = bench::InChild("runner_tfs_migration: the analysis",
+                                         [&] { return RunMigration(folder.Path(), changesets, true); });
+    const auto migration = Counted("runner_tfs_migration: the migration",
+                                   [&] { return RunMigration(folder.Path(), changesets, false); });
     const double total = analysis.Seconds + migration.Seconds;
     const double totalCpu = analysis.CpuSeconds + migration.CpuSeconds;
-    std::printf("%d changesets, %d file versions:\n", changesets, apply.Versions);
+    std::printf("%d changesets, %d file versions:\n", changesets, apply.Result);
     std::printf(
         "  direct apply %8.2f s  cpu %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
         apply.Seconds, apply.CpuSeconds, apply.PeakMegabytes,
-        PerVersion(apply.Inodes, apply.Versions).c_str(), PerVersion(apply.Flushes, apply.Versions).c_str());
+        PerVersion(apply.Extra.Inodes, apply.Result).c_str(),
+        PerVersion(apply.Extra.Flushes, apply.Result).c_str());
     std::printf("  analysis     %8.2f s  cpu %8.2f s  peak %6.1f MB\n", analysis.Seconds, analysis.CpuSeconds,
                 analysis.PeakMegabytes);
     std::printf(
         "  migration    %8.2f s  cpu %8.2f s  peak %6.1f MB  files created per version %s, flushes %s\n",
         migration.Seconds, migration.CpuSeconds, migration.PeakMegabytes,
-        PerVersion(migration.Inodes, apply.Versions).c_str(),
-        PerVersion(migration.Flushes, apply.Versions).c_str());
+        PerVersion(migration.Extra.Inodes, apply.Result).c_str(),
+        PerVersion(migration.Extra.Flushes, apply.Result).c_str());
     std::printf("  migration (analysis + migration) / direct apply: %.2f wall, %.2f cpu (goal: at most 2)\n",
                 total / apply.Seconds, totalCpu / apply.CpuSeconds);
     std::printf(

@@ -9,6 +9,7 @@
 #include <exception>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace vantrel::bench {
@@ -22,8 +23,14 @@ struct ChildStep {
     int Result = 0;
 };
 
-// Runs `work` (returning an int) in a child; exits the program when the child fails.
-template <class F> ChildStep InChild(const char* what, F&& work) {
+// A step that also brings back figures of the step's own kind (counts the child read, say).
+template <class Payload> struct ChildStepWith : ChildStep { Payload Extra{}; };
+
+namespace detail {
+
+// The figures cross a pipe as bytes.
+template <class Step, class Run> Step InChild(const char* what, Run&& run) {
+    static_assert(std::is_trivially_copyable_v<Step>, "a step's figures must be plain data");
     int channel[2];
     if (::pipe(channel) != 0) {
         std::perror("pipe");
@@ -36,10 +43,10 @@ template <class F> ChildStep InChild(const char* what, F&& work) {
     }
     if (child == 0) {
         ::close(channel[0]);
-        ChildStep step;
+        Step step;
         try {
             const auto start = std::chrono::steady_clock::now();
-            step.Result = work();
+            step.Result = run(step);
             step.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", what, e.what());
@@ -49,7 +56,7 @@ template <class F> ChildStep InChild(const char* what, F&& work) {
         ::_exit(step.Seconds < 0 ? 1 : 0);
     }
     ::close(channel[1]);
-    ChildStep step;
+    Step step;
     if (::read(channel[0], &step, sizeof step) != sizeof step)
         step = {};
     ::close(channel[0]);
@@ -64,6 +71,20 @@ template <class F> ChildStep InChild(const char* what, F&& work) {
     step.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return step;
+}
+
+} // namespace detail
+
+// Runs `work` (returning an int) in a child; exits the program when the child fails.
+template <class F> ChildStep InChild(const char* what, F&& work) {
+    return detail::InChild<ChildStep>(what, [&](ChildStep&) { return work(); });
+}
+
+// Runs `work(Payload&)` (returning an int) in a child, bringing back what it filled in; exits the
+// program when the child fails.
+template <class Payload, class F> ChildStepWith<Payload> InChildWith(const char* what, F&& work) {
+    return detail::InChild<ChildStepWith<Payload>>(
+        what, [&](ChildStepWith<Payload>& step) { return work(step.Extra); });
 }
 
 } // namespace vantrel::bench
