@@ -1,5 +1,6 @@
 #include "HelmdeskTestSupport.h"
 
+#include "configuration/common/QtUserPrompt.h"
 #include "platform/core/Sqlite.h"
 
 #include <QDir>
@@ -181,6 +182,26 @@ std::string QueryText(const QString& path, const std::string& sql) {
     core::SqliteDatabase db(path.toStdString(), false);
     auto query = db.Prepare(sql);
     return query.Step() && !query.ColumnIsNull(0) ? query.ColumnText(0) : std::string();
+}
+
+InstalledPrompt::InstalledPrompt() : m_prompt(std::make_shared<configuration::QtUserPrompt>()) {
+    m_host.show();
+    m_prompt->Attach(&m_host);
+    core::UserPrompt::Install(m_prompt);
+}
+
+InstalledPrompt::~InstalledPrompt() {
+    m_prompt->Detach();
+    core::UserPrompt::Install(nullptr);
+}
+
+void CopyDatabase(const QString& from, const QString& to) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(to + suffix);
+        if (QFile::exists(from + suffix)) {
+            QVERIFY(QFile::copy(from + suffix, to + suffix));
+        }
+    }
 }
 
 void SaveScreenshot(QWidget* widget, const QString& name) {

@@ -5,10 +5,30 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace vantrel::configuration {
+class QtUserPrompt;
+}
+
 namespace vantrel::support::testing {
+
+// The program's prompt, installed as under Main, so every message box of the tools goes through
+// it: attached to a shown host window while this lives; detached (safe answers) and uninstalled
+// when it goes.
+class InstalledPrompt {
+public:
+    InstalledPrompt();
+    ~InstalledPrompt();
+    InstalledPrompt(const InstalledPrompt&) = delete;
+    InstalledPrompt& operator=(const InstalledPrompt&) = delete;
+
+private:
+    QWidget m_host;
+    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
+};
 
 // The sample migration the tools work on: the demo's source collection migrated by the built
 // vantrel-run in two sessions that share one database, "full" migrated in full and "analysed"
@@ -58,6 +78,10 @@ DatabaseDump DumpDatabase(const QString& path, const std::string& leaveOutSessio
 // Runs a built program of build/bin (or, with a '/', that program) and returns its output; throws
 // with the output when it fails.
 QString RunProgram(const QString& program, const QStringList& arguments);
+
+// Copies a database file with its journal files over another, removing the target's journal
+// files the source has not.
+void CopyDatabase(const QString& from, const QString& to);
 
 // Runs a statement of plain SQL on the database file (fixtures and injected faults).
 void ExecuteSql(const QString& path, const std::string& sql);

@@ -3,7 +3,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "configuration/common/ResourceStrings.h"
 #include "converters/tfs/TFSProvider.h"
 #include "framework/CommonProvider.h"
@@ -71,8 +70,7 @@ private:
 
     std::unique_ptr<testing::SampleMigration> m_sample;
     std::shared_ptr<tfs::TfsTeamProjectCollection> m_source;
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
@@ -123,10 +121,7 @@ void WriteText(const QString& path, const std::string& text) {
 } // namespace
 
 void HistoryExportToolTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
     testing::SampleOptions options;
     options.AnalysedSession = false;
     m_sample = std::make_unique<testing::SampleMigration>(options);
@@ -136,8 +131,7 @@ void HistoryExportToolTests::initTestCase() {
 
 void HistoryExportToolTests::cleanupTestCase() {
     m_source.reset();
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 std::vector<HistoryEntry> HistoryExportToolTests::ScanSource(const std::string& below) {

@@ -4,7 +4,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "configuration/common/ResourceStrings.h"
 #include "converters/subversion/SVNProvider.h"
 #include "framework/CommonProvider.h"
@@ -174,20 +173,15 @@ private:
     // returned.
     QStringList Run(ItemRefetchForm& form);
 
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 void ItemRefetchToolTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
 }
 
 void ItemRefetchToolTests::cleanupTestCase() {
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 QStringList ItemRefetchToolTests::Run(ItemRefetchForm& form) {

@@ -4,7 +4,6 @@
 #include "ModalDriver.h"
 
 #include "configuration/common/CollectionPickerDialog.h"
-#include "configuration/common/QtUserPrompt.h"
 #include "configuration/common/ResourceStrings.h"
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
@@ -63,8 +62,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_collection;
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
@@ -93,10 +91,7 @@ void SelectNames(QListWidget* list, const QStringList& names) {
 } // namespace
 
 void LabelToolsTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
 }
 
 void LabelToolsTests::init() {
@@ -108,8 +103,7 @@ void LabelToolsTests::init() {
 }
 
 void LabelToolsTests::cleanupTestCase() {
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 ModalDriver::Answer LabelToolsTests::Pick() const {

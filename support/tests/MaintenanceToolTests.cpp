@@ -2,7 +2,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "platform/core/Sqlite.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/ToolWorker.h"
@@ -44,22 +43,10 @@ private:
 
     std::unique_ptr<testing::SampleMigration> m_sample;
     std::unique_ptr<SessionDataMaintenanceForm> m_form;
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
-
-const char* const Sidecars[] = {"", "-wal", "-shm"};
-
-void CopyDatabase(const QString& from, const QString& to) {
-    for (const char* suffix : Sidecars) {
-        QFile::remove(to + suffix);
-        if (QFile::exists(from + suffix)) {
-            QVERIFY(QFile::copy(from + suffix, to + suffix));
-        }
-    }
-}
 
 // One label action on every unfinished group of the analysed session, and one item labelled twice
 // in its first group: no run makes such rows for this sample.
@@ -85,26 +72,22 @@ void AddLabelActions(const QString& database) {
 } // namespace
 
 void MaintenanceToolTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
     m_sample = std::make_unique<testing::SampleMigration>();
     AddLabelActions(m_sample->DatabasePath());
-    CopyDatabase(m_sample->DatabasePath(), m_sample->DatabasePath() + ".orig");
+    testing::CopyDatabase(m_sample->DatabasePath(), m_sample->DatabasePath() + ".orig");
 }
 
 void MaintenanceToolTests::init() {
     m_form.reset();
-    CopyDatabase(m_sample->DatabasePath() + ".orig", m_sample->DatabasePath());
+    testing::CopyDatabase(m_sample->DatabasePath() + ".orig", m_sample->DatabasePath());
     m_form = std::make_unique<SessionDataMaintenanceForm>(m_sample->ConfigurationPath().toStdString());
     m_form->show();
 }
 
 void MaintenanceToolTests::cleanupTestCase() {
     m_form.reset();
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 QString MaintenanceToolTests::Press(QPushButton* button) {

@@ -2,7 +2,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "support/MigrationActionsForm.h"
@@ -68,22 +67,10 @@ private:
 
     std::unique_ptr<testing::SampleMigration> m_sample;
     std::unique_ptr<MigrationActionsForm> m_form;
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
-
-const char* const Sidecars[] = {"", "-wal", "-shm"};
-
-void CopyDatabase(const QString& from, const QString& to) {
-    for (const char* suffix : Sidecars) {
-        QFile::remove(to + suffix);
-        if (QFile::exists(from + suffix)) {
-            QVERIFY(QFile::copy(from + suffix, to + suffix));
-        }
-    }
-}
 
 QStringList Column(QTreeWidget* list, int column) {
     QStringList texts;
@@ -96,27 +83,23 @@ QStringList Column(QTreeWidget* list, int column) {
 } // namespace
 
 void MigrationActionsToolTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
     testing::SampleOptions options;
     options.Labels = true;
     m_sample = std::make_unique<testing::SampleMigration>(options);
-    CopyDatabase(m_sample->DatabasePath(), m_sample->DatabasePath() + ".orig");
+    testing::CopyDatabase(m_sample->DatabasePath(), m_sample->DatabasePath() + ".orig");
 }
 
 void MigrationActionsToolTests::init() {
     m_form.reset();
-    CopyDatabase(m_sample->DatabasePath() + ".orig", m_sample->DatabasePath());
+    testing::CopyDatabase(m_sample->DatabasePath() + ".orig", m_sample->DatabasePath());
     m_form = std::make_unique<MigrationActionsForm>(m_sample->ConfigurationPath().toStdString());
     m_form->show();
 }
 
 void MigrationActionsToolTests::cleanupTestCase() {
     m_form.reset();
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 std::vector<int> MigrationActionsToolTests::Groups(const std::string& session) const {

@@ -3,7 +3,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "support/MigrationActionsForm.h"
 #include "support/ToolWorker.h"
 
@@ -32,8 +31,7 @@ private slots:
     void ASubversionSessionRewindsItsRevisionMark();
 
 private:
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
@@ -138,15 +136,11 @@ private:
 } // namespace
 
 void ResetEndToEndTests::initTestCase() {
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
 }
 
 void ResetEndToEndTests::cleanupTestCase() {
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 void ResetEndToEndTests::ResetAndRunAgainEqualsAnUninterruptedRun() {

@@ -2,7 +2,6 @@
 #include "HelmdeskTestSupport.h"
 #include "ModalDriver.h"
 
-#include "configuration/common/QtUserPrompt.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "support/AboutBox.h"
@@ -26,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace vantrel;
 using namespace vantrel::support;
 using configuration::testing::DialogText;
@@ -48,8 +49,7 @@ private slots:
     void MainWindowLooksRight();
 
 private:
-    std::shared_ptr<configuration::QtUserPrompt> m_prompt;
-    QWidget m_promptHost;
+    std::unique_ptr<testing::InstalledPrompt> m_prompt;
 };
 
 namespace {
@@ -86,15 +86,11 @@ QWidget* OpenWith(SupportMainForm& window, const std::function<void(ToolChooserD
 
 void ShellTests::initTestCase() {
     // Every message box of the tools goes through the installed prompt, as under Main.
-    m_prompt = std::make_shared<configuration::QtUserPrompt>();
-    m_promptHost.show();
-    m_prompt->Attach(&m_promptHost);
-    core::UserPrompt::Install(m_prompt);
+    m_prompt = std::make_unique<testing::InstalledPrompt>();
 }
 
 void ShellTests::cleanupTestCase() {
-    m_prompt->Detach();
-    core::UserPrompt::Install(nullptr);
+    m_prompt.reset();
 }
 
 void ShellTests::RegistryListsTheToolsSorted() {
