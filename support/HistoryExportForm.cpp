@@ -14,11 +14,7 @@
 #include "support/ServerPathListFormatter.h"
 #include "support/ToolWorker.h"
 
-// The server's Event names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -10,11 +10,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 #include "support/PlaceholderReader.h"
 
-// The server's Event names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 
 #include <filesystem>
 #include <set>

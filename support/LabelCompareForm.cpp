@@ -5,12 +5,8 @@
 #include "configuration/common/ResourceStrings.h"
 #include "platform/core/Text.h"
 #include "platform/core/UserPrompt.h"
-// The server's Event names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
 #include "support/LabelComparison.h"
+#include "support/QtSafeVersionControlServer.h"
 #include "support/ToolWorker.h"
 
 #include <QHeaderView>

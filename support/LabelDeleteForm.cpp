@@ -6,11 +6,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/tfs/VersionControlPath.h"
-// The server's Event names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 #include "support/ToolWorker.h"
 
 #include <QLabel>

@@ -3,11 +3,7 @@
 #include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/FormHelpers.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
-// The server's Event names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 
 namespace vantrel::support {
 

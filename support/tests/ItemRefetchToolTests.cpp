@@ -19,10 +19,7 @@
 #include "support/SupportMainForm.h"
 #include "support/ToolWorker.h"
 
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -11,10 +11,7 @@
 #include "support/LabelDeleteForm.h"
 #include "support/SupportMainForm.h"
 
-#pragma push_macro("slots")
-#undef slots
-#include "platform/tfs/VersionControlServer.h"
-#pragma pop_macro("slots")
+#include "support/QtSafeVersionControlServer.h"
 
 #include <QDir>
 #include <QLabel>
