@@ -90,23 +90,35 @@ public:
             int deletion = w.size() > 2 ? core::FixtureNumber(w[2], "deletion id") : LastDeletion(path);
             Ws().PendUndelete(path, deletion, w.size() > 3 ? ServerPath(w[3]) : std::string());
         } else if (command == "branch") {
-            args(2, 3, "branch SOURCE TARGET [VERSION]");
-            Ws().PendBranch(ServerPath(w[1]), ServerPath(w[2]),
-                            w.size() > 3 ? ToVersion(w[3]) : VersionSpec::Latest());
+            auto recursion = RecursionType::Full;
+            std::vector<std::string> positional;
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (w[i] == "no-recursion")
+                    recursion = RecursionType::None;
+                else
+                    positional.push_back(w[i]);
+            if (positional.size() < 2 || positional.size() > 3)
+                throw LineError("usage: branch SOURCE TARGET [VERSION] [no-recursion]");
+            Ws().PendBranch(ServerPath(positional[0]), ServerPath(positional[1]),
+                            positional.size() > 2 ? ToVersion(positional[2]) : VersionSpec::Latest(),
+                            recursion);
         } else if (command == "merge") {
             std::vector<std::string> positional;
             auto options = MergeOptions::None;
+            auto recursion = RecursionType::Full;
             for (std::size_t i = 1; i < w.size(); ++i)
                 if (w[i] == "keep-target")
                     options = MergeOptions::AlwaysAcceptMine;
+                else if (w[i] == "no-recursion")
+                    recursion = RecursionType::None;
                 else
                     positional.push_back(w[i]);
             if (positional.size() < 2 || positional.size() > 4)
-                throw LineError("usage: merge SOURCE TARGET [FROM [TO]] [keep-target]");
+                throw LineError("usage: merge SOURCE TARGET [FROM [TO]] [keep-target] [no-recursion]");
             auto from = positional.size() > 2 ? ToVersion(positional[2]) : VersionSpec::Changeset(1);
             auto to = positional.size() > 3 ? ToVersion(positional[3]) : VersionSpec::Latest();
-            Ws().PendMerge(ServerPath(positional[0]), ServerPath(positional[1]), from, to,
-                           RecursionType::Full, options);
+            Ws().PendMerge(ServerPath(positional[0]), ServerPath(positional[1]), from, to, recursion,
+                           options);
         } else if (command == "checkin") {
             WorkspaceCheckInParameters p;
             std::vector<std::string> comment;

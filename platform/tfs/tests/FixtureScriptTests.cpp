@@ -76,6 +76,43 @@ TEST(FixtureScript, FolderOperationsLabelsWorkspacesAndSettings) {
                  VersionControlException);
 }
 
+// A branch or merge may take a folder alone, as a client asking for no recursion does, so that a
+// history can branch a folder's items later one by one.
+TEST(FixtureScript, ABranchOrMergeWithoutRecursionTakesTheFolderAlone) {
+    Fresh f;
+    FixtureScript(*f.Collection)
+        .Apply("project P\n"
+               "add $/P/main/a.txt \"a\"\n"
+               "add $/P/main/tools/t.txt \"t\"\n"
+               "checkin Start\n"
+               "branch $/P/main $/P/dev no-recursion\n"
+               "checkin Branch dev alone\n"
+               "branch $/P/main/a.txt $/P/dev/a.txt 3\n"
+               "checkin Branch a\n"
+               "merge $/P/main/tools $/P/dev/tools no-recursion\n"
+               "checkin Merge tools alone\n");
+    auto& s = f.Server;
+    const auto changed = [&](int changeset) {
+        std::vector<std::string> paths;
+        for (const auto& c : s.GetChangeset(changeset).Changes)
+            paths.push_back(c.Item.ServerItem);
+        return paths;
+    };
+    EXPECT_EQ(changed(4), (std::vector<std::string>{"$/P/dev"}));
+    EXPECT_EQ(changed(5), (std::vector<std::string>{"$/P/dev/a.txt"}));
+    EXPECT_EQ(changed(6), (std::vector<std::string>{"$/P/dev/tools"}));
+    EXPECT_EQ(s.GetChangeset(6).Changes[0].ChangeType, ChangeType::Branch | ChangeType::Merge);
+    EXPECT_FALSE(s.ServerItemExists("$/P/dev/tools/t.txt"));
+    try {
+        FixtureScript(*f.Collection).Apply("branch $/P/main no-recursion\n", "case.tfs");
+        ADD_FAILURE() << "applied";
+    } catch (const FixtureScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("usage: branch SOURCE TARGET [VERSION] [no-recursion]"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(FixtureScript, ABadLineNamesTheFileAndTheLineAndKeepsWhatCameBefore) {
     struct Row {
         const char* Name;
