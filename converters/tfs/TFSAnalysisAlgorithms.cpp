@@ -106,11 +106,13 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
     }
     const std::string targetPath = PathOf(target);
     const std::string sourcePath = PathOf(targetSource);
-    // The target branches a folder with everything below it: a child branched from the same
-    // place below the folder's source needs no branch of its own, but the folder must be branched
-    // from a version that holds the child's.
+    // A folder's recursive branch brings everything below it: a child branched from the same place
+    // below the folder's source needs no branch of its own, but the folder must be branched from a
+    // version that holds the child's. A folder branched alone brings nothing, so its children that
+    // the source branched are branched one by one.
     for (const auto& action : group->Actions()) {
-        if (action->Action() != ChangeAction::Branch || action->GetItemType() != toolkit::ItemType::Folder) {
+        if (action->Action() != ChangeAction::Branch || action->GetItemType() != toolkit::ItemType::Folder ||
+            !action->Recursive()) {
             continue;
         }
         const std::string folderPath = PathOf(action->TargetTargetItem());
@@ -125,13 +127,61 @@ void TFSAnalysisAlgorithms::Branch(const ItemPtr& item, const GroupPtr& group) {
         }
         return;
     }
+    // A folder the history reader collapsed stands for its subtree; one it left alone was branched
+    // without recursion or with only part of what its source held, unless its changeset was read in
+    // pages and went on below it past the folder's page, where the source tells which.
+    const bool recursive = item->Recursive() || (folder && item->ContentGoesOn() &&
+                                                 BranchesWholeSubtree(*item, previous->Name(), version));
     auto action = group->CreateAction(ChangeAction::Branch, type);
-    action->SetRecursive(item->Recursive() || folder);
+    action->SetRecursive(recursive);
     action->SetSourceItem(CreateSourceMigrationItem(item));
     action->SetTargetSourceItem(std::move(targetSource));
     action->SetTargetTargetItem(std::move(target));
     action->SetVersion(std::to_string(version));
     group->AddAction(action);
+}
+
+bool TFSAnalysisAlgorithms::BranchesWholeSubtree(const TFSHistoryItem& folder, const std::string& source,
+                                                 int version) {
+    const auto& server = m_session.SourceServer();
+    const std::string& path = folder.Name();
+    const auto mapped = [&](const std::string& item) {
+        return TFSMappingHelper::FindMapping(item, &m_session).has_value();
+    };
+    std::size_t held = 0;
+    for (const auto& child : server.GetItems(source, vantrel::tfs::VersionSpec::Changeset(version),
+                                             vantrel::tfs::RecursionType::Full)) {
+        if (!core::ServerPathEquals(child.ServerItem, source) &&
+            mapped(path + child.ServerItem.substr(source.size()))) {
+            ++held;
+        }
+    }
+    // The changes below the folder follow it in page order; reading them a page at a time keeps a
+    // large branch from being held whole.
+    std::size_t branched = 0;
+    std::string afterPath = path;
+    int afterId = folder.Item().ItemId;
+    for (bool more = true; more && branched <= held;) {
+        const auto page = server.QueryChangesetChanges(folder.Item().ChangesetId, afterPath, afterId,
+                                                       SubtreeChangePageSize);
+        more = page.size() == static_cast<std::size_t>(SubtreeChangePageSize);
+        for (const auto& change : page) {
+            if (core::ServerPathEquals(change.Item.ServerItem, path) ||
+                !core::IsServerPathAtOrBelow(change.Item.ServerItem, path)) {
+                more = false;
+                break;
+            }
+            if (vantrel::tfs::HasFlag(change.ChangeType, vantrel::tfs::ChangeType::Branch) &&
+                mapped(change.Item.ServerItem)) {
+                ++branched;
+            }
+        }
+        if (!page.empty()) {
+            afterPath = page.back().Item.ServerItem;
+            afterId = page.back().Item.ItemId;
+        }
+    }
+    return branched == held;
 }
 
 void TFSAnalysisAlgorithms::Label(const ItemPtr& item, const GroupPtr& group) {

@@ -23,6 +23,8 @@ class TFSVersionControlSession;
 class TFSAnalysisAlgorithms : public framework::CommonAnalysisAlgorithms<TFSHistoryItem> {
 public:
     static constexpr int MergeQueryLimit = 100;
+    // Changes read per query when a folder's branch is compared with its source's subtree.
+    static constexpr int SubtreeChangePageSize = 500;
 
     TFSAnalysisAlgorithms(TFSVersionControlSession& session, toolkit::TFSServerVersion serverVersion);
     ~TFSAnalysisAlgorithms() override;
@@ -68,6 +70,9 @@ private:
     // The merges recorded into one target path, grouped by source item (ordered by id).
     using MergesBySource = std::map<int, std::vector<vantrel::tfs::ItemMerge>>;
 
+    // Whether the folder's changeset branched every mapped item its source held below it at the
+    // version, as a recursive branch does.
+    bool BranchesWholeSubtree(const TFSHistoryItem& folder, const std::string& source, int version);
     std::vector<std::string> CoalesceRoots(std::vector<std::string> roots, const PathSet& deep) const;
     void AddMergeActions(toolkit::ChangeGrouping& group, const vantrel::tfs::Change& change,
                          const MergesBySource& merges, bool recursive);

@@ -27,6 +27,11 @@ public:
     // not among that changeset's files, so the two do not hold each other).
     void HoldChangeset(std::shared_ptr<TFSChangeset> changeset) { m_heldChangeset = std::move(changeset); }
 
+    // A folder whose changeset, read in pages, goes on below it past the folder's page: the folder
+    // was not compared with the source, so what it stands for is not yet known.
+    bool ContentGoesOn() const { return m_contentGoesOn; }
+    void SetContentGoesOn(bool goesOn) { m_contentGoesOn = goesOn; }
+
     bool IsDeleted() const override { return m_item.DeletionId != 0; }
 
     // "<server path>;C<changeset>".
@@ -37,12 +42,14 @@ public:
         m_item = other.m_item;
         m_change = other.m_change;
         m_heldChangeset = other.m_heldChangeset;
+        m_contentGoesOn = other.m_contentGoesOn;
     }
 
 private:
     vantrel::tfs::Item m_item;
     std::shared_ptr<const vantrel::tfs::Change> m_change;
     std::shared_ptr<TFSChangeset> m_heldChangeset;
+    bool m_contentGoesOn = false;
 };
 
 } // namespace vantrel::converters::tfs

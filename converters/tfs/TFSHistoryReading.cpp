@@ -265,6 +265,7 @@ TFSAnalysisEngine::BuildChangeset(const std::shared_ptr<const vantrel::tfs::Chan
         // Shares the read changeset: a branch of a large folder holds each change once.
         item->SetChange(std::shared_ptr<const vantrel::tfs::Change>(read, &change));
         if (firstGoesOn && &change == &source.Changes.front()) {
+            item->SetContentGoesOn(true);
             keep.insert(item.get());
         }
         if (change.Item.IsFolder()) {
