@@ -16,7 +16,6 @@
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/common/TfsServerPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/cvs/CVSConnectionPage.h"
 #include "configuration/program/cvs/CVSConverterConfiguration.h"
 #include "configuration/program/cvs/CVSRepositoryBrowser.h"
@@ -50,7 +49,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 using configuration::testing::PickWhenListed;
 using configuration::testing::Screenshot;
 using vantrel::converters::cvs::test::CvsMigration;
@@ -90,11 +89,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     const std::string folder = migration.Path();
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("CVS", "cvs"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "CVS", "cvs"));
     // The run page too: cvs is installed and so is the converter.
     QCOMPARE(window.Tabs()->count(), 6);
 

@@ -7,6 +7,7 @@
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/program/ConverterRegistration.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +45,17 @@ inline ModalDriver::Answer NewSessionOf(const QString& product, const QString& i
         QTest::keyClicks(dialog->IdBox(), id);
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     };
+}
+
+// Registers the built converters' plug-ins in the window, shows it and makes a new session of the
+// product through the new-session dialog; whether the dialog was answered.
+[[nodiscard]] inline bool OpenNewSession(ConfigurationMainForm& window, ModalDriver& driver,
+                                         const QString& product, const QString& id) {
+    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
+    window.show();
+    driver.Then(NewSessionOf(product, id));
+    window.NewAction()->trigger();
+    return driver.WaitUntilDone();
 }
 
 // What PickWhenListed does in a chooser's list dialog besides picking Name.

@@ -11,7 +11,6 @@
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/shared/FolderTree.h"
 #include "configuration/program/shared/ViewTree.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
@@ -39,7 +38,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 using configuration::testing::PickWhenListed;
 using configuration::testing::Screenshot;
 using setwright::StarTeamConnectionPage;
@@ -133,11 +132,7 @@ void StarTeamPluginTests::SessionTypedInTheWindowIsTheConvertersEndpoint() {
     QTemporaryDir folder;
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("StarTeam", "st"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "StarTeam", "st"));
     auto* page = Shown<StarTeamConnectionPage>(window);
     QVERIFY(page);
     QCOMPARE(page->PortBox()->text(), QString(StarTeamConnectionPage::DefaultPort));

@@ -17,7 +17,6 @@
 #include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamRepositoryBrowser.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
@@ -47,7 +46,7 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 using configuration::testing::Screenshot;
 using configuration::testing::Shown;
 using setwright::StarTeamConnectionPage;
@@ -518,11 +517,7 @@ void StarTeamViewMappingTests::TheMappingsPageOffersTheDialogAndTheFileReadsBack
     QTemporaryDir folder;
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("StarTeam", "st"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "StarTeam", "st"));
     auto* source = Shown<StarTeamConnectionPage>(window);
     QVERIFY(source);
     QTest::keyClicks(source->ServerBox(), TestServer::Address);

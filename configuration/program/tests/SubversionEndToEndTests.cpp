@@ -13,7 +13,6 @@
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/common/TfsServerPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
@@ -37,7 +36,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 using configuration::testing::ScanThenOk;
 using configuration::testing::Screenshot;
 using converters::subversion::test::SvnMigration;
@@ -114,11 +113,7 @@ void SubversionEndToEndTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
 
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("Subversion", "svn"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "Subversion", "svn"));
 
     // The source, typed below the root: the browser puts the root in its place.
     auto* source = Shown<setwright::SVNConnectionPage>(window);

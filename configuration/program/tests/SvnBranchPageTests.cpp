@@ -17,7 +17,6 @@
 #include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
 #include "configuration/program/subversion/SVNBrowserHistory.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
@@ -53,7 +52,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 using configuration::testing::ScanThenOk;
 using configuration::testing::Screenshot;
 using configuration::testing::Shown;
@@ -747,11 +746,7 @@ void SvnBranchPageTests::ScansARealRepositoryInTheWindow() {
     const svn::test::TestRepository& repository = migration.Repository();
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("Subversion", "svn"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "Subversion", "svn"));
     auto* source = Shown<setwright::SVNConnectionPage>(window);
     QVERIFY(source);
     QTest::keyClicks(source->RepositoryBox(), QString::fromStdString(repository.FileUrl()));

@@ -8,7 +8,6 @@
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
 #include "converters/subversion/ResourceStrings.h"
@@ -34,7 +33,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
 
 using configuration::testing::Shown;
 using core::ReadFile;
@@ -73,11 +72,7 @@ void SvnPluginTests::SessionTypedInTheWindowRoundTrips() {
     QTemporaryDir folder;
     ModalDriver driver;
     ConfigurationMainForm window;
-    setwright::RegisterConverters(window, {}, {VANTREL_BINARY_DIR "/lib"});
-    window.show();
-    driver.Then(NewSessionOf("Subversion", "svn"));
-    window.NewAction()->trigger();
-    QVERIFY(driver.WaitUntilDone());
+    QVERIFY(OpenNewSession(window, driver, "Subversion", "svn"));
     auto* page = Shown<setwright::SVNConnectionPage>(window);
     QVERIFY(page);
     QTest::keyClicks(page->RepositoryBox(), "svn://ann@127.0.0.1:3690/repo/");
