@@ -17,8 +17,6 @@
 #include <QResizeEvent>
 #include <QTableWidget>
 
-#include <set>
-
 namespace vantrel::support {
 
 using namespace form;
@@ -132,24 +130,7 @@ void LabelCompareForm::Search() {
     if (!server) {
         return;
     }
-    std::vector<tfs::VersionControlLabel> labels;
-    try {
-        labels = server->QueryLabels(pattern, "", "", false);
-    } catch (const std::exception& failure) {
-        // The previous pattern's names must not stay to be compared.
-        m_names->clear();
-        Message(Format(SearchFailedMessage, {pattern, failure.what()}), core::PromptLevel::Error);
-        return;
-    }
-    m_names->clear();
-    // A label comes back once per scope; its name is listed once.
-    std::set<std::string> seen;
-    for (const auto& label : labels) {
-        if (seen.insert(core::ToLowerAscii(label.Name)).second) {
-            m_names->addItem(Q(label.Name));
-        }
-    }
-    m_status->setText(QString("%1 labels found.").arg(m_names->count()));
+    LabelNameList::Fill(*server, pattern, "", *m_names, *m_status, Title);
 }
 
 void LabelCompareForm::CompareOne() {

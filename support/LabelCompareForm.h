@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LabelNameList.h"
 #include "support/TfsServerPicker.h"
 
 #include <QWidget>
@@ -33,7 +34,7 @@ public:
     static constexpr const char* BlankFieldsMessage = "Enter both paths and both label names first.";
     static constexpr const char* BlankPatternMessage = "Enter a label name pattern to search for.";
     // {0} = the pattern, {1} = the server's message.
-    static constexpr const char* SearchFailedMessage = "The labels matching \"{0}\" cannot be listed: {1}";
+    static constexpr const char* SearchFailedMessage = LabelNameList::SearchFailedMessage;
     static constexpr const char* NoSelectionMessage = "Select the labels to compare in the list.";
     // {0} = "label at path".
     static constexpr const char* MissingLabelMessage = "The label {0} does not exist.";

@@ -79,23 +79,8 @@ void LabelDeleteForm::Search() {
     if (!server) {
         return;
     }
-    std::vector<tfs::VersionControlLabel> labels;
-    try {
-        labels = server->QueryLabels(pattern, core::Trim(m_scope->text().toStdString()), "", false);
-    } catch (const std::exception& failure) {
-        // A list of another pattern must not stay to be deleted.
-        m_names->clear();
-        Message(Format(SearchFailedMessage, {pattern, failure.what()}), core::PromptLevel::Error);
-        return;
-    }
-    m_names->clear();
-    std::set<std::string> seen;
-    for (const auto& label : labels) {
-        if (seen.insert(core::ToLowerAscii(label.Name)).second) {
-            m_names->addItem(Q(label.Name));
-        }
-    }
-    m_status->setText(QString("%1 labels found.").arg(m_names->count()));
+    LabelNameList::Fill(*server, pattern, core::Trim(m_scope->text().toStdString()), *m_names, *m_status,
+                        Title);
 }
 
 void LabelDeleteForm::Delete() {

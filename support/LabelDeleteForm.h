@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LabelNameList.h"
 #include "support/TfsServerPicker.h"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ public:
     static constexpr const char* DefaultPattern = "*";
     static constexpr const char* DefaultScope = "$/";
     // {0} = the pattern, {1} = the server's message.
-    static constexpr const char* SearchFailedMessage = "The labels matching \"{0}\" cannot be listed: {1}";
+    static constexpr const char* SearchFailedMessage = LabelNameList::SearchFailedMessage;
     static constexpr const char* NoSelectionMessage = "Select the labels to delete in the list.";
     // {0} = the number of labels, {1} = one "name@scope" per line.
     static constexpr const char* ConfirmQuestion = "Delete these {0} labels for good?\n\n{1}";
