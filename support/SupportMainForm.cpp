@@ -110,9 +110,13 @@ void SupportMainForm::AddToolWindow(QWidget* window) {
     child->showMaximized();
 }
 
-void SupportMainForm::TileVertical() {
+namespace {
+
+// Lays the windows that are not minimised side by side in equal shares of the area, left to
+// right (`across`) or top to bottom.
+void Tile(QMdiArea& workspace, bool across) {
     std::vector<QMdiSubWindow*> open;
-    for (auto* child : m_workspace->subWindowList()) {
+    for (auto* child : workspace.subWindowList()) {
         if (!child->isMinimized()) {
             open.push_back(child);
         }
@@ -120,30 +124,27 @@ void SupportMainForm::TileVertical() {
     if (open.empty()) {
         return;
     }
-    const QRect area = m_workspace->viewport()->rect();
-    const int width = area.width() / static_cast<int>(open.size());
-    for (std::size_t i = 0; i < open.size(); ++i) {
+    const QRect area = workspace.viewport()->rect();
+    const int count = static_cast<int>(open.size());
+    const int share = (across ? area.width() : area.height()) / count;
+    for (int i = 0; i < count; ++i) {
         open[i]->showNormal();
-        open[i]->setGeometry(static_cast<int>(i) * width, 0, width, area.height());
+        if (across) {
+            open[i]->setGeometry(i * share, 0, share, area.height());
+        } else {
+            open[i]->setGeometry(0, i * share, area.width(), share);
+        }
     }
 }
 
+} // namespace
+
+void SupportMainForm::TileVertical() {
+    Tile(*m_workspace, true);
+}
+
 void SupportMainForm::TileHorizontal() {
-    std::vector<QMdiSubWindow*> open;
-    for (auto* child : m_workspace->subWindowList()) {
-        if (!child->isMinimized()) {
-            open.push_back(child);
-        }
-    }
-    if (open.empty()) {
-        return;
-    }
-    const QRect area = m_workspace->viewport()->rect();
-    const int height = area.height() / static_cast<int>(open.size());
-    for (std::size_t i = 0; i < open.size(); ++i) {
-        open[i]->showNormal();
-        open[i]->setGeometry(0, static_cast<int>(i) * height, area.width(), height);
-    }
+    Tile(*m_workspace, false);
 }
 
 void SupportMainForm::ArrangeIcons() {
