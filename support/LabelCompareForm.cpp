@@ -137,46 +137,48 @@ void LabelCompareForm::CompareOne() {
     const std::string first = core::Trim(m_firstLabel->text().toStdString());
     const std::string second = core::Trim(m_secondLabel->text().toStdString());
     m_results->setRowCount(0);
-    if (first.empty() || second.empty() || core::Trim(m_firstPath->text().toStdString()).empty() ||
-        core::Trim(m_secondPath->text().toStdString()).empty()) {
+    if (first.empty() || second.empty() || PathsBlank()) {
         Message(BlankFieldsMessage, core::PromptLevel::Warning);
         return;
     }
-    m_server = m_picker.VersionControlServer();
-    if (!m_server) {
+    auto* server = m_picker.VersionControlServer();
+    if (!server) {
         return;
     }
-    m_many = false;
-    m_pairs = {Pair{first + " / " + second, first, second}};
-    m_next = 0;
-    m_differing = m_onlyItems = 0;
-    m_firstRoot = m_firstPath->text().toStdString();
-    m_secondRoot = m_secondPath->text().toStdString();
-    SetRunning(true);
-    CompareNext();
+    StartComparing(*server, false, {Pair{first + " / " + second, first, second}});
 }
 
 void LabelCompareForm::CompareMany() {
     m_results->setRowCount(0);
-    if (core::Trim(m_firstPath->text().toStdString()).empty() ||
-        core::Trim(m_secondPath->text().toStdString()).empty()) {
+    if (PathsBlank()) {
         Message(BlankFieldsMessage, core::PromptLevel::Warning);
         return;
     }
-    m_server = m_picker.VersionControlServer();
-    if (!m_server) {
+    auto* server = m_picker.VersionControlServer();
+    if (!server) {
         return;
     }
-    m_many = true;
-    m_pairs.clear();
+    std::vector<Pair> pairs;
     const std::string prefix = m_prefix->text().toStdString();
     for (const auto* item : m_names->selectedItems()) {
         const std::string name = item->text().toStdString();
-        m_pairs.push_back({name, name, prefix + name});
+        pairs.push_back({name, name, prefix + name});
     }
-    if (m_pairs.empty()) {
+    if (pairs.empty()) {
         Message(NoSelectionMessage, core::PromptLevel::Warning);
     }
+    StartComparing(*server, true, std::move(pairs));
+}
+
+bool LabelCompareForm::PathsBlank() const {
+    return core::Trim(m_firstPath->text().toStdString()).empty() ||
+           core::Trim(m_secondPath->text().toStdString()).empty();
+}
+
+void LabelCompareForm::StartComparing(tfs::VersionControlServer& server, bool many, std::vector<Pair> pairs) {
+    m_server = &server;
+    m_many = many;
+    m_pairs = std::move(pairs);
     m_next = 0;
     m_differing = m_onlyItems = 0;
     m_firstRoot = m_firstPath->text().toStdString();

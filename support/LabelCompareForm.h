@@ -84,6 +84,9 @@ private:
     void Search();
     void CompareOne();
     void CompareMany();
+    bool PathsBlank() const;
+    // Starts comparing the pairs, one after another, on the server.
+    void StartComparing(tfs::VersionControlServer& server, bool many, std::vector<Pair> pairs);
     // Compares m_pairs[m_next] on the worker; the completion handles it and goes on.
     void CompareNext();
     void Compared(const Pair& pair, const LabelComparison& comparison);
