@@ -63,6 +63,21 @@ std::string History(const testing::SampleMigration& sample) {
                               "ORDER BY SourceChangeId)");
 }
 
+// Presses Reset in the migration actions window of the configuration, answers Yes to its question
+// and OK to its result, and checks that the result names the `pending` change groups removed.
+void ResetInTheWindow(const QString& configuration, const std::string& pending) {
+    MigrationActionsForm form(configuration.toStdString());
+    form.show();
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Yes)).Then(ModalDriver::Press(QMessageBox::Ok));
+    QSignalSpy done(form.Worker(), &ToolWorker::Finished);
+    QTest::mouseClick(form.ResetButton(), Qt::LeftButton);
+    QVERIFY(done.wait(20000));
+    QVERIFY(driver.WaitUntilDone());
+    QVERIFY2(driver.Messages().last().contains(QString::fromStdString(pending) + " change groups removed"),
+             qPrintable(driver.Messages().join("\n")));
+}
+
 // The demo's Subversion repository (a rename, a tag, a branch) migrated into a collection of its own.
 class SubversionSample {
 public:
@@ -157,18 +172,9 @@ void ResetEndToEndTests::ResetAndRunAgainEqualsAnUninterruptedRun() {
                            "SELECT COUNT(*) FROM ChangeGroups WHERE SessionId = 'full' AND Status = 1");
     QVERIFY2(pending != "0" && !pending.empty(), "the second run analysed nothing more");
 
-    {
-        MigrationActionsForm form(interrupted.ConfigurationPath().toStdString());
-        form.show();
-        ModalDriver driver;
-        driver.Then(ModalDriver::Press(QMessageBox::Yes)).Then(ModalDriver::Press(QMessageBox::Ok));
-        QSignalSpy done(form.Worker(), &ToolWorker::Finished);
-        QTest::mouseClick(form.ResetButton(), Qt::LeftButton);
-        QVERIFY(done.wait(20000));
-        QVERIFY(driver.WaitUntilDone());
-        QVERIFY2(
-            driver.Messages().last().contains(QString::fromStdString(pending) + " change groups removed"),
-            qPrintable(driver.Messages().join("\n")));
+    ResetInTheWindow(interrupted.ConfigurationPath(), pending);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     QCOMPARE(testing::QueryText(interrupted.DatabasePath(),
                                 "SELECT Value FROM HighWaterMarks WHERE SessionId = "
@@ -196,18 +202,9 @@ void ResetEndToEndTests::ASubversionSessionRewindsItsRevisionMark() {
     const std::string pending =
         testing::QueryText(interrupted.DatabasePath(), "SELECT COUNT(*) FROM ChangeGroups WHERE Status = 1");
     QVERIFY2(pending != "0" && !pending.empty(), "the second run analysed nothing more");
-    {
-        MigrationActionsForm form(interrupted.ConfigurationPath().toStdString());
-        form.show();
-        ModalDriver driver;
-        driver.Then(ModalDriver::Press(QMessageBox::Yes)).Then(ModalDriver::Press(QMessageBox::Ok));
-        QSignalSpy done(form.Worker(), &ToolWorker::Finished);
-        QTest::mouseClick(form.ResetButton(), Qt::LeftButton);
-        QVERIFY(done.wait(20000));
-        QVERIFY(driver.WaitUntilDone());
-        QVERIFY2(
-            driver.Messages().last().contains(QString::fromStdString(pending) + " change groups removed"),
-            qPrintable(driver.Messages().join("\n")));
+    ResetInTheWindow(interrupted.ConfigurationPath(), pending);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     QCOMPARE(testing::QueryText(interrupted.DatabasePath(),
                                 "SELECT Value FROM HighWaterMarks WHERE Name = 'SVNAnalysis.LastRevision'"),
