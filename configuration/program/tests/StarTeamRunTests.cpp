@@ -12,11 +12,9 @@
 #include "configuration/common/DatabasePage.h"
 #include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/FormTabHost.h"
-#include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/common/TfsServerPage.h"
-#include "configuration/program/ConverterRegistration.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
 #include "configuration/program/starteam/StarTeamViewMappingPage.h"
@@ -42,25 +40,33 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
-using configuration::testing::NewSessionOf;
+using configuration::testing::OpenNewSession;
+using configuration::testing::PickWhenListed;
 using converters::starteam::testing::StarTeamMigration;
 
 using configuration::testing::Shown;
 
 namespace {
 
+// Runs the configuration to the end with vantrel-run; empty, or what it said when it failed.
+QByteArray RunToTheEnd(const std::string& path) {
+    QProcess run;
+    run.start(VANTREL_RUN_PROGRAM, {"--quiet", QString::fromStdString(path)});
+    if (!run.waitForFinished(120000)) {
+        return "vantrel-run did not end";
+    }
+    const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
+    return run.exitCode() == 0 ? QByteArray()
+                               : output + " (exit code " + QByteArray::number(run.exitCode()) + ")";
+}
+
 // A StarTeam session typed into the window over the migration's store (the project chosen from
 // the server's list), its target the migration's collection; `Save` writes it for vantrel-run.
 struct WindowSession {
-    explicit WindowSession(StarTeamMigration& migration) : Migration(migration) {
-        setwright::RegisterConverters(Window, {}, {VANTREL_BINARY_DIR "/lib"});
-        Window.show();
-    }
+    explicit WindowSession(StarTeamMigration& migration) : Migration(migration) {}
 
     void Make() {
-        Driver.Then(NewSessionOf("StarTeam", "st"));
-        Window.NewAction()->trigger();
-        QVERIFY(Driver.WaitUntilDone());
+        QVERIFY(OpenNewSession(Window, Driver, "StarTeam", "st"));
 
         Source = Shown<setwright::StarTeamConnectionPage>(Window);
         QVERIFY(Source);
@@ -69,13 +75,7 @@ struct WindowSession {
         QTest::keyClicks(Source->PasswordBox(), "ann-pw");
         QTest::keyClicks(Source->WorkingDirectoryBox(), QString::fromStdString(Migration.Path() + "/work"));
         QTest::keyClicks(Source->DownloadCacheBox(), QString::fromStdString(Migration.Path() + "/cache"));
-        Driver.Then([](QWidget* widget) {
-            auto* dialog = qobject_cast<ListChoiceDialog*>(widget);
-            QVERIFY(dialog);
-            QVERIFY(QTest::qWaitFor([&] { return dialog->List()->count() > 0; }, 10000));
-            dialog->List()->setCurrentItem(dialog->List()->findItems("Proj", Qt::MatchExactly).value(0));
-            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        });
+        Driver.Then(PickWhenListed({.Name = "Proj"}));
         QTest::mouseClick(Source->ChooseProjectButton(), Qt::LeftButton);
         QVERIFY(Driver.WaitUntilDone(10000));
         QCOMPARE(Source->ProjectBox()->text(), QString("Proj"));
@@ -115,6 +115,21 @@ struct WindowSession {
         QVERIFY2(Driver.Unexpected().isEmpty(), qPrintable(Driver.Unexpected().join("\n")));
     }
 
+    // Saves the session beside the migration, runs it to the end through vantrel-run and compares
+    // the target with the source at every changeset.
+    void SaveRunAndCompare() {
+        const std::string path = Migration.Path() + "/st.xml";
+        Save(path);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QByteArray failure = RunToTheEnd(path);
+        QVERIFY2(failure.isEmpty(), failure.constData());
+        QVERIFY(Migration.MigratedChanges().size() >= 5);
+        const std::string differences = Migration.CompareAtEveryChangeset();
+        QVERIFY2(differences.empty(), differences.c_str());
+    }
+
     StarTeamMigration& Migration;
     ModalDriver Driver;
     ConfigurationMainForm Window;
@@ -122,17 +137,6 @@ struct WindowSession {
     std::shared_ptr<setwright::StarTeamSessionSettings> Settings;
     FolderMappingsPage* Mappings = nullptr;
 };
-
-QByteArray RunToTheEnd(const std::string& path) {
-    QProcess run;
-    run.start(VANTREL_RUN_PROGRAM, {"--quiet", QString::fromStdString(path)});
-    if (!run.waitForFinished(120000)) {
-        return "vantrel-run did not end";
-    }
-    const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
-    return run.exitCode() == 0 ? QByteArray()
-                               : output + " (exit code " + QByteArray::number(run.exitCode()) + ")";
-}
 
 } // namespace
 
@@ -164,17 +168,7 @@ void StarTeamRunTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     mapping.Destination = "$/T/main";
     session.Mappings->Mappings.push_back(mapping);
     session.Mappings->RebuildRows();
-    const std::string path = migration.Path() + "/st.xml";
-    session.Save(path);
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-
-    const QByteArray failure = RunToTheEnd(path);
-    QVERIFY2(failure.isEmpty(), failure.constData());
-    QVERIFY(migration.MigratedChanges().size() >= 5);
-    const std::string differences = migration.CompareAtEveryChangeset();
-    QVERIFY2(differences.empty(), differences.c_str());
+    session.SaveRunAndCompare();
 }
 
 void StarTeamRunTests::ViewMappingsGeneratedInTheWindowMigrateEveryView() {
@@ -206,17 +200,7 @@ void StarTeamRunTests::ViewMappingsGeneratedInTheWindowMigrateEveryView() {
     migration.WriteConfiguration(options, "reference.xml");
     // The store's display names are not the collection's identities.
     converters::starteam::testing::MapUsers(migration);
-    const std::string path = migration.Path() + "/st.xml";
-    session.Save(path);
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-
-    const QByteArray failure = RunToTheEnd(path);
-    QVERIFY2(failure.isEmpty(), failure.constData());
-    QVERIFY(migration.MigratedChanges().size() >= 5);
-    const std::string differences = migration.CompareAtEveryChangeset();
-    QVERIFY2(differences.empty(), differences.c_str());
+    session.SaveRunAndCompare();
 }
 
 QTEST_MAIN(StarTeamRunTests)
