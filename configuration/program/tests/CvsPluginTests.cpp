@@ -6,7 +6,6 @@
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
-#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/DatabasePage.h"
 #include "configuration/common/FolderMappingsPage.h"
@@ -15,7 +14,6 @@
 #include "configuration/common/MappingDialogs.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/common/TfsServerPage.h"
 #include "configuration/program/cvs/CVSConnectionPage.h"
 #include "configuration/program/cvs/CVSConverterConfiguration.h"
 #include "configuration/program/cvs/CVSRepositoryBrowser.h"
@@ -48,6 +46,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::AddTargetServer;
 using configuration::testing::ModalDriver;
 using configuration::testing::OpenNewSession;
 using configuration::testing::PickWhenListed;
@@ -120,17 +119,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     QVERIFY(prompt->Asked().empty());
     Screenshot(&window, "cvs-source");
 
-    auto* server = Shown<TfsServerPage>(window);
-    driver.Then([&](QWidget* widget) {
-        auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
-        QVERIFY(picker);
-        QTest::keyClicks(picker->LocationBox(), QString::fromStdString(migration.TargetFolder()));
-        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(server->AddServerButton(), Qt::LeftButton);
-    QVERIFY(driver.WaitUntilDone());
-    Type(server->WorkspaceNameBox(), "cvs-ws");
-    Type(server->WorkspaceRootBox(), folder + "/ws");
+    AddTargetServer(window, driver, migration.TargetFolder(), "cvs-ws", folder + "/ws");
     auto* database = Shown<DatabasePage>(window);
     Type(database->NameBox(), "migration");
 

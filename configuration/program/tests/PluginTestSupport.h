@@ -3,10 +3,12 @@
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
+#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/TfsServerPage.h"
 #include "configuration/program/ConverterRegistration.h"
 
 #include <QLineEdit>
@@ -56,6 +58,29 @@ inline ModalDriver::Answer NewSessionOf(const QString& product, const QString& i
     driver.Then(NewSessionOf(product, id));
     window.NewAction()->trigger();
     return driver.WaitUntilDone();
+}
+
+// Answers the collection picker: types the collection's folder and presses OK.
+inline ModalDriver::Answer PickCollection(const std::string& location) {
+    return [location](QWidget* widget) {
+        auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
+        QVERIFY(picker);
+        QTest::keyClicks(picker->LocationBox(), QString::fromStdString(location));
+        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
+    };
+}
+
+// Adds the collection in the folder as the session's target server through the TFS server page's
+// picker, and types the workspace's name and root.
+inline void AddTargetServer(ConfigurationMainForm& window, ModalDriver& driver, const std::string& collection,
+                            const QString& workspace, const std::string& workspaceRoot) {
+    auto* server = Shown<TfsServerPage>(window);
+    QVERIFY(server);
+    driver.Then(PickCollection(collection));
+    QTest::mouseClick(server->AddServerButton(), Qt::LeftButton);
+    QVERIFY(driver.WaitUntilDone());
+    QTest::keyClicks(server->WorkspaceNameBox(), workspace);
+    QTest::keyClicks(server->WorkspaceRootBox(), QString::fromStdString(workspaceRoot));
 }
 
 // What PickWhenListed does in a chooser's list dialog besides picking Name.

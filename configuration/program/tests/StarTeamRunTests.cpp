@@ -7,14 +7,12 @@
 #include "TestConverters.h"
 
 #include "configuration/common/BackgroundWorker.h"
-#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/DatabasePage.h"
 #include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/common/TfsServerPage.h"
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 #include "configuration/program/starteam/StarTeamSessionSettings.h"
 #include "configuration/program/starteam/StarTeamViewMappingPage.h"
@@ -38,6 +36,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::AddTargetServer;
 using configuration::testing::GenerateThenOk;
 using configuration::testing::ModalDriver;
 using configuration::testing::OpenNewSession;
@@ -80,17 +79,7 @@ struct WindowSession {
         QVERIFY(Driver.WaitUntilDone(10000));
         QCOMPARE(Source->ProjectBox()->text(), QString("Proj"));
 
-        auto* server = Shown<TfsServerPage>(Window);
-        Driver.Then([&](QWidget* widget) {
-            auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
-            QVERIFY(picker);
-            QTest::keyClicks(picker->LocationBox(), QString::fromStdString(Migration.TargetFolder()));
-            QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
-        });
-        QTest::mouseClick(server->AddServerButton(), Qt::LeftButton);
-        QVERIFY(Driver.WaitUntilDone());
-        QTest::keyClicks(server->WorkspaceNameBox(), "st-ws");
-        QTest::keyClicks(server->WorkspaceRootBox(), QString::fromStdString(Migration.Path() + "/ws"));
+        AddTargetServer(Window, Driver, Migration.TargetFolder(), "st-ws", Migration.Path() + "/ws");
         auto* database = Shown<DatabasePage>(Window);
         database->NameBox()->setText("migration");
 

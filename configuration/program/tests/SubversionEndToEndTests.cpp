@@ -6,13 +6,11 @@
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
-#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/NewSessionDialog.h"
 #include "configuration/common/SessionSettingsPage.h"
-#include "configuration/common/TfsServerPage.h"
 #include "configuration/program/subversion/SVNBranchMappingPage.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
@@ -35,6 +33,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::AddTargetServer;
 using configuration::testing::ModalDriver;
 using configuration::testing::OpenNewSession;
 using configuration::testing::ScanThenOk;
@@ -124,17 +123,7 @@ void SubversionEndToEndTests::SessionMadeInTheWindowMigratesThroughTheRunner() {
     QTest::keyClicks(source->WorkingDirectoryBox(), QString::fromStdString(migration.Path() + "/work"));
     QTest::keyClicks(source->DownloadCacheBox(), QString::fromStdString(migration.Path() + "/cache"));
 
-    auto* server_page = Shown<TfsServerPage>(window);
-    driver.Then([&](QWidget* widget) {
-        auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
-        QVERIFY(picker);
-        QTest::keyClicks(picker->LocationBox(), QString::fromStdString(migration.TargetFolder()));
-        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(server_page->AddServerButton(), Qt::LeftButton);
-    QVERIFY(driver.WaitUntilDone());
-    QTest::keyClicks(server_page->WorkspaceNameBox(), "svn-ws");
-    QTest::keyClicks(server_page->WorkspaceRootBox(), QString::fromStdString(migration.Path() + "/ws"));
+    AddTargetServer(window, driver, migration.TargetFolder(), "svn-ws", migration.Path() + "/ws");
 
     auto* settingsPage = Shown<SessionSettingsPage>(window);
     auto settings = std::dynamic_pointer_cast<setwright::SVNSessionSettings>(settingsPage->Settings());

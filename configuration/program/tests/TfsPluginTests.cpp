@@ -4,7 +4,6 @@
 #include "ModalDriver.h"
 #include "TestConverters.h"
 
-#include "configuration/common/CollectionPickerDialog.h"
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FolderMappingsPage.h"
 #include "configuration/common/FormTabHost.h"
@@ -45,6 +44,7 @@ using namespace vantrel;
 using namespace vantrel::configuration;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
+using configuration::testing::PickCollection;
 
 using configuration::testing::Shown;
 using core::ReadFile;
@@ -53,15 +53,6 @@ namespace {
 
 std::string TfsFixture(const std::string& name) {
     return std::string(VANTREL_SOURCE_DIR) + "/converters/tfs/tests/fixtures/" + name;
-}
-
-ModalDriver::Answer PickCollection(const std::string& location) {
-    return [location](QWidget* widget) {
-        auto* picker = qobject_cast<CollectionPickerDialog*>(widget);
-        QVERIFY(picker);
-        QTest::keyClicks(picker->LocationBox(), QString::fromStdString(location));
-        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
-    };
 }
 
 ModalDriver::Answer ChooseInTree(const QString& name) {
