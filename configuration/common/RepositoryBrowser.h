@@ -48,6 +48,9 @@ public:
     // The deepest item below `item` along the path (its first piece names the item itself);
     // names compare ignoring case. One piece or none: the item; no item: null.
     virtual RepositoryItemPtr FindChild(const RepositoryItemPtr& item, const std::string& path);
+    // The full path, as the tree's items hold it, of the item a typed path names (the tree dialog
+    // selects it); base: the path as typed.
+    virtual std::string FullPathOf(const std::string& path) { return path; }
 
     // --- the loads ---
     // The first-level names, sorted by ordinal order (loaded once per connection); none when the

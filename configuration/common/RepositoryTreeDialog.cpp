@@ -284,7 +284,7 @@ void RepositoryTreeDialog::ShowResult(const RepositoryItemPtr& result, bool isSu
         m_nodes.clear();
         QTreeWidgetItem* root = MakeNode(result);
         Register(root);
-        SetTree(root, NodeFor(m_startPath, nullptr));
+        SetTree(root, NodeFor(m_browser ? m_browser->FullPathOf(m_startPath) : m_startPath, nullptr));
     } else if (const auto it = m_nodes.find(result->FullPath); it != m_nodes.end()) {
         QTreeWidgetItem* node = it->second;
         if (node->childCount() > 0 && !ItemOf(node->child(0))) {

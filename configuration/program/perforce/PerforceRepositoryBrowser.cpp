@@ -188,7 +188,7 @@ std::vector<std::string> PerforceRepositoryBrowser::GetTopLevelNames() {
         throw core::Error(ErrorMessage());
     }
     std::vector<std::string> names;
-    for (const PerforceRecord& record : connection->Run(DepotsCommand, {})) {
+    for (const PerforceRecord& record : Run(connection, DepotsCommand, {})) {
         names.push_back(record[DepotField]);
     }
     return names;
@@ -246,6 +246,18 @@ std::optional<std::vector<std::string>> PerforceRepositoryBrowser::PiecesBelowRo
     return pieces;
 }
 
+std::string PerforceRepositoryBrowser::DepotPath(const std::string& depot, const std::string& path) {
+    if (path.empty() || core::StartsWith(path, RootPathText)) {
+        return path;
+    }
+    return RootText(depot) + (path.front() == '/' ? "" : "/") + path;
+}
+
+std::string PerforceRepositoryBrowser::FullPathOf(const std::string& path) {
+    std::lock_guard guard(m_lock);
+    return DepotPath(m_lastDepot, path);
+}
+
 RepositoryItemPtr PerforceRepositoryBrowser::FindChild(const RepositoryItemPtr& item,
                                                        const std::string& path) {
     if (!item) {
@@ -268,11 +280,28 @@ RepositoryItemPtr PerforceRepositoryBrowser::FindChild(const RepositoryItemPtr& 
     return RepositoryBrowser::FindChild(item, below);
 }
 
-std::vector<std::string> PerforceRepositoryBrowser::RunDirsCommand(PerforceConnection& connection,
-                                                                   const std::string& path) const {
+PerforceRecordSet PerforceRepositoryBrowser::Run(const std::shared_ptr<PerforceConnection>& connection,
+                                                 const std::string& command,
+                                                 const std::vector<std::string>& arguments) {
+    try {
+        return connection->Run(command, arguments);
+    } catch (...) {
+        // The next load logs on anew; the names and trees read before stay cached. A connection
+        // that a changed field already replaced is left alone.
+        std::lock_guard guard(m_lock);
+        if (m_connection == connection) {
+            m_connection.reset();
+        }
+        throw;
+    }
+}
+
+std::vector<std::string>
+PerforceRepositoryBrowser::RunDirsCommand(const std::shared_ptr<PerforceConnection>& connection,
+                                          const std::string& path) {
     std::vector<std::string> folders;
     for (const PerforceRecord& record :
-         connection.Run(DirsCommand, {DirsOption, PerforcePathText::Escape(path) + DirsSuffix})) {
+         Run(connection, DirsCommand, {DirsOption, PerforcePathText::Escape(path) + DirsSuffix})) {
         folders.push_back(PerforcePathText::Unescape(record[DirField]));
     }
     return folders;
@@ -310,12 +339,9 @@ RepositoryItemPtr PerforceRepositoryBrowser::OnGetFolders(const std::string&, co
     if (const auto pieces = PiecesBelowRoot(depot, path)) {
         folder = &AddPath(index, *root, *pieces);
     }
-    std::string targetPath = target;
-    if (!targetPath.empty() && !core::StartsWith(targetPath, RootPathText)) {
-        targetPath = rootText + (targetPath.front() == '/' ? "" : "/") + targetPath;
-    }
+    const std::string targetPath = DepotPath(depot, target);
     while (true) {
-        for (const std::string& listed : RunDirsCommand(*connection, GetItemPath(*folder))) {
+        for (const std::string& listed : RunDirsCommand(connection, GetItemPath(*folder))) {
             if (const auto pieces = PiecesBelowRoot(depot, listed); pieces && !pieces->empty()) {
                 AddPath(index, *root, *pieces);
             }

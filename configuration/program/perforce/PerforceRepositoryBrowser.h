@@ -1,26 +1,28 @@
 #pragma once
 
 #include "configuration/common/RepositoryBrowser.h"
+#include "configuration/program/perforce/PerforceConnection.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vantrel::setwright {
 
-class PerforceConnection;
-class PerforceConnectionFactory;
 class PerforceConnectionPage;
 
 // Browses a Perforce server through a connection of its factory: the depots for the chooser and
 // the folders of the page's depot, as a tree whose root is "//depot" and whose item paths are
 // depot paths as people write them ("//depot/a@b"). The log-on happens lazily inside a load; a
-// changed server, port, client, user, password or depot logs on again with a new connection. A
-// typed path reaches the server with its revision and wildcard characters escaped, and one
-// holding "..." is refused, so it lists exactly the folder it names. Without a Perforce client
-// every operation fails with the factory's "not installed" message.
+// changed server, port, client, user, password or depot logs on again with a new connection, and
+// so does the load after a failed command, since the client cannot tell a refused command from a
+// connection the server dropped (a restarted server would fail every later listing). A typed
+// path reaches the server with its revision and wildcard characters escaped, and one holding
+// "..." is refused, so it lists exactly the folder it names. Without a Perforce client every
+// operation fails with the factory's "not installed" message.
 class PerforceRepositoryBrowser : public configuration::RepositoryBrowser {
 public:
     PerforceRepositoryBrowser(PerforceConnectionPage* page,
@@ -43,6 +45,9 @@ public:
     // finds the item itself.
     configuration::RepositoryItemPtr FindChild(const configuration::RepositoryItemPtr& item,
                                                const std::string& path) override;
+    // A path typed without the depot's root text is a path inside the depot: "src/lib" is
+    // "//depot/src/lib".
+    std::string FullPathOf(const std::string& path) override;
 
     // "//depot": the root of a depot's paths.
     static std::string RootText(const std::string& depot);
@@ -77,7 +82,14 @@ private:
     // The connection, logged on; none on failure, with ErrorMessage.
     std::shared_ptr<PerforceConnection> OpenSession();
     void DropConnection();
-    std::vector<std::string> RunDirsCommand(PerforceConnection& connection, const std::string& path) const;
+    // Runs a command; a failure drops the connection (when it is still the browser's) and passes
+    // on.
+    PerforceRecordSet Run(const std::shared_ptr<PerforceConnection>& connection, const std::string& command,
+                          const std::vector<std::string>& arguments);
+    std::vector<std::string> RunDirsCommand(const std::shared_ptr<PerforceConnection>& connection,
+                                            const std::string& path);
+    // The depot path of a typed path: as typed when it starts with "//", else inside the depot.
+    static std::string DepotPath(const std::string& depot, const std::string& path);
     // The pieces of a path below the depot's root; none for a path of another depot.
     static std::optional<std::vector<std::string>> PiecesBelowRoot(const std::string& depot,
                                                                    const std::string& path);

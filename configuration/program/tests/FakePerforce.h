@@ -1,9 +1,10 @@
 #pragma once
 
 // A Perforce server for the plug-in's tests, behind the browser's connection interface: depots,
-// folders, one account, and every command with its arguments recorded. It reads a dirs path as
-// a server would: "%xx" decoded, a bare '@' or '#' ends the path (a revision follows), and
-// "..." lists everything below, so a path that reaches it unescaped shows what it would list.
+// folders, one account, every command with its arguments recorded, and a restart that breaks the
+// connections open at that time. It reads a dirs path as a server would: "%xx" decoded, a bare
+// '@' or '#' ends the path (a revision follows), and "..." lists everything below, so a path that
+// reaches it unescaped shows what it would list.
 
 #include "configuration/program/perforce/PerforceConnection.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace vantrel::setwright::testing {
+
+class FakePerforceConnection;
 
 struct FakePerforceServer {
     std::string Port = "p4.example:1666";
@@ -39,6 +42,14 @@ struct FakePerforceServer {
         std::vector<std::string> Arguments;
     };
 
+    // The server restarts: every connection open now fails each later command.
+    void Restart() {
+        std::lock_guard guard(Lock);
+        ++m_generation;
+    }
+    // The connections made and not yet closed (destroyed).
+    int OpenConnections() const { return m_open; }
+
     std::vector<Call> Calls() const {
         std::lock_guard guard(Lock);
         return m_calls;
@@ -53,8 +64,9 @@ struct FakePerforceServer {
         m_logOns = 0;
     }
 
-    void LogOn(const std::string& port, const std::string& user, const std::string& password,
-               const std::string& client) {
+    // Logs on; the server's generation, which the connection keeps.
+    int LogOn(const std::string& port, const std::string& user, const std::string& password,
+              const std::string& client) {
         for (int i = 0; LogOnHeld && i < 1000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -72,11 +84,16 @@ struct FakePerforceServer {
         if (client != Client) {
             throw std::runtime_error("client '" + client + "' unknown");
         }
+        return m_generation;
     }
 
-    PerforceRecordSet Run(const std::string& command, const std::vector<std::string>& arguments) {
+    PerforceRecordSet Run(int generation, const std::string& command,
+                          const std::vector<std::string>& arguments) {
         std::lock_guard guard(Lock);
         m_calls.push_back({command, arguments});
+        if (generation != m_generation) {
+            throw std::runtime_error("the connection to " + Port + " was closed by the server");
+        }
         if (RunFailure) {
             throw std::runtime_error(*RunFailure);
         }
@@ -155,27 +172,34 @@ private:
 
     std::vector<Call> m_calls;
     int m_logOns = 0;
+    int m_generation = 0;
+    std::atomic<int> m_open{0}; // kept by the connections
+    friend class FakePerforceConnection;
 };
 
 class FakePerforceConnection : public PerforceConnection {
 public:
     explicit FakePerforceConnection(std::shared_ptr<FakePerforceServer> server)
-        : m_server(std::move(server)) {}
+        : m_server(std::move(server)) {
+        ++m_server->m_open;
+    }
+    ~FakePerforceConnection() override { --m_server->m_open; }
 
     void Connect() override {
-        m_server->LogOn(Port, User, Password, Client);
+        m_generation = m_server->LogOn(Port, User, Password, Client);
         m_connected = true;
     }
     PerforceRecordSet Run(const std::string& command, const std::vector<std::string>& arguments) override {
         if (!m_connected) {
             throw std::runtime_error("not connected");
         }
-        return m_server->Run(command, arguments);
+        return m_server->Run(m_generation, command, arguments);
     }
 
 private:
     std::shared_ptr<FakePerforceServer> m_server;
     bool m_connected = false;
+    int m_generation = 0;
 };
 
 class FakePerforceFactory : public PerforceConnectionFactory {

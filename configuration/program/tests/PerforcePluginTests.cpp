@@ -120,6 +120,9 @@ private slots:
     void RefusedLogOnIsShownAndGivesNoDepotList();
     void CancelledChoiceLeavesTheDepotAndTheBrowserFree();
     void FailingListingsReachTheCallerAndNothingIsCached();
+    void AConnectionTheServerDroppedIsReplacedAtTheNextLoad();
+    void StartPathIsSelectedInTheTree_data();
+    void StartPathIsSelectedInTheTree();
     void ChangedDepotOrPasswordLogsOnAgain();
     void TypedPathsReachTheServerEscaped_data();
     void TypedPathsReachTheServerEscaped();
@@ -499,11 +502,88 @@ void PerforcePluginTests::FailingListingsReachTheCallerAndNothingIsCached() {
     QVERIFY(!rig.Browser->IsBusy());
     QVERIFY(!rig.Browser->TopLevelExists("depot"));
     QCOMPARE(QString::fromStdString(rig.Browser->ErrorMessage()), QString("the depot table is locked"));
-    // Once the server answers again, the same connection lists.
+    // Once the server answers again, the browser lists; each load after a failed command logged
+    // on anew, and the last connection serves both loads.
     rig.Server->RunFailure.reset();
     QVERIFY(rig.Browser->LoadTopLevelNames());
     QVERIFY2(rig.Browser->FindItem("depot", "//depot/src"), rig.Browser->ErrorMessage().c_str());
+    QCOMPARE(rig.Server->LogOns(), 4);
+    QCOMPARE(rig.Server->OpenConnections(), 1);
+}
+
+void PerforcePluginTests::AConnectionTheServerDroppedIsReplacedAtTheNextLoad() {
+    BrowserRig rig;
+    const RepositoryItemPtr root = rig.Browser->FindItem("depot", "");
+    QVERIFY2(root, rig.Browser->ErrorMessage().c_str());
     QCOMPARE(rig.Server->LogOns(), 1);
+
+    // A restarted server fails every command of the connection it had: the listing fails, and
+    // the browser lets that connection go rather than keep failing on it.
+    rig.Server->Restart();
+    QVERIFY_THROWS_EXCEPTION(std::exception, rig.Browser->FindItem("depot", "//depot/src"));
+    QCOMPARE(rig.Server->OpenConnections(), 0);
+    QVERIFY(!rig.Browser->IsBusy());
+    // What was listed before stays; the next load logs on again and lists.
+    QVERIFY(rig.Browser->ItemTree());
+    const RepositoryItemPtr src = rig.Browser->FindItem("depot", "//depot/src");
+    QVERIFY2(src, rig.Browser->ErrorMessage().c_str());
+    QCOMPARE(Children(src), QStringList{"lib"});
+    QCOMPARE(rig.Server->LogOns(), 2);
+
+    // The depot list the same way.
+    rig.Server->Restart();
+    QVERIFY(!rig.Browser->TopLevelExists("depot"));
+    QVERIFY(QString::fromStdString(rig.Browser->ErrorMessage()).contains("closed by the server"));
+    QVERIFY(rig.Browser->TopLevelExists("depot"));
+    QCOMPARE(rig.Server->LogOns(), 3);
+    QCOMPARE(rig.Server->OpenConnections(), 1);
+}
+
+void PerforcePluginTests::StartPathIsSelectedInTheTree_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("depot path") << "//depot/src/lib"
+                                << "//depot/src/lib";
+    QTest::newRow("inside the depot") << "src/lib"
+                                      << "//depot/src/lib";
+    QTest::newRow("leading separator") << "/src/lib"
+                                       << "//depot/src/lib";
+    QTest::newRow("trailing separator") << "src/lib/"
+                                        << "//depot/src/lib";
+    QTest::newRow("missing below a folder") << "src/nothing"
+                                            << "//depot/src";
+    QTest::newRow("another depot") << "//archive/old"
+                                   << "//depot";
+}
+
+void PerforcePluginTests::StartPathIsSelectedInTheTree() {
+    // The mapping dialog starts the tree at the path in its box, which users often type without
+    // the depot's root: the tree shows that folder selected.
+    QFETCH(QString, start);
+    QFETCH(QString, selected);
+    BrowserRig rig;
+    RepositoryTreeDialog dialog;
+    dialog.SetBrowser(rig.Browser);
+    ModalDriver driver;
+    QString current = "(not shown)";
+    driver.Then([&](QWidget* widget) {
+        QCOMPARE(widget, static_cast<QWidget*>(&dialog));
+        QVERIFY(QTest::qWaitFor([&] { return NodeNamed(dialog.Tree(), "//depot") != nullptr; }, 10000));
+        const RepositoryItemPtr item = dialog.ItemOf(dialog.Tree()->currentItem());
+        current = item ? QString::fromStdString(item->FullPath) : QString();
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+    std::string path;
+    QVERIFY(!dialog.SelectPath(start.toStdString(), path));
+    QVERIFY(driver.WaitUntilDone(10000));
+    // The root has no start path to select: the tree may make it current or leave none so.
+    if (selected == "//depot" && current.isEmpty()) {
+        current = selected;
+    }
+    QCOMPARE(current, selected);
+    QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Unexpected().join("\n")));
+    // A load of the shown folder may still run: it ends before the page it reads goes.
+    QVERIFY(QTest::qWaitFor([&] { return !dialog.IsProcessing() && !rig.Browser->IsBusy(); }, 10000));
 }
 
 void PerforcePluginTests::ChangedDepotOrPasswordLogsOnAgain() {
