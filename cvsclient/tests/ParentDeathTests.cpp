@@ -4,25 +4,18 @@
 
 #include "cvsclient/CVSClient.h"
 #include "cvsclient/testing/CvsFixture.h"
+#include "cvsclient/testing/TestChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <thread>
-
-extern char** environ;
 
 namespace vantrel::cvs {
 namespace {
@@ -55,54 +48,16 @@ TEST(CvsStarterChild, RunsACommandThatStalls) {
     const char* what = std::getenv(CaseVariable);
     if (!root || !work || !what)
         GTEST_SKIP() << "runs only as the starter process of the parent-death test";
+    testing::EndWithTheStartingTest();
     RunStalling(root, work, what);
-}
-
-pid_t StartStarter(const std::string& root, const std::string& work, const std::string& thread) {
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=CvsStarterChild.RunsACommandThatStalls";
-    std::vector<std::string> environment = {std::string(RootVariable) + "=" + root,
-                                            std::string(WorkVariable) + "=" + work,
-                                            std::string(CaseVariable) + "=" + thread};
-    for (char** variable = environ; *variable; ++variable)
-        environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // The child of `parent` whose command name is `name`, or 0.
 pid_t ChildNamed(pid_t parent, const std::string& name) {
-    pid_t found = 0;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (dirent* entry = ::readdir(proc)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-            const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            const auto open = stat.find('(');
-            const auto close = stat.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size())
-                continue;
-            std::istringstream fields(stat.substr(close + 2));
-            char state = 0;
-            long ppid = 0;
-            fields >> state >> ppid;
-            if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
-                found = static_cast<pid_t>(std::stol(entry->d_name));
-        }
-        ::closedir(proc);
-    }
-    return found;
+    for (const long child : testing::ChildrenOf(parent))
+        if (testing::ReadProcessStatus(child).Name == name)
+            return static_cast<pid_t>(child);
+    return 0;
 }
 
 // The cvs locks (#cvs.lock, #cvs.rfl.*, ...) anywhere in a repository.
@@ -133,23 +88,26 @@ TEST_P(ParentDeathTest, ACvsEndsWithTheProcessThatStartedItAndLeavesNoLock) {
     const std::string fifo = repository.Root() + "/mod/b.txt,v";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     core::TemporaryFolder work;
+    core::TemporaryFolder output;
 
-    const pid_t starter = StartStarter(repository.Root(), work.Path(), GetParam());
-    ASSERT_GT(starter, 0);
+    testing::TestChildProcess starter(
+        "CvsStarterChild.RunsACommandThatStalls",
+        {{RootVariable, repository.Root()}, {WorkVariable, work.Path()}, {CaseVariable, GetParam()}},
+        output.Path() + "/starter.txt");
     pid_t cvs = 0;
     const bool stalled = WaitFor([&] {
-        cvs = ChildNamed(starter, "cvs");
+        cvs = ChildNamed(starter.Pid(), "cvs");
         return cvs != 0 && !LocksIn(repository.Root()).empty();
     });
-    ::kill(starter, SIGKILL);
-    ::waitpid(starter, nullptr, 0);
-    ASSERT_TRUE(stalled) << "the cvs never reached the stalling file";
+    starter.Kill();
 
-    const bool gone = WaitFor([&] { return testing::ProcessIsGone(cvs); });
+    // Whatever the outcome, no cvs is left stalled on the FIFO.
+    const bool gone = cvs == 0 || WaitFor([&] { return testing::ProcessIsGone(cvs); });
     if (!gone) {
         ::kill(-cvs, SIGKILL);
         ::kill(cvs, SIGKILL);
     }
+    ASSERT_TRUE(stalled) << "the cvs never reached the stalling file:\n" << starter.Output();
     EXPECT_TRUE(gone) << "cvs " << cvs << " outlived the process that started it";
     EXPECT_EQ(LocksIn(repository.Root()), std::vector<std::string>());
 }

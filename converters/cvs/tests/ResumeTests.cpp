@@ -5,35 +5,35 @@
 #include "ModuleFixture.h"
 #include "converters/cvs/CVSAnalysisProvider.h"
 #include "converters/cvs/CVSProvider.h"
+#include "cvsclient/testing/TestChildProcess.h"
 #include "platform/core/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace vantrel::converters::cvs {
 namespace {
 
+using vantrel::cvs::testing::ChildrenOf;
+using vantrel::cvs::testing::ReadProcessStatus;
+using vantrel::cvs::testing::TestChildProcess;
+
 constexpr const char* FolderVariable = "VANTREL_CVS_RESUME_FOLDER";
 constexpr const char* RootVariable = "VANTREL_CVS_RESUME_ROOT";
-constexpr const char* ParentVariable = "VANTREL_CVS_RESUME_PARENT";
+// Far beyond what a run takes even on a loaded machine; only a hang reaches it.
+constexpr std::chrono::seconds RunBound{300};
 
 std::string Identifiers(const std::string& log) {
     CVSAnalysisProvider store;
@@ -61,37 +61,14 @@ void RunOnce(const std::string& root, const std::string& folder) {
 TEST(CvsResumeChild, PreparesTheSandboxAndFetchesTheLog) {
     const char* folder = std::getenv(FolderVariable);
     const char* root = std::getenv(RootVariable);
-    const char* parent = std::getenv(ParentVariable);
-    if (!folder || !root || !parent)
+    if (!folder || !root)
         GTEST_SKIP() << "runs only as the child process of the resume test";
-    // A test that dies while this run is stopped would leave it stopped for good, holding the
-    // test runner's output pipe open: die with the test instead.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (std::to_string(::getppid()) != parent)
-        std::_Exit(1);
+    vantrel::cvs::testing::EndWithTheStartingTest();
     RunOnce(root, folder);
 }
 
-// The state letter and parent of a process from /proc/<pid>/stat; state 0 when it is gone.
-struct ProcessState {
-    char State = 0;
-    long Parent = 0;
-};
-
-ProcessState ReadState(const std::string& pid) {
-    std::ifstream file("/proc/" + pid + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
-        return {};
-    std::istringstream fields(stat.substr(close + 2));
-    ProcessState state;
-    fields >> state.State >> state.Parent;
-    return state;
-}
-
-bool HasEnded(const std::string& pid) {
-    const char state = ReadState(pid).State;
+bool HasEnded(long pid) {
+    const char state = ReadProcessStatus(pid).State;
     return state == 'Z' || state == 0;
 }
 
@@ -99,39 +76,33 @@ bool HasEnded(const std::string& pid) {
 // waits for them: a cvs killed outright can leave its lock in the shared repository, and every
 // later cvs there then waits for it for good. So a killed run leaves no cvs behind that writes on
 // or locks. SIGSTOP only lands when the run next executes, and a spawn already under way would
-// add a child after the scan: the scan waits until the run is stopped.
-void KillWithChildren(pid_t pid) {
-    ::kill(pid, SIGSTOP);
-    int status = 0;
-    if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status))
+// add a child after the scan: the scan waits until the run is stopped. Should anything here fail,
+// the run's guard still kills and reaps it.
+void KillWithChildren(TestChildProcess& run) {
+    ::kill(run.Pid(), SIGSTOP);
+    if (!run.WaitStopped(RunBound)) {
+        if (!run.Wait(std::chrono::seconds(0)))
+            ADD_FAILURE() << "the run did not stop on SIGSTOP";
         return; // it ended on its own first, and its children with it
-    std::vector<std::string> children;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (dirent* entry = ::readdir(proc)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            if (ReadState(entry->d_name).Parent != pid)
-                continue;
-            const long child = std::stol(entry->d_name);
-            ::kill(static_cast<pid_t>(-child), SIGTERM);
-            ::kill(static_cast<pid_t>(child), SIGTERM);
-            children.emplace_back(entry->d_name);
-        }
-        ::closedir(proc);
+    }
+    std::vector<long> children;
+    for (const long child : ChildrenOf(run.Pid())) {
+        ::kill(static_cast<pid_t>(-child), SIGTERM);
+        ::kill(static_cast<pid_t>(child), SIGTERM);
+        children.push_back(child);
     }
     // The stopped run does not reap them: each stays a zombie, its files closed, until it goes.
-    for (const std::string& child : children) {
+    for (const long child : children) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!HasEnded(child) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!HasEnded(child)) {
             ADD_FAILURE() << "process " << child << " did not end on SIGTERM";
-            ::kill(static_cast<pid_t>(-std::stol(child)), SIGKILL);
-            ::kill(static_cast<pid_t>(std::stol(child)), SIGKILL);
+            ::kill(static_cast<pid_t>(-child), SIGKILL);
+            ::kill(static_cast<pid_t>(child), SIGKILL);
         }
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    run.Kill();
 }
 
 // The cvs locks (#cvs.lock, #cvs.rfl.*, ...) left anywhere in a repository.
@@ -145,26 +116,11 @@ std::vector<std::string> LocksIn(const std::string& repository) {
     return locks;
 }
 
-pid_t StartChild(const std::string& root, const std::string& folder) {
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=CvsResumeChild.PreparesTheSandboxAndFetchesTheLog";
-    std::vector<std::string> environment = {std::string(FolderVariable) + "=" + folder,
-                                            std::string(RootVariable) + "=" + root,
-                                            std::string(ParentVariable) + "=" + std::to_string(::getpid())};
-    for (char** variable = environ; *variable; ++variable)
-        environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+std::unique_ptr<TestChildProcess> StartRun(const std::string& root, const std::string& folder,
+                                           const std::string& output) {
+    return std::make_unique<TestChildProcess>(
+        "CvsResumeChild.PreparesTheSandboxAndFetchesTheLog",
+        std::map<std::string, std::string>{{FolderVariable, folder}, {RootVariable, root}}, output);
 }
 
 TEST(ResumeTest, ARunKilledAnywhereAndRunAgainGivesTheSameLogAndIdentifiers) {
@@ -178,22 +134,27 @@ TEST(ResumeTest, ARunKilledAnywhereAndRunAgainGivesTheSameLogAndIdentifiers) {
     std::mt19937 random(20261231);
     for (int attempt = 0; attempt < 6; ++attempt) {
         core::TemporaryFolder folder;
+        core::TemporaryFolder output;
         const int delay = std::uniform_int_distribution<int>(0, 1500)(random);
         SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
-        pid_t pid = StartChild(root, folder.Path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        KillWithChildren(pid);
+        {
+            const auto run = StartRun(root, folder.Path(), output.Path() + "/killed.txt");
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            KillWithChildren(*run);
+        }
         EXPECT_EQ(LocksIn(test::ModuleFixture::Get().Repository.Root()), std::vector<std::string>());
         // What a killed run leaves is either nothing or the whole result.
-        if (vantrel::cvs::testing::Exists(folder.Path() + "/cvs.log"))
+        if (vantrel::cvs::testing::Exists(folder.Path() + "/cvs.log")) {
             EXPECT_EQ(core::ReadFile(folder.Path() + "/cvs.log"), log);
-        if (vantrel::cvs::testing::Exists(folder.Path() + "/ids.txt"))
+        }
+        if (vantrel::cvs::testing::Exists(folder.Path() + "/ids.txt")) {
             EXPECT_EQ(core::ReadFile(folder.Path() + "/ids.txt"), ids);
+        }
 
-        pid = StartChild(root, folder.Path());
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto run = StartRun(root, folder.Path(), output.Path() + "/again.txt");
+        const std::optional<int> status = run->Wait(RunBound);
+        ASSERT_TRUE(status) << "the run again did not end:\n" << run->Output();
+        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << run->Output();
         EXPECT_EQ(core::ReadFile(folder.Path() + "/cvs.log"), log);
         EXPECT_EQ(core::ReadFile(folder.Path() + "/ids.txt"), ids);
     }
