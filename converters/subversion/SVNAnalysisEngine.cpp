@@ -285,13 +285,13 @@ void SVNAnalysisEngine::DumpRevision(const svn::LogEntry& entry) const {
 
 void SVNAnalysisEngine::TraceStatistics(std::chrono::steady_clock::time_point started) const {
     std::ostringstream out;
-    out << "Subversion analysis: " << m_revisions.size() << " revisions";
-    if (m_revisions.empty()) {
+    out << "Subversion analysis: " << m_setCount << " revisions";
+    if (m_setCount == 0) {
         out << " (asked for " << m_firstRequested << " to "
             << (m_endMark->Value() == 0 ? std::string("the head") : std::to_string(m_endMark->Value()))
             << ")";
     } else {
-        out << " (" << *m_revisions.begin() << " to " << *m_revisions.rbegin() << ")";
+        out << " (" << m_setFirst << " to " << m_setLast << ")";
     }
     const Statistics& s = m_statistics;
     out << "; item-type cache hits " << s.TypeCacheHits << "; log " << s.LogCalls << " calls "

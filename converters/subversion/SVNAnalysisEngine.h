@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,14 +78,33 @@ public:
         return toolkit::ChangeGroupingMethod::OneGroupPerChangeset;
     }
 
-    // --- the revision scan (SVNRevisionScan.cpp) ---
-    // Collects the revisions first..end (end 0 = head) into the set and cuts it into ranges.
+    // --- the revision scan (SVNRevisionScan.cpp) and the paged pass (SVNLogPages.cpp) ---
+    // One line of a scan path's history: the revisions From..To that change Path or what lies
+    // below it, From itself (where the line starts) always; every revision of the run when Every
+    // (the revisions between a deleted path and its restore, or everything without the folder scan).
+    struct HistoryLine {
+        std::string Path;
+        int From = 0, To = 0;
+        bool Every = false;
+    };
+    // Finds the lines of history of the revisions first..end (end 0 = head) that the pass reads.
     void CollectRevisions(int first, int end);
-    const std::vector<int>& RevisionSet() const { return m_revisions; }
-    // The queued ranges, youngest revision first in each.
-    const std::deque<std::pair<int, int>>& Ranges() const { return m_ranges; }
-    // The next log entry to analyse, oldest first; nothing at the end.
+    const std::vector<HistoryLine>& HistoryLines() const { return m_lines; }
+    // The next log entry of the revision set, oldest first; nothing at the end. The log is read
+    // once, a page of at most PrefetchChangesetCacheSize revisions at a time: the root's log where
+    // most revisions of a page belong to the set, the scan paths' own logs where few do.
     std::optional<svn::LogEntry> NextLogEntry();
+    // One log read of the pass: the scan paths read together ({"/"}: the root log) over a range.
+    struct PageRead {
+        std::vector<std::string> Paths;
+        int Youngest = 0, Oldest = 0;
+        friend bool operator==(const PageRead&, const PageRead&) = default;
+    };
+    void SetPageReadObserver(std::function<void(const PageRead&)> observer) {
+        m_pageObserver = std::move(observer);
+    }
+    // How many revisions of the set the pass has given, and the first and the last of them.
+    int SetCount() const { return m_setCount; }
     // Whether a revision changes something mapped (or above a mapped source) or in a tag folder.
     bool IsRelevant(const svn::LogEntry& entry);
     // The tag folders of the TagFolders setting.
@@ -226,8 +246,17 @@ private:
     std::string UrlOf(const std::string& path) const;
     std::vector<std::string> ScanPaths() const;
     void ConfirmScanPaths(std::vector<std::string>& paths, int end);
-    void ScanPath(const std::string& path, int first, int end);
-    void CutIntoRanges();
+    // The lines of the path's history from end back to first: where its node line starts, and
+    // the older line a restore from its own older revision or a replace carries it on to.
+    void TracePath(const std::string& path, int first, int end);
+
+    // SVNLogPages.cpp
+    // Reads the next page of the pass into the entry queue (which may stay empty).
+    void ReadPage();
+    // Whether the revision belongs to the set: a line holds it.
+    bool InRevisionSet(const svn::LogEntry& entry) const;
+    // The root log's entries of oldest..youngest, every revision there.
+    std::vector<svn::LogEntry> ReadRootLog(int oldest, int youngest);
 
     // SVNItemTypes.cpp
     void PrefetchItemTypes(const svn::LogEntry& entry);
@@ -347,8 +376,11 @@ private:
     bool m_skipRootCheck = false;
     std::vector<std::string> m_tagFolders;
 
-    std::vector<int> m_revisions; // sorted, each once
-    std::deque<std::pair<int, int>> m_ranges;
+    std::vector<HistoryLine> m_lines;
+    int m_nextPage = 1, m_lastRevision = 0; // the pass reads m_nextPage..m_lastRevision still
+    bool m_readRoot = false;                // the next page reads the root log
+    int m_setCount = 0, m_setFirst = 0, m_setLast = 0;
+    std::function<void(const PageRead&)> m_pageObserver;
     std::deque<svn::LogEntry> m_entries;
     int m_firstRequested = 0;
     bool m_firstEntry = true;

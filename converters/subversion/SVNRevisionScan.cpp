@@ -37,10 +37,13 @@ int SVNAnalysisEngine::HeadRevision() {
 
 void SVNAnalysisEngine::CollectRevisions(int first, int end) {
     m_firstRequested = first;
-    m_revisions.clear();
-    m_ranges.clear();
+    m_lines.clear();
     m_entries.clear();
     m_scanLines.clear();
+    m_setCount = m_setFirst = m_setLast = 0;
+    m_nextPage = 1;
+    m_lastRevision = 0;
+    m_readRoot = false;
     const int head = HeadRevision();
     if (first > head) {
         const int mark = first - 1;
@@ -56,31 +59,24 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
         }
         return;
     }
-    if (end > head) {
+    if (end > head || end == 0) {
         end = head;
     }
     first = std::max(first, 1);
-    if (!m_optimizeFolderScan) {
-        for (int revision = first; revision <= (end == 0 ? head : end); ++revision) {
-            m_revisions.push_back(revision);
-        }
-        m_scanLines.emplace_back("/", first);
-        CutIntoRanges();
+    if (first > end) {
         return;
     }
-    if (end != 0 && first > end) {
+    m_nextPage = first;
+    m_lastRevision = end;
+    if (!m_optimizeFolderScan) {
+        TracePath("/", first, end);
         return;
     }
     std::vector<std::string> paths = ScanPaths();
     ConfirmScanPaths(paths, end);
     for (const std::string& path : paths) {
-        ScanPath(path, first, end == 0 ? head : end);
+        TracePath(path, first, end);
     }
-    // Kept for the whole run: a sorted array costs a tenth of a tree's nodes per revision.
-    std::sort(m_revisions.begin(), m_revisions.end());
-    m_revisions.erase(std::unique(m_revisions.begin(), m_revisions.end()), m_revisions.end());
-    m_revisions.shrink_to_fit();
-    CutIntoRanges();
 }
 
 std::vector<std::string> SVNAnalysisEngine::ScanPaths() const {
@@ -149,75 +145,44 @@ void SVNAnalysisEngine::ConfirmScanPaths(std::vector<std::string>& paths, int en
     }
 }
 
-void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
-    const int oldest = std::max(first, 1);
-    int youngest = end;
-    svn::Revision peg = svn::Revision::Number(end);
-    bool readPage = false;
+void SVNAnalysisEngine::TracePath(const std::string& path, int first, int end) {
+    if (path == "/") {
+        // Every revision changes the root.
+        m_lines.push_back({path, first, end, true});
+        m_scanLines.emplace_back(path, first);
+        return;
+    }
     // The set holds every revision from `reached` on that changes the path or what lies below it.
-    int reached = end + 1;
-    struct Line {
-        ~Line() {
-            if (Known) {
-                Lines.emplace_back(Path, Reached);
-            }
-        }
-        std::vector<std::pair<std::string, int>>& Lines;
-        const std::string& Path;
-        const int& Reached;
-        bool Known = true;
-    } line{m_scanLines, path, reached};
-    while (youngest >= oldest) {
-        svn::LogOptions options;
-        options.Peg = peg;
-        options.Ranges = {{svn::Revision::Number(youngest), svn::Revision::Number(oldest)}};
-        options.Limit = m_prefetchSize;
-        options.StrictNodeHistory = true;
-        options.RevisionProperties = {};
-        std::vector<svn::LogEntry> page;
+    int reached = end;
+    for (int peg = end; peg >= first;) {
+        int start = 0;
         try {
-            SvnGetLog(path, options, page);
+            // The youngest segment lies at the path and starts where its node line does: the
+            // path's add, or the copy that made it (itself or a folder above it).
+            const auto segments = m_provider.Client()->GetLocationSegments(UrlOf(path), peg, 0);
+            start = segments.empty() ? peg : static_cast<int>(segments.front().RangeStart);
         } catch (const svn::SvnNotFoundException& failure) {
-            const std::string text = "The history of " + path + " ends: " + failure.what();
-            TraceManager::TraceWarning(text);
-            line.Known = false;
-            return;
-        } catch (const svn::SvnUnrelatedResourcesException&) {
-            if (readPage) {
-                return; // the node's line ended in the pages read before
-            }
-            throw;
-        }
-        if (page.empty()) {
+            TraceManager::TraceWarning("The history of " + path + " ends: " + failure.what());
             return;
         }
-        readPage = true;
-        int lowest = youngest;
-        for (const svn::LogEntry& entry : page) {
-            const int revision = static_cast<int>(entry.Revision);
-            lowest = std::min(lowest, revision);
-            reached = std::max(std::min(reached, revision), oldest);
-            if (revision >= first) {
-                m_revisions.push_back(revision);
-            }
+        m_lines.push_back({path, std::max(start, first), peg, false});
+        reached = std::max(start, first);
+        if (start <= first) {
+            break;
         }
-        if (static_cast<int>(page.size()) >= m_prefetchSize) {
-            youngest = lowest - 1;
-            continue;
-        }
-        // The path's history ends in this page: a copy of the same path (a restore of its own
-        // older revision) carries it on.
+        // A copy of the same path (a restore of its own older revision) carries the history on,
+        // and so does a replace.
         svn::LogOptions one;
-        one.Peg = svn::Revision::Number(lowest);
-        one.Ranges = {{svn::Revision::Number(lowest), svn::Revision::Number(lowest)}};
+        one.Peg = svn::Revision::Number(start);
+        one.Ranges = {{svn::Revision::Number(start), svn::Revision::Number(start)}};
         one.Limit = 1;
         one.ChangedPaths = true;
         one.RevisionProperties = {};
-        std::vector<svn::LogEntry> start;
-        SvnGetLog(path, one, start);
+        std::vector<svn::LogEntry> entries;
+        SvnGetLog("/", one, entries);
         // The record of the path itself, or of the deepest folder above it, in that revision.
         const svn::ChangedPath* record = nullptr;
-        for (const svn::LogEntry& entry : start) {
+        for (const svn::LogEntry& entry : entries) {
             for (const svn::ChangedPath& change : entry.ChangedPaths) {
                 if ((change.Path == path || m_matcher.IsBelow(path, change.Path) || change.Path == "/") &&
                     (!record || change.Path.size() > record->Path.size())) {
@@ -227,7 +192,7 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
         }
         if (!record ||
             (record->Action != svn::ChangeAction::Add && record->Action != svn::ChangeAction::Replace)) {
-            return;
+            break;
         }
         const std::string source =
             record->IsCopy()
@@ -237,90 +202,20 @@ void SVNAnalysisEngine::ScanPath(const std::string& path, int first, int end) {
             const int copied = static_cast<int>(record->CopyFromRevision);
             // The revisions in between (the deletion among them) belong to the path too, but
             // never those below the first: they were analysed already, or lie before the start.
-            for (int revision = lowest; revision > copied; --revision) {
-                if (revision >= first) {
-                    m_revisions.push_back(revision);
-                }
-            }
-            reached = std::max(copied + 1, oldest);
-            youngest = copied;
-            peg = svn::Revision::Number(copied);
-        } else if (record->Action == svn::ChangeAction::Replace && lowest > 1) {
+            m_lines.push_back({path, std::max(copied + 1, first), start, true});
+            reached = std::max(copied + 1, first);
+            peg = copied;
+        } else if (record->Action == svn::ChangeAction::Replace && start > 1) {
             // Replaced (itself or with a folder above it): the node before had this path too.
-            youngest = lowest - 1;
-            peg = svn::Revision::Number(lowest - 1);
+            peg = start - 1;
         } else {
-            return;
+            break;
         }
-        readPage = false;
+        if (peg < first) {
+            reached = first;
+        }
     }
-    // Every page was full down to the oldest revision asked for.
-    reached = oldest;
-}
-
-void SVNAnalysisEngine::CutIntoRanges() {
-    int start = -1;
-    int last = -1;
-    for (const int revision : m_revisions) {
-        if (start >= 0 && revision == last + 1 && revision - start + 1 <= m_prefetchSize) {
-            last = revision;
-            continue;
-        }
-        if (start >= 0) {
-            m_ranges.emplace_back(last, start);
-        }
-        start = last = revision;
-    }
-    if (start >= 0) {
-        m_ranges.emplace_back(last, start);
-    }
-}
-
-std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
-    if (m_entries.empty() && !m_ranges.empty()) {
-        const auto fetching = std::chrono::steady_clock::now();
-        const auto [youngest, oldest] = m_ranges.front();
-        m_ranges.pop_front();
-        svn::LogOptions options;
-        options.Peg = svn::Revision::Number(youngest);
-        options.Ranges = {{svn::Revision::Number(oldest), svn::Revision::Number(youngest)}};
-        options.ChangedPaths = true;
-        std::vector<svn::LogEntry> entries;
-        SvnGetLog("/", options, entries);
-        const std::string range = std::to_string(youngest) + "-" + std::to_string(oldest);
-        if (entries.empty()) {
-            throw MigrationException("The log of the revisions " + range + " of " + m_provider.Server() +
-                                     " came back empty.");
-        }
-        std::set<int> returned;
-        for (const svn::LogEntry& entry : entries) {
-            returned.insert(static_cast<int>(entry.Revision));
-        }
-        for (auto it = std::lower_bound(m_revisions.begin(), m_revisions.end(), oldest);
-             it != m_revisions.end() && *it <= youngest; ++it) {
-            if (!returned.count(*it)) {
-                // Never pass over a revision: its changes would be missing from the target.
-                throw MigrationException("The log of the revisions " + range + " of " + m_provider.Server() +
-                                         " did not return revision " + std::to_string(*it) + ".");
-            }
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const svn::LogEntry& a, const svn::LogEntry& b) { return a.Revision < b.Revision; });
-        for (svn::LogEntry& entry : entries) {
-            if (std::binary_search(m_revisions.begin(), m_revisions.end(),
-                                   static_cast<int>(entry.Revision))) {
-                m_entries.push_back(std::move(entry));
-            }
-        }
-        m_statistics.FetchTime += std::chrono::steady_clock::now() - fetching;
-    }
-    if (m_entries.empty()) {
-        return std::nullopt;
-    }
-    svn::LogEntry entry = std::move(m_entries.front());
-    m_entries.pop_front();
-    PrefetchItemTypes(entry);
-    return entry;
+    m_scanLines.emplace_back(path, reached);
 }
 
 bool SVNAnalysisEngine::IsRelevant(const svn::LogEntry& entry) {

@@ -200,6 +200,8 @@ void SvnClient::Log(const std::string& url, const LogOptions& options, const Log
             Pool pool;
             apr_array_header_t* targets = apr_array_make(pool, 1, sizeof(const char*));
             APR_ARRAY_PUSH(targets, const char*) = apr_pstrdup(pool, canonical.c_str());
+            for (const std::string& path : options.Paths)
+                APR_ARRAY_PUSH(targets, const char*) = apr_pstrdup(pool, CanonicalRelativePath(path).c_str());
 
             apr_array_header_t* ranges = apr_array_make(pool, 1, sizeof(svn_opt_revision_range_t*));
             if (options.Ranges.empty()) {
@@ -241,6 +243,34 @@ std::vector<LogEntry> SvnClient::GetLog(const std::string& url, const LogOptions
         return true;
     });
     return entries;
+}
+
+std::vector<LocationSegment> SvnClient::GetLocationSegments(const std::string& url, RevisionNumber peg,
+                                                            RevisionNumber oldest) {
+    std::string canonical = CanonicalUrl(url);
+    return Run(WatchFor(canonical), canonical, [canonical, peg, oldest](detail::ClientContext& context) {
+        context.BeginRequest();
+        return context.WithSession(canonical, [&](detail::RaSession& session) {
+            std::vector<LocationSegment> segments;
+            const auto receive = [](svn_location_segment_t* segment, void* baton,
+                                    apr_pool_t*) -> svn_error_t* {
+                auto& into = *static_cast<std::vector<LocationSegment>*>(baton);
+                LocationSegment& copied = into.emplace_back();
+                copied.RangeStart = segment->range_start;
+                copied.RangeEnd = segment->range_end;
+                if (segment->path)
+                    copied.Path = "/" + std::string(segment->path);
+                return SVN_NO_ERROR;
+            };
+            Pool scratch;
+            Finish(context,
+                   svn_ra_get_location_segments(
+                       session.Get(), "", static_cast<svn_revnum_t>(peg), static_cast<svn_revnum_t>(peg),
+                       static_cast<svn_revnum_t>(oldest), receive, &segments, scratch),
+                   "reading the locations of " + At(canonical, Revision::Number(peg)));
+            return segments;
+        });
+    });
 }
 
 std::optional<std::string> SvnClient::GetRevisionProperty(const std::string& url, RevisionNumber revision,

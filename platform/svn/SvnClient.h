@@ -50,6 +50,11 @@ public:
     void Log(const std::string& url, const LogOptions& options, const LogReceiver& receiver);
     std::vector<LogEntry> GetLog(const std::string& url, const LogOptions& options);
 
+    // The segments of url@peg's line of history, youngest first, down to revision oldest: where
+    // the node lay, copy by copy. Through the kept session; it reads the copies, not each change.
+    std::vector<LocationSegment> GetLocationSegments(const std::string& url, RevisionNumber peg,
+                                                     RevisionNumber oldest = 0);
+
     // nullopt when the revision does not have the property.
     std::optional<std::string> GetRevisionProperty(const std::string& url, RevisionNumber revision,
                                                    const std::string& name);

@@ -120,6 +120,14 @@ struct PropertyValue {
     std::string Value;
 };
 
+// Where a node's line of history lay over a run of revisions; an empty Path is a gap, revisions
+// in which the line had no node.
+struct LocationSegment {
+    RevisionNumber RangeStart = InvalidRevision;
+    RevisionNumber RangeEnd = InvalidRevision;
+    std::string Path; // repository path with a leading '/'
+};
+
 struct RepositoryIdentity {
     std::string RootUrl;
     std::string Uuid;
@@ -132,7 +140,10 @@ inline const std::vector<std::string>& StandardRevisionProperties() {
 }
 
 struct LogOptions {
-    Revision Peg;                      // unspecified = head for a URL
+    Revision Peg; // unspecified = head for a URL
+    // Paths below the URL whose logs are read together as one (relative, without a leading '/');
+    // empty reads the URL itself.
+    std::vector<std::string> Paths;
     std::vector<RevisionRange> Ranges; // empty = from the peg revision back to 0
     int Limit = 0;                     // 0 = no limit
     bool ChangedPaths = false;

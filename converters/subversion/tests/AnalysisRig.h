@@ -71,10 +71,14 @@ struct AnalysisRig {
         toolkit::DataAccessManager::SetCurrent(nullptr);
     }
 
-    // The revision set the scan collects for first..end.
+    // The revision set the pass reads for first..end.
     std::vector<int> Scan(int first, int end) {
         Engine->CollectRevisions(first, end);
-        return {Engine->RevisionSet().begin(), Engine->RevisionSet().end()};
+        std::vector<int> revisions;
+        while (const auto entry = Engine->NextLogEntry()) {
+            revisions.push_back(static_cast<int>(entry->Revision));
+        }
+        return revisions;
     }
 
     // The classified items of a revision: "kind path" or "kind path <- previous@revision", with

@@ -48,32 +48,86 @@ TEST(RevisionScan, TheStartSettingAndTheStoredVariableChooseTheFirstRevision) {
     }
 }
 
-TEST(RevisionScan, TheSetIsReadInRangesOfAtMostThePrefetchSize) {
+TEST(RevisionScan, TheSetIsReadInPagesOfAtMostThePrefetchSize) {
     const std::string history = svn::test::GenerateHistory(600);
+    using Read = SVNAnalysisEngine::PageRead;
     const struct {
         const char* What;
+        const char* Mapped;
         Settings Configured;
-        std::vector<std::pair<int, int>> Ranges;
+        std::vector<Read> Reads;
     } rows[] = {
         {"every revision",
+         "/trunk",
          {{"OptimizeFolderScan", "false"}, {"PrefetchChangesetCacheSize", "250"}},
-         {{250, 1}, {500, 251}, {600, 501}}},
+         {{{"/"}, 250, 1}, {{"/"}, 500, 251}, {{"/"}, 600, 501}}},
         {"a size below one is one",
+         "/trunk",
          {{"OptimizeFolderScan", "false"}, {"PrefetchChangesetCacheSize", "0"}, {"EndingChangeset", "3"}},
-         {{1, 1}, {2, 2}, {3, 3}}},
-        // Only revisions 1 (the layout) and 500 (the branch) touch /branches.
-        {"only the revisions of the mapped paths",
+         {{{"/"}, 1, 1}, {{"/"}, 2, 2}, {{"/"}, 3, 3}}},
+        // Only revisions 1 (the layout) and 500 (the branch) touch /branches: the root's log,
+        // which brings the changes of every revision, is never read.
+        {"a path few revisions change",
+         "/branches",
          {{"PrefetchChangesetCacheSize", "250"}},
-         {{1, 1}, {500, 500}}},
+         {{{"/branches"}, 250, 1}, {{"/branches"}, 500, 251}, {{"/branches"}, 600, 501}}},
+        // All but the tags and branches change /trunk: after its first page the root's log is
+        // the cheaper read.
+        {"a path most revisions change",
+         "/trunk",
+         {{"PrefetchChangesetCacheSize", "250"}},
+         {{{"/trunk"}, 250, 1}, {{"/"}, 500, 251}, {{"/"}, 600, 501}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.What);
-        const bool branches = std::string(row.What).find("mapped") != std::string::npos;
-        AnalysisRig rig(history, {Mapping(branches ? "/branches" : "/trunk", "$/P/x")}, row.Configured);
+        AnalysisRig rig(history, {Mapping(row.Mapped, "$/P/x")}, row.Configured);
+        std::vector<Read> reads;
+        rig.Engine->SetPageReadObserver([&](const Read& read) { reads.push_back(read); });
         rig.Scan(rig.Engine->CurrentMark() + 1, rig.Engine->EndMark());
-        const auto& queued = rig.Engine->Ranges();
-        const std::vector<std::pair<int, int>> ranges(queued.begin(), queued.end());
-        EXPECT_EQ(ranges, row.Ranges);
+        EXPECT_EQ(reads.size(), row.Reads.size());
+        for (std::size_t i = 0; i < std::min(reads.size(), row.Reads.size()); ++i) {
+            EXPECT_EQ(reads[i].Paths, row.Reads[i].Paths) << i;
+            EXPECT_EQ(reads[i].Youngest, row.Reads[i].Youngest) << i;
+            EXPECT_EQ(reads[i].Oldest, row.Reads[i].Oldest) << i;
+        }
+    }
+}
+
+TEST(RevisionScan, EveryPageSizeGivesTheSameSet) {
+    // The generated history tags /trunk 75 of each hundred revisions; every other revision
+    // changes it. Small pages change between the root's log and the paths' own from page to page.
+    const std::string history = svn::test::GenerateHistory(200);
+    const auto trunkFrom = [](int first) {
+        std::vector<int> revisions;
+        for (int r = first; r <= 200; ++r) {
+            if (r % 100 != 75) {
+                revisions.push_back(r);
+            }
+        }
+        return revisions;
+    };
+    const struct {
+        const char* What;
+        std::vector<toolkit::VersionControlMapping> Mappings;
+        Settings Configured;
+        std::vector<int> Revisions;
+    } rows[] = {
+        {"a path most revisions change", {Mapping("/trunk", "$/P/trunk")}, {}, trunkFrom(1)},
+        {"a path one revision changes", {Mapping("/branches", "$/P/branches")}, {}, {1}},
+        {"several paths and a tag folder",
+         {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+         {{"TagFolders", "/tags"}},
+         Range(1, 200)},
+        {"a later start", {Mapping("/trunk", "$/P/trunk")}, {{"StartingChangeset", "120"}}, trunkFrom(120)},
+    };
+    for (const auto& row : rows) {
+        for (const char* size : {"1", "7", "250"}) {
+            SCOPED_TRACE(std::string(row.What) + ", pages of " + size);
+            Settings settings = row.Configured;
+            settings.emplace_back("PrefetchChangesetCacheSize", size);
+            AnalysisRig rig(history, row.Mappings, settings);
+            EXPECT_EQ(rig.Scan(rig.Engine->CurrentMark() + 1, rig.Engine->EndMark()), row.Revisions);
+        }
     }
 }
 

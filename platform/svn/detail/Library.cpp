@@ -8,6 +8,7 @@
 #include <svn_error.h>
 #include <svn_pools.h>
 #include <svn_ra.h>
+#include <svn_utf.h>
 
 #include <csignal>
 #include <mutex>
@@ -56,6 +57,10 @@ void Initialize() {
     svn_cache_config_set(&cache);
     // Lives as long as the process: the repository-access layer keeps its modules in it.
     apr_pool_t* pool = svn_pool_create(nullptr);
+    // Every path and text this program hands libsvn is UTF-8, whatever the process locale: taken
+    // as it is, never converted to the locale's character set (which fails for a name the C
+    // locale cannot spell, and opened a converter for each file a repository read opens).
+    svn_utf_initialize2(TRUE, pool);
     if (svn_error_t* error = svn_ra_initialize(pool))
         throw core::Error("Cannot initialise Subversion's repository access: " + Describe(error));
 }

@@ -1,0 +1,186 @@
+// The paged pass: the log entries of the revision set, read once, a page at a time, oldest first.
+
+#include "converters/subversion/SVNAnalysisEngine.h"
+
+#include "converters/subversion/SVNProvider.h"
+#include "platform/toolkit/MigrationException.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vantrel::converters::subversion {
+
+using toolkit::MigrationException;
+
+namespace {
+
+bool AtOrBelow(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) &&
+           (path.size() == folder.size() || folder == "/" || path[folder.size()] == '/');
+}
+
+std::string RangeText(int youngest, int oldest) {
+    return std::to_string(youngest) + "-" + std::to_string(oldest);
+}
+
+} // namespace
+
+std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
+    while (m_entries.empty() && m_nextPage <= m_lastRevision) {
+        const auto fetching = std::chrono::steady_clock::now();
+        ReadPage();
+        m_statistics.FetchTime += std::chrono::steady_clock::now() - fetching;
+    }
+    if (m_entries.empty()) {
+        return std::nullopt;
+    }
+    svn::LogEntry entry = std::move(m_entries.front());
+    m_entries.pop_front();
+    PrefetchItemTypes(entry);
+    return entry;
+}
+
+bool SVNAnalysisEngine::InRevisionSet(const svn::LogEntry& entry) const {
+    const int revision = static_cast<int>(entry.Revision);
+    for (const HistoryLine& line : m_lines) {
+        if (revision < line.From || revision > line.To) {
+            continue;
+        }
+        if (line.Every || revision == line.From) {
+            return true;
+        }
+        for (const svn::ChangedPath& change : entry.ChangedPaths) {
+            if (AtOrBelow(change.Path, line.Path)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<svn::LogEntry> SVNAnalysisEngine::ReadRootLog(int oldest, int youngest) {
+    if (m_pageObserver) {
+        m_pageObserver({{"/"}, youngest, oldest});
+    }
+    svn::LogOptions options;
+    options.Peg = svn::Revision::Number(youngest);
+    options.Ranges = {{svn::Revision::Number(oldest), svn::Revision::Number(youngest)}};
+    options.ChangedPaths = true;
+    std::vector<svn::LogEntry> entries;
+    SvnGetLog("/", options, entries);
+    if (entries.empty()) {
+        throw MigrationException("The log of the revisions " + RangeText(youngest, oldest) + " of " +
+                                 m_provider.Server() + " came back empty.");
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const svn::LogEntry& a, const svn::LogEntry& b) { return a.Revision < b.Revision; });
+    // The root's log holds every revision: one missing would be missing from the target.
+    int expected = oldest;
+    for (const svn::LogEntry& entry : entries) {
+        if (entry.Revision != expected) {
+            throw MigrationException("The log of the revisions " + RangeText(youngest, oldest) + " of " +
+                                     m_provider.Server() + " did not return revision " +
+                                     std::to_string(expected) + ".");
+        }
+        ++expected;
+    }
+    if (expected != youngest + 1) {
+        throw MigrationException("The log of the revisions " + RangeText(youngest, oldest) + " of " +
+                                 m_provider.Server() + " did not return revision " +
+                                 std::to_string(expected) + ".");
+    }
+    return entries;
+}
+
+void SVNAnalysisEngine::ReadPage() {
+    int oldest = m_nextPage;
+    // A page begins where a line does: revisions no line holds are never read.
+    int start = m_lastRevision + 1;
+    for (const HistoryLine& line : m_lines) {
+        if (line.To >= oldest) {
+            start = std::min(start, std::max(line.From, oldest));
+        }
+    }
+    oldest = start;
+    if (oldest > m_lastRevision) {
+        m_nextPage = oldest;
+        return;
+    }
+    const int youngest = std::min(m_lastRevision, oldest + m_prefetchSize - 1);
+    m_nextPage = youngest + 1;
+
+    // The parts of the lines in the page, the scan paths of equal parts read together.
+    std::map<std::pair<int, int>, std::vector<std::string>> parts;
+    bool onlyEvery = true;
+    for (const HistoryLine& line : m_lines) {
+        const int from = std::max(line.From, oldest);
+        const int to = std::min(line.To, youngest);
+        if (from > to) {
+            continue;
+        }
+        if (line.Every) {
+            parts[{from, to}].push_back("/");
+        } else {
+            onlyEvery = false;
+            parts[{from, to}].push_back(line.Path);
+        }
+    }
+    std::vector<svn::LogEntry> entries;
+    if (m_readRoot || onlyEvery) {
+        for (svn::LogEntry& entry : ReadRootLog(oldest, youngest)) {
+            if (InRevisionSet(entry)) {
+                entries.push_back(std::move(entry));
+            }
+        }
+    } else {
+        for (const auto& [range, paths] : parts) {
+            const auto [from, to] = range;
+            if (std::find(paths.begin(), paths.end(), "/") != paths.end()) {
+                for (svn::LogEntry& entry : ReadRootLog(from, to)) {
+                    entries.push_back(std::move(entry));
+                }
+                continue;
+            }
+            if (m_pageObserver) {
+                m_pageObserver({paths, to, from});
+            }
+            svn::LogOptions options;
+            options.Peg = svn::Revision::Number(to);
+            options.Ranges = {{svn::Revision::Number(from), svn::Revision::Number(to)}};
+            options.ChangedPaths = true;
+            options.StrictNodeHistory = true;
+            for (const std::string& path : paths) {
+                options.Paths.push_back(path.substr(1));
+            }
+            std::vector<svn::LogEntry> read;
+            SvnGetLog("/", options, read);
+            for (svn::LogEntry& entry : read) {
+                if (entry.Revision < from || entry.Revision > to) {
+                    throw MigrationException("The log of " + paths.front() + " over the revisions " +
+                                             RangeText(to, from) + " of " + m_provider.Server() +
+                                             " returned revision " + std::to_string(entry.Revision) + ".");
+                }
+                entries.push_back(std::move(entry));
+            }
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const svn::LogEntry& a, const svn::LogEntry& b) { return a.Revision < b.Revision; });
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const svn::LogEntry& a, const svn::LogEntry& b) {
+                                      return a.Revision == b.Revision;
+                                  }),
+                      entries.end());
+    }
+    // Reading the root costs a little more than a revision's log entry; a path's own log costs
+    // the walk of its history besides: the root's pays where two of three revisions belong.
+    m_readRoot = 3 * static_cast<long>(entries.size()) >= 2L * (youngest - oldest + 1);
+    for (svn::LogEntry& entry : entries) {
+        const int revision = static_cast<int>(entry.Revision);
+        m_setFirst = m_setCount == 0 ? revision : m_setFirst;
+        m_setLast = revision;
+        ++m_setCount;
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+} // namespace vantrel::converters::subversion
