@@ -89,6 +89,10 @@ void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0)
         throw missing();
     state.LocalMode.reset();
+    if (state.LocalFile.IsOpen()) {
+        state.LocalFile.Close();
+        --m_keptFiles;
+    }
     if (!link && S_ISREG(info.st_mode))
         state.LocalMode = static_cast<unsigned>(info.st_mode);
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > Store::InlineContentLimit) {
@@ -98,23 +102,34 @@ void CheckinPlan::ReadLocal(ItemState& state, const PendingChange& c) {
         m_contents.erase(state.ItemId);
         return;
     }
-    std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    // A regular file whose read ends short exactly at the size it had is whole: the read that
+    // would only confirm the end is spared. Anything else is read until the end.
+    const bool regular = S_ISREG(info.st_mode);
+    const auto expected = regular ? static_cast<std::size_t>(info.st_size) : std::size_t(0);
+    std::string bytes(expected + 1, '\0');
+    std::size_t have = 0;
     for (;;) {
-        ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (have == bytes.size())
+            bytes.resize(bytes.size() + 65536);
+        ssize_t got = ::read(file.Get(), bytes.data() + have, bytes.size() - have);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw missing();
         if (got == 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
+        if (regular && have == expected && have < bytes.size())
+            break;
     }
+    bytes.resize(have);
     state.Length = static_cast<std::int64_t>(bytes.size());
     m_largeContents.erase(state.ItemId);
     m_contents[state.ItemId] = std::move(bytes);
+    if (state.LocalMode && m_keptFiles < KeptFilesLimit) {
+        state.LocalFile = std::move(file);
+        ++m_keptFiles;
+    }
 }
 
 void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {

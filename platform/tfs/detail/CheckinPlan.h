@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/detail/FileDescriptor.h"
 #include "platform/tfs/Item.h"
 #include "platform/tfs/detail/Store.h"
 #include "platform/tfs/detail/WorkspaceData.h"
@@ -24,8 +25,11 @@ struct ItemState {
     ChangeType Bits = ChangeType::None;
     bool HasBits = false; // false: the item only moved with its folder and gets no change
     std::string LocalPath;
-    // The mode of LocalPath when the plan read it and it was a regular file, not a link.
+    // The mode of LocalPath when the plan read it and it was a regular file, not a link, and the
+    // descriptor it was read through while the plan may keep it open: the check-in makes that
+    // very file read-only through it, without looking the path up again.
     std::optional<unsigned> LocalMode;
+    core::detail::FileDescriptor LocalFile;
 };
 
 struct MergeRow {
@@ -80,6 +84,10 @@ private:
     std::vector<BranchRow> m_branches;
     std::map<int, std::string> m_contents;
     std::map<int, std::string> m_largeContents;
+    // Descriptors kept open in States(); a check-in of more files than this reads the rest by path
+    // again when it makes them read-only.
+    static constexpr int KeptFilesLimit = 256;
+    int m_keptFiles = 0;
 };
 
 } // namespace vantrel::tfs::detail

@@ -236,7 +236,9 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         auto local = m_ws.LocalPathFor(state.Path);
         if (local) {
             m_ws.SetLocalItem(real(planId), *local, id);
-            if (state.LocalMode && *local == state.LocalPath)
+            if (state.LocalMode && *local == state.LocalPath && state.LocalFile.IsOpen())
+                LocalFiles::MakeReadOnly(state.LocalFile.Get(), *state.LocalMode);
+            else if (state.LocalMode && *local == state.LocalPath)
                 LocalFiles::MakeReadOnly(*local, *state.LocalMode);
             else
                 LocalFiles::MakeReadOnly(*local);

@@ -47,6 +47,11 @@ void LocalFiles::MakeReadOnly(const std::string& path, unsigned mode) {
         ::chmod(path.c_str(), static_cast<mode_t>(mode) & ~mode_t(0222) & 07777);
 }
 
+void LocalFiles::MakeReadOnly(int fd, unsigned mode) {
+    if ((mode & 0222) != 0)
+        ::fchmod(fd, static_cast<mode_t>(mode) & ~mode_t(0222) & 07777);
+}
+
 LocalFiles::Type LocalFiles::Kind(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)

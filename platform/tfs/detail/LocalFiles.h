@@ -13,6 +13,8 @@ struct LocalFiles {
     static void MakeReadOnly(const std::string& path);
     // The same for a regular file (not a link) whose mode the caller has just read.
     static void MakeReadOnly(const std::string& path, unsigned mode);
+    // The same through a descriptor of that file.
+    static void MakeReadOnly(int fd, unsigned mode);
     static bool IsWritableFile(const std::string& path);
     enum class Type { Missing, File, Folder, Other };
     // What is at the path, in one look (links are not followed).

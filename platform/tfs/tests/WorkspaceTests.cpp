@@ -274,6 +274,43 @@ TEST(Workspace, ACheckInLeavesItsFilesReadOnlyButNeverChangesAFileALinkPointsTo)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST(Workspace, ACheckInOfMoreFilesThanItKeepsOpenStoresEachWholeAndOnlyASuccessMakesThemReadOnly) {
+    TestCollection t;
+    constexpr int Files = 300;
+    auto path = [](int i) { return "$/P/many/f" + std::to_string(i) + ".txt"; };
+    // Sizes around the ends of a read: empty, one byte, a block, just over a block.
+    auto content = [](int i) {
+        static const std::size_t sizes[] = {0, 1, 65535, 65536, 17};
+        return std::string(sizes[i % 5], static_cast<char>('a' + i % 26));
+    };
+    t.AddFolder("$/P/many");
+    std::vector<std::string> adds;
+    for (int i = 0; i < Files; ++i) {
+        t.Write(path(i), content(i));
+        adds.push_back(path(i));
+    }
+    t.Ws->PendAdd(adds);
+    // Another workspace takes the first path since: the check-in fails after reading every file,
+    // and leaves them as they were.
+    auto other = t.Server->CreateWorkspace("other", {}, {}, {{"$/", t.Folder.Path() + "/other", false}});
+    other->Get();
+    core::WriteFileAtomically(other->GetLocalItemForServerItem(path(0)), "theirs");
+    other->PendAdd(path(0));
+    WorkspaceCheckInParameters theirs;
+    theirs.Comment = "theirs";
+    other->CheckIn(theirs);
+    EXPECT_THROW(t.Checkin("refused"), ItemExistsException);
+    for (int i = 0; i < Files; ++i)
+        ASSERT_FALSE(IsReadOnly(t.Local(path(i)))) << path(i);
+
+    t.Ws->Undo(path(0), RecursionType::None);
+    t.Checkin("many");
+    for (int i = 1; i < Files; ++i) {
+        EXPECT_TRUE(IsReadOnly(t.Local(path(i)))) << path(i);
+        EXPECT_EQ(t.Server->GetItem(path(i)).DownloadContent(), content(i)) << path(i);
+    }
+}
+
 } // namespace
 } // namespace vantrel::tfs
 
