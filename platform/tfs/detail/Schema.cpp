@@ -69,7 +69,6 @@ CREATE TABLE pending(
     deletion_id INTEGER NOT NULL, merge_from INTEGER NOT NULL, merge_to INTEGER NOT NULL,
     source_item_id INTEGER NOT NULL, source_hash TEXT, local_path TEXT NOT NULL);
 CREATE INDEX pending_path ON pending(workspace_key, server_key);
-CREATE INDEX pending_item ON pending(workspace_key, item_id);
 CREATE TABLE pending_merges(
     pending_id INTEGER NOT NULL, source_item_id INTEGER NOT NULL,
     source_from INTEGER NOT NULL, source_to INTEGER NOT NULL, PRIMARY KEY(pending_id, source_item_id));
@@ -86,6 +85,12 @@ CREATE TABLE conflicts(
 const std::string PendingFolderMovesIndexSql =
     std::string("CREATE INDEX IF NOT EXISTS pending_folder_moves ON pending(workspace_key) WHERE ") +
     PendingFolderMovesWhere;
+
+const std::string PendingItemIndexSql =
+    std::string("CREATE INDEX pending_item ON pending(workspace_key, item_id) WHERE ") + PendingItemWhere;
+
+const char* const ChangesPageIndexSql = "CREATE INDEX IF NOT EXISTS changes_page ON changes(changeset_id, "
+                                        "replace(path_key, '/', char(1)), item_id)";
 
 const char* const UpgradeFromVersion1Sql = R"sql(
 CREATE TABLE source_renames(

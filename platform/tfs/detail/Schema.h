@@ -23,4 +23,15 @@ extern const char* const LabelPageIndexSql;
 inline constexpr const char* PendingFolderMovesWhere = "item_type = 1 AND (change_type & 80) != 0";
 extern const std::string PendingFolderMovesIndexSql;
 
+// An item's pending change is looked up by its id; a new item has none (id 0), so the index leaves
+// those rows out and a batch of adds writes no entry in it. Queries repeat the condition, as above.
+// A store whose index has every row has it replaced when it is opened.
+inline constexpr const char* PendingItemWhere = "item_id <> 0";
+extern const std::string PendingItemIndexSql;
+
+// One page of a changeset's changes in path order (separators below every other character, as
+// label pages are ordered) is read from where the last page ended, not by reading the whole
+// changeset for each page. Added when a store that lacks it is opened.
+extern const char* const ChangesPageIndexSql;
+
 } // namespace vantrel::tfs::detail

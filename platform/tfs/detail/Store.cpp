@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace vantrel::tfs::detail {
@@ -36,6 +37,10 @@ Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(f
     m_db.Execute("PRAGMA synchronous = NORMAL");
     // The path indexes of a large history outgrow SQLite's default 2 MB page cache.
     SetPageCacheKibibytes(TfsTeamProjectCollection::DefaultPageCacheKibibytes);
+    // A rollback may undo the move of the pending ids' sequence that this connection's block
+    // relies on.
+    sqlite3_rollback_hook(
+        m_db.Handle(), [](void* store) { static_cast<Store*>(store)->m_pendingIds.Forget(); }, this);
 }
 
 void Store::SetPageCacheKibibytes(int kibibytes) {
@@ -87,12 +92,7 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) +
                                           ".");
-    {
-        Cursor q(
-            store->Sql("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'pending_folder_moves'"));
-        if (!q->Step())
-            store->m_db.Execute(PendingFolderMovesIndexSql);
-    }
+    store->AddMissingIndexes();
     store->m_crashDuringCheckin = store->Meta("crash_during_checkin") == "1";
     return store;
 }
@@ -101,7 +101,37 @@ void Store::CreateSchema() {
     core::SqliteTransaction transaction(m_db);
     m_db.Execute(SchemaSql);
     m_db.Execute(PendingFolderMovesIndexSql);
+    m_db.Execute(PendingItemIndexSql);
+    m_db.Execute(ChangesPageIndexSql);
     SetMeta("schema_version", std::to_string(SchemaVersion));
+    transaction.Commit();
+}
+
+// Indexes that any client reads and writes a store with or without: a store made before one of
+// them gets it here.
+void Store::AddMissingIndexes() {
+    auto definition = [&](const char* name) -> std::optional<std::string> {
+        Cursor q(Sql("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        q->Bind(1, std::string(name));
+        if (!q->Step())
+            return std::nullopt;
+        return q->ColumnText(0);
+    };
+    const bool folderMoves = !definition("pending_folder_moves");
+    const auto item = definition("pending_item");
+    const bool itemIndex = !item || item->find(" WHERE ") == std::string::npos;
+    const bool changesPage = !definition("changes_page");
+    if (!folderMoves && !itemIndex && !changesPage)
+        return;
+    core::SqliteTransaction transaction(m_db);
+    if (folderMoves)
+        m_db.Execute(PendingFolderMovesIndexSql);
+    if (itemIndex) {
+        m_db.Execute("DROP INDEX IF EXISTS pending_item");
+        m_db.Execute(PendingItemIndexSql);
+    }
+    if (changesPage)
+        m_db.Execute(ChangesPageIndexSql);
     transaction.Commit();
 }
 

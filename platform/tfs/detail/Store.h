@@ -3,6 +3,7 @@
 #include "platform/core/Sqlite.h"
 #include "platform/tfs/Item.h"
 #include "platform/tfs/VersionSpec.h"
+#include "platform/tfs/detail/PendingIds.h"
 
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     bool SupportsCheckinDates();
 
     int LatestChangeset();
+    // Where pend requests number their changes; kept for the life of the connection.
+    PendingIds& PendingChangeIds() { return m_pendingIds; }
     // Changeset number a version spec means (labels are not a single changeset: refused here).
     int ResolveChangeset(const VersionSpec& version);
 
@@ -84,6 +87,7 @@ private:
     void CreateSchema();
     void UpgradeFromVersion1();
     void UpgradeFromVersion2();
+    void AddMissingIndexes();
 
     std::string m_folder;
     core::SqliteDatabase m_db;
@@ -91,6 +95,7 @@ private:
     bool m_crashDuringCheckin = false;
     std::optional<int> m_serverVersion;
     std::optional<bool> m_checkinDates;
+    PendingIds m_pendingIds{*this};
     // Hashed: every statement of every request is found here by its text, and many texts share
     // long beginnings that an ordered map compares again at each level.
     struct TextHash {

@@ -90,7 +90,6 @@ void WorkspaceData::Flush() {
     // Cleared first: a failed write fails the request, whose transaction then rolls back.
     auto rows = std::move(m_unwritten);
     m_unwritten.clear();
-    m_nextId = 0; // a handler's request may pend rows of its own before the next insert
     m_latest = 0;
     if (!rows.empty())
         WriteRows(rows);
@@ -275,7 +274,8 @@ std::optional<PendingRow> WorkspaceData::PendingForItem(int itemId) {
     if (itemId == 0)
         return std::nullopt;
     static const auto sql = std::string("SELECT ") + PendingColumns +
-                            " FROM pending WHERE workspace_key = ? AND item_id = ? ORDER BY id";
+                            " FROM pending WHERE workspace_key = ? AND item_id = ? AND " + PendingItemWhere +
+                            " ORDER BY id";
     Cursor q(m_store.Sql(sql));
     q->Bind(1, m_key).Bind(2, itemId);
     if (q->Step())
@@ -300,9 +300,12 @@ int WorkspaceData::Insert(const PendingRow& row) {
     const auto& c = row.Change;
     if (c.IsRename() || c.IsUndelete())
         m_folderMoves.reset();
-    if (m_nextId == 0)
-        m_nextId = NextPendingId();
-    const int id = m_nextId++;
+    auto& ids = m_store.PendingChangeIds();
+    if (!m_idsChecked) {
+        ids.Check();
+        m_idsChecked = true;
+    }
+    const int id = ids.Next();
     m_unwritten.push_back({row, Store::Key(c.ServerItem)});
     m_unwritten.back().Row.Change.PendingChangeId = id;
     // Written a statement's worth at a time: the reads above look through what is held, so a
@@ -310,15 +313,6 @@ int WorkspaceData::Insert(const PendingRow& row) {
     if (m_unwritten.size() == RowsPerInsert)
         Flush();
     return id;
-}
-
-int WorkspaceData::NextPendingId() {
-    // Numbered as the table's own sequence would, so that an id is never given twice; the
-    // sequence follows the ids written.
-    Cursor q(m_store.Sql("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'pending'), 0), "
-                         "COALESCE((SELECT MAX(id) FROM pending), 0)) + 1"));
-    q->Step();
-    return q->ColumnInt(0);
 }
 
 void WorkspaceData::WriteRows(const std::vector<Unwritten>& rows) {

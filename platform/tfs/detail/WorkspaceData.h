@@ -107,7 +107,6 @@ private:
         std::string Key; // of its server path
     };
     Unwritten* FindUnwritten(int pendingId);
-    int NextPendingId();
     void WriteRows(const std::vector<Unwritten>& rows); // at most RowsPerInsert
 
     Store& m_store;
@@ -118,7 +117,7 @@ private:
     int m_latest = 0;
     StoreTransaction* m_transaction = nullptr;
     std::vector<Unwritten> m_unwritten; // in id order, above the written ones; a statement's worth
-    int m_nextId = 0;                   // 0: read from the table's sequence at the next insert
+    bool m_idsChecked = false;
 };
 
 } // namespace vantrel::tfs::detail

@@ -132,5 +132,72 @@ TEST(QueryPlans, OpeningAStoreWithoutThePendingFolderMovesIndexAddsIt) {
     EXPECT_EQ("$/P/b.txt", ws->GetPendingChanges().front().ServerItem);
 }
 
+TEST(QueryPlans, APageOfAChangesetStartsWhereTheLastEndedAlongItsIndex) {
+    // Reading a changeset of n changes in pages must not read the changeset whole for each page.
+    TestCollection t;
+    std::vector<std::string> adds;
+    for (int i = 0; i < 5; ++i) {
+        adds.push_back("$/P/main/f" + std::to_string(i) + ".txt");
+        t.Write(adds.back(), "f");
+    }
+    t.Ws->PendAdd(adds);
+    const int added = t.Checkin("adds");
+    auto first = t.Server->QueryChangesetChanges(added, {}, 0, 2);
+    ASSERT_EQ(first.size(), 2u);
+    auto second =
+        t.Server->QueryChangesetChanges(added, first.back().Item.ServerItem, first.back().Item.ItemId, 2);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second.front().Item.ServerItem, "$/P/main/f1.txt");
+
+    int pageQueries = 0;
+    for (const auto& [sql, plan] : Plans(*t.Server->StoreHandle())) {
+        if (sql.find("FROM changes ch JOIN versions v") == std::string::npos ||
+            sql.find("LIMIT") == std::string::npos)
+            continue;
+        ++pageQueries;
+        EXPECT_NE(plan.find("USING INDEX changes_page (changeset_id=? AND <expr>>?)"), std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+    EXPECT_EQ(pageQueries, 1);
+}
+
+TEST(QueryPlans, OpeningAStoreMadeBeforeTheChangePageAndItemIndexesGivesItThem) {
+    // A store of an older client: its item index holds every pending row, and it has no change page
+    // index. Its pending changes are found as before once it is opened.
+    TestCollection t;
+    t.Add("$/P/a.txt", "a");
+    t.Add("$/P/b.txt", "b");
+    t.Ws->PendEdit("$/P/a.txt");
+    const auto uri = t.Collection->Uri();
+    t.Server->StoreHandle()->Db().Execute("DROP INDEX changes_page; DROP INDEX pending_item; "
+                                          "CREATE INDEX pending_item ON pending(workspace_key, item_id)");
+
+    auto reopened = TfsTeamProjectCollection::Open(uri);
+    auto& server = reopened->GetVersionControlServer();
+    auto definition = [&](const std::string& name) {
+        auto q = server.StoreHandle()->Db().Prepare(
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?");
+        q.Bind(1, name);
+        return q.Step() ? q.ColumnText(0) : std::string();
+    };
+    EXPECT_NE(definition("changes_page"), "");
+    EXPECT_NE(definition("pending_item").find("WHERE item_id <> 0"), std::string::npos)
+        << definition("pending_item");
+    auto ws = server.GetWorkspace("ws");
+    EXPECT_THROW(ws->PendEdit("$/P/a.txt"), ChangeAlreadyPendingException);
+    ws->PendEdit("$/P/b.txt");
+    ASSERT_EQ(ws->GetPendingChanges().size(), 2u);
+    WorkspaceCheckInParameters p;
+    p.Comment = "both";
+    const int both = ws->CheckIn(p);
+    auto first = server.QueryChangesetChanges(both, {}, 0, 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].Item.ServerItem, "$/P/a.txt");
+    auto rest = server.QueryChangesetChanges(both, first[0].Item.ServerItem, first[0].Item.ItemId, 10);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].Item.ServerItem, "$/P/b.txt");
+}
+
 } // namespace
 } // namespace vantrel::tfs

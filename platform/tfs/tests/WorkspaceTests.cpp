@@ -190,6 +190,45 @@ TEST(Workspace, AFailureHandlerSeesWhatTheBatchPendedBeforeAndAStoppedBatchKeeps
     EXPECT_EQ(kept[0].ServerItem, "$/P/e");
 }
 
+TEST(Workspace, PendingIdsAreNeverGivenTwiceAcrossConnectionsRollbacksAndReopening) {
+    // Each connection numbers its pends from a block it took; a block whose taking was rolled back
+    // or that another connection has passed since is not used again.
+    TestCollection t;
+    auto second = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    auto other = second->GetVersionControlServer().CreateWorkspace("other", {}, {},
+                                                                   {{"$/", t.Folder.Path() + "/o", false}});
+    std::filesystem::create_directories(t.Folder.Path() + "/o/P");
+    std::filesystem::create_directories(t.Root + "/P");
+    auto pend = [&](Workspace& ws, const std::string& path) {
+        core::WriteFileAtomically(ws.GetLocalItemForServerItem(path), path);
+        ws.PendAdd(std::vector<std::string>{path});
+    };
+    {
+        // The first pend of this connection, inside a transaction that rolls back.
+        core::SqliteTransaction undone(t.Server->StoreHandle()->Db());
+        pend(*t.Ws, "$/P/undone.txt");
+    }
+    ASSERT_TRUE(t.Ws->GetPendingChanges().empty());
+    pend(*other, "$/P/o1.txt");
+    pend(*t.Ws, "$/P/a1.txt");
+    pend(*other, "$/P/o2.txt");
+    pend(*t.Ws, "$/P/a2.txt");
+    std::set<int> ids;
+    int count = 0;
+    for (auto* ws : {t.Ws.get(), other.get()})
+        for (const auto& change : ws->GetPendingChanges()) {
+            ids.insert(change.PendingChangeId);
+            ++count;
+        }
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(ids.size(), 4u);
+
+    auto reopened = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    auto ws = reopened->GetVersionControlServer().GetWorkspace("ws");
+    pend(*ws, "$/P/a3.txt");
+    EXPECT_GT(ws->GetPendingChanges().back().PendingChangeId, *ids.rbegin());
+}
+
 TEST(Workspace, ABatchOfManyStatementsSeesEveryRowItPendedBefore) {
     // More rows than one statement writes: each item must still find the rows pended before it,
     // written or not, and the ids follow the pend order.
