@@ -15,6 +15,7 @@
 //    engine's whole analysis.
 //
 // Usage: cvs_converter [commits] [rounds] [migrated commits, default: commits]
+//        cvs_converter --compare OTHER_BUILD_FOLDER [commits] [rounds]
 
 #include "converters/cvs/CVSAnalysisEngine.h"
 #include "converters/cvs/CVSAnalysisProvider.h"
@@ -25,6 +26,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "platform/core/Text.h"
 #include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/toolkit/DataAccessManager.h"
@@ -170,10 +172,14 @@ private:
 
 // vantrel-run over a fresh collection and a configuration of one session of the module; the
 // seconds it took, everything counted.
-double MigrateThroughRunner(const std::string& repository, const std::string& folder) {
-    const std::string build =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-    setenv("VANTREL_PLUGIN_PATH", (build + "/lib").c_str(), 0);
+std::string OwnBuild() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+// `build`: the build folder whose vantrel-run and plug-ins migrate (default: this program's).
+double MigrateThroughRunner(const std::string& repository, const std::string& folder,
+                            const std::string& build = OwnBuild()) {
+    setenv("VANTREL_PLUGIN_PATH", (build + "/lib").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     const std::string collection = folder + "/target";
     {
@@ -290,9 +296,44 @@ ChildPeak RunMemoryChild(const std::string& what, int commits) {
 
 } // namespace
 
+// The whole migration of one module by another build and by this one, alternating, each into a
+// fresh collection: the other build is the yardstick of a change measured on a loaded machine.
+int CompareBuilds(const std::string& otherBuild, int commits, int rounds) {
+    core::TemporaryFolder folder;
+    const std::string repository = Generate(folder.Path(), commits);
+    std::vector<double> other, own;
+    for (int round = 0; round < rounds; ++round) {
+        for (const std::string& build : {otherBuild, OwnBuild()}) {
+            core::TemporaryFolder migration;
+            const double seconds = MigrateThroughRunner(repository, migration.Path(), build);
+            (build == otherBuild ? other : own).push_back(seconds);
+            // What the session's trace says of its fetching ahead, where the build does it.
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(migration.Path())) {
+                if (!entry.path().string().ends_with(".trace.log"))
+                    continue;
+                for (const std::string& line : core::Split(core::ReadFile(entry.path().string()), '\n'))
+                    if (line.find("Fetched ahead") != std::string::npos)
+                        std::printf("  %s\n", line.c_str());
+            }
+            std::printf("round %d, %s: %.1f s, %.0f commits a minute\n", round + 1,
+                        build == otherBuild ? "other build" : "this build", seconds,
+                        60.0 * commits / seconds);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("whole migration of %d commits, median of %d: other build %.1f s (%.0f a minute), this build "
+                "%.1f s (%.0f a minute), this build %.2fx as fast\n",
+                commits, rounds, Median(other), 60.0 * commits / Median(other), Median(own),
+                60.0 * commits / Median(own), Median(other) / Median(own));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory")
         return MeasureMemory(argv[2], std::atoi(argv[3]));
+    if (argc >= 3 && std::string(argv[1]) == "--compare")
+        return CompareBuilds(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000,
+                             argc > 4 ? std::atoi(argv[4]) : 3);
     const int commits = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const int migrated = argc > 3 ? std::atoi(argv[3]) : commits;

@@ -1,6 +1,7 @@
 #include "converters/cvs/CVSMigrationEngine.h"
 
 #include "converters/cvs/CVSEncodings.h"
+#include "converters/cvs/CVSLookAhead.h"
 #include "converters/cvs/CVSMigrationItem.h"
 #include "converters/cvs/CVSProvider.h"
 #include "converters/cvs/CVSVersionControlSession.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Text.h"
 #include "platform/toolkit/BatchingContext.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TraceManager.h"
 
 #include <algorithm>
 
@@ -51,7 +53,46 @@ void CVSMigrationEngine::Run() {
     provider->SetBinaryExtensions(ParseBinaryOverrides(settings.GetValue(BinaryOverridesSettingKey)));
     provider->SetClientOutputEncoding(
         CVSEncodings::FromSetting(settings, CVSEncodings::ClientOutputEncodingSettingKey));
+
+    const int ahead = settings.GetInt(FetchAheadSettingKey, DefaultFetchAhead);
+    if (ahead < 0) {
+        throw toolkit::MigrationException("The setting " + std::string(FetchAheadSettingKey) +
+                                          " of session " + m_cvsSession.Id() + " must be 0 or more, not " +
+                                          std::to_string(ahead) + ".");
+    }
+    m_fetchAheadLimits.MaxFiles = static_cast<std::size_t>(ahead);
+    m_fetchAheadStarted = false;
+    if (ahead > 0 && !provider->UsePlaceHolders()) {
+        m_lookAhead = std::make_unique<CVSLookAhead>(*provider, Database(), Manager());
+    }
+    // However the run ends, the workers stop (a running cvs is ended) and their folder goes.
+    struct StopFetchingAhead {
+        CVSMigrationEngine& Engine;
+        CVSProvider& Provider;
+        ~StopFetchingAhead() {
+            Provider.StopFetchAhead();
+            Engine.m_lookAhead.reset();
+        }
+    } stop{*this, *provider};
     CommonMigrationEngine::Run();
+}
+
+void CVSMigrationEngine::ProcessChangeGroup(const std::shared_ptr<toolkit::ChangeGrouping>& group) {
+    if (m_lookAhead && group) {
+        CVSProvider* provider = m_cvsSession.Provider();
+        if (!m_fetchAheadStarted && provider) {
+            // At the first group, not before: a run with nothing to migrate prepares no sandbox.
+            m_fetchAheadStarted = true;
+            try {
+                provider->StartFetchAhead(m_fetchAheadLimits);
+            } catch (const std::exception& failure) {
+                // The downloads connect again and report what is wrong.
+                toolkit::TraceManager::TraceVerbose(std::string("No fetching ahead: ") + failure.what());
+            }
+        }
+        m_lookAhead->Advance(group->ChangeGroupId());
+    }
+    CommonMigrationEngine::ProcessChangeGroup(group);
 }
 
 void CVSMigrationEngine::InitializeBatchingContext(toolkit::BatchingContext& context) {

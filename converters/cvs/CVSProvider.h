@@ -1,5 +1,6 @@
 #pragma once
 
+#include "converters/cvs/CVSFetchAhead.h"
 #include "cvsclient/CVSClient.h"
 #include "framework/CommonProvider.h"
 
@@ -22,7 +23,8 @@ namespace vantrel::converters::cvs {
 // DownloadCacheDirectory. It may be the session's Source element itself or a CVS element in it.
 //
 // Threads: the analysis thread (FetchLog) and then the migration thread (downloads) use the
-// endpoint one after the other; its client runs one command at a time.
+// endpoint one after the other; its client runs one command at a time. Batch downloads and the
+// fetch-ahead workers run on clients of their own.
 class CVSProvider : public framework::CommonProvider {
 public:
     CVSProvider();
@@ -105,6 +107,22 @@ public:
     std::string GetCacheFilePath(const std::string& cacheKey, const std::string& revision,
                                  const toolkit::IMigrationItem* item) override;
 
+    // --- fetching ahead (the migration engine drives it) ---
+    // Connects, then starts ConcurrentFetches workers that fetch revisions offered to
+    // FetchAhead() into a private folder in the working directory; downloads take their content
+    // from there when it matches. Replaces one started before. False (and nothing started) when
+    // there is no working directory.
+    bool StartFetchAhead(CVSFetchAhead::Limits limits);
+    // Stops the workers at once and removes their folder; nothing is fetched ahead afterwards.
+    void StopFetchAhead();
+    CVSFetchAhead* FetchAhead() { return m_fetchAhead.get(); }
+    // What a download of the item fetches.
+    static FetchAheadKey FetchAheadKeyOf(const std::string& serverPath, const std::string& revision,
+                                         const toolkit::IMigrationItem* item);
+    // Whether the download cache holds an entry for the item (not whether it is sound).
+    bool HasCacheEntry(const std::string& serverPath, const std::string& revision,
+                       const toolkit::IMigrationItem* item);
+
     static constexpr std::string_view XmlTypeName = "CVS";
 
 private:
@@ -116,11 +134,16 @@ private:
                    const std::string& serverPath, const std::string& revision,
                    const toolkit::IMigrationItem* item, bool report);
 
+    // Moves a revision fetched ahead to workingPath; false when none was.
+    bool TakeFetchedAhead(const std::string& workingPath, const std::string& serverPath,
+                          const std::string& revision, const toolkit::IMigrationItem* item);
+
     std::string m_cvsRoot;
     std::string m_module;
     std::string m_clientOutputEncoding;
     bool m_connected = false;
     std::unique_ptr<vantrel::cvs::CVSClient> m_client;
+    std::unique_ptr<CVSFetchAhead> m_fetchAhead;
 };
 
 } // namespace vantrel::converters::cvs

@@ -114,6 +114,8 @@ std::string CVSProvider::GetCacheFilePath(const std::string& cacheKey, const std
 bool CVSProvider::PerformDownload(const std::string& workingPath, const std::string& serverPath,
                                   const std::string& revision, const toolkit::IMigrationItem* item) {
     Connect();
+    if (TakeFetchedAhead(workingPath, serverPath, revision, item))
+        return true;
     return FetchWith(*m_client, workingPath, serverPath, revision, item, true);
 }
 
@@ -172,11 +174,22 @@ bool CVSProvider::PerformDownload(std::vector<framework::DownloadRequest>& reque
     Connect();
     std::vector<char> done(requests.size(), 0);
     std::vector<char> staged(requests.size(), 0);
-    for (std::size_t i = 0; i < requests.size(); ++i)
-        staged[i] = ClearStaging(requests[i].WorkingFilePath) ? 1 : 0;
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        staged[i] = ClearStaging(request.WorkingFilePath) ? 1 : 0;
+        // What was fetched ahead is moved into place here, on this thread.
+        if (staged[i] && TakeFetchedAhead(request.WorkingFilePath, request.ServerPath, request.Revision,
+                                          request.Item.get()))
+            done[i] = 1;
+        else
+            ++left;
+    }
+    if (left == 0)
+        return true;
 
     // The fetches, a few at a time; failures are only counted here and reported below.
-    const std::size_t count = std::min(ConcurrentFetches, requests.size());
+    const std::size_t count = std::min(ConcurrentFetches, left);
     std::vector<std::unique_ptr<vantrel::cvs::CVSClient>> clients;
     for (std::size_t i = 0; i < count; ++i)
         clients.push_back(m_client->CloneSettings());
@@ -186,7 +199,7 @@ bool CVSProvider::PerformDownload(std::vector<framework::DownloadRequest>& reque
     std::exception_ptr abort;
     const auto work = [&](vantrel::cvs::CVSClient& client) {
         for (std::size_t i = next++; i < requests.size() && !stopped; i = next++) {
-            if (!staged[i])
+            if (!staged[i] || done[i])
                 continue;
             const auto& request = requests[i];
             try {

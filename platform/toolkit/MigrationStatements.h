@@ -20,6 +20,10 @@ inline constexpr std::string_view ActionsOfGroup = "Action.ByGroup";
 inline constexpr std::string_view SetChangeGroupStatus = "ChangeGroup.SetStatus";
 inline constexpr std::string_view SetActionState = "Action.SetState";
 inline constexpr std::string_view CompleteActionsOfGroup = "Action.CompleteGroup";
+// Read only, for a converter that fetches content ahead of the migration: (ChangeGroupId, Action,
+// State, SourceItem) of the actions of the next :Count Pending groups after :After, in order; a
+// group without actions gives one row with a null Action.
+inline constexpr std::string_view PendingActionsAhead = "Action.PendingAhead";
 
 // Session reports: (Status, GroupCount) per status; (Action, ActionCount) over the session's
 // unprocessed groups; the first change group id; and the clean-up when nothing is left.

@@ -70,6 +70,15 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
         // Action states: 0 Default, 1 Completed, 2 NoWorkspaceMapping (passed over, kept).
         {S::CompleteActionsOfGroup,
          "UPDATE MigrationActions SET State = 1 WHERE ChangeGroupId = :ChangeGroupId AND State = 0"},
+        // The groups come from one range of ChangeGroupsBySession, their actions from
+        // MigrationActionsByGroup; a group without actions still gives a row (null action), so the
+        // reader moves past it. Nothing is written.
+        {S::PendingActionsAhead,
+         "SELECT g.ChangeGroupId, a.Action, a.State, a.SourceItem FROM (SELECT ChangeGroupId FROM "
+         "ChangeGroups "
+         "WHERE SessionId = :SessionId AND Direction = :Direction AND Status = 1 AND ChangeGroupId > :After "
+         "ORDER BY ChangeGroupId LIMIT :Count) g LEFT JOIN MigrationActions a ON a.ChangeGroupId = "
+         "g.ChangeGroupId ORDER BY g.ChangeGroupId, a.OrderIndex, a.ActionId"},
 
         {S::GroupStatusCounts,
          "SELECT Status, COUNT(*) AS GroupCount FROM ChangeGroups WHERE SessionId = :SessionId "
