@@ -307,13 +307,18 @@ int CompareBuilds(const std::string& otherBuild, int commits, int rounds) {
             core::TemporaryFolder migration;
             const double seconds = MigrateThroughRunner(repository, migration.Path(), build);
             (build == otherBuild ? other : own).push_back(seconds);
-            // What the session's trace says of its fetching ahead, where the build does it.
+            // Where the time went, as the session's trace says: the engine's performance report and
+            // (where the build has it) what was fetched ahead.
             for (const auto& entry : std::filesystem::recursive_directory_iterator(migration.Path())) {
                 if (!entry.path().string().ends_with(".trace.log"))
                     continue;
-                for (const std::string& line : core::Split(core::ReadFile(entry.path().string()), '\n'))
-                    if (line.find("Fetched ahead") != std::string::npos)
+                bool report = false;
+                for (const std::string& line : core::Split(core::ReadFile(entry.path().string()), '\n')) {
+                    if (line.starts_with("20"))
+                        report = line.find("Performance of session") != std::string::npos;
+                    if (report || line.find("Fetched ahead") != std::string::npos)
                         std::printf("  %s\n", line.c_str());
+                }
             }
             std::printf("round %d, %s: %.1f s, %.0f commits a minute\n", round + 1,
                         build == otherBuild ? "other build" : "this build", seconds,
