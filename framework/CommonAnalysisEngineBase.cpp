@@ -4,6 +4,7 @@
 #include "framework/CommonVersionControlSession.h"
 #include "framework/PathMatcher.h"
 #include "framework/UserMappingStore.h"
+#include "framework/detail/CleanServerPaths.h"
 #include "framework/detail/CompiledPattern.h"
 #include "platform/core/Files.h"
 #include "platform/core/ServerPath.h"
@@ -28,9 +29,10 @@ namespace {
 
 using toolkit::ChangeAction;
 
-std::optional<std::string> TfsServerPath(const toolkit::IMigrationItem& item) {
-    const auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(&item);
-    return tfsItem ? std::optional<std::string>(tfsItem->ServerPath()) : std::nullopt;
+// The server path of a TFS item, or null for any other kind of item.
+const std::string* TfsServerPath(const toolkit::IMigrationItem* item) {
+    const auto* tfsItem = dynamic_cast<const toolkit::TfsMigrationItem*>(item);
+    return tfsItem ? &tfsItem->ServerPath() : nullptr;
 }
 using toolkit::MigrationException;
 using toolkit::TraceManager;
@@ -38,24 +40,24 @@ using toolkit::TraceManager;
 // An empty segment ("main//tmp/x") names nothing a file system or TFS can hold: refused, as a
 // climb out of the folder is, rather than migrated as something else.
 void RefuseEmptySegments(const toolkit::IMigrationAction& action) {
-    std::vector<std::string> paths;
+    std::string_view paths[3];
+    std::size_t count = 0;
     if (const auto* source = dynamic_cast<const CommonMigrationItem*>(action.SourceItem().get());
         source && source->File().find("://") == std::string::npos) {
-        paths.push_back(source->File());
+        paths[count++] = source->File();
     }
     for (const auto* item : {&action.TargetTargetItem(), &action.TargetSourceItem()}) {
-        if (*item) {
-            if (const auto server = TfsServerPath(**item)) {
-                paths.push_back(*server);
-            }
+        if (const std::string* server = TfsServerPath(item->get())) {
+            paths[count++] = *server;
         }
     }
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view path = paths[i];
         const std::size_t from = path.starts_with("$/") ? 2 : path.starts_with("/") ? 1 : 0;
         if (path.find("//", from) != std::string::npos ||
             (from > 0 && path.size() > from && path[from] == '/')) {
             throw MigrationException(
-                "The path '" + path +
+                "The path '" + std::string(path) +
                 "' has an empty segment and cannot be migrated: no folder has an empty name.");
         }
     }
@@ -116,7 +118,7 @@ bool IsExemptFromTopLevelRule(ChangeAction action) {
 
 CommonAnalysisEngineBase::CommonAnalysisEngineBase(toolkit::VersionControlSession* session,
                                                    toolkit::ChangeGroupingMananger* manager)
-    : m_session(session), m_manager(manager) {
+    : m_session(session), m_manager(manager), m_cleanPaths(std::make_unique<detail::CleanServerPaths>()) {
     if (!session) {
         throw std::invalid_argument("session must not be null");
     }
@@ -329,20 +331,29 @@ void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
         const bool isFolder = action->GetItemType() == toolkit::ItemType::Folder;
         std::string overLong;
         for (const auto* item : {&action->TargetTargetItem(), &action->TargetSourceItem()}) {
-            if (!*item || !overLong.empty()) {
+            auto* tfsItem = dynamic_cast<toolkit::TfsMigrationItem*>(item->get());
+            if (!tfsItem || !overLong.empty()) {
                 continue;
             }
-            if (const auto server = TfsServerPath(**item)) {
-                const std::string local = WorkspaceLocalPath(*server);
-                static_cast<toolkit::TfsMigrationItem&>(**item).SetServerPath(PathMatcher::CleanServerPath(
-                    *server, local, isFolder, m_messageLog.get(), m_dropLongPaths, &overLong));
+            const std::string& server = tfsItem->ServerPath();
+            if (m_cleanPaths->Contains(server, isFolder)) {
+                continue;
+            }
+            std::string cleaned = PathMatcher::CleanServerPath(
+                server, WorkspaceLocalPath(server), isFolder, m_messageLog.get(), m_dropLongPaths, &overLong);
+            // Unchanged and within the limits: nothing was reported, so the next time is the same.
+            if (overLong.empty() && cleaned == server) {
+                m_cleanPaths->Add(server, isFolder);
+            } else {
+                tfsItem->SetServerPath(std::move(cleaned));
             }
         }
         if (!overLong.empty()) {
             // The target cannot hold the path: the change is left out, and the log says which.
             const auto& item =
                 action->TargetTargetItem() ? action->TargetTargetItem() : action->TargetSourceItem();
-            const std::string path = TfsServerPath(*item).value_or(std::string());
+            const std::string* found = TfsServerPath(item.get());
+            const std::string path = found ? *found : std::string();
             LogMessage(SessionMessageLog::MessageType::Error, path,
                        "The " + std::string(toolkit::ChangeActionName(action->Action())) + " of " + path +
                            " in change group " + group.Name() + " is left out (DropLongPaths): " + overLong);
@@ -352,10 +363,9 @@ void CommonAnalysisEngineBase::ValidateActions(toolkit::ChangeGrouping& group) {
         if (IsLabelAction(action->Action())) {
             action->SetLabel(ValidateLabelName(action->Label()));
         }
-        const auto target =
-            action->TargetTargetItem() ? TfsServerPath(*action->TargetTargetItem()) : std::nullopt;
-        if (action->Action() == ChangeAction::Rename && target && action->TargetSourceItem()) {
-            const auto source = TfsServerPath(*action->TargetSourceItem());
+        const std::string* target = TfsServerPath(action->TargetTargetItem().get());
+        if (action->Action() == ChangeAction::Rename && target) {
+            const std::string* source = TfsServerPath(action->TargetSourceItem().get());
             if (source && *source == *target) {
                 removals.push_back(action.get());
                 continue;

@@ -21,8 +21,9 @@ namespace vantrel::framework {
 class CommonVersionControlSession;
 class UserMappingStore;
 namespace detail {
+class CleanServerPaths;
 class CompiledPattern;
-}
+} // namespace detail
 
 // The part of every converter's analysis engine that does not depend on its history types: the
 // settings it reads once, the label-name rules (rename pairs, prefix, include and exclude
@@ -131,6 +132,8 @@ private:
     std::string m_labelUserMapping;
     std::string m_commentModifier;
     bool m_labelsTranslated = false;
+    // Server paths ValidateActions found clean before.
+    std::unique_ptr<detail::CleanServerPaths> m_cleanPaths;
 };
 
 } // namespace vantrel::framework

@@ -71,6 +71,12 @@ void CommonMigrationItem::WriteXml(pugi::xml_node& element) const {
     element.append_child("Revision").text().set(m_szRevision.c_str());
 }
 
+void CommonMigrationItem::WriteXml(toolkit::ItemXmlWriter& element) const {
+    element.Child("IsDirectory", m_bIsDirectory ? "true" : "false");
+    element.Child("File", m_szFile);
+    element.Child("Revision", m_szRevision);
+}
+
 void CommonMigrationItem::ReadXml(const pugi::xml_node& element) {
     const auto file = element.child("File");
     if (!file) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/toolkit/IMigrationItem.h"
+#include "platform/toolkit/ItemXmlWriter.h"
 
 #include <pugixml.hpp>
 
@@ -43,6 +44,8 @@ public:
     // The three base elements, appended to / read from the item's element. Reading refuses an
     // element without File (MigrationException naming what is missing).
     void WriteXml(pugi::xml_node& element) const;
+    // The same elements, written as text (how the serialisers store items).
+    void WriteXml(toolkit::ItemXmlWriter& element) const;
     void ReadXml(const pugi::xml_node& element);
 
 private:

@@ -16,13 +16,11 @@ CVSMigrationItem::CVSMigrationItem(const CVSProvider& endpoint, std::string file
     : CVSMigrationItem(endpoint.DisplayRoot(), std::move(file), std::move(revision),
                        std::move(changesetIdentifier), isDirectory, endpoint.Session()) {}
 
-void CVSMigrationItem::WriteElements(pugi::xml_node& element) const {
+void CVSMigrationItem::WriteElements(toolkit::ItemXmlWriter& element) const {
     WriteXml(element);
-    element.append_child("CVSRoot").text().set(m_szCVSRoot.c_str());
-    element.append_child("ChangesetIdentifier").text().set(m_szChangesetIdentifier.c_str());
-    element.append_child("LineEndings")
-        .text()
-        .set(std::string(toolkit::LineEndingTypeName(m_letLineEndings)).c_str());
+    element.Child("CVSRoot", m_szCVSRoot);
+    element.Child("ChangesetIdentifier", m_szChangesetIdentifier);
+    element.Child("LineEndings", toolkit::LineEndingTypeName(m_letLineEndings));
 }
 
 void CVSMigrationItem::ReadElements(const pugi::xml_node& element) {

@@ -35,7 +35,7 @@ public:
     toolkit::LineEndingType LineEndings() const { return m_letLineEndings; }
     void SetLineEndings(toolkit::LineEndingType type) { m_letLineEndings = type; }
 
-    void WriteElements(pugi::xml_node& element) const;
+    void WriteElements(toolkit::ItemXmlWriter& element) const;
     // An unknown LineEndings name is a MigrationException.
     void ReadElements(const pugi::xml_node& element);
 

@@ -6,7 +6,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
 #include <stdexcept>
 
 namespace vantrel::converters::cvs {
@@ -40,12 +39,9 @@ std::string CVSMigrationItemSerializer::SerializeItem(const toolkit::IMigrationI
         throw MigrationException("The item '" + item.DisplayName() +
                                  "' is not a CVS item and cannot be stored as one.");
     }
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(CVSMigrationItem::XmlElementName);
-    cvsItem->WriteElements(root);
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    toolkit::ItemXmlWriter writer(CVSMigrationItem::XmlElementName);
+    cvsItem->WriteElements(writer);
+    return writer.Finish();
 }
 
 bool CVSMigrationItemSerializer::CanSerialize(const toolkit::IMigrationItem& item) const {

@@ -27,15 +27,15 @@ StarTeamMigrationItem::StarTeamMigrationItem(const StarTeamProvider& endpoint, s
                             std::move(revision), revisionTime, std::move(changesetIdentifier), itemId,
                             viewVersion, isDirectory, endpoint.Session()) {}
 
-void StarTeamMigrationItem::WriteElements(pugi::xml_node& element) const {
+void StarTeamMigrationItem::WriteElements(toolkit::ItemXmlWriter& element) const {
     WriteXml(element);
-    element.append_child("StarTeamRoot").text().set(m_szStarTeamRoot.c_str());
-    element.append_child("Project").text().set(m_szProject.c_str());
-    element.append_child("View").text().set(m_szView.c_str());
-    element.append_child("RevisionTime").text().set(m_dtRevisionTime.ToIsoString().c_str());
-    element.append_child("ChangesetIdentifier").text().set(m_szChangesetIdentifier.c_str());
-    element.append_child("ItemId").text().set(std::to_string(m_iItemId).c_str());
-    element.append_child("ViewVersion").text().set(std::to_string(m_iViewVersion).c_str());
+    element.Child("StarTeamRoot", m_szStarTeamRoot);
+    element.Child("Project", m_szProject);
+    element.Child("View", m_szView);
+    element.Child("RevisionTime", m_dtRevisionTime.ToIsoString());
+    element.Child("ChangesetIdentifier", m_szChangesetIdentifier);
+    element.Child("ItemId", std::to_string(m_iItemId));
+    element.Child("ViewVersion", std::to_string(m_iViewVersion));
 }
 
 namespace {

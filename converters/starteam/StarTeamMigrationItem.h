@@ -48,7 +48,7 @@ public:
 
     std::string ToString() const { return DisplayName(); }
 
-    void WriteElements(pugi::xml_node& element) const;
+    void WriteElements(toolkit::ItemXmlWriter& element) const;
     // A number or time that does not read is a MigrationException naming the element.
     void ReadElements(const pugi::xml_node& element);
 

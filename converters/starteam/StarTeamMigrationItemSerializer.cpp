@@ -7,7 +7,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
 #include <stdexcept>
 
 namespace vantrel::converters::starteam {
@@ -45,12 +44,9 @@ std::string StarTeamMigrationItemSerializer::SerializeItem(const toolkit::IMigra
         throw MigrationException("The item '" + item.DisplayName() +
                                  "' is not a StarTeam item and cannot be stored as one.");
     }
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(StarTeamMigrationItem::XmlElementName);
-    starteamItem->WriteElements(root);
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    toolkit::ItemXmlWriter writer(StarTeamMigrationItem::XmlElementName);
+    starteamItem->WriteElements(writer);
+    return writer.Finish();
 }
 
 bool StarTeamMigrationItemSerializer::CanSerialize(const toolkit::IMigrationItem& item) const {

@@ -28,10 +28,10 @@ void SVNMigrationItem::Download(const std::string& localPath) {
     CommonMigrationItem::Download(localPath);
 }
 
-void SVNMigrationItem::WriteElements(pugi::xml_node& element) const {
+void SVNMigrationItem::WriteElements(toolkit::ItemXmlWriter& element) const {
     WriteXml(element);
-    element.append_child("Server").text().set(m_szServer.c_str());
-    element.append_child("ChangesetIdentifier").text().set(m_szChangesetIdentifier.c_str());
+    element.Child("Server", m_szServer);
+    element.Child("ChangesetIdentifier", m_szChangesetIdentifier);
 }
 
 void SVNMigrationItem::ReadElements(const pugi::xml_node& element) {

@@ -45,7 +45,7 @@ public:
     void Download(const std::string& localPath) override;
 
     // The item's elements, appended to / read from its element.
-    void WriteElements(pugi::xml_node& element) const;
+    void WriteElements(toolkit::ItemXmlWriter& element) const;
     void ReadElements(const pugi::xml_node& element);
 
     static constexpr const char* XmlElementName = "SVNMigrationItem";

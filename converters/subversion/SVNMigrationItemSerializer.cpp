@@ -6,7 +6,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
 #include <stdexcept>
 
 namespace vantrel::converters::subversion {
@@ -40,12 +39,9 @@ std::string SVNMigrationItemSerializer::SerializeItem(const toolkit::IMigrationI
         throw MigrationException("The item '" + item.DisplayName() +
                                  "' is not a Subversion item and cannot be stored as one.");
     }
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(SVNMigrationItem::XmlElementName);
-    svnItem->WriteElements(root);
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    toolkit::ItemXmlWriter writer(SVNMigrationItem::XmlElementName);
+    svnItem->WriteElements(writer);
+    return writer.Finish();
 }
 
 bool SVNMigrationItemSerializer::CanSerialize(const toolkit::IMigrationItem& item) const {

@@ -361,6 +361,44 @@ TEST(AnalysisEngineActions, ServerPathsAreRepairedAndOverLongOnesRefused) {
     EXPECT_EQ(kept->ActionCount(), 0u) << "what the target cannot hold is left out, not migrated";
 }
 
+// A path is cleaned once and remembered as clean, so the second time it must be judged as the
+// first: by its kind (a path within the file limit can be over the folder limit), and a path that
+// needed a repair or was too long is repaired or left out again in every later group.
+TEST(AnalysisEngineActions, APathJudgedBeforeIsJudgedTheSameForEachKindAndEachGroup) {
+    EngineRig rig({{"DropLongPaths", "true"}});
+    const std::string between = "$/P/" + std::string(250 - 4, 'x'); // over the folder limit only
+    struct Step {
+        std::string Path;
+        toolkit::ItemType Type;
+        bool Kept;
+        std::string Stored; // the path kept, when kept
+    };
+    const Step steps[] = {
+        {between, toolkit::ItemType::File, true, between},
+        {between, toolkit::ItemType::Folder, false, ""},
+        {between, toolkit::ItemType::File, true, between},
+        {between, toolkit::ItemType::Folder, false, ""},
+        {"$/P/a:b.txt", toolkit::ItemType::File, true, "$/P/a_b.txt"},
+        {"$/P/a:b.txt", toolkit::ItemType::File, true, "$/P/a_b.txt"},
+        {"$/P/" + std::string(300, 'y'), toolkit::ItemType::File, false, ""},
+        {"$/P/" + std::string(300, 'y'), toolkit::ItemType::File, false, ""},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        auto group = rig.Manager->Create("g" + std::to_string(index));
+        auto action = group->CreateAction(toolkit::ChangeAction::Add, step.Type);
+        auto target = TfsItem(step.Path, rig.Session.get());
+        action->SetTargetTargetItem(target);
+        group->AddAction(action);
+        rig.Engine->ValidateActions(*group);
+        ASSERT_EQ(group->ActionCount(), step.Kept ? 1u : 0u);
+        if (step.Kept) {
+            EXPECT_EQ(target->ServerPath(), step.Stored);
+        }
+    }
+}
+
 TEST(AnalysisEngineActions, APathWithAnEmptySegmentIsRefusedNamingIt) {
     struct Case {
         const char* Name;

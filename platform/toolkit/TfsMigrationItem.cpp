@@ -3,13 +3,12 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/toolkit/ChangeGroupingMananger.h"
+#include "platform/toolkit/ItemXmlWriter.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsVersionControlTargetEndpoint.h"
 #include "platform/toolkit/VersionControlSession.h"
 
 #include <pugixml.hpp>
-
-#include <sstream>
 
 namespace vantrel::toolkit {
 
@@ -87,17 +86,14 @@ std::string TfsMigrationItemSerialzier::SerializeItem(const IMigrationItem& item
         throw MigrationException("The item '" + item.DisplayName() +
                                  "' is not a TFS item and cannot be stored as one.");
     }
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child("TfsMigrationItem");
-    root.append_attribute("ServerPath").set_value(tfsItem->ServerPath().c_str());
+    ItemXmlWriter writer("TfsMigrationItem");
+    writer.Attribute("ServerPath", tfsItem->ServerPath());
     if (tfsItem->Changeset() != TfsMigrationItem::UnknownChangeset) {
-        root.append_attribute("Changeset").set_value(tfsItem->Changeset());
+        writer.IntAttribute("Changeset", tfsItem->Changeset());
     }
-    root.append_attribute("DeletionId").set_value(tfsItem->DeletionId());
-    root.append_attribute("IsDirectory").set_value(tfsItem->IsDirectory());
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration);
-    return out.str();
+    writer.IntAttribute("DeletionId", tfsItem->DeletionId());
+    writer.BoolAttribute("IsDirectory", tfsItem->IsDirectory());
+    return writer.Finish();
 }
 
 bool TfsMigrationItemSerialzier::CanSerialize(const IMigrationItem& item) const {
