@@ -420,16 +420,32 @@ DataAccessManager::CachedStatement& DataAccessManager::Prepared(Connection& conn
 void DataAccessManager::Bind(CachedStatement& prepared, std::string_view statement,
                              const std::vector<SqlParameter>& parameters) {
     const auto& names = prepared.Parameters;
-    std::vector<bool> given(names.size(), false);
+    // Which parameters were given: a mask for the usual few, a list past 64.
+    std::uint64_t givenMask = 0;
+    std::vector<bool> givenList(names.size() > 64 ? names.size() : 0, false);
+    // Callers mostly pass the parameters in the statement's order: each search starts where the
+    // previous one matched, so a statement's names are compared about once each.
+    std::size_t next = 0;
     for (const auto& parameter : parameters) {
-        const auto name = std::find(names.begin(), names.end(), parameter.Name);
-        if (name == names.end()) {
+        std::size_t index = names.size();
+        for (std::size_t step = 0; step < names.size(); ++step) {
+            const std::size_t candidate = (next + step) % names.size();
+            if (names[candidate] == parameter.Name) {
+                index = candidate;
+                break;
+            }
+        }
+        if (index == names.size()) {
             throw MigrationDatabaseException("The statement '" + std::string(statement) +
                                                  "' has no parameter '" + parameter.Name + "'.",
                                              0);
         }
-        const auto index = static_cast<std::size_t>(name - names.begin());
-        given[index] = true;
+        next = index + 1;
+        if (givenList.empty()) {
+            givenMask |= std::uint64_t{1} << index;
+        } else {
+            givenList[index] = true;
+        }
         std::visit(
             [&](const auto& value) {
                 using T = std::decay_t<decltype(value)>;
@@ -443,7 +459,8 @@ void DataAccessManager::Bind(CachedStatement& prepared, std::string_view stateme
     }
     // A parameter left out would silently read as NULL: refuse it.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!given[i]) {
+        const bool given = givenList.empty() ? (givenMask >> i & 1) != 0 : givenList[i];
+        if (!given) {
             throw MigrationDatabaseException("The statement '" + std::string(statement) +
                                                  "' was run without its "
                                                  "parameter '" +
@@ -455,7 +472,12 @@ void DataAccessManager::Bind(CachedStatement& prepared, std::string_view stateme
 
 void DataAccessManager::ForEachRow(std::string_view statement, const std::vector<SqlParameter>& parameters,
                                    const std::function<bool(const SqlRow&)>& row) {
-    Connection& connection = ThisThread();
+    ForEachRowOn(ThisThread(), statement, parameters, row);
+}
+
+void DataAccessManager::ForEachRowOn(Connection& connection, std::string_view statement,
+                                     const std::vector<SqlParameter>& parameters,
+                                     const std::function<bool(const SqlRow&)>& row) {
     if (connection.Batch.Active) {
         // Nothing runs after a lost batch: a statement on its own would store past the gap.
         CheckBatch(connection);
@@ -552,19 +574,26 @@ std::optional<SqlValue> DataAccessManager::ExecuteScalar(std::string_view statem
 
 std::int64_t DataAccessManager::ExecuteInsert(std::string_view statement,
                                               const std::vector<SqlParameter>& parameters) {
-    const int inserted = ExecuteNonQuery(statement, parameters);
+    Connection& connection = ThisThread();
+    const int inserted = ExecuteNonQueryOn(connection, statement, parameters);
     if (inserted != 1) {
         throw MigrationDatabaseException("The statement '" + std::string(statement) + "' stored " +
                                              std::to_string(inserted) + " rows, not one.",
                                          0);
     }
-    return sqlite3_last_insert_rowid(ThisThread().Db.Handle());
+    return sqlite3_last_insert_rowid(connection.Db.Handle());
 }
 
 int DataAccessManager::ExecuteNonQuery(std::string_view statement,
                                        const std::vector<SqlParameter>& parameters) {
-    ForEachRow(statement, parameters, [](const SqlRow&) { return true; });
-    return sqlite3_changes(ThisThread().Db.Handle());
+    return ExecuteNonQueryOn(ThisThread(), statement, parameters);
+}
+
+int DataAccessManager::ExecuteNonQueryOn(Connection& connection, std::string_view statement,
+                                         const std::vector<SqlParameter>& parameters) {
+    static const std::function<bool(const SqlRow&)> everyRow = [](const SqlRow&) { return true; };
+    ForEachRowOn(connection, statement, parameters, everyRow);
+    return sqlite3_changes(connection.Db.Handle());
 }
 
 // --- transactions ----------------------------------------------------------------------

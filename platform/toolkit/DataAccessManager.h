@@ -228,6 +228,12 @@ public:
 
 private:
     Connection& ThisThread();
+    // The statement runners on a connection already looked up (each look-up takes the table's lock).
+    void ForEachRowOn(Connection& connection, std::string_view statement,
+                      const std::vector<SqlParameter>& parameters,
+                      const std::function<bool(const SqlRow&)>& row);
+    int ExecuteNonQueryOn(Connection& connection, std::string_view statement,
+                          const std::vector<SqlParameter>& parameters);
     // The batch of the connection: opening a part, ending one, committing the whole.
     void BeginPart(Connection& connection);
     void EndPart(Connection& connection, bool keep);

@@ -14,8 +14,9 @@ namespace {
 constexpr int SideTarget = static_cast<int>(SystemType::Tfs);
 constexpr int SideSource = static_cast<int>(SystemType::Source);
 
-SqlParameter OptionalText(std::string name, const std::optional<std::string>& text) {
-    return text ? SqlParameter::Text(std::move(name), *text)
+// The item's text moves into the parameter: it can be a fair part of a kilobyte.
+SqlParameter OptionalText(std::string name, std::optional<std::string> text) {
+    return text ? SqlParameter{std::move(name), SqlType::NVarChar, std::move(*text)}
                 : SqlParameter::Null(std::move(name), SqlType::NVarChar);
 }
 
@@ -64,21 +65,19 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
     if (stored == ChangeStatus::Analysis) {
         m_wroteAnalysis = true;
     }
-    const std::vector<SqlParameter> fields = {
-        SqlParameter::Text("Name", group.Name()),
-        SqlParameter::Text("Owner", group.Owner()),
-        SqlParameter::Text("Comment", group.Comment()),
-        SqlParameter::Text("ChangeTimeUtc", group.ChangeTimeUtc().ToIsoString()),
-        SqlParameter::Int("Status", static_cast<int>(stored)),
-        SqlParameter::Int("ChangesetId", group.ChangesetId()),
-    };
+    std::vector<SqlParameter> parameters;
+    parameters.reserve(13);
+    parameters.push_back(SqlParameter::Text("Name", group.Name()));
+    parameters.push_back(SqlParameter::Text("Owner", group.Owner()));
+    parameters.push_back(SqlParameter::Text("Comment", group.Comment()));
+    parameters.push_back(SqlParameter::Text("ChangeTimeUtc", group.ChangeTimeUtc().ToIsoString()));
+    parameters.push_back(SqlParameter::Int("Status", static_cast<int>(stored)));
+    parameters.push_back(SqlParameter::Int("ChangesetId", group.ChangesetId()));
     if (group.ChangeGroupId() == 0) {
-        auto parameters = fields;
         parameters.push_back(SqlParameter::Text("SessionId", group.SessionId()));
         parameters.push_back(SqlParameter::Int("Direction", static_cast<int>(group.Direction())));
         group.SetChangeGroupId(database->ExecuteInsert(Statements::InsertChangeGroup, parameters));
     } else {
-        auto parameters = fields;
         parameters.push_back(SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()));
         database->ExecuteNonQuery(Statements::UpdateChangeGroup, parameters);
         database->ExecuteNonQuery(Statements::DeleteActionsOfGroup,
@@ -117,19 +116,21 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
             targetTarget = m_targetSerializer->SerializeItem(*action->TargetTargetItem());
         }
         action->SetOrder(order);
-        const std::int64_t id = database->ExecuteInsert(
-            Statements::InsertAction,
-            {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()),
-             SqlParameter::Int("OrderIndex", order),
-             SqlParameter::Int("Action", static_cast<int>(action->Action())),
-             OptionalText("SourceItem", source), OptionalText("TargetSourceItem", targetSource),
-             SqlParameter::Int("TargetSourceItemSide", targetSourceSide),
-             OptionalText("TargetTargetItem", targetTarget), SqlParameter::Text("Version", action->Version()),
-             SqlParameter::Text("MergeVersionTo", action->MergeVersionTo()),
-             SqlParameter::Text("Label", action->Label()),
-             SqlParameter::Bit("Recursive", action->Recursive()),
-             SqlParameter::Int("ItemType", static_cast<int>(action->GetItemType())),
-             SqlParameter::Int("State", static_cast<int>(action->State()))});
+        parameters.clear();
+        parameters.push_back(SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()));
+        parameters.push_back(SqlParameter::Int("OrderIndex", order));
+        parameters.push_back(SqlParameter::Int("Action", static_cast<int>(action->Action())));
+        parameters.push_back(OptionalText("SourceItem", std::move(source)));
+        parameters.push_back(OptionalText("TargetSourceItem", std::move(targetSource)));
+        parameters.push_back(SqlParameter::Int("TargetSourceItemSide", targetSourceSide));
+        parameters.push_back(OptionalText("TargetTargetItem", std::move(targetTarget)));
+        parameters.push_back(SqlParameter::Text("Version", action->Version()));
+        parameters.push_back(SqlParameter::Text("MergeVersionTo", action->MergeVersionTo()));
+        parameters.push_back(SqlParameter::Text("Label", action->Label()));
+        parameters.push_back(SqlParameter::Bit("Recursive", action->Recursive()));
+        parameters.push_back(SqlParameter::Int("ItemType", static_cast<int>(action->GetItemType())));
+        parameters.push_back(SqlParameter::Int("State", static_cast<int>(action->State())));
+        const std::int64_t id = database->ExecuteInsert(Statements::InsertAction, parameters);
         action->SetActionId(id);
         ++order;
     }

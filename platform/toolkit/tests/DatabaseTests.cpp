@@ -160,6 +160,49 @@ TEST(MigrationDatabase, ParametersMustMatchTheStatement) {
                                                                        SqlParameter::Text("Other", "x")}),
                  MigrationDatabaseException);
     EXPECT_THROW(manager.ExecuteNonQuery("No.Such.Statement", {}), MigrationDatabaseException);
+
+    // Whatever order the parameters come in, each value lands in its own column, and one left
+    // out anywhere is named.
+    const std::vector<SqlParameter> inOrder = {
+        SqlParameter::Text("SessionId", "s"), SqlParameter::Int("Direction", 1),
+        SqlParameter::Text("Name", "n"),      SqlParameter::Text("Owner", "o"),
+        SqlParameter::Text("Comment", "c"),   SqlParameter::Text("ChangeTimeUtc", "2024-01-02T10:00:00.000Z"),
+        SqlParameter::Int("Status", 4),       SqlParameter::Int("ChangesetId", 7)};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4, 5, 6, 7},
+                                                  {7, 6, 5, 4, 3, 2, 1, 0},
+                                                  {2, 3, 4, 5, 6, 7, 0, 1},
+                                                  {5, 0, 7, 2, 4, 1, 6, 3}};
+    for (const auto& order : orders) {
+        std::vector<SqlParameter> given;
+        for (int i : order) {
+            given.push_back(inOrder[static_cast<std::size_t>(i)]);
+        }
+        const std::int64_t id = manager.ExecuteInsert(Statements::InsertChangeGroup, given);
+        const auto rows =
+            manager.ExecuteReader(Statements::ChangeGroupById, {SqlParameter::Int("ChangeGroupId", id)});
+        ASSERT_EQ(rows.Rows.size(), 1u);
+        const SqlRow& row = rows.Rows.front();
+        EXPECT_EQ(row.Text("SessionId"), "s");
+        EXPECT_EQ(row.Int64("Direction"), 1);
+        EXPECT_EQ(row.Text("Name"), "n");
+        EXPECT_EQ(row.Text("Owner"), "o");
+        EXPECT_EQ(row.Text("Comment"), "c");
+        EXPECT_EQ(row.Text("ChangeTimeUtc"), "2024-01-02T10:00:00.000Z");
+        EXPECT_EQ(row.Int64("Status"), 4);
+        EXPECT_EQ(row.Int64("ChangesetId"), 7);
+        for (std::size_t left = 0; left < given.size(); ++left) {
+            std::vector<SqlParameter> missing = given;
+            const std::string name = missing[left].Name;
+            missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(left));
+            try {
+                manager.ExecuteInsert(Statements::InsertChangeGroup, missing);
+                ADD_FAILURE() << "ran without " << name;
+            } catch (const MigrationDatabaseException& failure) {
+                EXPECT_NE(std::string(failure.what()).find("'" + name + "'"), std::string::npos)
+                    << failure.what();
+            }
+        }
+    }
 }
 
 // Values that would change a statement built from text: they must be stored and matched as
