@@ -190,6 +190,12 @@ public:
                                                    folder ? std::nullopt : std::optional(content), folder));
             return *this;
         }
+        // A folder branched without what lies below it.
+        Group& BranchAlone(const std::string& source, const std::string& target, const std::string& version) {
+            Branch(source, target, version, true);
+            m_group->Actions().back()->SetRecursive(false);
+            return *this;
+        }
         Group& Merge(const std::string& source, const std::string& target, const std::string& from,
                      const std::string& to, bool folder = false, const std::string& content = {}) {
             auto action = Action(toolkit::ChangeAction::Merge, target, folder);

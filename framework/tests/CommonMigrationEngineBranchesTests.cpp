@@ -41,6 +41,43 @@ TEST_F(CommonMigrationEngineBranchesTest, AFileAndAFolderBranchFromTheChangesetT
     EXPECT_TRUE(rig.MigrationErrors().empty());
 }
 
+// A converter that branches a folder alone (its items branched one by one later, from versions
+// of their own) gets the folder alone, so the later branches find their paths free.
+TEST_F(CommonMigrationEngineBranchesTest, AFolderBranchedAloneBringsNothingBelowIt) {
+    Rig rig(Folder("rig"), Fixture("branch-sources.tfs"));
+    rig.RecordMigrated("r1", 3);
+    rig.RecordMigrated("r2", 4);
+    rig.NewGroup("r5").BranchAlone("$/P/main", "$/P/dev", "r1").Save();
+    rig.NewGroup("r6")
+        .Branch("$/P/main/a.txt", "$/P/dev/a.txt", "r2", false, "v2")
+        .BranchAlone("$/P/main/sub", "$/P/dev/sub", "r2")
+        .Save();
+    rig.NewGroup("r7").Branch("$/P/main/sub/b.txt", "$/P/dev/sub/b.txt", "r1", false, "b1").Save();
+    ASSERT_EQ(rig.Migrate(), "");
+
+    // The three groups are the last three changesets.
+    auto& server = rig.Server();
+    const int last = server.GetLatestChangesetId();
+    const auto below = [&](int changeset) {
+        std::vector<std::string> paths;
+        for (const auto& item :
+             server.GetItems("$/P/dev", tfs::VersionSpec::Changeset(changeset), tfs::RecursionType::Full)) {
+            paths.push_back(item.ServerItem);
+        }
+        return paths;
+    };
+    EXPECT_EQ(below(last - 2), (std::vector<std::string>{"$/P/dev"}));
+    EXPECT_EQ(below(last - 1), (std::vector<std::string>{"$/P/dev", "$/P/dev/a.txt", "$/P/dev/sub"}));
+    EXPECT_EQ(rig.Tree("$/P/dev"),
+              (std::vector<std::string>{"$/P/dev/", "$/P/dev/a.txt", "$/P/dev/sub/", "$/P/dev/sub/b.txt"}));
+    EXPECT_EQ(rig.Content("$/P/dev/a.txt"), "v2");
+    EXPECT_EQ(rig.Content("$/P/dev/sub/b.txt"), "b1");
+    for (const char* group : {"r5", "r6", "r7"}) {
+        EXPECT_EQ(rig.StatusOf(group), toolkit::ChangeStatus::Complete) << group;
+    }
+    EXPECT_TRUE(rig.MigrationErrors().empty());
+}
+
 TEST_F(CommonMigrationEngineBranchesTest, ABranchWhoseSourceWasNeverMigratedIsAddedOnlyWhenTheSettingSaysSo) {
     struct Case {
         const char* Name;
