@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"folder_branch_after_deletes", "folder-branch-after-deletes.tfs", 1},
         FixtureCase{"folder_branch_after_deletes_version_zero", "folder-branch-after-deletes.tfs", 0},
         FixtureCase{"folder_branched_alone_then_its_items", "folder-branch-alone.tfs", 1},
+        FixtureCase{"folder_branched_alone_then_its_items_version_zero", "folder-branch-alone.tfs", 0},
         FixtureCase{"renames_with_dependent_changes", "renames-with-changes.tfs", 1},
         FixtureCase{"renames_with_dependent_changes_version_zero", "renames-with-changes.tfs", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
