@@ -2,6 +2,7 @@
 
 #include "framework/detail/MessagesFile.h"
 #include "framework/detail/RunSummary.h"
+#include "framework/detail/UnfinishedRunMessages.h"
 #include "framework/detail/XmlText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
@@ -105,6 +106,9 @@ SessionMessageLog::SessionMessageLog(std::string basePath, const SessionLogRun& 
     : m_basePath(std::move(basePath)) {
     m_summary = std::make_unique<detail::RunSummary>(m_basePath + std::string(SummarySuffix), run);
     m_messages = std::make_unique<detail::MessagesFile>(m_basePath + std::string(MessagesSuffix));
+    if (const auto& since = m_summary->UnfinishedSince()) {
+        m_unfinished = std::make_unique<detail::UnfinishedRunMessages>(m_messages->Path(), *since);
+    }
     m_summary->Save();
 }
 
@@ -166,6 +170,13 @@ void SessionMessageLog::WriteMessage(MessageType type, Phase phase, std::string_
         Element(core::DateTime::UtcNow().ToIsoString(), ToString(type), ToString(phase), context, message));
 }
 
+bool SessionMessageLog::WrittenByAKilledRun(MessageType type, Phase phase, std::string_view context,
+                                            std::string_view message) {
+    return m_unfinished && phase == Phase::Analysis &&
+           m_unfinished->Take(ToString(type), core::RedactSecrets(detail::XmlSafeText(context)),
+                              core::RedactSecrets(detail::XmlSafeText(message)));
+}
+
 void SessionMessageLog::AddMessage(MessageType type, Phase phase, std::string_view context,
                                    std::string_view message) {
     std::lock_guard guard(m_lock);
@@ -174,7 +185,9 @@ void SessionMessageLog::AddMessage(MessageType type, Phase phase, std::string_vi
                                             " was dropped: " + detail::VisibleText(message));
         return;
     }
-    WriteMessage(type, phase, context, message);
+    if (!WrittenByAKilledRun(type, phase, context, message)) {
+        WriteMessage(type, phase, context, message);
+    }
     ++m_counts[static_cast<int>(type)];
 }
 
@@ -194,7 +207,9 @@ bool SessionMessageLog::AddMessageOnce(MessageType type, Phase phase, std::strin
                                             " was dropped: " + detail::VisibleText(message));
         return false;
     }
-    WriteMessage(type, phase, context, message);
+    if (!WrittenByAKilledRun(type, phase, context, message)) {
+        WriteMessage(type, phase, context, message);
+    }
     ++m_counts[static_cast<int>(type)];
     m_writtenOnce.emplace(message);
     return true;

@@ -12,6 +12,7 @@ namespace vantrel::framework {
 namespace detail {
 class MessagesFile;
 class RunSummary;
+class UnfinishedRunMessages;
 } // namespace detail
 
 // What the summary records of one run of a session.
@@ -56,7 +57,9 @@ public:
 
     // Appends a message; text that XML cannot hold is written as visible escapes (\u0001, \xFF).
     // A failed write throws core::Error naming the file. After Close the message is traced and
-    // dropped.
+    // dropped. An analysis message that repeats one of the runs killed just before this one is
+    // counted but not written again: the killed analysis is redone from its last committed batch,
+    // and that message is in the file already.
     void AddMessage(MessageType type, Phase phase, std::string_view context, std::string_view message);
     // As AddMessage, unless this message text was written before through AddMessageOnce (whatever
     // the type, phase or context): then nothing is written and the result is false.
@@ -81,12 +84,16 @@ public:
 private:
     SessionMessageLog(std::string basePath, const SessionLogRun& run);
     void WriteMessage(MessageType type, Phase phase, std::string_view context, std::string_view message);
+    // Whether an analysis message of the killed runs before this one is this one (then used up).
+    bool WrittenByAKilledRun(MessageType type, Phase phase, std::string_view context,
+                             std::string_view message);
     void CloseLocked();
 
     const std::string m_basePath;
     mutable std::mutex m_lock;
     std::unique_ptr<detail::RunSummary> m_summary;
     std::unique_ptr<detail::MessagesFile> m_messages;
+    std::unique_ptr<detail::UnfinishedRunMessages> m_unfinished;
     std::set<std::string, std::less<>> m_writtenOnce;
     bool m_closed = false;
     int m_counts[3] = {0, 0, 0}; // by MessageType

@@ -37,6 +37,15 @@ std::string Now() {
 RunSummary::RunSummary(std::string path, const SessionLogRun& run) : m_path(std::move(path)) {
     Load();
     pugi::xml_node root = m_document.child(RootName);
+    for (pugi::xml_node earlier = root.last_child(); earlier; earlier = earlier.previous_sibling()) {
+        if (std::string_view(earlier.name()) != "run") {
+            continue;
+        }
+        if (earlier.child("end")) {
+            break;
+        }
+        m_unfinishedSince = earlier.child_value("start");
+    }
     m_run = root.append_child("run");
     m_run.append_child("start").text().set(Now().c_str());
     pugi::xml_node settings = m_run.append_child("settings");

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 
 namespace vantrel::framework::detail {
@@ -22,6 +23,9 @@ public:
     void Save() const;
 
     const std::string& Path() const { return m_path; }
+    // The start of the earliest run of those just before this one that have no end time (killed
+    // runs); none when the run before this one ended or there was none.
+    const std::optional<std::string>& UnfinishedSince() const { return m_unfinishedSince; }
 
     static constexpr const char* RootName = "sessionSummary";
 
@@ -31,6 +35,7 @@ private:
     std::string m_path;
     pugi::xml_document m_document;
     pugi::xml_node m_run;
+    std::optional<std::string> m_unfinishedSince;
 };
 
 } // namespace vantrel::framework::detail

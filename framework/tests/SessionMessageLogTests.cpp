@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <set>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -312,6 +313,103 @@ TEST(SessionMessageLog, TwoThreadsWriteOneLog) {
         EXPECT_EQ(message.Text.substr(0, message.Context.size()), message.Context);
     }
     EXPECT_EQ(texts.size(), 2u * perThread);
+}
+
+struct Written {
+    MessageType Type;
+    Phase In;
+    std::string Context;
+    std::string Text;
+    bool Once = false;
+};
+
+void Write(SessionMessageLog& log, const std::vector<Written>& messages) {
+    for (const Written& message : messages) {
+        if (message.Once) {
+            log.AddMessageOnce(message.Type, message.In, message.Context, message.Text);
+        } else {
+            log.AddMessage(message.Type, message.In, message.Context, message.Text);
+        }
+    }
+}
+
+// A run killed outright after writing its messages: no destructor closes its log, so its summary
+// run has no end, as after a SIGKILL.
+void WriteAndDie(const std::string& folder, const std::vector<Written>& messages) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto log = SessionMessageLog::Open(folder, "svn", {});
+        Write(*log, messages);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::vector<std::string> Texts(const std::string& path) {
+    std::vector<std::string> texts;
+    for (const auto& message : ReadMessages(path)) {
+        texts.push_back(message.Phase + " " + message.Context + ": " + message.Text);
+    }
+    return texts;
+}
+
+TEST(SessionMessageLog, AnAnalysisRedoneAfterAKillDoesNotRepeatTheKilledRunsMessages) {
+    // A killed analysis is redone from its last committed batch: the redone changes report their
+    // messages again. Each is in the file once; what the redo adds beyond them is written.
+    const Written w5{MessageType::Warning, Phase::Analysis, "r5", "the item /a is dropped"};
+    const Written w6{MessageType::Error, Phase::Analysis, "r6", "the merge of /b is dropped"};
+    const Written once{MessageType::Warning, Phase::Analysis, "", "the mapping /c is cleaned", true};
+    const Written migration{MessageType::Warning, Phase::Migration, "g2", "the label L has no owner"};
+    const Written w7{MessageType::Warning, Phase::Analysis, "r7", "the item /d is dropped"};
+    core::TemporaryFolder folder;
+    WriteAndDie(folder.Path(), {w5, once, w6, migration});
+    auto redo = SessionMessageLog::Open(folder.Path(), "svn", {});
+    Write(*redo, {w5, once, w6, w7, migration, w5});
+    // The run counts what it reported, written or already there.
+    EXPECT_EQ(redo->Count(MessageType::Warning), 5);
+    EXPECT_EQ(redo->Count(MessageType::Error), 1);
+    redo->Close();
+    EXPECT_EQ(Texts(redo->MessagesPath()),
+              (std::vector<std::string>{
+                  "Analysis r5: the item /a is dropped", "Analysis : the mapping /c is cleaned",
+                  "Analysis r6: the merge of /b is dropped", "Migration g2: the label L has no owner",
+                  // The redo's own: a new change, the migration's (its
+                  // steps are not redone this way), a second report.
+                  "Analysis r7: the item /d is dropped", "Migration g2: the label L has no owner",
+                  "Analysis r5: the item /a is dropped"}));
+}
+
+TEST(SessionMessageLog, OnlyTheRunsThatDidNotEndAreRedone) {
+    const Written w5{MessageType::Warning, Phase::Analysis, "r5", "the item /a is dropped"};
+    const Written w6{MessageType::Warning, Phase::Analysis, "r6", "the item /b is dropped"};
+    const Written w7{MessageType::Warning, Phase::Analysis, "r7", "the item /c is dropped"};
+    core::TemporaryFolder folder;
+    // A run that ended reports its own messages, and the next run its own, even the same ones.
+    {
+        auto ended = SessionMessageLog::Open(folder.Path(), "svn", {});
+        Write(*ended, {w5});
+        ended->Close();
+    }
+    // Two runs killed in a row: the second redid part of the first and was killed again.
+    WriteAndDie(folder.Path(), {w5, w6});
+    WriteAndDie(folder.Path(), {w5, w7});
+    {
+        auto redo = SessionMessageLog::Open(folder.Path(), "svn", {});
+        Write(*redo, {w5, w6, w7});
+        redo->Close();
+    }
+    // Once this run ended, the next writes what it reports.
+    auto next = SessionMessageLog::Open(folder.Path(), "svn", {});
+    Write(*next, {w6});
+    next->Close();
+    EXPECT_EQ(Texts(next->MessagesPath()), (std::vector<std::string>{"Analysis r5: the item /a is dropped",
+                                                                     "Analysis r5: the item /a is dropped",
+                                                                     "Analysis r6: the item /b is dropped",
+                                                                     "Analysis r7: the item /c is dropped",
+                                                                     "Analysis r6: the item /b is dropped"}));
 }
 
 TEST(SessionMessageLog, RegistryReusesOpenLogsAndForgetsClosedOnes) {
