@@ -71,6 +71,7 @@ SVNAnalysisEngine::SVNAnalysisEngine(SVNVersionControlSession& session,
 }
 
 SVNAnalysisEngine::~SVNAnalysisEngine() {
+    m_readAhead.reset();
     if (Manager() && Manager()->LastHighWaterMark() == m_currentMark.get()) {
         Manager()->SetLastHighWaterMark(nullptr);
     }

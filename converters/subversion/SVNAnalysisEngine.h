@@ -6,6 +6,7 @@
 #include "converters/subversion/SVNAnalysisProvider.h"
 #include "converters/subversion/SVNChangeset.h"
 #include "converters/subversion/SVNHistoryItem.h"
+#include "converters/subversion/detail/ReadAhead.h"
 #include "framework/CommonAnalysisEngine.h"
 #include "framework/PathMatcher.h"
 #include "platform/svn/SvnTypes.h"
@@ -250,13 +251,22 @@ private:
     // the older line a restore from its own older revision or a replace carries it on to.
     void TracePath(const std::string& path, int first, int end);
 
-    // SVNLogPages.cpp
-    // Reads the next page of the pass into the entry queue (which may stay empty).
-    void ReadPage();
+    // SVNLogPages.cpp. The pages are read on a worker of their own, one page ahead of the
+    // analysis; while it runs, only it touches the pass's state (m_nextPage, m_readRoot).
+    struct Page {
+        std::vector<svn::LogEntry> Entries; // of the set, oldest first; may be empty
+        std::int64_t LogCalls = 0;
+        std::chrono::steady_clock::duration LogTime{};
+    };
+    // Reads the next page of the pass; false when the pass has read everything.
+    bool ReadPage(Page& page);
     // Whether the revision belongs to the set: a line holds it.
     bool InRevisionSet(const svn::LogEntry& entry) const;
     // The root log's entries of oldest..youngest, every revision there.
-    std::vector<svn::LogEntry> ReadRootLog(int oldest, int youngest);
+    std::vector<svn::LogEntry> ReadRootLog(int oldest, int youngest, Page& page);
+    // A log read counted into the page's counters (the worker's own).
+    void ReadLog(const std::string& path, const svn::LogOptions& options, std::vector<svn::LogEntry>& entries,
+                 Page& page);
 
     // SVNItemTypes.cpp
     void PrefetchItemTypes(const svn::LogEntry& entry);
@@ -395,6 +405,8 @@ private:
     std::string m_breadcrumbStep, m_breadcrumbItem;
     int m_rebuilding = 0; // revisions being built again for the converted-changeset table
     Statistics m_statistics;
+    // Declared last: stopped before anything it reads goes.
+    std::unique_ptr<detail::ReadAhead<Page>> m_readAhead;
 };
 
 } // namespace vantrel::converters::subversion

@@ -4,6 +4,7 @@
 
 #include "converters/subversion/SVNProvider.h"
 #include "platform/toolkit/MigrationException.h"
+#include "platform/toolkit/TraceManager.h"
 
 #include <algorithm>
 #include <map>
@@ -26,10 +27,39 @@ std::string RangeText(int youngest, int oldest) {
 } // namespace
 
 std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
-    while (m_entries.empty() && m_nextPage <= m_lastRevision) {
+    while (m_entries.empty() && (m_readAhead || m_nextPage <= m_lastRevision)) {
+        if (!m_readAhead) {
+            const std::string session = Session()->Id();
+            m_readAhead = std::make_unique<detail::ReadAhead<Page>>(
+                [this, session](Page& page) {
+                    const toolkit::TraceManager::SessionScope scope(session);
+                    return ReadPage(page);
+                },
+                1, [this] { m_provider.ReleaseClient(); });
+        }
         const auto fetching = std::chrono::steady_clock::now();
-        ReadPage();
+        std::optional<Page> page;
+        try {
+            page = m_readAhead->Take();
+        } catch (...) {
+            m_readAhead.reset();
+            m_nextPage = m_lastRevision + 1;
+            throw;
+        }
         m_statistics.FetchTime += std::chrono::steady_clock::now() - fetching;
+        if (!page) {
+            m_readAhead.reset();
+            break;
+        }
+        m_statistics.LogCalls += page->LogCalls;
+        m_statistics.LogTime += page->LogTime;
+        for (svn::LogEntry& entry : page->Entries) {
+            const int revision = static_cast<int>(entry.Revision);
+            m_setFirst = m_setCount == 0 ? revision : m_setFirst;
+            m_setLast = revision;
+            ++m_setCount;
+            m_entries.push_back(std::move(entry));
+        }
     }
     if (m_entries.empty()) {
         return std::nullopt;
@@ -38,6 +68,20 @@ std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
     m_entries.pop_front();
     PrefetchItemTypes(entry);
     return entry;
+}
+
+void SVNAnalysisEngine::ReadLog(const std::string& path, const svn::LogOptions& options,
+                                std::vector<svn::LogEntry>& entries, Page& page) {
+    m_provider.ThrottleRequest();
+    ++page.LogCalls;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        entries = m_provider.Client()->GetLog(UrlOf(path), options);
+    } catch (...) {
+        page.LogTime += std::chrono::steady_clock::now() - started;
+        throw;
+    }
+    page.LogTime += std::chrono::steady_clock::now() - started;
 }
 
 bool SVNAnalysisEngine::InRevisionSet(const svn::LogEntry& entry) const {
@@ -58,7 +102,7 @@ bool SVNAnalysisEngine::InRevisionSet(const svn::LogEntry& entry) const {
     return false;
 }
 
-std::vector<svn::LogEntry> SVNAnalysisEngine::ReadRootLog(int oldest, int youngest) {
+std::vector<svn::LogEntry> SVNAnalysisEngine::ReadRootLog(int oldest, int youngest, Page& page) {
     if (m_pageObserver) {
         m_pageObserver({{"/"}, youngest, oldest});
     }
@@ -67,7 +111,7 @@ std::vector<svn::LogEntry> SVNAnalysisEngine::ReadRootLog(int oldest, int younge
     options.Ranges = {{svn::Revision::Number(oldest), svn::Revision::Number(youngest)}};
     options.ChangedPaths = true;
     std::vector<svn::LogEntry> entries;
-    SvnGetLog("/", options, entries);
+    ReadLog("/", options, entries, page);
     if (entries.empty()) {
         throw MigrationException("The log of the revisions " + RangeText(youngest, oldest) + " of " +
                                  m_provider.Server() + " came back empty.");
@@ -92,19 +136,17 @@ std::vector<svn::LogEntry> SVNAnalysisEngine::ReadRootLog(int oldest, int younge
     return entries;
 }
 
-void SVNAnalysisEngine::ReadPage() {
-    int oldest = m_nextPage;
+bool SVNAnalysisEngine::ReadPage(Page& page) {
     // A page begins where a line does: revisions no line holds are never read.
-    int start = m_lastRevision + 1;
+    int oldest = m_lastRevision + 1;
     for (const HistoryLine& line : m_lines) {
-        if (line.To >= oldest) {
-            start = std::min(start, std::max(line.From, oldest));
+        if (line.To >= m_nextPage) {
+            oldest = std::min(oldest, std::max(line.From, m_nextPage));
         }
     }
-    oldest = start;
     if (oldest > m_lastRevision) {
         m_nextPage = oldest;
-        return;
+        return false;
     }
     const int youngest = std::min(m_lastRevision, oldest + m_prefetchSize - 1);
     m_nextPage = youngest + 1;
@@ -125,9 +167,9 @@ void SVNAnalysisEngine::ReadPage() {
             parts[{from, to}].push_back(line.Path);
         }
     }
-    std::vector<svn::LogEntry> entries;
+    std::vector<svn::LogEntry>& entries = page.Entries;
     if (m_readRoot || onlyEvery) {
-        for (svn::LogEntry& entry : ReadRootLog(oldest, youngest)) {
+        for (svn::LogEntry& entry : ReadRootLog(oldest, youngest, page)) {
             if (InRevisionSet(entry)) {
                 entries.push_back(std::move(entry));
             }
@@ -136,7 +178,7 @@ void SVNAnalysisEngine::ReadPage() {
         for (const auto& [range, paths] : parts) {
             const auto [from, to] = range;
             if (std::find(paths.begin(), paths.end(), "/") != paths.end()) {
-                for (svn::LogEntry& entry : ReadRootLog(from, to)) {
+                for (svn::LogEntry& entry : ReadRootLog(from, to, page)) {
                     entries.push_back(std::move(entry));
                 }
                 continue;
@@ -153,7 +195,7 @@ void SVNAnalysisEngine::ReadPage() {
                 options.Paths.push_back(path.substr(1));
             }
             std::vector<svn::LogEntry> read;
-            SvnGetLog("/", options, read);
+            ReadLog("/", options, read, page);
             for (svn::LogEntry& entry : read) {
                 if (entry.Revision < from || entry.Revision > to) {
                     throw MigrationException("The log of " + paths.front() + " over the revisions " +
@@ -171,16 +213,11 @@ void SVNAnalysisEngine::ReadPage() {
                                   }),
                       entries.end());
     }
-    // Reading the root costs a little more than a revision's log entry; a path's own log costs
-    // the walk of its history besides: the root's pays where two of three revisions belong.
+    // The root's log reads every revision's changes; a path's own reads only its revisions' but
+    // walks the path's history besides, about half as much again: the root's pays for the next
+    // page where two of three revisions of this one belonged to the set.
     m_readRoot = 3 * static_cast<long>(entries.size()) >= 2L * (youngest - oldest + 1);
-    for (svn::LogEntry& entry : entries) {
-        const int revision = static_cast<int>(entry.Revision);
-        m_setFirst = m_setCount == 0 ? revision : m_setFirst;
-        m_setLast = revision;
-        ++m_setCount;
-        m_entries.push_back(std::move(entry));
-    }
+    return true;
 }
 
 } // namespace vantrel::converters::subversion

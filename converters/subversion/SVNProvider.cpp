@@ -166,6 +166,20 @@ std::shared_ptr<svn::SvnClient> SVNProvider::Client() {
     return client;
 }
 
+void SVNProvider::ReleaseClient() {
+    std::shared_ptr<svn::SvnClient> client;
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = m_clients.find(std::this_thread::get_id());
+        if (found == m_clients.end()) {
+            return;
+        }
+        client = std::move(found->second);
+        m_clients.erase(found);
+    }
+    // Closed outside the lock: another thread's call need not wait for the connection to end.
+}
+
 void SVNProvider::SetThrottleWindow(std::chrono::seconds window) {
     m_throttle->SetWindow(window);
 }

@@ -59,6 +59,8 @@ public:
     // decrypted is a MigrationException. The caller shares ownership: a new user or password
     // drops the endpoint's clients, never one another thread is still using.
     std::shared_ptr<svn::SvnClient> Client();
+    // Drops the calling thread's client (and the connection it keeps), for a worker that ends.
+    void ReleaseClient();
 
     // Called before each repository request of the analysis and each download and property read.
     // A server whose URL begins with ThrottleExemptPrefix (a local repository) is never paced.

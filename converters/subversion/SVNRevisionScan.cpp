@@ -36,6 +36,7 @@ int SVNAnalysisEngine::HeadRevision() {
 }
 
 void SVNAnalysisEngine::CollectRevisions(int first, int end) {
+    m_readAhead.reset();
     m_firstRequested = first;
     m_lines.clear();
     m_entries.clear();
