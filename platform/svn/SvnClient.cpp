@@ -425,20 +425,17 @@ std::vector<PropertyValue> SvnClient::GetOwnProperty(const std::string& canonica
             const std::string what = "reading the property " + name + " of " + At(canonical, revision);
             const svn_revnum_t number = detail::ToRevnum(revision);
             Pool pool;
-            svn_node_kind_t kind = svn_node_none;
-            Finish(context, svn_ra_check_path(session.Get(), "", number, &kind, pool), what);
-            if (kind == svn_node_none)
-                Finish(context,
-                       svn_error_createf(SVN_ERR_FS_NOT_FOUND, nullptr, "'%s' does not exist",
-                                         canonical.c_str()),
-                       what);
+            // The folder form first, with no entries asked for: most reads are of folders, and a
+            // look at the node's kind first walked the path once more for each read.
             apr_hash_t* props = nullptr;
-            if (kind == svn_node_dir)
-                Finish(context, svn_ra_get_dir2(session.Get(), nullptr, nullptr, &props, "", number, 0, pool),
-                       what);
-            else
-                Finish(context, svn_ra_get_file(session.Get(), "", number, nullptr, nullptr, &props, pool),
-                       what);
+            svn_error_t* error =
+                svn_ra_get_dir2(session.Get(), nullptr, nullptr, &props, "", number, 0, pool);
+            if (error && error->apr_err == SVN_ERR_FS_NOT_DIRECTORY) {
+                svn_error_clear(error);
+                props = nullptr;
+                error = svn_ra_get_file(session.Get(), "", number, nullptr, nullptr, &props, pool);
+            }
+            Finish(context, error, what);
             std::vector<PropertyValue> values;
             const auto* value =
                 props ? static_cast<const svn_string_t*>(svn_hash_gets(props, name.c_str())) : nullptr;

@@ -386,6 +386,41 @@ TEST_P(SvnClientTest, PropertyValuesAreKeyedByRepositoryPath) {
         client.GetProperty(Url("trunk"), Revision::Number(2), "vantrel:none", Depth::Infinity).empty());
 }
 
+TEST_P(SvnClientTest, LocationSegmentsFollowALineOfHistoryCopyByCopy) {
+    SvnClient client = Client();
+    // /trunk/guide is /trunk/docs@4 copied in 5.
+    const auto guide = client.GetLocationSegments(Url("trunk/guide"), 8);
+    ASSERT_EQ(guide.size(), 2u);
+    EXPECT_EQ(guide[0].RangeStart, 5);
+    EXPECT_EQ(guide[0].RangeEnd, 8);
+    EXPECT_EQ(guide[0].Path, "/trunk/guide");
+    EXPECT_EQ(guide[1].RangeStart, 1);
+    EXPECT_EQ(guide[1].RangeEnd, 4);
+    EXPECT_EQ(guide[1].Path, "/trunk/docs");
+    // A replaced file is a new line.
+    EXPECT_EQ(client.GetLocationSegments(Url("trunk/a.txt"), 8).front().RangeStart, 6);
+    EXPECT_EQ(client.GetLocationSegments(Url("trunk/a.txt"), 5).front().RangeStart, 1);
+    EXPECT_THROW(client.GetLocationSegments(Url("branches/b1"), 8), SvnNotFoundException);
+}
+
+TEST_P(SvnClientTest, TheLogsOfSeveralPathsAreReadAsOne) {
+    SvnClient client = Client();
+    LogOptions options;
+    options.Peg = Revision::Number(8);
+    options.Paths = {"branches", "trunk/guide"};
+    options.StrictNodeHistory = true;
+    options.ChangedPaths = true;
+    std::vector<RevisionNumber> revisions;
+    for (const LogEntry& entry : client.GetLog(Root(), options)) {
+        revisions.push_back(entry.Revision);
+        // Each entry holds every changed path of its revision.
+        if (entry.Revision == 5)
+            EXPECT_EQ(entry.ChangedPaths.size(), 2u);
+    }
+    // /branches changes in 1, 3, 4 and 7; /trunk/guide's own line starts with its copy in 5.
+    EXPECT_EQ(revisions, (std::vector<RevisionNumber>{7, 5, 4, 3, 1}));
+}
+
 TEST_P(SvnClientTest, CatStreamsFileContents) {
     SvnClient client = Client();
     struct Case {
