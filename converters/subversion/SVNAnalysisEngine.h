@@ -275,8 +275,9 @@ private:
 
     // SVNChangesetBuilding.cpp
     // The changed paths of an entry, with changes of folders above a mapped source applied to
-    // that source.
-    std::vector<svn::ChangedPath> EffectiveChangedPaths(const svn::LogEntry& entry);
+    // that source. Kept for the entry until the next one asks (BuildChangesets copies it: the
+    // classification of an older revision may run inside its own).
+    const std::vector<svn::ChangedPath>& EffectiveChangedPaths(const svn::LogEntry& entry);
     void StoreConverted(int revision, const ChangesetPtr& changeset, const std::vector<ChangesetPtr>& tags);
     ItemPtr CreateHistoryItem(const ChangesetPtr& revision, const svn::ChangedPath& change,
                               framework::CommonChangeKind kind, bool withPrevious,

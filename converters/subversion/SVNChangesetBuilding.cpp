@@ -60,16 +60,22 @@ core::DateTime SVNAnalysisEngine::FallbackRevisionDate(int revision) {
     return EarliestDate();
 }
 
-std::vector<svn::ChangedPath> SVNAnalysisEngine::EffectiveChangedPaths(const svn::LogEntry& entry) {
+const std::vector<svn::ChangedPath>& SVNAnalysisEngine::EffectiveChangedPaths(const svn::LogEntry& entry) {
     if (m_lastEffective.first == entry.Revision) {
         return m_lastEffective.second;
     }
     const int revision = static_cast<int>(entry.Revision);
     std::vector<svn::ChangedPath> paths = entry.ChangedPaths;
+    // Made when a change above a mapped source asks for it: most revisions have none.
     std::map<std::string, std::size_t> present;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        present[paths[i].Path] = i;
-    }
+    const auto index = [&]() -> std::map<std::string, std::size_t>& {
+        if (present.empty()) {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                present[paths[i].Path] = i;
+            }
+        }
+        return present;
+    };
     // A folder above a mapped source that is deleted, replaced or copied into place changes the
     // mapped folder the same way; the log names only the folder above it.
     for (const svn::ChangedPath& change : entry.ChangedPaths) {
@@ -90,7 +96,7 @@ std::vector<svn::ChangedPath> SVNAnalysisEngine::EffectiveChangedPaths(const svn
                 continue;
             }
             const bool existedBefore = revision > 1 && NodeExists(source, revision - 1);
-            if (const auto own = present.find(source); own != present.end()) {
+            if (const auto own = index().find(source); own != present.end()) {
                 svn::ChangedPath& record = paths[own->second];
                 if (change.Action == svn::ChangeAction::Replace && record.Action == svn::ChangeAction::Add &&
                     existedBefore) {
@@ -123,8 +129,9 @@ std::vector<svn::ChangedPath> SVNAnalysisEngine::EffectiveChangedPaths(const svn
     std::stable_sort(paths.begin(), paths.end(), [](const svn::ChangedPath& a, const svn::ChangedPath& b) {
         return SegmentLess()(a.Path, b.Path);
     });
-    m_lastEffective = {revision, paths};
-    return paths;
+    m_lastEffective.first = revision;
+    m_lastEffective.second = std::move(paths);
+    return m_lastEffective.second;
 }
 
 SVNAnalysisEngine::ItemPtr
