@@ -1,5 +1,6 @@
 #include "platform/starteam/detail/Store.h"
 
+#include "platform/core/ContentFiles.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
@@ -222,13 +223,7 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
 }
 
 core::SqliteStatement& Store::Sql(std::string_view sql) {
-    auto found = m_statements.find(sql);
-    if (found != m_statements.end())
-        return *found->second;
-    auto statement = std::make_unique<core::SqliteStatement>(m_db.Prepare(sql));
-    auto& ref = *statement;
-    m_statements.emplace(std::string(sql), std::move(statement));
-    return ref;
+    return m_statements.Get(m_db, sql);
 }
 
 std::string Store::Meta(const std::string& key, const std::string& fallback) {
@@ -260,13 +255,7 @@ std::string Store::PutContent(std::string_view bytes) {
         if (bytes.size() <= InlineContentLimit) {
             insert->BindBlob(3, bytes);
         } else {
-            // Written before the row that names it, so a rolled-back apply leaves at most an orphan file.
-            auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
-            core::CreateDirectories(folder.string());
-            auto path = folder / hash;
-            std::error_code ec;
-            if (!fs::exists(path, ec))
-                core::WriteFileAtomically(path.string(), bytes);
+            core::WriteContentFile(m_folder, hash, bytes);
             insert->Bind(3, nullptr);
         }
         insert->Step();
@@ -287,7 +276,7 @@ std::string Store::ReadContent(const std::string& hash) {
                               ".");
         if (q->ColumnInt(0) == 0)
             return q->ColumnBlob(1);
-        return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
+        return core::ReadFile(core::ContentFilePath(m_folder, hash));
     } catch (const core::SqliteError& e) {
         throw Unreadable(e);
     }

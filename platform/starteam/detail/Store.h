@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Sqlite.h"
+#include "platform/core/StatementCache.h"
 #include "platform/starteam/detail/Rows.h"
 
 #include "platform/starteam/Exceptions.h"
@@ -79,21 +80,9 @@ private:
     core::SqliteDatabase m_db;
     std::int64_t m_dataVersion = 0;
     std::uint64_t m_device = 0, m_inode = 0;
-    std::map<std::string, std::unique_ptr<core::SqliteStatement>, std::less<>> m_statements;
+    core::StatementCache m_statements;
 };
 
-// Resets a cached statement when the scope ends, whatever happens inside.
-class Cursor {
-public:
-    explicit Cursor(core::SqliteStatement& statement) : m_statement(statement) {}
-    ~Cursor() { m_statement.Reset(); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    core::SqliteStatement* operator->() { return &m_statement; }
-    core::SqliteStatement& operator*() { return m_statement; }
-
-private:
-    core::SqliteStatement& m_statement;
-};
+using core::Cursor;
 
 } // namespace vantrel::starteam::detail

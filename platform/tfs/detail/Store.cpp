@@ -1,5 +1,6 @@
 #include "platform/tfs/detail/Store.h"
 
+#include "platform/core/ContentFiles.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
 #include "platform/core/Text.h"
@@ -170,20 +171,11 @@ void Store::UpgradeFromVersion2() {
 }
 
 core::SqliteStatement& Store::Sql(std::string_view sql) {
-    auto found = m_statements.find(sql);
-    if (found != m_statements.end())
-        return *found->second;
-    auto statement = std::make_unique<core::SqliteStatement>(m_db.Prepare(sql));
-    auto& ref = *statement;
-    m_statements.emplace(std::string(sql), std::move(statement));
-    return ref;
+    return m_statements.Get(m_db, sql);
 }
 
 std::vector<std::string> Store::PreparedSql() const {
-    std::vector<std::string> texts;
-    for (const auto& [sql, statement] : m_statements)
-        texts.push_back(sql);
-    return texts;
+    return m_statements.Texts();
 }
 
 std::string Store::Meta(const std::string& key, const std::string& fallback) {
@@ -247,12 +239,7 @@ std::string Store::PutContent(std::string_view bytes) {
     if (bytes.size() <= InlineContentLimit) {
         insert->BindBlob(3, bytes);
     } else {
-        auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
-        core::CreateDirectories(folder.string());
-        auto path = folder / hash;
-        std::error_code ec;
-        if (!fs::exists(path, ec))
-            core::WriteFileAtomically(path.string(), bytes);
+        core::WriteContentFile(m_folder, hash, bytes);
         insert->Bind(3, nullptr);
     }
     insert->Step();
@@ -269,8 +256,8 @@ std::pair<std::string, std::int64_t> Store::PutContentFile(const std::string& pa
     core::CopyFileInBlocks(path, incoming, true);
     const auto hash = core::Sha256FileHex(incoming);
     const auto length = static_cast<std::int64_t>(fs::file_size(incoming));
-    auto folder = fs::path(m_folder) / "content" / hash.substr(0, 2);
-    auto target = folder / hash;
+    const fs::path target = core::ContentFilePath(m_folder, hash);
+    const fs::path folder = target.parent_path();
     std::error_code ec;
     if (!fs::exists(target, ec)) {
         core::CreateDirectories(folder.string());
@@ -302,7 +289,7 @@ std::string Store::ReadContent(const std::string& hash) {
                                       FailureCodes::ItemNotFound);
     if (q->ColumnInt(0) == 0)
         return q->ColumnBlob(1);
-    return core::ReadFile((fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string());
+    return core::ReadFile(core::ContentFilePath(m_folder, hash));
 }
 
 std::optional<std::string> Store::ContentFile(const std::string& hash) {
@@ -310,7 +297,7 @@ std::optional<std::string> Store::ContentFile(const std::string& hash) {
     q->Bind(1, hash);
     if (!q->Step() || q->ColumnInt(0) == 0)
         return std::nullopt;
-    return (fs::path(m_folder) / "content" / hash.substr(0, 2) / hash).string();
+    return core::ContentFilePath(m_folder, hash);
 }
 
 Item Store::ReadItem(core::SqliteStatement& s, int c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Sqlite.h"
+#include "platform/core/StatementCache.h"
 #include "platform/tfs/Item.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/tfs/detail/PendingIds.h"
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,28 +96,9 @@ private:
     std::optional<int> m_serverVersion;
     std::optional<bool> m_checkinDates;
     PendingIds m_pendingIds{*this};
-    // Hashed: every statement of every request is found here by its text, and many texts share
-    // long beginnings that an ordered map compares again at each level.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::unique_ptr<core::SqliteStatement>, TextHash, std::equal_to<>>
-        m_statements;
+    core::StatementCache m_statements;
 };
 
-// Resets a cached statement when the scope ends, whatever happens inside.
-class Cursor {
-public:
-    explicit Cursor(core::SqliteStatement& statement) : m_statement(statement) {}
-    ~Cursor() { m_statement.Reset(); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    core::SqliteStatement* operator->() { return &m_statement; }
-    core::SqliteStatement& operator*() { return m_statement; }
-
-private:
-    core::SqliteStatement& m_statement;
-};
+using core::Cursor;
 
 } // namespace vantrel::tfs::detail
