@@ -305,6 +305,14 @@ void CommonMigrationEngine::RecoverInterruptedCheckins() {
     ApplyRememberedChangesets();
 }
 
+void CommonMigrationEngine::RecoveryWarning(const toolkit::ChangeGrouping& group, const std::string& text) {
+    SourceToTfsMigrationEngine::RecoveryWarning(group, text);
+    if (m_messageLog) {
+        m_messageLog->AddMessage(SessionMessageLog::MessageType::Warning, SessionMessageLog::Phase::Migration,
+                                 group.Name(), text);
+    }
+}
+
 void CommonMigrationEngine::ApplyRememberedChangesets() {
     for (const auto& [sourceChangeId, changeset] : m_recorded) {
         m_history.Remember(sourceChangeId, changeset);
@@ -406,6 +414,7 @@ void CommonMigrationEngine::WarnOfForeignChangesetsMoved(tfs::VersionControlServ
                                  collection, text);
     }
     if (m_confirmCheckins) {
+        CommitHeldCompletions();
         const auto answer =
             core::UserPrompt::Current()->AskOkCancel(Session().Id(), text + "\n\nReset them?");
         if (answer != core::PromptAnswer::Ok) {
@@ -458,6 +467,8 @@ void CommonMigrationEngine::TraceFailedGroup(const toolkit::ChangeGrouping& grou
 
 bool CommonMigrationEngine::Checkin(toolkit::ChangeGrouping& group, int& changeset) {
     if (m_confirmCheckins) {
+        // A prompt may wait long, and the user may end the program there.
+        CommitHeldCompletions();
         const auto answer = core::UserPrompt::Current()->AskOkCancel(
             Session().Id(),
             "Check in change group '" + group.Name() + "' by " + group.Owner() + "?\n\n" + group.Comment());

@@ -111,6 +111,8 @@ public:
     CreateCheckinParameters(toolkit::ChangeGrouping& group,
                             const std::vector<tfs::PendingChange>& changes) override;
     void RecoverInterruptedCheckins() override;
+    // Also a Warning in the session's message log, naming the group.
+    void RecoveryWarning(const toolkit::ChangeGrouping& group, const std::string& text) override;
 
     // --- branches, merges, undeletes, labels and item failures ---
     void Branch(toolkit::IMigrationAction& action, toolkit::BatchingContext& context) override;

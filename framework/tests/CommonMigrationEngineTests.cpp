@@ -319,10 +319,21 @@ TEST_F(CommonMigrationEngineTest, HistoryRowProcessedMarkAndLastCheckinTimeCommi
     EXPECT_EQ(failing.LookupTfsChangeset("checkin-test", "r1"), "")
         << "nothing uncommitted reached the cache";
 
-    // The check-in reached TFS; the next run records it instead of checking in a copy.
+    // The check-in reached TFS; the next run records it instead of checking in a copy, and says
+    // so in the session's message log.
     const int latest = M().Server().GetLatestChangesetId();
     auto engine = M().CreateEngine();
+    auto log = SessionMessageLog::Open(M().Folder(), "checkin-test", {});
+    engine->SetMessageLog(log);
     EXPECT_NO_THROW(engine->Run());
+    log->Close();
+    int warnings = 0;
+    for (const auto& message : framework::testing::ReadMessages(log->MessagesPath())) {
+        warnings +=
+            message.Type == "Warning" && message.Context == "r1" &&
+            message.Text.find("reached TFS as changeset " + std::to_string(latest)) != std::string::npos;
+    }
+    EXPECT_EQ(warnings, 1) << "recovery names the group it recorded";
     EXPECT_EQ(M().Server().GetLatestChangesetId(), latest);
     EXPECT_EQ(M().StatusOf("r1"), toolkit::ChangeStatus::Complete);
     EXPECT_EQ(engine->LookupTfsChangeset("checkin-test", "r1"), std::to_string(latest));

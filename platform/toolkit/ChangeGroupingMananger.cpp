@@ -25,6 +25,10 @@ std::shared_ptr<ChangeGrouping> ChangeGroupingMananger::Create(std::string name)
     return group;
 }
 
+std::shared_ptr<ChangeGrouping> ChangeGroupingMananger::NextPendingAfter(std::int64_t) {
+    return NextPending();
+}
+
 void ChangeGroupingMananger::MarkPending(ChangeGrouping& group) {
     throw MigrationException("Change group '" + group.Name() +
                              "' cannot be set back to Pending: its change-group manager stores no status.");

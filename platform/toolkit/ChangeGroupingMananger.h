@@ -55,6 +55,9 @@ public:
     // The next group to migrate: the lowest id among Pending, InProgress and Failed; null when
     // none is left. A Failed or InProgress group comes first again, so order is kept.
     virtual std::shared_ptr<ChangeGrouping> NextPending() = 0;
+    // The same among the groups above `changeGroupId`: the migration's next group while the
+    // completions of the groups before it are not yet stored. Base: NextPending.
+    virtual std::shared_ptr<ChangeGrouping> NextPendingAfter(std::int64_t changeGroupId);
     virtual std::shared_ptr<ChangeGrouping> Load(std::int64_t changeGroupId) = 0;
     virtual void MarkInProgress(ChangeGrouping& group) = 0;
     virtual void MarkProcessed(ChangeGrouping& group, int changeset) = 0;

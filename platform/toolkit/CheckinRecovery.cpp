@@ -118,6 +118,10 @@ std::string CheckinRecovery::NewToken() {
     return "vantrel-checkin:" + core::NewUuid();
 }
 
+std::string CheckinRecovery::RunToken(const std::string& runId, std::int64_t changeGroupId) {
+    return "vantrel-checkin:" + runId + "." + std::to_string(changeGroupId);
+}
+
 std::string CheckinRecovery::NextToken() {
     if (m_tokenBase.empty() || m_tokenProcess != ::getpid()) {
         m_tokenBase = core::NewUuid();

@@ -15,16 +15,16 @@ namespace vantrel::toolkit {
 
 class DataAccessManager;
 
-// The check-in intent of each session: the last change group whose check-in the engine
-// started, with the token the check-in carries and the fingerprint of what it carries. The
-// engine records the intent in the transaction that moves the group to InProgress, before it
-// pends the group's changes. While the intent's group is not processed, the intent means "this
-// check-in may or may not have happened": recovery asks TFS for the token
+// The check-in intent of each session: a change group whose check-in carries a token other
+// than its run's (see SourceToTfsMigrationEngine: a check-in's token is normally derived from
+// the run row and the group id, and needs no record of its own), with that token and the
+// fingerprint of what it carries. The engine records the intent in the transaction that moves
+// the group to InProgress, before the check-in. While the intent's group is not processed, the
+// intent means "this check-in may or may not have happened": recovery asks TFS for the token
 // (VersionControlServer::FindChangesetByToken) and either completes the bookkeeping or undoes
-// the workspace and lets the group run again. Once the group is processed (conversion history
-// and status written in one transaction) the intent is settled; the next group's intent
-// replaces it, so a session never has more than one row and finishing a group costs no write
-// here.
+// the workspace and lets the group run again. Once the group is processed the intent is
+// settled, and the next run's recovery removes it. A session never has more than one row;
+// databases of earlier versions hold one for every group.
 //
 // The table (CheckinIntent, see docs/database.md) is part of the migration database's schema;
 // its statements run on the database's own connection, so its writes share the transactions of
@@ -63,6 +63,9 @@ public:
 
     // A fresh token for a check-in.
     static std::string NewToken();
+    // The token of a group's check-in in the run of that id (the run row's): "vantrel-checkin:"
+    // + run id + "." + group id.
+    static std::string RunToken(const std::string& runId, std::int64_t changeGroupId);
     // A fresh token of this recovery's run: one random UUID drawn on first use (again in a
     // forked child) and a count after it, as unique as NewToken's without drawing randomness
     // for every check-in.

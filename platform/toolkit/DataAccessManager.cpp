@@ -73,6 +73,12 @@ struct DataAccessManager::CachedStatement {
     bool InUse = false;
 };
 
+// A statement kept by HeldWrites, run when the held parts are written.
+struct DataAccessManager::HeldWrite {
+    std::string Statement;
+    std::vector<SqlParameter> Parameters;
+};
+
 // One connection of one thread, with its prepared statements.
 struct DataAccessManager::Connection {
     explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {
@@ -120,6 +126,20 @@ struct DataAccessManager::Connection {
     } Batch;
     // The outermost transaction is a part of the batch.
     bool InPart = false;
+
+    // The held writes of this thread (HeldWrites).
+    struct HeldState {
+        bool Active = false;    // a HeldWrites scope is open
+        bool Lost = false;      // a write of it failed: nothing more is stored
+        bool Recording = false; // the outermost transaction is a held part, not begun in the database
+        int Past = 0;           // PastHeldWrites scopes open
+        int Parts = 0;          // parts held
+        int MaxParts = 0;
+        std::chrono::milliseconds Interval{};
+        std::chrono::steady_clock::time_point Oldest{};
+        std::vector<HeldWrite> Writes;  // of the held parts, in order
+        std::vector<HeldWrite> Current; // of the open part
+    } Held;
     std::optional<core::SqliteStatement> Controls[3];
 };
 
@@ -330,7 +350,10 @@ DataAccessManager::Connection& DataAccessManager::ThisThread() {
 }
 
 core::SqliteDatabase& DataAccessManager::GetSqlConnection() {
-    return ThisThread().Db;
+    Connection& connection = ThisThread();
+    // Whatever runs on the connection itself must see the held writes and come after them.
+    SettleHeld(connection);
+    return connection.Db;
 }
 
 bool DataAccessManager::DoesDbExist() const {
@@ -482,6 +505,7 @@ void DataAccessManager::ForEachRowOn(Connection& connection, std::string_view st
         // Nothing runs after a lost batch: a statement on its own would store past the gap.
         CheckBatch(connection);
     }
+    SettleHeld(connection);
     std::unique_ptr<CachedStatement> own;
     CachedStatement* prepared = nullptr;
     try {
@@ -586,7 +610,11 @@ std::int64_t DataAccessManager::ExecuteInsert(std::string_view statement,
 
 int DataAccessManager::ExecuteNonQuery(std::string_view statement,
                                        const std::vector<SqlParameter>& parameters) {
-    return ExecuteNonQueryOn(ThisThread(), statement, parameters);
+    Connection& connection = ThisThread();
+    if (HoldWrite(connection, statement, parameters)) {
+        return 0;
+    }
+    return ExecuteNonQueryOn(connection, statement, parameters);
 }
 
 int DataAccessManager::ExecuteNonQueryOn(Connection& connection, std::string_view statement,
@@ -616,7 +644,14 @@ void BeginImmediate(core::SqliteDatabase& db, const std::string& file) {
 DataAccessManager::Transaction::Transaction(DataAccessManager& manager)
     : m_manager(&manager), m_connection(&manager.ThisThread()) {
     if (m_connection->Depth == 0) {
-        if (m_connection->Batch.Active) {
+        if (m_connection->Held.Active) {
+            if (m_connection->Held.Lost) {
+                manager.SettleHeld(*m_connection); // throws: nothing is stored past a gap
+            }
+            // Begun in the database only when a statement it runs cannot be held.
+            m_connection->Held.Recording = true;
+            m_connection->Held.Current.clear();
+        } else if (m_connection->Batch.Active) {
             manager.BeginPart(*m_connection);
         } else {
             BeginImmediate(m_connection->Db, manager.m_settings.FilePath);
@@ -631,6 +666,30 @@ void DataAccessManager::Transaction::Commit() {
         return;
     }
     if (m_connection->Depth == 1) {
+        auto& held = m_connection->Held;
+        if (held.Recording) {
+            m_done = true;
+            m_connection->Depth = 0;
+            held.Recording = false;
+            if (m_connection->RollbackOnly) {
+                held.Current.clear();
+                throw MigrationDatabaseException(
+                    "A step inside this transaction failed, so nothing of it was stored.", 0);
+            }
+            if (!held.Current.empty()) {
+                if (held.Writes.empty()) {
+                    held.Oldest = std::chrono::steady_clock::now();
+                }
+                std::move(held.Current.begin(), held.Current.end(), std::back_inserter(held.Writes));
+                held.Current.clear();
+                ++held.Parts;
+            }
+            if (held.Parts >= held.MaxParts ||
+                (held.Parts > 0 && std::chrono::steady_clock::now() - held.Oldest >= held.Interval)) {
+                m_manager->FlushHeld(*m_connection);
+            }
+            return;
+        }
         if (m_connection->RollbackOnly) {
             m_done = true;
             m_connection->Depth = 0;
@@ -659,6 +718,12 @@ DataAccessManager::Transaction::~Transaction() {
         return;
     }
     --m_connection->Depth;
+    if (m_connection->Depth == 0 && m_connection->Held.Recording) {
+        // Nothing of a held part reached the database.
+        m_connection->Held.Recording = false;
+        m_connection->Held.Current.clear();
+        return;
+    }
     if (m_connection->Depth == 0) {
         try {
             if (m_connection->InPart) {
@@ -809,6 +874,168 @@ void DataAccessManager::CommitBatch::Commit() {
                                          0);
     }
     m_manager.CommitOpenBatch(*m_connection);
+}
+
+// --- held writes -----------------------------------------------------------------------
+
+bool DataAccessManager::HoldWrite(Connection& connection, std::string_view statement,
+                                  const std::vector<SqlParameter>& parameters) {
+    auto& held = connection.Held;
+    if (!held.Recording || held.Lost || connection.Depth == 0 || !detail::CanBeHeld(statement)) {
+        return false;
+    }
+    // A wrong name or parameter fails here, where its caller can tell, not when written.
+    try {
+        const auto& names = Prepared(connection, statement).Parameters;
+        for (const auto& parameter : parameters) {
+            if (std::find(names.begin(), names.end(), parameter.Name) == names.end()) {
+                throw MigrationDatabaseException("The statement '" + std::string(statement) +
+                                                     "' has no parameter '" + parameter.Name + "'.",
+                                                 0);
+            }
+        }
+        if (parameters.size() != names.size()) {
+            throw MigrationDatabaseException(
+                "The statement '" + std::string(statement) + "' was run without all its parameters.", 0);
+        }
+    } catch (const std::exception& e) {
+        connection.RollbackOnly = true;
+        Fail(statement, e);
+    }
+    held.Current.push_back({std::string(statement), parameters});
+    return true;
+}
+
+void DataAccessManager::SettleHeld(Connection& connection) {
+    auto& held = connection.Held;
+    if (!held.Active) {
+        return;
+    }
+    if (held.Lost) {
+        throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
+                                             "' could not store the bookkeeping it held, so nothing more "
+                                             "is stored now; the next run makes it again.",
+                                         0);
+    }
+    if (held.Past > 0) {
+        return;
+    }
+    if (held.Recording) {
+        // The open part needs the database: what was held before it is written first, on its
+        // own, so this part can still roll back alone; then the part begins for real.
+        std::vector<HeldWrite> current = std::move(held.Current);
+        held.Current.clear();
+        held.Recording = false;
+        FlushHeld(connection);
+        BeginImmediate(connection.Db, m_settings.FilePath);
+        try {
+            RunWrites(connection, current);
+        } catch (...) {
+            connection.RollbackOnly = true;
+            throw;
+        }
+        return;
+    }
+    if (held.Parts > 0 && connection.Depth == 0) {
+        FlushHeld(connection);
+    }
+}
+
+void DataAccessManager::RunWrites(Connection& connection, const std::vector<HeldWrite>& writes) {
+    for (const auto& write : writes) {
+        auto& prepared = Prepared(connection, write.Statement);
+        struct Reset {
+            CachedStatement& P;
+            ~Reset() { P.Statement.Reset(); }
+        } reset{prepared};
+        try {
+            Bind(prepared, write.Statement, write.Parameters);
+            while (prepared.Statement.Step()) {
+            }
+        } catch (const std::exception& e) {
+            Fail(write.Statement, e);
+        }
+    }
+}
+
+void DataAccessManager::FlushHeld(Connection& connection) {
+    auto& held = connection.Held;
+    if (held.Parts == 0) {
+        return;
+    }
+    std::vector<HeldWrite> writes = std::move(held.Writes);
+    const int parts = held.Parts;
+    held.Writes.clear();
+    held.Parts = 0;
+    try {
+        BeginImmediate(connection.Db, m_settings.FilePath);
+        try {
+            RunWrites(connection, writes);
+            connection.Db.Execute("COMMIT");
+        } catch (...) {
+            if (sqlite3_get_autocommit(connection.Db.Handle()) == 0) {
+                connection.Db.Execute("ROLLBACK");
+            }
+            throw;
+        }
+    } catch (const std::exception& e) {
+        held.Lost = true;
+        Fail("writing " + std::to_string(parts) + " held parts", e);
+    }
+}
+
+DataAccessManager::HeldWrites::HeldWrites(DataAccessManager& manager, int parts,
+                                          std::chrono::milliseconds interval)
+    : m_manager(manager), m_connection(&manager.ThisThread()) {
+    auto& held = m_connection->Held;
+    if (m_connection->Depth != 0 || held.Active || m_connection->Batch.Active) {
+        throw MigrationException("Held writes must begin outside any transaction and commit batch of the "
+                                 "migration database, alone on their thread.");
+    }
+    held = Connection::HeldState{};
+    held.Active = true;
+    held.MaxParts = std::max(1, parts);
+    held.Interval = interval;
+}
+
+DataAccessManager::HeldWrites::~HeldWrites() {
+    auto& held = m_connection->Held;
+    try {
+        if (!held.Lost && m_connection->Depth == 0) {
+            m_manager.FlushHeld(*m_connection);
+        }
+    } catch (const std::exception& e) {
+        TraceManager::TraceError(e.what());
+    }
+    held = Connection::HeldState{};
+}
+
+void DataAccessManager::HeldWrites::Flush() {
+    if (m_connection->Depth != 0) {
+        throw MigrationException("Held writes cannot be written inside a transaction.");
+    }
+    m_manager.SettleHeld(*m_connection);
+    m_manager.FlushHeld(*m_connection);
+}
+
+void DataAccessManager::HeldWrites::FlushIfDue() {
+    const auto& held = m_connection->Held;
+    if (held.Parts > 0 && std::chrono::steady_clock::now() - held.Oldest >= held.Interval) {
+        Flush();
+    }
+}
+
+int DataAccessManager::HeldWrites::HeldParts() const {
+    return m_connection->Held.Parts;
+}
+
+DataAccessManager::PastHeldWrites::PastHeldWrites(DataAccessManager& manager)
+    : m_connection(&manager.ThisThread()) {
+    ++m_connection->Held.Past;
+}
+
+DataAccessManager::PastHeldWrites::~PastHeldWrites() {
+    --m_connection->Held.Past;
 }
 
 // --- session reset ---------------------------------------------------------------------

@@ -139,8 +139,8 @@ public:
     // newer schema version is refused.
     void CreateSchema(bool dropExisting = false);
     int SchemaVersion();
-    // 2: the engine's CheckinIntent table.
-    static constexpr int CurrentSchemaVersion = 2;
+    // 2: the engine's CheckinIntent table; 3: its MigrationRun and CheckinPassedOver tables.
+    static constexpr int CurrentSchemaVersion = 3;
 
     // This thread's connection.
     core::SqliteDatabase& GetSqlConnection();
@@ -208,6 +208,54 @@ public:
         Connection* m_connection;
     };
 
+    // Write-behind for the migration's bookkeeping, which crash recovery can make again from
+    // the target: inside its scope, this thread's outermost transactions that consist only of
+    // blind writes (detail::CanBeHeld: history rows, status and action-state updates, session
+    // variables, the run row) are kept in memory instead of run, and written together in one
+    // short transaction after `parts` of them, once the oldest has waited `interval` (checked
+    // when a part ends and at FlushIfDue), at Flush and when the scope ends. Any other statement
+    // of the thread writes them first (a read sees them; a write is ordered after them), unless
+    // run under PastHeldWrites. A held write reports no changed row. No write lock is held
+    // between the writes, so other sessions' writers never wait on a held batch. A crash loses
+    // the held parts, whole and in order; a failed write loses them too, and every later
+    // statement of the thread then fails until the scope ends, so nothing is stored past a gap.
+    // Must be opened outside any transaction and any commit batch; one per thread at a time.
+    class HeldWrites {
+    public:
+        static constexpr int DefaultParts = 128;
+        static constexpr std::chrono::milliseconds DefaultInterval{1000};
+
+        explicit HeldWrites(DataAccessManager& manager, int parts = DefaultParts,
+                            std::chrono::milliseconds interval = DefaultInterval);
+        // Writes what is held; a failure is traced (call Flush to see it).
+        ~HeldWrites();
+        HeldWrites(const HeldWrites&) = delete;
+        HeldWrites& operator=(const HeldWrites&) = delete;
+        // Writes the held parts now, in one transaction.
+        void Flush();
+        // Flushes when the oldest held part has waited the interval.
+        void FlushIfDue();
+        // Parts held now (written by none of the database's connections yet).
+        int HeldParts() const;
+
+    private:
+        DataAccessManager& m_manager;
+        Connection* m_connection;
+    };
+
+    // A read on this thread that need not see the held writes (the caller vouches it reads none
+    // of their rows: the next group's row and actions): it runs without writing them first.
+    class PastHeldWrites {
+    public:
+        explicit PastHeldWrites(DataAccessManager& manager);
+        ~PastHeldWrites();
+        PastHeldWrites(const PastHeldWrites&) = delete;
+        PastHeldWrites& operator=(const PastHeldWrites&) = delete;
+
+    private:
+        Connection* m_connection;
+    };
+
     // Whether a group name is a change number of the session's converter (label and tag groups
     // have other names).
     using ChangeNameTest = std::function<bool(std::string_view groupName)>;
@@ -240,6 +288,14 @@ private:
     void CommitOpenBatch(Connection& connection);
     // Throws when the batch's transaction is lost (and notes it when the database rolled it back).
     void CheckBatch(Connection& connection);
+    // Held writes: true when the statement was kept in the open held part; SettleHeld writes what
+    // is held before a statement that is not held (the open part then runs as a transaction).
+    bool HoldWrite(Connection& connection, std::string_view statement,
+                   const std::vector<SqlParameter>& parameters);
+    void SettleHeld(Connection& connection);
+    void FlushHeld(Connection& connection);
+    struct HeldWrite;
+    void RunWrites(Connection& connection, const std::vector<HeldWrite>& writes);
     void LoseBatch(Connection& connection);
     CachedStatement& Prepared(Connection& connection, std::string_view statement);
     void Bind(CachedStatement& prepared, std::string_view statement,

@@ -25,6 +25,17 @@ inline constexpr std::string_view CompleteActionsOfGroup = "Action.CompleteGroup
 // group without actions gives one row with a null Action.
 inline constexpr std::string_view PendingActionsAhead = "Action.PendingAhead";
 
+// The migration engine's run and crash-recovery records: the session's run row (its check-in
+// tokens derive from it), the lowest unfinished group above a given id (the next group while
+// earlier completions are held), and the actions a group passed over before its check-in.
+inline constexpr std::string_view RecordRun = "Run.Record";
+inline constexpr std::string_view FindRun = "Run.Find";
+inline constexpr std::string_view ForgetRun = "Run.Forget";
+inline constexpr std::string_view NextPendingGroupAfter = "ChangeGroup.NextPendingAfter";
+inline constexpr std::string_view AddPassedOver = "PassedOver.Add";
+inline constexpr std::string_view PassedOverOfGroup = "PassedOver.OfGroup";
+inline constexpr std::string_view ClearPassedOver = "PassedOver.Clear";
+
 // Session reports: (Status, GroupCount) per status; (Action, ActionCount) over the session's
 // unprocessed groups; the first change group id; and the clean-up when nothing is left.
 inline constexpr std::string_view GroupStatusCounts = "Report.GroupStatusCounts";

@@ -139,87 +139,61 @@ void SourceToTfsMigrationEngine::Run() {
     auto conflict = server.Conflict.Connect(
         [this, &server](const tfs::ConflictEventArgs& e) { m_session.Conflict(&server, e); });
 
-    RecoverInterruptedCheckins();
-    // Changes pended by a run that died before recording an intent belong to no check-in.
-    if (!workspace.GetPendingChanges().empty()) {
-        TraceManager::TraceInformation("Undoing the pending changes an interrupted run left in workspace '" +
-                                       workspace.Name() + "'.");
-        CleanWorkspace(workspace);
-    }
-
-    while (true) {
-        try {
+    // The groups' completions are held and written several at a time: recovery makes again
+    // from the tokens in TFS whatever a crash loses of them.
+    DataAccessManager::HeldWrites held(*Database());
+    struct Unhold {
+        SourceToTfsMigrationEngine& Engine;
+        ~Unhold() { Engine.m_held = nullptr; }
+    } unhold{*this};
+    m_held = &held;
+    m_runId.clear();
+    m_runRecorded = false;
+    m_lastTakenId = 0;
+    m_unsettled = false;
+    try {
+        RecoverInterruptedCheckins();
+        // Changes pended by a run that died before its check-in belong to no check-in.
+        if (!workspace.GetPendingChanges().empty()) {
+            TraceManager::TraceInformation(
+                "Undoing the pending changes an interrupted run left in workspace '" + workspace.Name() +
+                "'.");
+            CleanWorkspace(workspace);
+        }
+        while (true) {
             m_session.ThrowIfAborted();
-        } catch (...) {
-            WithdrawNextGroup();
-            throw;
+            auto group = TakeNextGroup();
+            if (!group) {
+                break;
+            }
+            MigrateGroup(group);
         }
-        auto group = TakeNextGroup();
-        if (!group) {
-            break;
-        }
-        MigrateGroup(group);
+    } catch (...) {
+        FinishRun(true);
+        throw;
     }
+    FinishRun(false);
     TraceManager::TraceInformation("Migration of session '" + m_session.Id() + "' ends: " +
                                    std::to_string(m_groupsProcessed) + " change groups processed.");
 }
 
 std::shared_ptr<ChangeGrouping> SourceToTfsMigrationEngine::TakeNextGroup() {
-    if (m_nextGroup) {
-        return std::exchange(m_nextGroup, nullptr);
+    if (m_held) {
+        m_held->FlushIfDue();
     }
-    auto group = m_manager.NextPending();
-    if (group && !HasIntent(*group)) {
-        // Recorded before anything is pended, so a crash at any later point leaves an intent
-        // that recovery settles by the token.
-        DataAccessManager::Transaction transaction(*Database());
-        auto intent = StartGroup(*group);
-        transaction.Commit();
-        m_intent = std::move(intent);
+    // The groups at or below the last one taken are done (their completions may be held), and
+    // ids only grow, so the next group in order lies above it.
+    auto group = m_lastTakenId == 0 ? m_manager.NextPending() : m_manager.NextPendingAfter(m_lastTakenId);
+    if (group) {
+        m_lastTakenId = group->ChangeGroupId();
     }
     return group;
 }
 
-bool SourceToTfsMigrationEngine::HasIntent(const ChangeGrouping& group) const {
-    return m_intent && group.ChangeGroupId() != 0 && m_intent->ChangeGroupId == group.ChangeGroupId() &&
-           m_intent->GroupName == group.Name();
-}
-
-CheckinRecovery::Intent SourceToTfsMigrationEngine::StartGroup(ChangeGrouping& group) {
-    tfs::WorkspaceCheckInParameters parameters;
-    parameters.CheckinToken = Recovery().NextToken();
-    RecordCheckinIntent(group, parameters);
-    CheckinRecovery::Intent intent;
-    intent.ChangeGroupId = group.ChangeGroupId();
-    intent.SessionId = SessionIdOf(group);
-    intent.GroupName = group.Name();
-    intent.Token = parameters.CheckinToken;
-    return intent;
-}
-
-void SourceToTfsMigrationEngine::WithdrawNextGroup() {
-    auto next = std::exchange(m_nextGroup, nullptr);
-    if (!next) {
-        return;
-    }
-    try {
-        DataAccessManager::Transaction transaction(*Database());
-        Recovery().Forget(SessionIdOf(*next));
-        m_manager.MarkPending(*next);
-        transaction.Commit();
-        m_intent.reset();
-    } catch (const std::exception& error) {
-        // Left InProgress with its intent: the next run's recovery finds its token missing in TFS
-        // and sets it back to Pending.
-        TraceManager::TraceError("Setting " + DescribeGroup(*next) +
-                                 " back to pending failed: " + error.what());
-    }
-}
-
 void SourceToTfsMigrationEngine::MigrateGroup(const std::shared_ptr<ChangeGrouping>& group) {
     m_completedGroupId = 0;
+    m_checkinToken.clear();
     try {
-        // Inside: the group's intent is recorded, so a listener that fails undoes it too.
         m_session.OnMigratingChangeStarting(
             ChangeGroupEventArgs("Migrating " + DescribeGroup(*group), group, SystemType::Tfs));
         ProcessChangeGroup(group);
@@ -254,6 +228,13 @@ void SourceToTfsMigrationEngine::ProcessChangeGroup(const std::shared_ptr<Change
     m_pendingUnlabels.clear();
     m_checkinParameters.reset();
     m_group = group;
+    m_passedOverStored = false;
+    m_passedOverBefore.clear();
+    for (const auto& action : group->Actions()) {
+        if (action->State() == ActionState::NoWorkspaceMapping) {
+            m_passedOverBefore.push_back(action->ActionId());
+        }
+    }
 
     auto& workspace = TargetWorkspace();
     auto context = CreateBatchingContext(TargetServer().WebServiceLevel(), workspace, m_batchSize);
@@ -287,6 +268,7 @@ void SourceToTfsMigrationEngine::ProcessChangeGroup(const std::shared_ptr<Change
     core::DateTime when = core::DateTime::UtcNow();
     if (!changes.empty()) {
         m_checkinParameters = CreateCheckinParameters(*group, changes);
+        RecordPassedOver(*group);
         if (!Checkin(*group, changeset) || changeset <= 0) {
             throw ChangeGroupMigrationException(*group, nullptr,
                                                 DescribeGroup(*group) + " was not checked in: the check-in "
@@ -296,72 +278,32 @@ void SourceToTfsMigrationEngine::ProcessChangeGroup(const std::shared_ptr<Change
             when = m_checkinParameters->CheckinDate->ToUtc();
         }
     }
-    CompleteGroup(*group, changeset, when, true);
+    // Recovery walks the unrecorded groups by the tokens of this run and stops at the first it
+    // does not find: a group without such a check-in (labels only, or a token of its own) must
+    // not stay unrecorded while later groups check in.
+    CompleteGroup(*group, changeset, when, changeset > 0 && m_checkinToken == CheckinTokenOf(*group));
     m_checkinParameters.reset();
 }
 
 void SourceToTfsMigrationEngine::CompleteGroup(ChangeGrouping& group, int changeset,
-                                               const core::DateTime& when, bool startNext) {
+                                               const core::DateTime& when, bool mayHold) {
     const std::string sessionId = SessionIdOf(group);
-    // History and processed mark commit together: a crash leaves both undone (the intent is
-    // still open, so recovery redoes them) or both done (which settles the intent). The next
-    // group's intent joins them: it replaces this group's only when this group is settled.
+    // History and processed mark commit together: a crash leaves both undone (recovery redoes
+    // them from the token) or both done.
     DataAccessManager::Transaction transaction(*Database());
     UpdateConversionHistory(sessionId, group.ChangeGroupId(), group.Name(), changeset, when,
                             static_cast<int>(SystemType::Source), group.Comment(), group.Direction());
     MarkChangeGroupProcessed(group, changeset);
-    std::shared_ptr<ChangeGrouping> next;
-    std::optional<CheckinRecovery::Intent> nextIntent;
-    if (startNext) {
-        try {
-            next = m_manager.NextPending();
-        } catch (const std::exception&) {
-            // A group that cannot be loaded fails as itself when the loop takes it, not as
-            // this group's bookkeeping.
-            next.reset();
-        }
-        if (next && next->ChangeGroupId() != group.ChangeGroupId()) {
-            nextIntent = StartGroup(*next);
-        } else {
-            next.reset();
-        }
+    if (std::exchange(m_passedOverStored, false)) {
+        Database()->ExecuteNonQuery(Statements::ClearPassedOver,
+                                    {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId())});
     }
     transaction.Commit();
     ++m_groupsProcessed;
     m_completedGroupId = group.ChangeGroupId();
-    m_intent = std::move(nextIntent);
-    m_nextGroup = std::move(next);
-}
-
-void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
-    m_pendingLabels.clear();
-    m_pendingUnlabels.clear();
-    if (group.ChangeGroupId() != 0 && m_completedGroupId == group.ChangeGroupId()) {
-        // The group is processed: only the next group's intent, recorded with it, is undone.
-        WithdrawNextGroup();
-        return;
+    if (m_held && !mayHold) {
+        m_held->Flush();
     }
-    m_intent.reset();
-    auto intent = Recovery().Find(SessionIdOf(group));
-    if (intent && (intent->ChangeGroupId != group.ChangeGroupId() || group.ChangeGroupId() == 0)) {
-        intent.reset(); // another group's, settled before this group started
-    }
-    if (intent && TargetServer().FindChangesetByToken(intent->Token)) {
-        // The check-in happened and only its bookkeeping failed: the intent stays, so the next
-        // run completes the bookkeeping instead of checking in a second copy.
-        TraceManager::TraceWarning(DescribeGroup(group) +
-                                   " was checked in but not recorded; the next run records it.");
-        return;
-    }
-    CleanWorkspace(TargetWorkspace());
-    DataAccessManager::Transaction transaction(*Database());
-    if (intent) {
-        Recovery().Forget(intent->SessionId);
-    }
-    if (group.Status() != ChangeStatus::Pending) {
-        m_manager.MarkPending(group);
-    }
-    transaction.Commit();
 }
 
 // --- batching ---
@@ -444,19 +386,23 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
             group, nullptr, DescribeGroup(group) + " has no check-in parameters to check in.");
     }
     auto& parameters = *m_checkinParameters;
-    if (parameters.CheckinToken.empty() && HasIntent(group)) {
-        parameters.CheckinToken = m_intent->Token;
+    if (parameters.CheckinToken.empty()) {
+        parameters.CheckinToken = CheckinTokenOf(group);
     }
-    if (!HasIntent(group) || parameters.CheckinToken != m_intent->Token) {
-        if (parameters.CheckinToken.empty()) {
-            parameters.CheckinToken = Recovery().NextToken();
-        }
+    if (!m_runRecorded) {
+        // Before the run's first check-in: recovery derives its tokens from the row.
+        RecordRun();
+    }
+    if (parameters.CheckinToken != CheckinTokenOf(group) &&
+        !(HasIntent(group) && m_intent->Token == parameters.CheckinToken)) {
+        // A token of its own: recovery can find it only through an intent.
         DataAccessManager::Transaction transaction(*Database());
         RecordCheckinIntent(group, parameters);
         transaction.Commit();
         m_intent = CheckinRecovery::Intent{
             group.ChangeGroupId(), SessionIdOf(group), group.Name(), parameters.CheckinToken, {}, 0, {}};
     }
+    m_checkinToken = parameters.CheckinToken;
     try {
         changeset = TargetWorkspace().CheckIn(parameters);
     } catch (const std::exception&) {
@@ -469,26 +415,6 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
         throw;
     }
     return true;
-}
-
-void SourceToTfsMigrationEngine::RecordCheckinIntent(ChangeGrouping& group,
-                                                     const tfs::WorkspaceCheckInParameters& parameters) {
-    CheckinRecovery::Intent intent;
-    intent.ChangeGroupId = group.ChangeGroupId();
-    intent.SessionId = SessionIdOf(group);
-    intent.GroupName = group.Name();
-    intent.Token = parameters.CheckinToken;
-    // Before the pends nothing is pending yet: the group's stored actions say what it carries.
-    if (parameters.PendingChanges.empty()) {
-        intent.ChangeCount = static_cast<int>(group.Actions().size());
-    } else {
-        intent.Fingerprint = CheckinRecovery::Fingerprint(parameters.PendingChanges);
-        intent.ChangeCount = static_cast<int>(parameters.PendingChanges.size());
-    }
-    DataAccessManager::Transaction transaction(*Database());
-    Recovery().Record(intent);
-    m_manager.MarkInProgress(group);
-    transaction.Commit();
 }
 
 void SourceToTfsMigrationEngine::UpdateConversionHistory(const std::string& sessionId,
@@ -748,45 +674,6 @@ void SourceToTfsMigrationEngine::CleanWorkspace(tfs::Workspace& workspace) {
 std::vector<VersionControlMapping>&
 SourceToTfsMigrationEngine::ReorderFolderMappings(std::vector<VersionControlMapping>& mappings) {
     return mappings;
-}
-
-// --- recovery ---
-
-void SourceToTfsMigrationEngine::RecoverInterruptedCheckins() {
-    auto& recovery = Recovery();
-    const auto intent = recovery.Find(m_manager.SessionId());
-    if (!intent) {
-        return;
-    }
-    auto group = m_manager.Load(intent->ChangeGroupId);
-    if (!group || group->Name() != intent->GroupName || IsProcessed(group->Status())) {
-        // Settled (the group was processed), or left by a group removed since: nothing to do.
-        return;
-    }
-    auto& server = TargetServer();
-    auto& workspace = TargetWorkspace();
-    if (auto changeset = server.FindChangesetByToken(intent->Token)) {
-        TraceManager::TraceInformation(DescribeGroup(*group) + " reached TFS as changeset " +
-                                       std::to_string(*changeset) +
-                                       " before the last run stopped; recording it.");
-        if (!workspace.GetPendingChanges().empty()) {
-            CleanWorkspace(workspace);
-        }
-        m_session.OnMigratingChangeStarting(
-            ChangeGroupEventArgs("Recording " + DescribeGroup(*group), group, SystemType::Tfs));
-        const auto checkedIn = server.GetChangeset(*changeset, false);
-        CompleteGroup(*group, *changeset, checkedIn.CreationDate, false);
-        m_session.OnMigratingChangeComplete(
-            ChangeGroupEventArgs("Recorded " + DescribeGroup(*group), group, SystemType::Tfs));
-        return;
-    }
-    TraceManager::TraceInformation(DescribeGroup(*group) +
-                                   " did not reach TFS before the last run stopped; it runs again.");
-    CleanWorkspace(workspace);
-    DataAccessManager::Transaction transaction(*Database());
-    recovery.Forget(intent->SessionId);
-    m_manager.MarkPending(*group);
-    transaction.Commit();
 }
 
 std::string SourceToTfsMigrationEngine::SessionIdOf(const ChangeGrouping& group) const {

@@ -11,6 +11,7 @@
 #include "platform/toolkit/ChangeGrouping.h"
 #include "platform/toolkit/ChangeGroupingMananger.h"
 #include "platform/toolkit/CheckinRecovery.h"
+#include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationTypes.h"
 #include "platform/toolkit/VersionControlMapping.h"
 
@@ -22,7 +23,6 @@
 
 namespace vantrel::toolkit {
 
-class DataAccessManager;
 class VersionControlSession;
 
 // Setting keys the engine reads from the session's settings.
@@ -37,14 +37,14 @@ inline constexpr const char* BatchSize = "MigrationBatchSize";
 // comment and (when the parameters carry one) date, and the result recorded in the
 // conversion history before the group is marked processed.
 //
-// A check-in is never made twice and never lost, whatever instant the process dies at: the
-// intent to check in (group id, token, fingerprint of the group's actions) is stored in the
-// same transaction that moves the group to InProgress, before its changes are pended; the
-// check-in carries the token; and the conversion history and the processed mark are written in
-// one transaction, which settles the intent. That transaction also records the next group's
-// intent, so a group costs one commit of the migration database, not two. At start, an intent
-// whose group is not processed is settled by asking TFS for its token (see
-// RecoverInterruptedCheckins and docs/engine.md).
+// A check-in is never made twice and never lost, whatever instant the process dies at: a run
+// stores one row (its run id) before its first check-in; each group's check-in carries a token
+// made of the run id and the group id; and a group's conversion history and processed mark are
+// one transaction, held in memory with those of the next groups and written with them in one
+// commit (DataAccessManager::HeldWrites). At start, the unfinished groups are walked in id
+// order and TFS is asked for each one's token: a group found is recorded with that changeset,
+// the first one missing and every later one run again (see RecoverInterruptedCheckins and
+// docs/engine.md).
 //
 // Every step is a virtual operation with a sound base behaviour, so that a converter's engine
 // overrides what it needs and calls the base for the rest.
@@ -96,9 +96,9 @@ public:
     // Base: the changes, GetChangeComment, GetChangeOwner; no date (the check-in's own time).
     virtual tfs::WorkspaceCheckInParameters
     CreateCheckinParameters(ChangeGrouping& group, const std::vector<tfs::PendingChange>& changes);
-    // Checks in the parameters CreateCheckinParameters made for the group with the token of the
-    // group's intent (recorded first when the group has none, or when the parameters carry a
-    // token of their own); true with the new changeset.
+    // Checks in the parameters CreateCheckinParameters made for the group with the group's token
+    // of this run (parameters that carry a token of their own get an intent recorded first);
+    // true with the new changeset.
     virtual bool Checkin(ChangeGrouping& group, int& changeset);
     // Writes one conversion-history row: session id, change group id, source change id (the
     // group's name), TFS changeset (0 for a group without changes), time (UTC), source
@@ -148,16 +148,23 @@ public:
     ReorderFolderMappings(std::vector<VersionControlMapping>& mappings);
 
     // --- crash recovery ---
-    // Settles the session's check-in intent when a run died before its group was processed: a
-    // check-in that reached TFS gets its bookkeeping; one that did not has the workspace undone
-    // and its group set back to Pending. Run calls it before the first group.
+    // Settles what a run that died left unrecorded: the session's check-in intent (a group
+    // checked in with a token of its own), then the unfinished groups in id order, each by its
+    // token of the dead run: a check-in that reached TFS gets its bookkeeping; the first one that
+    // did not has the workspace undone, and it and every later group run again. Each group so
+    // settled is named by RecoveryWarning. Run calls it before the first group.
     virtual void RecoverInterruptedCheckins();
-    // Stores the intent to check the group in with the parameters' token and moves the group
-    // to InProgress, in one transaction (that of the group before's completion when there is
-    // one); called before the group's changes are pended, and by Checkin when the group has no
-    // intent with the parameters' token yet.
+    // Stores the intent to check the group in with the parameters' token (one of its own) and
+    // moves the group to InProgress, in one transaction; called by Checkin before such a
+    // check-in.
     virtual void RecordCheckinIntent(ChangeGrouping& group,
                                      const tfs::WorkspaceCheckInParameters& parameters);
+    // Recovery recorded a group, or found that it runs again. Base: a warning trace.
+    virtual void RecoveryWarning(const ChangeGrouping& group, const std::string& text);
+    // Writes the completions held so far (before a prompt, which may wait long).
+    void CommitHeldCompletions();
+    // The token a check-in of the group carries in this run.
+    std::string CheckinTokenOf(const ChangeGrouping& group);
 
 protected:
     // The item or server path of an action's TFS item; VersionControlMigrationException when
@@ -188,19 +195,28 @@ private:
 
     void Dispatch(IMigrationAction& action, BatchingContext& context);
     void MigrateGroup(const std::shared_ptr<ChangeGrouping>& group);
-    // History and processed mark in one transaction; with `startNext`, the next pending group
-    // is taken and its intent recorded in the same transaction (kept as m_nextGroup).
-    void CompleteGroup(ChangeGrouping& group, int changeset, const core::DateTime& when, bool startNext);
-    // The group CompleteGroup took, else the manager's next pending one.
+    // History and processed mark in one transaction (held with the next ones' during a run);
+    // written at once for a group that carried no token of this run, since recovery could not
+    // tell whether it was done.
+    void CompleteGroup(ChangeGrouping& group, int changeset, const core::DateTime& when, bool mayHold);
+    // The next group in id order: above the last one taken while completions are held.
     std::shared_ptr<ChangeGrouping> TakeNextGroup();
-    // Whether the group's intent is recorded (committed) in this run.
+    // Stores the run row (once a run, before its first check-in).
+    void RecordRun();
+    // The end of a run, whatever ended it: the held completions are written and the run row
+    // removed, unless a check-in of this run may be unrecorded (then recovery needs the row).
+    void FinishRun(bool failed);
+    // Stores the actions the group passed over in this run before its check-in, so recovery
+    // stores them so if the check-in lands and the run dies.
+    void RecordPassedOver(ChangeGrouping& group);
+    // Whether the group's explicit intent is recorded (committed) in this run.
     bool HasIntent(const ChangeGrouping& group) const;
-    // Records the group's intent with a fresh token in the open (or its own) transaction;
-    // returns what was written.
-    CheckinRecovery::Intent StartGroup(ChangeGrouping& group);
-    // Withdraws the intent of the group CompleteGroup took but the run does not migrate (an
-    // abort, a failure after the completion): the group goes back to Pending.
-    void WithdrawNextGroup();
+    // Settles the session's check-in intent; false when it decided the group runs again.
+    bool RecoverIntent();
+    // Settles one group by its token: true when it was recorded (`fromIntent`: the token is the
+    // session's intent's, which goes when the group runs again).
+    bool RecoverGroup(const std::shared_ptr<ChangeGrouping>& group, const std::string& token,
+                      bool fromIntent);
     // After a failed group: undoes what it left and decides whether it stays pending.
     void RollBackGroup(ChangeGrouping& group);
     void ThrowIfItemFailures(const ChangeGrouping& group);
@@ -222,12 +238,25 @@ private:
 
     // The group being migrated.
     std::shared_ptr<ChangeGrouping> m_group;
-    // The committed intent of the group being migrated (or of m_nextGroup).
+    // The committed intent of a group checked in with a token of its own.
     std::optional<CheckinRecovery::Intent> m_intent;
-    // The group whose intent the last completion recorded, not yet taken by the loop.
-    std::shared_ptr<ChangeGrouping> m_nextGroup;
-    // The group whose completion committed last (a failure after it must not undo it).
+    // The completions held during Run (null outside it).
+    DataAccessManager::HeldWrites* m_held = nullptr;
+    // This run's id (drawn once) and whether its row is stored.
+    std::string m_runId;
+    bool m_runRecorded = false;
+    // The id of the last group the loop took.
+    std::int64_t m_lastTakenId = 0;
+    // The token the current group's check-in carried ("" before it).
+    std::string m_checkinToken;
+    // A check-in of this run that reached TFS and is not recorded: the run row stays.
+    bool m_unsettled = false;
+    // The group whose completion was stored (or held) last (a failure after it must not undo it).
     std::int64_t m_completedGroupId = 0;
+    // Ids of the actions stored as passed over when the current group was taken.
+    std::vector<std::int64_t> m_passedOverBefore;
+    // Whether the current group's passed-over actions are stored (CheckinPassedOver).
+    bool m_passedOverStored = false;
     std::optional<tfs::WorkspaceCheckInParameters> m_checkinParameters;
     std::vector<ItemFailure> m_itemFailures;
     std::vector<PendingLabel> m_pendingLabels;

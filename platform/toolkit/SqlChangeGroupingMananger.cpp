@@ -285,6 +285,19 @@ std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::NextPending() {
     return LoadFromRow(rows.Rows.front());
 }
 
+std::shared_ptr<ChangeGrouping> SqlChangeGroupingMananger::NextPendingAfter(std::int64_t changeGroupId) {
+    auto database = Database();
+    DataAccessManager::PastHeldWrites past(*database);
+    auto rows = database->ExecuteReader(Statements::NextPendingGroupAfter,
+                                        {SqlParameter::Text("SessionId", m_sessionId),
+                                         SqlParameter::Int("Direction", static_cast<int>(Direction())),
+                                         SqlParameter::Int("After", changeGroupId)});
+    if (rows.Rows.empty()) {
+        return nullptr;
+    }
+    return LoadFromRow(rows.Rows.front());
+}
+
 void SqlChangeGroupingMananger::SetStatus(ChangeGrouping& group, ChangeStatus status, int changeset) {
     if (group.ChangeGroupId() == 0) {
         throw MigrationException("Change group '" + group.Name() +

@@ -35,6 +35,9 @@ public:
                        const std::optional<std::string>& markValue) override;
 
     std::shared_ptr<ChangeGrouping> NextPending() override;
+    // Reads past the thread's held writes (DataAccessManager::HeldWrites): they are of groups at
+    // or below `changeGroupId`.
+    std::shared_ptr<ChangeGrouping> NextPendingAfter(std::int64_t changeGroupId) override;
     std::shared_ptr<ChangeGrouping> Load(std::int64_t changeGroupId) override;
     void MarkInProgress(ChangeGrouping& group) override;
     void MarkProcessed(ChangeGrouping& group, int changeset) override;

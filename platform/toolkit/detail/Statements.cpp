@@ -3,6 +3,7 @@
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationStatements.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,30 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          ":Direction AND Status = 2 "
          "UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
          ":Direction AND Status = 5) AS Lowest)"},
+        // The same, among the groups above :After: while the completions of the groups before are
+        // held (not yet written), the next one the migration takes.
+        {S::NextPendingGroupAfter,
+         "SELECT ChangeGroupId, SessionId, Direction, Name, Owner, Comment, ChangeTimeUtc, Status, "
+         "ChangesetId "
+         "FROM ChangeGroups WHERE ChangeGroupId = (SELECT MIN(Id) FROM ("
+         "SELECT MIN(ChangeGroupId) AS Id FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
+         ":Direction AND Status = 1 AND ChangeGroupId > :After "
+         "UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
+         ":Direction AND Status = 2 AND ChangeGroupId > :After "
+         "UNION ALL SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = :SessionId AND Direction = "
+         ":Direction AND Status = 5 AND ChangeGroupId > :After) AS Lowest)"},
+        // The engine's run row: a check-in of the session's group N carries the token
+        // "vantrel-checkin:" + RunId + "." + N.
+        {S::RecordRun, "INSERT INTO MigrationRun (SessionId, RunId, StartedUtc) VALUES (:SessionId, :RunId, "
+                       ":StartedUtc) ON CONFLICT (SessionId) DO UPDATE SET RunId = excluded.RunId, "
+                       "StartedUtc = excluded.StartedUtc"},
+        {S::FindRun, "SELECT RunId, StartedUtc FROM MigrationRun WHERE SessionId = :SessionId"},
+        {S::ForgetRun, "DELETE FROM MigrationRun WHERE SessionId = :SessionId"},
+        {S::AddPassedOver, "INSERT INTO CheckinPassedOver (ChangeGroupId, ActionId) VALUES (:ChangeGroupId, "
+                           ":ActionId) ON CONFLICT (ChangeGroupId, ActionId) DO NOTHING"},
+        {S::PassedOverOfGroup,
+         "SELECT ActionId FROM CheckinPassedOver WHERE ChangeGroupId = :ChangeGroupId ORDER BY ActionId"},
+        {S::ClearPassedOver, "DELETE FROM CheckinPassedOver WHERE ChangeGroupId = :ChangeGroupId"},
         {S::ChangeGroupById, "SELECT ChangeGroupId, SessionId, Direction, Name, Owner, Comment, "
                              "ChangeTimeUtc, Status, ChangesetId "
                              "FROM ChangeGroups WHERE ChangeGroupId = :ChangeGroupId"},
@@ -120,10 +145,15 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "ORDER BY ChangeGroupId DESC"},
         // The session's check-in intent while its group still exists under the same name and is not
         // processed: that check-in may have landed.
+        // Or, while the session has a run row (a run is under way or died), its first unfinished
+        // group: that group's check-in, and those of the groups after it, may have landed.
         {S::ResetOpenIntent,
          "SELECT i.ChangeGroupId, i.GroupName FROM CheckinIntent i JOIN ChangeGroups g ON g.ChangeGroupId = "
          "i.ChangeGroupId AND g.SessionId = i.SessionId AND g.Name = i.GroupName WHERE i.SessionId = "
-         ":SessionId AND g.Status NOT IN (3, 4)"},
+         ":SessionId AND g.Status NOT IN (3, 4) "
+         "UNION ALL SELECT g.ChangeGroupId, g.Name FROM MigrationRun r JOIN ChangeGroups g ON "
+         "g.ChangeGroupId = (SELECT MIN(ChangeGroupId) FROM ChangeGroups WHERE SessionId = r.SessionId AND "
+         "Status IN (1, 2, 5)) WHERE r.SessionId = :SessionId"},
         {S::ResetRemoveUnfinished,
          "DELETE FROM ChangeGroups WHERE SessionId = :SessionId AND Status IN (0, 1, 2, 5)"},
         {S::GetSessionVariable,
@@ -325,6 +355,25 @@ constexpr std::string_view CheckinIntentTable =
     "GroupName TEXT NOT NULL, Token TEXT NOT NULL, Fingerprint TEXT NOT NULL, ChangeCount INTEGER NOT NULL, "
     "CreatedUtc TEXT NOT NULL)";
 
+// The engine's run row (see SourceToTfsMigrationEngine) and the actions a group passed over
+// before its check-in, which recovery stores as passed over when that check-in landed.
+constexpr std::string_view MigrationRunTable =
+    "CREATE TABLE IF NOT EXISTS MigrationRun (SessionId TEXT PRIMARY KEY, RunId TEXT NOT NULL, "
+    "StartedUtc TEXT NOT NULL)";
+constexpr std::string_view CheckinPassedOverTable =
+    "CREATE TABLE IF NOT EXISTS CheckinPassedOver (ChangeGroupId INTEGER NOT NULL REFERENCES ChangeGroups "
+    "(ChangeGroupId) ON DELETE CASCADE, ActionId INTEGER NOT NULL, PRIMARY KEY (ChangeGroupId, ActionId))";
+
+bool CanBeHeld(std::string_view statement) {
+    // Blind writes of a group's completion: no caller reads their count, and crash recovery makes
+    // them again from the target when they are lost.
+    static const std::vector<std::string_view> held = {S::InsertConversionHistory, S::SetChangeGroupStatus,
+                                                       S::SetActionState,          S::CompleteActionsOfGroup,
+                                                       S::SetSessionVariable,      S::ForgetRun,
+                                                       S::ClearPassedOver};
+    return std::find(held.begin(), held.end(), statement) != held.end();
+}
+
 const std::vector<std::string_view>& SchemaStatements() {
     static const std::vector<std::string_view> statements = {
         "CREATE TABLE IF NOT EXISTS SchemaInfo (Version INTEGER NOT NULL)",
@@ -365,15 +414,17 @@ const std::vector<std::string_view>& SchemaStatements() {
         "CREATE TABLE IF NOT EXISTS MaintenanceFindings (SessionId TEXT NOT NULL, Kind INTEGER NOT NULL, "
         "ItemId INTEGER NOT NULL)",
         CheckinIntentTable,
+        MigrationRunTable,
+        CheckinPassedOverTable,
     };
     return statements;
 }
 
 const std::vector<std::string_view>& SchemaTables() {
     static const std::vector<std::string_view> tables = {
-        "CheckinIntent",     "MaintenanceFindings", "MaintenanceBatches",
-        "ConversionHistory", "SessionVariables",    "HighWaterMarks",
-        "MigrationActions",  "ChangeGroups",        "SchemaInfo"};
+        "CheckinPassedOver",  "MigrationRun",      "CheckinIntent",    "MaintenanceFindings",
+        "MaintenanceBatches", "ConversionHistory", "SessionVariables", "HighWaterMarks",
+        "MigrationActions",   "ChangeGroups",      "SchemaInfo"};
     return tables;
 }
 
@@ -382,6 +433,8 @@ const std::vector<SchemaUpgrade>& SchemaUpgrades() {
     // that time created it itself (hence IF NOT EXISTS).
     static const std::vector<SchemaUpgrade> upgrades = {
         {2, {CheckinIntentTable}},
+        // Version 3: the engine's run row and the passed-over actions of a check-in.
+        {3, {MigrationRunTable, CheckinPassedOverTable}},
     };
     return upgrades;
 }

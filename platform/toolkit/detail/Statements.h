@@ -8,6 +8,9 @@ namespace vantrel::toolkit::detail {
 // The SQL of a named statement; an unknown name throws MigrationDatabaseException.
 std::string_view StatementSql(std::string_view name);
 
+// Whether a statement may be kept by DataAccessManager::HeldWrites (a blind write).
+bool CanBeHeld(std::string_view statement);
+
 // Every named statement, for tests that prepare them all.
 std::vector<std::string_view> StatementNames();
 

@@ -146,7 +146,16 @@ TEST(ChangeGroups, NextPendingIsTheLowestPendingInProgressOrFailedGroupOfTheSess
         {"a later failed group is still found", {St::Complete, St::Complete, St::Failed}, 3},
         {"nothing unfinished: none", {St::Complete, St::Skipped, St::Complete}, 0},
     };
-    for (const auto& row : rows) {
+    // NextPendingAfter(the first group's id), which the migration asks while the first group's
+    // completion is held: the groups above it only.
+    const Row after[] = {
+        {"after: the next one, whatever the first one's stored status", {St::Pending, St::Pending}, 2},
+        {"after: a failed one above", {St::InProgress, St::Complete, St::Failed}, 3},
+        {"after: none above", {St::Pending}, 0},
+    };
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.insert(all.end(), std::begin(after), std::end(after));
+    for (const auto& row : all) {
         TemporaryDatabase database;
         // Unfinished groups of another session and of the other direction, saved first, never count.
         auto other = Manager("other");
@@ -183,7 +192,9 @@ TEST(ChangeGroups, NextPendingIsTheLowestPendingInProgressOrFailedGroupOfTheSess
                 break;
             }
         }
-        auto next = manager->NextPending();
+        const bool isAfter = std::string_view(row.What).starts_with("after");
+        auto next =
+            isAfter ? manager->NextPendingAfter(groups.front()->ChangeGroupId()) : manager->NextPending();
         if (row.Expected == 0) {
             EXPECT_EQ(next, nullptr) << row.What;
         } else {
@@ -196,17 +207,18 @@ TEST(ChangeGroups, NextPendingIsTheLowestPendingInProgressOrFailedGroupOfTheSess
 TEST(ChangeGroups, NextPendingReadsTheStatusIndexWithoutSortingTheUnfinishedGroups) {
     TemporaryDatabase database;
     auto& db = database.Manager().GetSqlConnection();
-    auto plan =
-        db.Prepare("EXPLAIN QUERY PLAN " + std::string(detail::StatementSql(Statements::NextPendingGroup)));
-    std::string details;
-    while (plan.Step()) {
-        details += plan.ColumnText(3) + "\n";
+    for (auto statement : {Statements::NextPendingGroup, Statements::NextPendingGroupAfter}) {
+        auto plan = db.Prepare("EXPLAIN QUERY PLAN " + std::string(detail::StatementSql(statement)));
+        std::string details;
+        while (plan.Step()) {
+            details += plan.ColumnText(3) + "\n";
+        }
+        EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << statement << ":\n" << details;
+        EXPECT_NE(details.find("ChangeGroupsBySession"), std::string::npos) << statement << ":\n" << details;
+        // The row itself is read by its key, not by a scan.
+        EXPECT_NE(details.find("INTEGER PRIMARY KEY"), std::string::npos) << statement << ":\n" << details;
+        EXPECT_EQ(details.find("SCAN ChangeGroups"), std::string::npos) << statement << ":\n" << details;
     }
-    EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
-    EXPECT_NE(details.find("ChangeGroupsBySession"), std::string::npos) << details;
-    // The row itself is read by its key, not by a scan.
-    EXPECT_NE(details.find("INTEGER PRIMARY KEY"), std::string::npos) << details;
-    EXPECT_EQ(details.find("SCAN ChangeGroups"), std::string::npos) << details;
 }
 
 // The statements that complete a group and load the next run once per group of a migration:
@@ -222,6 +234,9 @@ TEST(ChangeGroups, TheStatementsOfAGroupsCompletionFindTheirRowsByKey) {
         {Statements::ActionsOfGroup, "SEARCH MigrationActions USING INDEX MigrationActionsByGroup"},
         {Statements::SetChangeGroupStatus, "SEARCH ChangeGroups USING INTEGER PRIMARY KEY"},
         {Statements::CompleteActionsOfGroup, "SEARCH MigrationActions USING INDEX MigrationActionsByGroup"},
+        {Statements::PassedOverOfGroup, "SEARCH CheckinPassedOver USING"},
+        {Statements::ClearPassedOver, "SEARCH CheckinPassedOver USING"},
+        {Statements::FindRun, "SEARCH MigrationRun USING INDEX"},
     };
     for (const auto& c : cases) {
         auto plan = db.Prepare("EXPLAIN QUERY PLAN " + std::string(detail::StatementSql(c.Statement)));

@@ -175,8 +175,7 @@ TEST_F(RecoveryTest, AnIntentOfARemovedGroupIsDroppedWithoutEffect) {
     EXPECT_EQ(M().StatusOf("r1"), ChangeStatus::Complete);
     EXPECT_EQ(M().Server().GetLatestChangesetId(), before + 6);
     EXPECT_EQ(M().Server().GetFileContent("$/Proj/src/a.txt"), "alpha 2\n");
-    ASSERT_TRUE(recovery.Find("engine-test"));
-    EXPECT_EQ(recovery.Find("engine-test")->GroupName, "r7") << "the last group's intent, settled";
+    EXPECT_FALSE(recovery.Find("engine-test")) << "the stale intent is removed";
 
     // The id of no group at all.
     recovery.Record({999, "engine-test", "r999", CheckinRecovery::NewToken(), "f", 1, ""});

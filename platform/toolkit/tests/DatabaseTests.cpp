@@ -110,7 +110,7 @@ TEST(MigrationDatabase, AVersionOneDatabaseIsUpgradedWithItsDataAndTheCheckinInt
     ASSERT_EQ(manager.SchemaVersion(), 1);
 
     manager.CreateSchema(false);
-    EXPECT_EQ(manager.SchemaVersion(), 2);
+    EXPECT_EQ(manager.SchemaVersion(), DataAccessManager::CurrentSchemaVersion);
     EXPECT_EQ(Count(db, "SchemaInfo"), 1);
     EXPECT_EQ(Count(db, "ChangeGroups"), 1) << "the upgrade keeps the data";
     EXPECT_EQ(Count(db, "CheckinIntent"), 0);
@@ -119,8 +119,30 @@ TEST(MigrationDatabase, AVersionOneDatabaseIsUpgradedWithItsDataAndTheCheckinInt
     db.Execute("INSERT INTO CheckinIntent VALUES ('s', 1, '1', 't', 'f', 1, '2024-01-02T10:00:00.000Z')");
     db.Execute("UPDATE SchemaInfo SET Version = 1");
     manager.CreateSchema(false);
-    EXPECT_EQ(manager.SchemaVersion(), 2);
+    EXPECT_EQ(manager.SchemaVersion(), DataAccessManager::CurrentSchemaVersion);
     EXPECT_EQ(Count(db, "CheckinIntent"), 1);
+}
+
+// Version 2 lacks the run row and the passed-over actions of a check-in: the upgrade adds both
+// and keeps the intent an engine of that version left, which recovery still settles.
+TEST(MigrationDatabase, AVersionTwoDatabaseIsUpgradedWithItsIntentAndTheRunTables) {
+    TemporaryDatabase database;
+    auto& manager = database.Manager();
+    auto& db = manager.GetSqlConnection();
+    AddGroup("s", "1");
+    db.Execute("DROP TABLE CheckinPassedOver");
+    db.Execute("DROP TABLE MigrationRun");
+    db.Execute("INSERT INTO CheckinIntent VALUES ('s', 1, '1', 't', '', 1, '2024-01-02T10:00:00.000Z')");
+    db.Execute("UPDATE SchemaInfo SET Version = 2");
+
+    manager.CreateSchema(false);
+    EXPECT_EQ(manager.SchemaVersion(), 3);
+    EXPECT_EQ(Count(db, "ChangeGroups"), 1);
+    EXPECT_EQ(Count(db, "CheckinIntent"), 1);
+    EXPECT_EQ(Count(db, "MigrationRun"), 0);
+    EXPECT_EQ(Count(db, "CheckinPassedOver"), 0);
+    manager.CreateSchema(false);
+    EXPECT_EQ(manager.SchemaVersion(), 3);
 }
 
 TEST(MigrationDatabase, DroppingTheSchemaDropsTheCheckinIntents) {
@@ -356,9 +378,26 @@ TEST(MigrationDatabase, ResetSessionPassesOverLabelGroupsAndRefusesAnOpenCheckin
     EXPECT_EQ(mark.Value(), 11);
     EXPECT_EQ(rows(), 5);
 
+    // So is it while a run row stands (a run is under way or died): the first unfinished
+    // group's check-in may have landed unrecorded.
+    recovery.Record({1, "s", "7", "t", "f", 1, ""});
+    manager.ExecuteNonQuery(Statements::RecordRun,
+                            {SqlParameter::Text("SessionId", "s"), SqlParameter::Text("RunId", "r"),
+                             SqlParameter::Text("StartedUtc", "2024-01-02T10:00:00.000Z")});
+    try {
+        manager.ResetSession("s", "Revision", "");
+        ADD_FAILURE() << "reset while a run row stands";
+    } catch (const MigrationException& refused) {
+        EXPECT_NE(
+            std::string(refused.what()).find("change group " + std::to_string(pending->ChangeGroupId())),
+            std::string::npos)
+            << refused.what();
+    }
+    EXPECT_EQ(rows(), 5);
+    manager.ExecuteNonQuery(Statements::ForgetRun, {SqlParameter::Text("SessionId", "s")});
+
     // An intent of a processed group is settled. A tag named like a number is passed over by the
     // converter's own test of names.
-    recovery.Record({1, "s", "7", "t", "f", 1, ""});
     EXPECT_EQ(manager.ResetSession("s", "Revision", "",
                                    [](std::string_view name) {
                                        return name != "2024" && DataAccessManager::IsDecimalChangeName(name);

@@ -4,6 +4,8 @@
 #include "platform/tfs/Identity.h"
 #include "platform/toolkit/MigrationException.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -85,6 +87,14 @@ void TestEngine::Branch(IMigrationAction& action, BatchingContext& context) {
                        action.GetItemType() == ItemType::Folder, action.Recursive(), action.SourceItem());
 }
 
+void TestEngine::Merge(IMigrationAction& action, BatchingContext& context) {
+    if (!context.Workspace().TryGetLocalItemForServerItem(TargetPathOf(action))) {
+        action.SetState(ActionState::NoWorkspaceMapping);
+        return;
+    }
+    SourceToTfsMigrationEngine::Merge(action, context);
+}
+
 const char* StepName(Step step) {
     switch (step) {
     case Step::Pend:
@@ -101,6 +111,8 @@ const char* StepName(Step step) {
         return "processed";
     case Step::Complete:
         return "complete";
+    case Step::Commit:
+        return "commit";
     case Step::None:
         break;
     }
@@ -109,7 +121,7 @@ const char* StepName(Step step) {
 
 Step ParseStep(const std::string& name) {
     for (auto step : {Step::Pend, Step::Download, Step::Intent, Step::Checkin, Step::History, Step::Processed,
-                      Step::Complete}) {
+                      Step::Complete, Step::Commit}) {
         if (name == StepName(step)) {
             return step;
         }
@@ -120,8 +132,20 @@ Step ParseStep(const std::string& name) {
 SteppedEngine::SteppedEngine(VersionControlSession& session, ChangeGroupingMananger& manager,
                              std::string group, std::function<void(Step)> hook)
     : TestEngine(session, manager), m_group(std::move(group)), m_hook(std::move(hook)) {
-    // A group starts once its intent is committed (with the completion of the group before it,
-    // when there is one), before anything is pended.
+    // Installed before the run holds anything: the hook sees every commit of this thread's
+    // connection to the migration database, before it is durable.
+    m_migrationDb = DataAccessManager::Current()->GetSqlConnection().Handle();
+    sqlite3_commit_hook(
+        m_migrationDb,
+        [](void* context) -> int {
+            auto* engine = static_cast<SteppedEngine*>(context);
+            if (std::exchange(engine->m_commitArmed, false) && engine->m_hook) {
+                engine->m_hook(Step::Commit);
+            }
+            return 0;
+        },
+        this);
+    // A group starts before anything of it is pended.
     m_starting = session.MigratingChangeStarting.Connect(
         [this](VersionControlSession&, const ChangeGroupEventArgs& e) {
             if (e.ChangeGroup()) {
@@ -136,8 +160,15 @@ SteppedEngine::SteppedEngine(VersionControlSession& session, ChangeGroupingManan
         });
 }
 
+SteppedEngine::~SteppedEngine() {
+    sqlite3_commit_hook(m_migrationDb, nullptr, nullptr);
+}
+
 void SteppedEngine::After(const ChangeGrouping& group, Step step) {
     if (group.Name() == m_group && m_hook) {
+        if (step == Step::Complete) {
+            m_commitArmed = true;
+        }
         m_hook(step);
     }
 }

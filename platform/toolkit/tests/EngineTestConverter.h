@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace vantrel::toolkit::enginetest {
 
 // A source file revision that carries its content, or a source folder.
@@ -73,11 +75,15 @@ public:
     // A branch names its source version as a source change id ("r2"): its TFS changeset comes
     // from the conversion history.
     void Branch(IMigrationAction& action, BatchingContext& context) override;
+    // A merge into a path no working folder maps is passed over, as a converter's engine does.
+    void Merge(IMigrationAction& action, BatchingContext& context) override;
 };
 
-// One step of a group's life at which a test stops the process, in order. History and
-// Processed lie inside the transaction that also records the next group's intent.
-enum class Step { None, Intent, Pend, Download, Checkin, History, Processed, Complete };
+// One step of a group's life at which a test stops the process, in order. Intent is the
+// group's start; History and Processed lie inside its completion, which the run holds and writes
+// with later groups' completions; Commit is inside the first commit of the migration database
+// after the group's completion (the one that writes it, or a recovery's record of it).
+enum class Step { None, Intent, Pend, Download, Checkin, History, Processed, Complete, Commit };
 const char* StepName(Step step);
 Step ParseStep(const std::string& name);
 
@@ -86,6 +92,7 @@ class SteppedEngine : public TestEngine {
 public:
     SteppedEngine(VersionControlSession& session, ChangeGroupingMananger& manager, std::string group,
                   std::function<void(Step)> hook);
+    ~SteppedEngine() override;
 
     void InitializeBatchingContext(BatchingContext& context) override;
     std::vector<tfs::PendingChange> ValidatePendingChanges(ChangeGrouping& group,
@@ -101,6 +108,9 @@ private:
     void After(const ChangeGrouping& group, Step step);
     std::string m_group;
     std::function<void(Step)> m_hook;
+    // Set once the group completed: the next commit of the migration database reaches Commit.
+    bool m_commitArmed = false;
+    sqlite3* m_migrationDb = nullptr;
     SignalConnection m_starting;
     SignalConnection m_complete;
 };

@@ -142,6 +142,16 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
     cases.push_back({{{Step::Checkin, "r2"}, {Step::History, "r2"}}});
     // Two groups in a row, each killed once.
     cases.push_back({{{Step::Intent, "r2"}, {Step::Checkin, "r3"}}});
+    // Inside the commit that writes held completions: r1 to r6 at the labels-only r7, or r7
+    // and the end of the run.
+    cases.push_back({{{Step::Commit, "r2"}}});
+    cases.push_back({{{Step::Commit, "r7"}}});
+    // Recovery killed inside the commit of what it recorded (r1 to r3, before r4's check-in),
+    // and killed once it recorded r2 of them, before that commit.
+    cases.push_back({{{Step::Checkin, "r3"}, {Step::Commit, "r2"}}});
+    cases.push_back({{{Step::Checkin, "r3"}, {Step::Complete, "r2"}}});
+    // Recovery's runs again, killed: r3 never checked in, then the new run killed in r3 again.
+    cases.push_back({{{Step::Download, "r3"}, {Step::Checkin, "r3"}}});
 
     for (const auto& c : cases) {
         std::string name;
@@ -168,13 +178,13 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
     }
 }
 
-// One commit completes a group and records the next group's intent. Killed after it, before
-// the next group's check-in (at its start, after its pends, after its downloads): the
-// completed group is recorded once, the next group's check-in is known not to have happened,
-// and the resumed run checks it in once.
-TEST_F(EngineCrashTest, AKillBetweenTheSharedCommitAndTheNextCheckinLosesAndRepeatsNothing) {
+// The completions of r1 and r2 are held when the run dies in r3 (at its start, after its
+// pends, its downloads or its check-in): the database holds the run row and at most some of
+// them; each unrecorded one's token of that run is in TFS, r3's only once it was checked in;
+// the resumed run records what TFS has, checks in the rest once, and names each in a warning.
+TEST_F(EngineCrashTest, AKillWhileCompletionsAreHeldLosesAndRepeatsNothing) {
     ASSERT_NE(s_expected, nullptr);
-    for (auto step : {Step::Intent, Step::Pend, Step::Download}) {
+    for (auto step : {Step::Intent, Step::Pend, Step::Download, Step::Checkin}) {
         SCOPED_TRACE(std::string("killed after ") + StepName(step) + " of r3");
         core::TemporaryFolder scratch;
         const auto folder = PrepareFolder(scratch.Path() + "/run");
@@ -182,22 +192,30 @@ TEST_F(EngineCrashTest, AKillBetweenTheSharedCommitAndTheNextCheckinLosesAndRepe
         ASSERT_EQ(killed.Signal, SIGKILL) << killed.Combined;
         {
             Migration migration(folder);
-            EXPECT_EQ(migration.StatusOf("r2"), ChangeStatus::Complete);
-            EXPECT_EQ(migration.StatusOf("r3"), ChangeStatus::InProgress);
-            auto rows = migration.Database().GetSqlConnection().Prepare(
-                "SELECT SourceChangeId, TfsChangeset FROM ConversionHistory ORDER BY ConversionId");
-            std::vector<std::pair<std::string, int>> history;
-            while (rows.Step()) {
-                history.emplace_back(rows.ColumnText(0), rows.ColumnInt(1));
+            auto run = migration.Database().GetSqlConnection().Prepare(
+                "SELECT RunId FROM MigrationRun WHERE SessionId = 'engine-test'");
+            ASSERT_TRUE(run.Step()) << "the run row stays until the run ends";
+            const std::string runId = run.ColumnText(0);
+            for (const char* name : {"r1", "r2", "r3"}) {
+                SCOPED_TRACE(name);
+                auto group = migration.Database().GetSqlConnection().Prepare(
+                    "SELECT g.ChangeGroupId, g.Status, h.TfsChangeset FROM ChangeGroups g LEFT JOIN "
+                    "ConversionHistory h ON h.ChangeGroupId = g.ChangeGroupId WHERE g.Name = ?1");
+                group.Bind(1, std::string(name));
+                ASSERT_TRUE(group.Step());
+                const auto landed = migration.Server().FindChangesetByToken(
+                    CheckinRecovery::RunToken(runId, group.ColumnInt64(0)));
+                const bool checkedIn = std::string(name) != "r3" || step == Step::Checkin;
+                EXPECT_EQ(landed.has_value(), checkedIn);
+                if (group.ColumnIsNull(2)) {
+                    EXPECT_EQ(group.ColumnInt(1), static_cast<int>(ChangeStatus::Pending))
+                        << "no status write per group: unrecorded groups stay pending";
+                } else {
+                    ASSERT_TRUE(landed);
+                    EXPECT_EQ(group.ColumnInt(2), *landed);
+                    EXPECT_EQ(group.ColumnInt(1), static_cast<int>(ChangeStatus::Complete));
+                }
             }
-            ASSERT_EQ(history.size(), 2u);
-            EXPECT_EQ(history.back().first, "r2");
-            EXPECT_EQ(history.back().second, migration.Server().GetLatestChangesetId())
-                << "r2 is the last check-in";
-            const auto intent = CheckinRecovery(DataAccessManager::Current()).Find("engine-test");
-            ASSERT_TRUE(intent);
-            EXPECT_EQ(intent->GroupName, "r3");
-            EXPECT_FALSE(migration.Server().FindChangesetByToken(intent->Token));
         }
         const auto resumed = RunChild(folder, Step::None, "");
         ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
@@ -208,6 +226,60 @@ TEST_F(EngineCrashTest, AKillBetweenTheSharedCommitAndTheNextCheckinLosesAndRepe
         EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
         EXPECT_FALSE(outcome.OpenIntent);
     }
+}
+
+// A group whose merge into an unmapped folder is passed over (state 2) and whose edit is
+// checked in: killed after that check-in, the resumed run stores the merge passed over, as an
+// uninterrupted run does, not Completed.
+TEST(EngineCrashPassedOver, ARecoveredGroupStoresItsPassedOverActionsAsTheRunWould) {
+    auto prepare = [](const std::string& folder) {
+        Migration::Create(folder);
+        Migration migration(folder);
+        const auto at = core::DateTime::FromUtcParts(2020, 1, 1);
+        migration.AddGroup("r1", "alice", "add", at,
+                           [&](ChangeGrouping& g) { migration.Add(g, "$/Proj/a.txt", "one\n"); });
+        migration.AddGroup("r2", "bob", "edit, merge elsewhere", at.AddSeconds(60), [&](ChangeGrouping& g) {
+            migration.Edit(g, "$/Proj/a.txt", "two\n");
+            auto merge = g.CreateAction(ChangeAction::Merge, ItemType::File);
+            merge->SetTargetSourceItem(migration.TfsItem("$/Proj/a.txt"));
+            merge->SetTargetTargetItem(migration.TfsItem("$/Elsewhere/a.txt"));
+            merge->SetVersion("1");
+            g.AddAction(merge);
+        });
+        migration.AddGroup("r3", "carol", "edit", at.AddSeconds(120),
+                           [&](ChangeGrouping& g) { migration.Edit(g, "$/Proj/a.txt", "three\n"); });
+    };
+    core::TemporaryFolder reference;
+    prepare(reference.Path() + "/run");
+    ASSERT_TRUE(RunChild(reference.Path() + "/run", Step::None, "").Succeeded());
+    const auto expected = Inspect(reference.Path() + "/run");
+    ASSERT_EQ(expected.ActionStates.at("r2"), "12");
+
+    for (auto step : {Step::Checkin, Step::Complete}) {
+        SCOPED_TRACE(std::string("killed after ") + StepName(step) + " of r2");
+        core::TemporaryFolder scratch;
+        prepare(scratch.Path() + "/run");
+        const auto killed = RunChild(scratch.Path() + "/run", step, "r2");
+        ASSERT_EQ(killed.Signal, SIGKILL) << killed.Combined;
+        ASSERT_TRUE(RunChild(scratch.Path() + "/run", Step::None, "").Succeeded());
+        const auto outcome = Inspect(scratch.Path() + "/run");
+        EXPECT_EQ(outcome.Target, expected.Target);
+        EXPECT_EQ(outcome.History, expected.History);
+        EXPECT_EQ(outcome.Status, expected.Status);
+        EXPECT_EQ(outcome.ActionStates, expected.ActionStates);
+    }
+    // Killed before the check-in: the merge is decided again, nothing of it stays stored.
+    core::TemporaryFolder scratch;
+    prepare(scratch.Path() + "/run");
+    ASSERT_EQ(RunChild(scratch.Path() + "/run", Step::Download, "r2").Signal, SIGKILL);
+    {
+        Migration migration(scratch.Path() + "/run");
+        auto rows = migration.Database().GetSqlConnection().Prepare("SELECT COUNT(*) FROM CheckinPassedOver");
+        ASSERT_TRUE(rows.Step());
+        EXPECT_EQ(rows.ColumnInt(0), 0) << "stored only just before the check-in";
+    }
+    ASSERT_TRUE(RunChild(scratch.Path() + "/run", Step::None, "").Succeeded());
+    EXPECT_EQ(Inspect(scratch.Path() + "/run").ActionStates, expected.ActionStates);
 }
 
 } // namespace
