@@ -8,6 +8,7 @@
 #include "platform/core/Files.h"
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "runner/DependencyChecker.h"
+#include "shared/Timing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
 using namespace vantrel::configuration;
 
 namespace {
@@ -178,11 +180,6 @@ double RunFramework(const std::string& path, const std::string& copy) {
     auto configuration = toolkit::MigrationConfiguration::Parse(path);
     configuration->Save(copy);
     return Seconds(start);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

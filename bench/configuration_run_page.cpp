@@ -11,6 +11,7 @@
 #include "configuration/common/MigrationRunPage.h"
 
 #include "platform/core/Files.h"
+#include "shared/Timing.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
 using namespace vantrel::bench::history;
 using Clock = std::chrono::steady_clock;
 
@@ -34,11 +36,6 @@ namespace {
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Migration {

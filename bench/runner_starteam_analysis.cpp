@@ -15,6 +15,7 @@
 #include "platform/starteam/StoreBuilder.h"
 #include "platform/starteam/ViewConfiguration.h"
 #include "shared/GeneratedStarTeamHistory.h"
+#include "shared/Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 namespace st = vantrel::starteam;
 using converters::starteam::StarTeamAnalysisProvider;
@@ -102,11 +104,6 @@ public:
         Settings().SetBool(StarTeamAnalysisProvider::DisableConsolidationKey, true);
     }
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

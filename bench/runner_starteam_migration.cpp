@@ -28,6 +28,7 @@
 #include "shared/ChildStep.h"
 #include "shared/GeneratedTfsHistory.h"
 #include "shared/StarTeamShapedTfsHistory.h"
+#include "shared/Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 namespace st = vantrel::starteam;
 using converters::starteam::StarTeamMigrationItem;
@@ -93,11 +95,6 @@ std::vector<Revision> AllRevisions(st::Server& server) {
                                      revision.ViewVersion(), revision.DotNotation(),
                                      std::make_shared<st::File>(item)});
     return revisions;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Check-outs through the endpoint against the bare CheckoutByVersion.

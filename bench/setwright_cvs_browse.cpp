@@ -11,6 +11,7 @@
 #include "cvsclient/CVSClient.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "shared/Timing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,22 +26,13 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
+using bench::Time;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr const char* Module = "tree";
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Time(const std::function<void()>& run) {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 int CountItems(const configuration::RepositoryItem& item) {
     int count = 0;

@@ -14,6 +14,7 @@
 #include "platform/starteam/Registry.h"
 #include "platform/starteam/Server.h"
 #include "platform/starteam/StoreBuilder.h"
+#include "shared/Timing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
+using bench::Time;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -36,17 +39,6 @@ constexpr int Port = 49201;
 constexpr int Views = 500;
 constexpr int TopFolders = 100;
 constexpr int FoldersEach = 199; // below each top folder: 100 x (1 + 199) = 20,000
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Time(const std::function<void()>& run) {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 int CountItems(const configuration::RepositoryItem& item) {
     int count = 0;

@@ -18,6 +18,7 @@
 #include "platform/core/Process.h"
 #include "platform/svn/SvnRemoteSession.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "shared/Timing.h"
 
 #include <svn_cache_config.h>
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace vantrel;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 using svn::test::DumpWriter;
 
@@ -78,11 +80,6 @@ void Run(std::vector<std::string> arguments, std::optional<std::string> input = 
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <class Work> double Timed(Work&& work) {

@@ -6,6 +6,7 @@
 //     indexes, not scans)
 #include "platform/core/Sqlite.h"
 #include "platform/toolkit/DataAccessManager.h"
+#include "shared/Timing.h"
 #include "support/MigrationActionsForm.h"
 #include "support/SessionDataMaintenanceForm.h"
 #include "support/ToolWorker.h"
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 using namespace vantrel;
+using bench::Median;
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,11 +45,6 @@ constexpr const char* Session = "bench";
 
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The two groups the show measurement reads: near the first and near the last.
