@@ -1,12 +1,9 @@
 #include "configuration/program/starteam/StarTeamConnectionPage.h"
 
-#include "configuration/common/ResourceStrings.h"
-#include "configuration/common/detail/MessageBoxes.h"
+#include "configuration/program/shared/ProtectedPassword.h"
 #include "platform/core/Secrets.h"
 
 #include <QLineEdit>
-
-#include <stdexcept>
 
 namespace vantrel::setwright {
 
@@ -27,14 +24,9 @@ QString StarTeamConnectionPage::ShownPassword(const std::string& stored, const s
     try {
         return QString::fromStdString(core::UnprotectSecret(stored));
     } catch (const std::exception& error) {
-        // Shown as it stands, it would be saved as a plain password and the stored one lost.
         PasswordBox()->clear();
         m_unreadablePassword = stored;
-        configuration::detail::ShowMessage(this, configuration::ResourceStrings::ProgramName(),
-                                           "The stored password of session " + sessionId +
-                                               " cannot be read (" + error.what() +
-                                               "); it is kept as stored unless you type a new one.",
-                                           core::PromptLevel::Warning);
+        protectedpassword::WarnUnreadable(this, sessionId, error);
         return {};
     }
 }
@@ -46,18 +38,7 @@ std::string StarTeamConnectionPage::StoredPassword(const std::string& sessionId)
     if (PasswordBox()->text().isEmpty()) {
         return {};
     }
-    try {
-        return core::ProtectSecret(PasswordBox()->text().toStdString());
-    } catch (const std::exception& error) {
-        std::string keyPath;
-        try {
-            keyPath = core::SecretKeyPath();
-        } catch (const std::exception&) {
-            keyPath = "(no key folder)";
-        }
-        throw std::runtime_error("The password of session " + sessionId +
-                                 " cannot be protected with the key " + keyPath + ": " + error.what());
-    }
+    return protectedpassword::Protect(PasswordBox()->text().toStdString(), sessionId);
 }
 
 } // namespace vantrel::setwright

@@ -3,6 +3,7 @@
 #include "configuration/common/ConverterConfiguration.h"
 #include "configuration/common/ResourceStrings.h"
 #include "configuration/common/detail/MessageBoxes.h"
+#include "configuration/program/shared/ProtectedPassword.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
 #include "platform/core/Secrets.h"
 
@@ -133,14 +134,9 @@ void SVNConnectionPage::LoadPage(pugi::xml_document& document, const std::string
         m_storedForm = stored;
         m_password->setText(QString::fromStdString(m_storedPlain));
     } catch (const std::exception& error) {
-        // Shown as it stands, it would be saved as a plain password and the stored one lost.
         m_password->clear();
         m_unreadablePassword = stored;
-        configuration::detail::ShowMessage(this, configuration::ResourceStrings::ProgramName(),
-                                           "The stored password of session " + sessionId +
-                                               " cannot be read (" + error.what() +
-                                               "); it is kept as stored unless you type a new one.",
-                                           core::PromptLevel::Warning);
+        protectedpassword::WarnUnreadable(this, sessionId, error);
     }
     LoadFolders(endpoint);
     UpdateFields();
@@ -172,20 +168,9 @@ void SVNConnectionPage::SavePage(pugi::xml_document& document, const std::string
     } else if (!Password().empty() && Password() == m_storedPlain && core::IsProtectedSecret(m_storedForm)) {
         password = m_storedForm;
     } else if (!Password().empty()) {
-        try {
-            password = core::ProtectSecret(Password());
-            m_storedPlain = Password();
-            m_storedForm = password;
-        } catch (const std::exception& error) {
-            std::string keyPath;
-            try {
-                keyPath = core::SecretKeyPath();
-            } catch (const std::exception&) {
-                keyPath = "(no key folder)";
-            }
-            throw std::runtime_error("The password of session " + sessionId +
-                                     " cannot be protected with the key " + keyPath + ": " + error.what());
-        }
+        password = protectedpassword::Protect(Password(), sessionId);
+        m_storedPlain = Password();
+        m_storedForm = password;
     }
     pugi::xml_node endpoint = EnsureEndpoint(document, sessionId, ServerAttribute, ServerOf(url));
     ConverterConfiguration::ValidatePathBox(WorkingDirectoryLabel, m_workingDirectory);

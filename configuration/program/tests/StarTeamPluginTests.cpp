@@ -25,6 +25,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -116,6 +117,8 @@ private slots:
     void ConnectRefusesMissingFields_data();
     void ConnectRefusesMissingFields();
     void ValidateSettingsChecksBothFiles();
+    void StoredPasswords_data();
+    void StoredPasswords();
 
 private:
     QTemporaryDir m_home;
@@ -457,6 +460,53 @@ void StarTeamPluginTests::ValidateSettingsChecksBothFiles() {
     settings.SetStarTeamSDKCommunicationLogFile(std::string());
     QVERIFY(settings.ValidateSettings());
     QCOMPARE(*settings.DeletedItemExternalScanFile(), std::string("/tmp/scan.txt"));
+}
+
+void StarTeamPluginTests::StoredPasswords_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // typed into the box after loading; "" none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<QString>("saved"); // the password the saved value reads as; "" the stored value itself
+    QTest::newRow("protected") << QString::fromStdString(core::ProtectSecret("mine")) << ""
+                               << "mine" << false << "mine";
+    QTemporaryDir other;
+    const QString theirs =
+        QString::fromStdString(core::ProtectSecret("theirs", other.path().toStdString() + "/key"));
+    QTest::newRow("another key's, kept as stored") << theirs << ""
+                                                   << "" << true << "";
+    QTest::newRow("another key's, then a new one typed") << theirs << "new"
+                                                         << "" << true << "new";
+}
+
+void StarTeamPluginTests::StoredPasswords() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, warned);
+    QFETCH(QString, saved);
+    pugi::xml_document document;
+    QVERIFY(document.load_string(
+        ("<Migration><VC><Sessions><Session Id=\"st\"><Settings/><Source Server=\"h\">"
+         "<Password>" +
+         stored.toStdString() + "</Password></Source></Session></Sessions></VC></Migration>")
+            .c_str()));
+    ModalDriver driver;
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    StarTeamConnectionPage page;
+    page.LoadPage(document, "st");
+    driver.WaitUntilDone(warned ? 5000 : 200);
+    QCOMPARE(page.PasswordBox()->text(), shown);
+    QCOMPARE(driver.Messages().join("").contains("stored password of session st cannot be read"), warned);
+    QTest::keyClicks(page.PasswordBox(), typed);
+    page.SavePage(document, "st");
+    const std::string written = document.select_node("//Source/Password").node().child_value();
+    if (saved.isEmpty()) {
+        QCOMPARE(QString::fromStdString(written), stored);
+    } else {
+        QVERIFY(core::IsProtectedSecret(written));
+        QCOMPARE(QString::fromStdString(core::UnprotectSecret(written)), saved);
+    }
 }
 
 QTEST_MAIN(StarTeamPluginTests)

@@ -19,6 +19,7 @@
 #include "PluginTestSupport.h"
 #include "platform/core/Files.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -55,6 +56,7 @@ private slots:
     void StoredPasswords_data();
     void StoredPasswords();
     void PasswordInTheUrlMovesIntoTheBox();
+    void APasswordThatCannotBeProtectedFailsTheSaveNamingTheKey();
     void ServerAttributeOfANewEndpoint_data();
     void ServerAttributeOfANewEndpoint();
     void SettingsAreTheConvertersKeys();
@@ -183,6 +185,30 @@ void SvnPluginTests::PasswordInTheUrlMovesIntoTheBox() {
     QCOMPARE(QString(endpoint.child_value("Server")), QString("https://ann@host.example/svn/repo"));
     QCOMPARE(QString::fromStdString(core::UnprotectSecret(endpoint.child_value("Password"))),
              QString("pa55"));
+}
+
+void SvnPluginTests::APasswordThatCannotBeProtectedFailsTheSaveNamingTheKey() {
+    // The key's folder is a file: no key can be made, and the password is never stored plain.
+    QTemporaryDir home;
+    QVERIFY(QFile(home.path() + "/vantrel").open(QIODevice::WriteOnly));
+    const QByteArray kept = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    pugi::xml_document document;
+    QVERIFY(document.load_string(SessionXml("").c_str()));
+    setwright::SVNConnectionPage page;
+    page.SetRepository("file:///srv/repo");
+    page.PasswordBox()->setText("s3cret");
+    QString failure;
+    try {
+        page.SavePage(document, "svn");
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    qputenv("XDG_CONFIG_HOME", kept);
+    QVERIFY2(failure.startsWith("The password of session svn cannot be protected with the key " +
+                                home.path() + "/vantrel/key: "),
+             qPrintable(failure));
+    QVERIFY(document.select_node("//Source/Password").node().child_value() != std::string("s3cret"));
 }
 
 void SvnPluginTests::ServerAttributeOfANewEndpoint_data() {
