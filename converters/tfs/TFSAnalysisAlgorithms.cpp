@@ -13,6 +13,8 @@
 #include "platform/toolkit/TraceManager.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace vantrel::converters::tfs {
 
@@ -148,20 +150,11 @@ bool TFSAnalysisAlgorithms::BranchesWholeSubtree(const TFSHistoryItem& folder, c
     const auto mapped = [&](const std::string& item) {
         return TFSMappingHelper::FindMapping(item, &m_session).has_value();
     };
-    std::size_t held = 0;
-    for (const auto& child : server.GetItems(source, vantrel::tfs::VersionSpec::Changeset(version),
-                                             vantrel::tfs::RecursionType::Full)) {
-        if (!core::ServerPathEquals(child.ServerItem, source) &&
-            mapped(path + child.ServerItem.substr(source.size()))) {
-            ++held;
-        }
-    }
-    // The changes below the folder follow it in page order; reading them a page at a time keeps a
-    // large branch from being held whole.
+    // The changes below the folder follow it in page order, read a page at a time.
     std::size_t branched = 0;
     std::string afterPath = path;
     int afterId = folder.Item().ItemId;
-    for (bool more = true; more && branched <= held;) {
+    for (bool more = true; more;) {
         const auto page = server.QueryChangesetChanges(folder.Item().ChangesetId, afterPath, afterId,
                                                        SubtreeChangePageSize);
         more = page.size() == static_cast<std::size_t>(SubtreeChangePageSize);
@@ -181,7 +174,27 @@ bool TFSAnalysisAlgorithms::BranchesWholeSubtree(const TFSHistoryItem& folder, c
             afterId = page.back().Item.ItemId;
         }
     }
-    return branched == held;
+    // What the source held below it, one folder level at a time, so that neither side of a large
+    // branch is held whole.
+    std::size_t held = 0;
+    std::vector<std::string> folders{source};
+    while (!folders.empty() && held <= branched) {
+        const std::string at = std::move(folders.back());
+        folders.pop_back();
+        for (const auto& child : server.GetItems(at, vantrel::tfs::VersionSpec::Changeset(version),
+                                                 vantrel::tfs::RecursionType::OneLevel)) {
+            if (core::ServerPathEquals(child.ServerItem, at)) {
+                continue;
+            }
+            if (child.IsFolder()) {
+                folders.push_back(child.ServerItem);
+            }
+            if (mapped(path + child.ServerItem.substr(source.size()))) {
+                ++held;
+            }
+        }
+    }
+    return held == branched;
 }
 
 void TFSAnalysisAlgorithms::Label(const ItemPtr& item, const GroupPtr& group) {
