@@ -253,11 +253,17 @@ private:
 
     // SVNLogPages.cpp. The pages are read on a worker of their own, one page ahead of the
     // analysis; while it runs, only it touches the pass's state (m_nextPage, m_readRoot).
+    // Read ahead: definitions of svn:externals are pure of (path, revision), so a folder's whose
+    // properties a revision of the page changed is read there and taken by the classification.
+    using ExternalsKey = std::pair<std::string, int>;
     struct Page {
         std::vector<svn::LogEntry> Entries; // of the set, oldest first; may be empty
-        std::int64_t LogCalls = 0;
-        std::chrono::steady_clock::duration LogTime{};
+        std::vector<std::pair<ExternalsKey, std::optional<std::string>>> Externals;
+        std::int64_t LogCalls = 0, PropertyCalls = 0;
+        std::chrono::steady_clock::duration LogTime{}, PropertyTime{};
     };
+    // The definitions a page's property changes of folders ask for, at the revision and before.
+    void ReadExternalsAhead(Page& page);
     // Reads the next page of the pass; false when the pass has read everything.
     bool ReadPage(Page& page);
     // Whether the revision belongs to the set: a line holds it.
@@ -392,6 +398,8 @@ private:
     bool m_readRoot = false;                // the next page reads the root log
     int m_setCount = 0, m_setFirst = 0, m_setLast = 0;
     std::function<void(const PageRead&)> m_pageObserver;
+    std::map<ExternalsKey, std::optional<std::string>>
+        m_externalsAhead; // from the pages, pruned as they pass
     std::deque<svn::LogEntry> m_entries;
     int m_firstRequested = 0;
     bool m_firstEntry = true;

@@ -18,6 +18,9 @@ std::optional<std::string> SVNAnalysisEngine::ExternalsDefinition(const std::str
     if (revision < 1) {
         return std::nullopt;
     }
+    if (const auto ahead = m_externalsAhead.find({path, revision}); ahead != m_externalsAhead.end()) {
+        return ahead->second;
+    }
     std::vector<svn::PropertyValue> values;
     try {
         SvnGetProperty(path, revision, SVNExternalsFile::PropertyName, svn::Depth::Empty, values);

@@ -2,7 +2,9 @@
 
 #include "converters/subversion/SVNAnalysisEngine.h"
 
+#include "converters/subversion/SVNExternalsFile.h"
 #include "converters/subversion/SVNProvider.h"
+#include "platform/svn/SvnErrors.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TraceManager.h"
 
@@ -53,6 +55,11 @@ std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
         }
         m_statistics.LogCalls += page->LogCalls;
         m_statistics.LogTime += page->LogTime;
+        m_statistics.PropertyCalls += page->PropertyCalls;
+        m_statistics.PropertyTime += page->PropertyTime;
+        for (auto& [key, definition] : page->Externals) {
+            m_externalsAhead.insert_or_assign(std::move(key), std::move(definition));
+        }
         for (svn::LogEntry& entry : page->Entries) {
             const int revision = static_cast<int>(entry.Revision);
             m_setFirst = m_setCount == 0 ? revision : m_setFirst;
@@ -66,6 +73,10 @@ std::optional<svn::LogEntry> SVNAnalysisEngine::NextLogEntry() {
     }
     svn::LogEntry entry = std::move(m_entries.front());
     m_entries.pop_front();
+    // What this revision may still ask for: its own and the one before.
+    for (auto it = m_externalsAhead.begin(); it != m_externalsAhead.end();) {
+        it = it->first.second < entry.Revision - 1 ? m_externalsAhead.erase(it) : std::next(it);
+    }
     PrefetchItemTypes(entry);
     return entry;
 }
@@ -217,7 +228,48 @@ bool SVNAnalysisEngine::ReadPage(Page& page) {
     // walks the path's history besides, about half as much again: the root's pays for the next
     // page where two of three revisions of this one belonged to the set.
     m_readRoot = 3 * static_cast<long>(entries.size()) >= 2L * (youngest - oldest + 1);
+    ReadExternalsAhead(page);
     return true;
+}
+
+void SVNAnalysisEngine::ReadExternalsAhead(Page& page) {
+    if (!SVNExternalsFile::IsFileMode(m_externalsHandler)) {
+        return;
+    }
+    for (const svn::LogEntry& entry : page.Entries) {
+        for (const svn::ChangedPath& change : entry.ChangedPaths) {
+            if (change.Kind != svn::NodeKind::Directory || change.Action != svn::ChangeAction::Modify ||
+                change.PropertiesModified == false) {
+                continue;
+            }
+            for (const int revision :
+                 {static_cast<int>(entry.Revision), static_cast<int>(entry.Revision) - 1}) {
+                if (revision < 1) {
+                    continue;
+                }
+                std::vector<svn::PropertyValue> values;
+                ++page.PropertyCalls;
+                const auto started = std::chrono::steady_clock::now();
+                try {
+                    m_provider.ThrottleRequest();
+                    values =
+                        m_provider.Client()->GetProperty(UrlOf(change.Path), svn::Revision::Number(revision),
+                                                         SVNExternalsFile::PropertyName, svn::Depth::Empty);
+                    page.Externals.push_back(
+                        {{change.Path, revision},
+                         values.size() == 1 ? std::optional(values.front().Value) : std::nullopt});
+                } catch (const svn::SvnNotFoundException&) {
+                    // Not there at that revision: no definition.
+                    page.Externals.push_back({{change.Path, revision}, std::nullopt});
+                } catch (...) {
+                    // Any other failure is the classification's own read to meet, in its turn.
+                    page.PropertyTime += std::chrono::steady_clock::now() - started;
+                    return;
+                }
+                page.PropertyTime += std::chrono::steady_clock::now() - started;
+            }
+        }
+    }
 }
 
 } // namespace vantrel::converters::subversion

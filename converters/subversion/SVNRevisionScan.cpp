@@ -40,6 +40,7 @@ void SVNAnalysisEngine::CollectRevisions(int first, int end) {
     m_firstRequested = first;
     m_lines.clear();
     m_entries.clear();
+    m_externalsAhead.clear();
     m_scanLines.clear();
     m_setCount = m_setFirst = m_setLast = 0;
     m_nextPage = 1;
