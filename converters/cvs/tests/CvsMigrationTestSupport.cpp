@@ -6,6 +6,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/testing/QuietRun.h"
+#include "platform/toolkit/testing/RunLogs.h"
 #include "platform/toolkit/testing/XmlText.h"
 
 #include <dirent.h>
@@ -162,11 +163,7 @@ int CvsMigration::Run(const std::string& configuration) const {
 }
 
 std::string CvsMigration::RunLog() const {
-    try {
-        return core::ReadFile(Path() + "/run.log");
-    } catch (const std::exception&) {
-        return {};
-    }
+    return toolkit::testing::TextOrNothing(Path() + "/run.log");
 }
 
 void CvsMigration::ClearRunLog() const {
@@ -174,32 +171,11 @@ void CvsMigration::ClearRunLog() const {
 }
 
 std::string CvsMigration::MessageLogText() const {
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(Path())) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.rfind("cvs", 0) == 0 && name.find("trace") == std::string::npos &&
-            name.ends_with(".xml") && name.find("users") == std::string::npos) {
-            text += core::ReadFile(entry.path().string());
-        }
-    }
-    return text;
+    return toolkit::testing::MessageLogsIn(Path(), "cvs");
 }
 
 std::string CvsMigration::Problems() const {
-    std::string lines;
-    for (const std::string& file : {Path() + "/cvs.trace.log", Path() + "/run.log"}) {
-        try {
-            std::istringstream text(core::ReadFile(file));
-            for (std::string line; std::getline(text, line);) {
-                if (line.find("rror") != std::string::npos || line.find("arning") != std::string::npos ||
-                    line.find("failed") != std::string::npos || file.ends_with("run.log")) {
-                    lines += line + "\n";
-                }
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return lines + MessageLogText();
+    return toolkit::testing::ProblemLines(Path() + "/cvs.trace.log", Path() + "/run.log") + MessageLogText();
 }
 
 std::vector<MigratedGroup> CvsMigration::Groups() const {
