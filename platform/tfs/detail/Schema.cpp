@@ -2,6 +2,8 @@
 
 namespace vantrel::tfs::detail {
 
+// changes is kept in its key's order, without a rowid: every check-in writes a change per item,
+// and a table of its own beside the key's index would be one more tree to write for each.
 // pending_merges carries no foreign key, so that removing pending rows (every check-in) costs no
 // look-up there; WorkspaceData removes its rows with the pending ones.
 // version_to is exclusive: a row is what the item was at changesets version_from .. version_to-1.
@@ -31,9 +33,10 @@ CREATE INDEX versions_path ON versions(path_key, version_to, version_from);
 CREATE INDEX versions_open ON versions(version_to, path_key);
 CREATE TABLE changes(
     changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, change_type INTEGER NOT NULL,
-    path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id));
+    path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id)) WITHOUT ROWID;
 CREATE INDEX changes_item ON changes(item_id, changeset_id);
 CREATE INDEX changes_path ON changes(path_key, changeset_id);
+CREATE INDEX changes_page ON changes(changeset_id, replace(path_key, '/', char(1)), item_id);
 CREATE TABLE source_renames(
     changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, path_key TEXT NOT NULL,
     PRIMARY KEY(changeset_id, item_id));
@@ -105,6 +108,19 @@ UPDATE label_items SET page_key = coalesce((
     SELECT replace(v.path_key, '/', char(1)) FROM versions v
     WHERE v.item_id = label_items.item_id AND v.version_from <= label_items.changeset_id
     ORDER BY v.version_from DESC LIMIT 1), '');
+)sql";
+
+const char* const ChangesWithoutRowidSql = R"sql(
+CREATE TABLE changes_rebuilt(
+    changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, change_type INTEGER NOT NULL,
+    path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id)) WITHOUT ROWID;
+INSERT INTO changes_rebuilt(changeset_id, item_id, change_type, path_key)
+    SELECT changeset_id, item_id, change_type, path_key FROM changes;
+DROP TABLE changes;
+ALTER TABLE changes_rebuilt RENAME TO changes;
+CREATE INDEX changes_item ON changes(item_id, changeset_id);
+CREATE INDEX changes_path ON changes(path_key, changeset_id);
+CREATE INDEX changes_page ON changes(changeset_id, replace(path_key, '/', char(1)), item_id);
 )sql";
 
 const char* const LabelPageIndexSql =

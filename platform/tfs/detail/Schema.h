@@ -5,7 +5,7 @@
 namespace vantrel::tfs::detail {
 
 // The store's tables, documented in docs/tfs-store.md. Bump SchemaVersion with any change.
-inline constexpr int SchemaVersion = 3;
+inline constexpr int SchemaVersion = 4;
 extern const char* const SchemaSql;
 // What a version-1 store lacks; the old sides of its renames are filled in from its history.
 extern const char* const UpgradeFromVersion1Sql;
@@ -14,6 +14,9 @@ extern const char* const UpgradeFromVersion1Sql;
 // page of a label without reading the rest. The keys are filled in from the labelled versions.
 extern const char* const LabelPageKeySql;
 extern const char* const LabelPageIndexSql;
+// What a version-3 store lacks: its changes table rebuilt in its key's order without a rowid, with
+// the index that reads a page of a changeset.
+extern const char* const ChangesWithoutRowidSql;
 
 // Pending folder renames and undeletes, which every pend consults, come from a partial index so
 // that looking them up does not read every pending row of a large merge or branch. A query repeats

@@ -87,9 +87,15 @@ std::shared_ptr<Store> Store::Open(const std::string& folder) {
         store->UpgradeFromVersion1();
         version = "2";
     }
-    if (version == "2")
+    if (version == "2") {
         store->UpgradeFromVersion2();
-    else if (version != std::to_string(SchemaVersion))
+        version = "3";
+    }
+    if (version == "3") {
+        store->UpgradeFromVersion3();
+        version = std::to_string(SchemaVersion);
+    }
+    if (version != std::to_string(SchemaVersion))
         throw CollectionNotFoundException("The collection at " + folder + " has schema version '" + version +
                                           "'; this client reads version " + std::to_string(SchemaVersion) +
                                           ".");
@@ -103,7 +109,6 @@ void Store::CreateSchema() {
     m_db.Execute(SchemaSql);
     m_db.Execute(PendingFolderMovesIndexSql);
     m_db.Execute(PendingItemIndexSql);
-    m_db.Execute(ChangesPageIndexSql);
     SetMeta("schema_version", std::to_string(SchemaVersion));
     transaction.Commit();
 }
@@ -166,6 +171,15 @@ void Store::UpgradeFromVersion2() {
         m_db.Execute("ALTER TABLE label_items ADD COLUMN page_key TEXT NOT NULL DEFAULT ''");
     m_db.Execute(LabelPageKeySql);
     m_db.Execute(LabelPageIndexSql);
+    SetMeta("schema_version", "3");
+    transaction.Commit();
+}
+
+// A collection made before changes were kept without a rowid keeps every change: the table is
+// copied into the new form.
+void Store::UpgradeFromVersion3() {
+    core::SqliteTransaction transaction(m_db);
+    m_db.Execute(ChangesWithoutRowidSql);
     SetMeta("schema_version", std::to_string(SchemaVersion));
     transaction.Commit();
 }

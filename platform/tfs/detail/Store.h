@@ -87,6 +87,7 @@ private:
     void CreateSchema();
     void UpgradeFromVersion1();
     void UpgradeFromVersion2();
+    void UpgradeFromVersion3();
     void AddMissingIndexes();
 
     std::string m_folder;

@@ -1,6 +1,7 @@
 #include "platform/tfs/tests/TestCollection.h"
 
 #include "platform/core/ServerPath.h"
+#include "platform/tfs/detail/Schema.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST(Labels, AVersionTwoCollectionOpensWithItsLabelsInPageOrder) {
     core::SqliteDatabase db(database, false);
     auto version = db.Prepare("SELECT value FROM meta WHERE key = 'schema_version'");
     ASSERT_TRUE(version.Step());
-    EXPECT_EQ(version.ColumnText(0), "3");
+    EXPECT_EQ(version.ColumnText(0), std::to_string(detail::SchemaVersion));
     auto index = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'label_items_page'");
     ASSERT_TRUE(index.Step());
     EXPECT_EQ(index.ColumnInt(0), 1);

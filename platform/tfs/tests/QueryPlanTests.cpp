@@ -1,5 +1,7 @@
 #include "platform/tfs/tests/TestCollection.h"
 
+#include "platform/tfs/detail/Schema.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -160,6 +162,73 @@ TEST(QueryPlans, APageOfAChangesetStartsWhereTheLastEndedAlongItsIndex) {
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
     EXPECT_EQ(pageQueries, 1);
+}
+
+TEST(QueryPlans, AVersionThreeCollectionOpensWithEveryChangeKeptInKeyOrder) {
+    // Changes used to sit in a table of their own beside their key's index: the upgrade copies them
+    // into a table kept in key order, with the index of a changeset's pages.
+    TestCollection t;
+    t.Add("$/P/d/a.txt", "a");
+    t.Edit("$/P/d/a.txt", "a2");
+    const int renamed = t.Rename("$/P/d", "$/P/e");
+    t.Ws->PendBranch("$/P/e", "$/P/f", VersionSpec::Latest());
+    const int branched = t.Checkin("branch");
+    auto changesOf = [](VersionControlServer& server, int changeset) {
+        std::vector<std::string> changes;
+        for (const auto& c : server.GetChangeset(changeset).Changes)
+            changes.push_back(ToString(c.ChangeType) + " " + c.Item.ServerItem + "@" +
+                              std::to_string(c.Item.ChangesetId));
+        return changes;
+    };
+    std::vector<std::vector<std::string>> before;
+    for (int c = 1; c <= branched; ++c)
+        before.push_back(changesOf(*t.Server, c));
+    const auto history = t.Server->QueryHistory("$/P/e/a.txt", VersionSpec::Latest(), 0, RecursionType::None,
+                                                {}, std::nullopt, std::nullopt, 0, true, false);
+    const auto uri = t.Collection->Uri();
+    const auto database = t.Collection->Folder() + "/" + detail::Store::DatabaseFileName;
+    {
+        core::SqliteDatabase db(database, false);
+        db.Execute(
+            "CREATE TABLE old_changes(changeset_id INTEGER NOT NULL, item_id INTEGER NOT NULL, "
+            "change_type INTEGER NOT NULL, path_key TEXT NOT NULL, PRIMARY KEY(changeset_id, item_id)); "
+            "INSERT INTO old_changes SELECT * FROM changes; DROP TABLE changes; "
+            "ALTER TABLE old_changes RENAME TO changes; "
+            "CREATE INDEX changes_item ON changes(item_id, changeset_id); "
+            "CREATE INDEX changes_path ON changes(path_key, changeset_id); "
+            "UPDATE meta SET value = '3' WHERE key = 'schema_version'");
+    }
+
+    auto upgraded = TfsTeamProjectCollection::Open(uri);
+    auto& server = upgraded->GetVersionControlServer();
+    for (int c = 1; c <= branched; ++c)
+        EXPECT_EQ(changesOf(server, c), before[static_cast<std::size_t>(c - 1)]) << "changeset " << c;
+    const auto after = server.QueryHistory("$/P/e/a.txt", VersionSpec::Latest(), 0, RecursionType::None, {},
+                                           std::nullopt, std::nullopt, 0, true, false);
+    ASSERT_EQ(after.size(), history.size());
+    EXPECT_EQ(after.front().ChangesetId, renamed);
+    auto& db = server.StoreHandle()->Db();
+    auto read = [&](const std::string& sql) {
+        auto q = db.Prepare(sql);
+        return q.Step() ? q.ColumnText(0) : std::string();
+    };
+    EXPECT_NE(read("SELECT sql FROM sqlite_master WHERE name = 'changes'").find("WITHOUT ROWID"),
+              std::string::npos);
+    EXPECT_EQ(
+        read("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'changes' AND name LIKE "
+             "'changes_%'"),
+        "3");
+    EXPECT_EQ(read("SELECT value FROM meta WHERE key = 'schema_version'"),
+              std::to_string(detail::SchemaVersion));
+    // The new form takes new changes.
+    t.Ws.reset();
+    auto ws = server.GetWorkspace("ws");
+    ws->PendEdit("$/P/f/a.txt");
+    WorkspaceCheckInParameters p;
+    p.Comment = "after";
+    const int edited = ws->CheckIn(p);
+    EXPECT_EQ(changesOf(server, edited),
+              (std::vector<std::string>{"Edit $/P/f/a.txt@" + std::to_string(edited)}));
 }
 
 TEST(QueryPlans, OpeningAStoreMadeBeforeTheChangePageAndItemIndexesGivesItThem) {
