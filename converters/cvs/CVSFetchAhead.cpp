@@ -55,7 +55,8 @@ void CVSFetchAhead::WatchAbort(const core::AbortToken* sessionAbort) {
             m_stop->Abort();
             std::lock_guard guard(m_lock);
             m_stopped = true;
-            m_changed.notify_all();
+            m_work.notify_all();
+            m_fetched.notify_all();
         }
     }
 }
@@ -64,7 +65,8 @@ void CVSFetchAhead::Stop() {
     {
         std::lock_guard guard(m_lock);
         m_stopped = true;
-        m_changed.notify_all();
+        m_work.notify_all();
+        m_fetched.notify_all();
     }
     m_stop->Abort();
     for (auto& worker : m_workers)
@@ -100,7 +102,7 @@ bool CVSFetchAhead::Offer(std::int64_t group, const FetchAheadKey& key) {
     m_entries.emplace(key, std::move(entry));
     m_queue.push_back(key);
     m_counts.MostHeld = std::max(m_counts.MostHeld, m_entries.size());
-    m_changed.notify_all();
+    m_work.notify_one();
     return true;
 }
 
@@ -110,10 +112,13 @@ void CVSFetchAhead::Forget(EntryMap::iterator at) {
         entry.Forgotten = true; // its worker removes the file
     } else {
         RemoveFile(entry.Path);
+        // Room for a worker that waited for the bytes to fall below the bound.
+        if (entry.Bytes > 0 && m_heldBytes >= m_limits.MaxBytes &&
+            m_heldBytes - entry.Bytes < m_limits.MaxBytes)
+            m_work.notify_all();
         m_heldBytes -= entry.Bytes;
     }
     m_entries.erase(at);
-    m_changed.notify_all();
 }
 
 void CVSFetchAhead::DropBefore(std::int64_t group) {
@@ -131,39 +136,53 @@ void CVSFetchAhead::DropBefore(std::int64_t group) {
 bool CVSFetchAhead::Take(const FetchAheadKey& key, const std::string& outputPath) {
     std::unique_lock guard(m_lock);
     auto at = m_entries.find(key);
-    if (at == m_entries.end())
+    if (at == m_entries.end()) {
+        ++m_counts.NotOffered;
         return false;
+    }
     const auto entry = at->second;
-    m_changed.wait(guard, [&] { return m_stopped || entry->State != StateType::Fetching; });
+    if (entry->State == StateType::Fetching) {
+        const auto start = std::chrono::steady_clock::now();
+        m_fetched.wait(guard, [&] { return m_stopped || entry->State != StateType::Fetching; });
+        ++m_counts.Waited;
+        m_counts.WaitTime += std::chrono::steady_clock::now() - start;
+    } else if (entry->State == StateType::Queued) {
+        ++m_counts.StillQueued;
+    }
     at = m_entries.find(key);
     if (m_stopped || at == m_entries.end() || at->second != entry)
         return false;
-    bool taken = false;
-    if (entry->State == StateType::Fetched) {
-        if (::rename(entry->Path.c_str(), outputPath.c_str()) == 0) {
-            entry->Path.clear();
+    const bool fetched = entry->State == StateType::Fetched;
+    // Forgotten now, moved into place after: the file operations never hold up the workers.
+    const std::string path = std::exchange(entry->Path, {});
+    Forget(at);
+    guard.unlock();
+    if (!fetched)
+        return false;
+
+    bool taken = m_replace.Replace(path, outputPath);
+    if (!taken && errno == EXDEV) {
+        try {
+            core::CopyFileInBlocks(path, outputPath, false);
             taken = true;
-        } else if (errno == EXDEV) {
-            try {
-                core::CopyFileInBlocks(entry->Path, outputPath, false);
-                taken = true;
-            } catch (const std::exception& failure) {
-                core::TraceWarning("Cannot take the fetched-ahead " + key.ServerPath + " at " + key.Revision +
-                                   ": " + failure.what());
-            }
+        } catch (const std::exception& failure) {
+            core::TraceWarning("Cannot take the fetched-ahead " + key.ServerPath + " at " + key.Revision +
+                               ": " + failure.what());
         }
     }
+    if (!taken)
+        RemoveFile(path);
+    guard.lock();
     if (taken)
         ++m_counts.Taken;
-    Forget(at);
     return taken;
 }
 
 void CVSFetchAhead::Work(vantrel::cvs::CVSClient& client) {
     std::unique_lock guard(m_lock);
     while (true) {
-        m_changed.wait(guard,
-                       [&] { return m_stopped || (!m_queue.empty() && m_heldBytes < m_limits.MaxBytes); });
+        m_work.wait(guard,
+                    [&] { return m_stopped || (!m_queue.empty() && m_heldBytes < m_limits.MaxBytes); });
         if (m_stopped)
             return;
         const FetchAheadKey key = m_queue.front();
@@ -203,7 +222,7 @@ void CVSFetchAhead::Work(vantrel::cvs::CVSClient& client) {
             entry->State = StateType::Failed;
             ++m_counts.Failed;
         }
-        m_changed.notify_all();
+        m_fetched.notify_all();
     }
 }
 

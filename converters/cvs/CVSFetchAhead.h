@@ -1,8 +1,10 @@
 #pragma once
 
+#include "converters/cvs/detail/DeferredClose.h"
 #include "cvsclient/CVSClient.h"
 #include "platform/toolkit/VersionControlMapping.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -83,6 +85,12 @@ public:
         std::size_t Dropped = 0;
         // The most revisions held at once (queued, fetching or waiting to be taken).
         std::size_t MostHeld = 0;
+        // Downloads that waited for their fetch, that found it still queued, and that asked for
+        // a revision never offered.
+        std::size_t Waited = 0;
+        std::size_t StillQueued = 0;
+        std::size_t NotOffered = 0;
+        std::chrono::nanoseconds WaitTime{0};
     };
     Counts Statistics() const;
     const std::string& Folder() const { return m_folder; }
@@ -110,7 +118,10 @@ private:
     std::vector<std::unique_ptr<vantrel::cvs::CVSClient>> m_clients;
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    // Workers wait for work on one, downloads for a fetch to end on the other, so an offer
+    // wakes one worker and an ended fetch wakes no worker.
+    std::condition_variable m_work;
+    std::condition_variable m_fetched;
     EntryMap m_entries;
     std::deque<FetchAheadKey> m_queue;
     std::uint64_t m_heldBytes = 0;
@@ -119,6 +130,8 @@ private:
     bool m_removed = false;
     Counts m_counts;
 
+    // Moves fetched files over the working copies.
+    detail::DeferredClose m_replace;
     std::vector<std::thread> m_workers;
     std::thread m_watcher;
 };

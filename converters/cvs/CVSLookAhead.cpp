@@ -17,10 +17,12 @@ using toolkit::SqlParameter;
 
 namespace {
 
-// The actions whose file content the migration downloads.
+// The actions whose file content the migration downloads (a file's branch writes its branch
+// point's content too).
 bool Downloads(std::int64_t action) {
     return action == static_cast<int>(ChangeAction::Add) || action == static_cast<int>(ChangeAction::Edit) ||
-           action == static_cast<int>(ChangeAction::Undelete);
+           action == static_cast<int>(ChangeAction::Undelete) ||
+           action == static_cast<int>(ChangeAction::Branch);
 }
 
 // Passed over by the migration for want of a workspace mapping.

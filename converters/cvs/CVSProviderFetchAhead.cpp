@@ -66,7 +66,11 @@ void CVSProvider::StopFetchAhead() {
     TraceManager::TraceInformation("Fetched ahead: " + std::to_string(counts.Fetched) + " revisions, " +
                                    std::to_string(counts.Taken) + " used, " + std::to_string(counts.Failed) +
                                    " failed, " + std::to_string(counts.Dropped) + " not asked for, at most " +
-                                   std::to_string(counts.MostHeld) + " held at once");
+                                   std::to_string(counts.MostHeld) + " held at once; downloads waited " +
+                                   std::to_string(counts.Waited) + " times (" +
+                                   std::to_string(std::chrono::duration<double>(counts.WaitTime).count()) +
+                                   " s) and found " + std::to_string(counts.StillQueued) + " still queued; " +
+                                   std::to_string(counts.NotOffered) + " downloads were not offered");
 }
 
 bool CVSProvider::TakeFetchedAhead(const std::string& workingPath, const std::string& serverPath,

@@ -8,6 +8,7 @@
 #include "converters/cvs/CVSLookAhead.h"
 #include "converters/cvs/CVSMigrationItem.h"
 #include "converters/cvs/CVSProvider.h"
+#include "converters/cvs/detail/DeferredClose.h"
 #include "cvsclient/testing/CvsFixture.h"
 #include "framework/SessionMessageLog.h"
 #include "platform/core/Abort.h"
@@ -19,8 +20,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -304,6 +307,62 @@ TEST(FetchAheadTest, AnAbortEndsBusyWorkersAtOnceAndLeavesNoCvsProcess) {
     ahead.reset();
     EXPECT_EQ(FilesIn(pids), 8u);
     EXPECT_FALSE(Exists(folder.Path() + "/ahead"));
+}
+
+} // namespace
+} // namespace vantrel::converters::cvs
+
+namespace vantrel::converters::cvs {
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(DeferredCloseTest, ReplacesLikeARenameAndClosesEveryHeldFile) {
+    core::TemporaryFolder folder;
+    const std::string outside = folder.Path() + "/outside";
+    core::WriteFileAtomically(outside, "not ours");
+    struct Row {
+        const char* Name;
+        std::function<void(const std::string& to)> Prepare;
+    };
+    const Row rows[] = {
+        {"over a file", [](const std::string& to) { core::WriteFileAtomically(to, "old"); }},
+        {"where nothing is", [](const std::string&) {}},
+        {"over a link, which is replaced, not followed",
+         [&](const std::string& to) { ASSERT_EQ(::symlink(outside.c_str(), to.c_str()), 0); }},
+        {"over a file with a second name",
+         [&](const std::string& to) {
+             core::WriteFileAtomically(to, "old");
+             ASSERT_EQ(::link(to.c_str(), (to + ".second").c_str()), 0);
+         }},
+    };
+    const std::size_t before = OpenDescriptors();
+    {
+        detail::DeferredClose replace;
+        int i = 0;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.Name);
+            const std::string from = folder.Path() + "/new" + std::to_string(i);
+            const std::string to = folder.Path() + "/file" + std::to_string(i++);
+            row.Prepare(to);
+            core::WriteFileAtomically(from, "new");
+            ASSERT_TRUE(replace.Replace(from, to));
+            EXPECT_EQ(core::ReadFile(to), "new");
+            EXPECT_FALSE(Exists(from));
+        }
+        EXPECT_EQ(core::ReadFile(outside), "not ours");
+        EXPECT_EQ(core::ReadFile(folder.Path() + "/file3.second"), "old");
+        // A failed rename changes nothing and says why.
+        EXPECT_FALSE(replace.Replace(folder.Path() + "/missing", folder.Path() + "/file0"));
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(core::ReadFile(folder.Path() + "/file0"), "new");
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << "every file held across a rename is closed";
 }
 
 } // namespace
