@@ -68,6 +68,9 @@ void CVSLookAhead::Advance(std::int64_t groupId) {
 }
 
 bool CVSLookAhead::ReadMore() {
+    // Only groups after the one being migrated are read, none whose completion the engine holds
+    // back, so the read need not write those first.
+    toolkit::DataAccessManager::PastHeldWrites past(*m_database);
     const auto rows = m_database->ExecuteReader(
         toolkit::Statements::PendingActionsAhead,
         {SqlParameter::Text("SessionId", m_sessionId), SqlParameter::Int("Direction", m_direction),
