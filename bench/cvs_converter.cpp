@@ -15,7 +15,9 @@
 //    engine's whole analysis.
 //
 // Usage: cvs_converter [commits] [rounds] [migrated commits, default: commits]
-//        cvs_converter --compare OTHER_BUILD_FOLDER [commits] [rounds]
+//        cvs_converter --compare OTHER_BUILD_FOLDER [commits] [rounds] [KEY=VALUE]
+//          (the whole migration only, the other build's and this one's alternating; KEY=VALUE is one
+//          more session setting of the other build's runs, so a build can be its own yardstick)
 
 #include "converters/cvs/CVSAnalysisEngine.h"
 #include "converters/cvs/CVSAnalysisProvider.h"
@@ -177,8 +179,13 @@ std::string OwnBuild() {
 }
 
 // `build`: the build folder whose vantrel-run and plug-ins migrate (default: this program's).
+// `extraSetting` ("Key=Value", optional) is one more session setting.
 double MigrateThroughRunner(const std::string& repository, const std::string& folder,
-                            const std::string& build = OwnBuild()) {
+                            const std::string& build = OwnBuild(), const std::string& extraSetting = {}) {
+    std::string extra;
+    if (const auto equals = extraSetting.find('='); equals != std::string::npos)
+        extra = "<Setting Key=\"" + extraSetting.substr(0, equals) + "\" Value=\"" +
+                extraSetting.substr(equals + 1) + "\" />";
     setenv("VANTREL_PLUGIN_PATH", (build + "/lib").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     const std::string collection = folder + "/target";
@@ -201,7 +208,8 @@ double MigrateThroughRunner(const std::string& repository, const std::string& fo
             "<Setting Key=\"SessionContinuationWarning\" Value=\"false\" />"
             "<Setting Key=\"UnattendedMode\" Value=\"true\" />"
             "<Setting Key=\"BackDateTimestamps\" Value=\"true\" />"
-            "<Setting Key=\"UseCommitIdForConsolidation\" Value=\"true\" />"
+            "<Setting Key=\"UseCommitIdForConsolidation\" Value=\"true\" />" +
+            extra +
             "</Settings><Mappings><Mapping Source=\"/\" Target=\"$/Sample/trunk\" />"
             "<Mapping Source=\"*:/\" Target=\"$/Sample/branches/{branch}\" /></Mappings>"
             "<Source><CVS><CVSROOT>:local:" +
@@ -298,15 +306,17 @@ ChildPeak RunMemoryChild(const std::string& what, int commits) {
 
 // The whole migration of one module by another build and by this one, alternating, each into a
 // fresh collection: the other build is the yardstick of a change measured on a loaded machine.
-int CompareBuilds(const std::string& otherBuild, int commits, int rounds) {
+int CompareBuilds(const std::string& otherBuild, int commits, int rounds, const std::string& otherSetting) {
     core::TemporaryFolder folder;
     const std::string repository = Generate(folder.Path(), commits);
     std::vector<double> other, own;
     for (int round = 0; round < rounds; ++round) {
-        for (const std::string& build : {otherBuild, OwnBuild()}) {
+        for (const bool isOther : {true, false}) {
             core::TemporaryFolder migration;
-            const double seconds = MigrateThroughRunner(repository, migration.Path(), build);
-            (build == otherBuild ? other : own).push_back(seconds);
+            const double seconds =
+                MigrateThroughRunner(repository, migration.Path(), isOther ? otherBuild : OwnBuild(),
+                                     isOther ? otherSetting : std::string());
+            (isOther ? other : own).push_back(seconds);
             // Where the time went, as the session's trace says: the engine's performance report and
             // (where the build has it) what was fetched ahead.
             for (const auto& entry : std::filesystem::recursive_directory_iterator(migration.Path())) {
@@ -321,8 +331,7 @@ int CompareBuilds(const std::string& otherBuild, int commits, int rounds) {
                 }
             }
             std::printf("round %d, %s: %.1f s, %.0f commits a minute\n", round + 1,
-                        build == otherBuild ? "other build" : "this build", seconds,
-                        60.0 * commits / seconds);
+                        isOther ? "other build" : "this build", seconds, 60.0 * commits / seconds);
             std::fflush(stdout);
         }
     }
@@ -338,7 +347,7 @@ int main(int argc, char** argv) {
         return MeasureMemory(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::string(argv[1]) == "--compare")
         return CompareBuilds(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000,
-                             argc > 4 ? std::atoi(argv[4]) : 3);
+                             argc > 4 ? std::atoi(argv[4]) : 3, argc > 5 ? argv[5] : "");
     const int commits = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const int migrated = argc > 3 ? std::atoi(argv[3]) : commits;
