@@ -151,8 +151,10 @@ void SourceToTfsMigrationEngine::Run() {
     m_runRecorded = false;
     m_lastTakenId = 0;
     m_unsettled = false;
+    m_recovered = false;
     try {
         RecoverInterruptedCheckins();
+        m_recovered = true;
         // Changes pended by a run that died before its check-in belong to no check-in.
         if (!workspace.GetPendingChanges().empty()) {
             TraceManager::TraceInformation(

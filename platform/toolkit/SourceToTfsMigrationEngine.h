@@ -204,7 +204,8 @@ private:
     // Stores the run row (once a run, before its first check-in).
     void RecordRun();
     // The end of a run, whatever ended it: the held completions are written and the run row
-    // removed, unless a check-in of this run may be unrecorded (then recovery needs the row).
+    // removed, unless a check-in (of this run, or of the last one when recovery did not finish)
+    // may be unrecorded: then the next recovery needs the row.
     void FinishRun(bool failed);
     // Stores the actions the group passed over in this run before its check-in, so recovery
     // stores them so if the check-in lands and the run dies.
@@ -249,8 +250,11 @@ private:
     std::int64_t m_lastTakenId = 0;
     // The token the current group's check-in carried ("" before it).
     std::string m_checkinToken;
-    // A check-in of this run that reached TFS and is not recorded: the run row stays.
+    // A check-in of this run that reached TFS (or may have) and is not recorded: the run row
+    // stays.
     bool m_unsettled = false;
+    // Recovery settled what the last run left; until then its run row stays, whatever fails.
+    bool m_recovered = false;
     // The group whose completion was stored (or held) last (a failure after it must not undo it).
     std::int64_t m_completedGroupId = 0;
     // Ids of the actions stored as passed over when the current group was taken.

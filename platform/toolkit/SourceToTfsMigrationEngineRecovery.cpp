@@ -39,7 +39,7 @@ void SourceToTfsMigrationEngine::FinishRun(bool failed) {
         return;
     }
     try {
-        if (!m_unsettled) {
+        if (m_recovered && !m_unsettled) {
             // Nothing of this run can be unrecorded once the held completions are written.
             DataAccessManager::Transaction transaction(*Database());
             Database()->ExecuteNonQuery(Statements::ForgetRun,
@@ -117,16 +117,20 @@ void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
     if (group.ChangeGroupId() != 0 && m_completedGroupId == group.ChangeGroupId()) {
         return; // processed: a listener failed after its completion
     }
-    if (!m_checkinToken.empty() && TargetServer().FindChangesetByToken(m_checkinToken)) {
-        // The check-in happened and only its bookkeeping failed: the run row (or intent) stays,
-        // so the next run records it instead of checking in a second copy. Shown in progress.
-        TraceManager::TraceWarning(DescribeGroup(group) +
-                                   " was checked in but not recorded; the next run records it.");
+    if (!m_checkinToken.empty()) {
+        // Until TFS says the check-in is not there (asking may fail too), the run row stays.
         m_unsettled = true;
-        DataAccessManager::Transaction transaction(*Database());
-        m_manager.MarkInProgress(group);
-        transaction.Commit();
-        return;
+        if (TargetServer().FindChangesetByToken(m_checkinToken)) {
+            // The check-in happened and only its bookkeeping failed: the next run records it
+            // instead of checking in a second copy. Shown in progress until then.
+            TraceManager::TraceWarning(DescribeGroup(group) +
+                                       " was checked in but not recorded; the next run records it.");
+            DataAccessManager::Transaction transaction(*Database());
+            m_manager.MarkInProgress(group);
+            transaction.Commit();
+            return;
+        }
+        m_unsettled = false;
     }
     CleanWorkspace(TargetWorkspace());
     DataAccessManager::Transaction transaction(*Database());

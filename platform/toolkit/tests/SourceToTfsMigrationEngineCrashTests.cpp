@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,40 @@ TEST_F(EngineCrashTest, AKillWhileCompletionsAreHeldLosesAndRepeatsNothing) {
         EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
         EXPECT_FALSE(outcome.OpenIntent);
     }
+}
+
+// Recovery fails part way (r1 recorded, r2's record refused): the dead run's row stays, so the
+// next run still finds r2 and r3 by their tokens instead of checking them in again.
+TEST_F(EngineCrashTest, ARecoveryThatFailsKeepsTheRunRowOfTheChecksInItDidNotRecord) {
+    ASSERT_NE(s_expected, nullptr);
+    core::TemporaryFolder scratch;
+    const auto folder = PrepareFolder(scratch.Path() + "/run");
+    ASSERT_EQ(RunChild(folder, Step::Checkin, "r3").Signal, SIGKILL);
+    const auto runRow = [&] {
+        Migration migration(folder);
+        auto run = migration.Database().GetSqlConnection().Prepare("SELECT RunId FROM MigrationRun");
+        return run.Step() ? run.ColumnText(0) : std::string();
+    };
+    const std::string before = runRow();
+    ASSERT_FALSE(before.empty());
+    {
+        Migration migration(folder);
+        auto engine = migration.CreateEngine("r2", [](Step step) {
+            if (step == Step::History) {
+                throw std::runtime_error("disk full");
+            }
+        });
+        EXPECT_ANY_THROW(engine->Run());
+    }
+    EXPECT_EQ(runRow(), before);
+    const auto resumed = RunChild(folder, Step::None, "");
+    ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
+    const auto outcome = Inspect(folder);
+    EXPECT_EQ(outcome.Target, s_expected->Target);
+    EXPECT_EQ(outcome.History, s_expected->History);
+    EXPECT_EQ(outcome.Status, s_expected->Status);
+    EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
+    EXPECT_EQ(runRow(), "") << "a run that ends with nothing unrecorded removes its row";
 }
 
 // A group whose merge into an unmapped folder is passed over (state 2) and whose edit is
