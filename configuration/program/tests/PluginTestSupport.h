@@ -8,6 +8,7 @@
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/TfsServerPage.h"
 #include "configuration/program/ConverterRegistration.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace vantrel::configuration::testing {
 
@@ -81,6 +83,18 @@ inline void AddTargetServer(ConfigurationMainForm& window, ModalDriver& driver, 
     QVERIFY(driver.WaitUntilDone());
     QTest::keyClicks(server->WorkspaceNameBox(), workspace);
     QTest::keyClicks(server->WorkspaceRootBox(), QString::fromStdString(workspaceRoot));
+}
+
+// Waits in a repository tree dialog until the item of that name is shown, picks it and presses OK.
+inline ModalDriver::Answer ChooseInTree(const QString& name) {
+    return [name](QWidget* widget) {
+        auto* tree = qobject_cast<RepositoryTreeDialog*>(widget);
+        QVERIFY(tree);
+        QVERIFY(QTest::qWaitFor([&] { return !tree->Tree()->findItems(name, Qt::MatchRecursive).isEmpty(); },
+                                5000));
+        tree->Tree()->setCurrentItem(tree->Tree()->findItems(name, Qt::MatchRecursive).front());
+        QTest::mouseClick(tree->OkButton(), Qt::LeftButton);
+    };
 }
 
 // What PickWhenListed does in a chooser's list dialog besides picking Name.

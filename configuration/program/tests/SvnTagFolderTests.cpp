@@ -16,6 +16,8 @@
 #include "platform/svn/testing/StallingProxy.h"
 #include "platform/svn/testing/SvnTestSupport.h"
 
+#include "PluginTestSupport.h"
+
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 using namespace vantrel;
 using namespace vantrel::configuration;
 using namespace vantrel::setwright;
+using configuration::testing::ChooseInTree;
 using configuration::testing::ModalDriver;
 using svn::test::DumpWriter;
 
@@ -46,17 +49,6 @@ std::string LayoutDump(const QTemporaryDir& folder) {
 
 void Shoot(QWidget* widget, const char* name) {
     widget->grab().save(QString::fromStdString(configuration::testing::ScreenshotFolder()) + "/" + name);
-}
-
-ModalDriver::Answer ChooseInTree(const QString& name) {
-    return [name](QWidget* widget) {
-        auto* tree = qobject_cast<RepositoryTreeDialog*>(widget);
-        QVERIFY(tree);
-        QVERIFY(QTest::qWaitFor([&] { return !tree->Tree()->findItems(name, Qt::MatchRecursive).isEmpty(); },
-                                5000));
-        tree->Tree()->setCurrentItem(tree->Tree()->findItems(name, Qt::MatchRecursive).front());
-        QTest::mouseClick(tree->OkButton(), Qt::LeftButton);
-    };
 }
 
 // Clicks from a fresh event, so that a modal dialog the click opens does not run inside the

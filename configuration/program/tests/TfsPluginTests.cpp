@@ -42,6 +42,7 @@
 
 using namespace vantrel;
 using namespace vantrel::configuration;
+using configuration::testing::ChooseInTree;
 using configuration::testing::ModalDriver;
 using configuration::testing::NewSessionOf;
 using configuration::testing::PickCollection;
@@ -53,17 +54,6 @@ namespace {
 
 std::string TfsFixture(const std::string& name) {
     return std::string(VANTREL_SOURCE_DIR) + "/converters/tfs/tests/fixtures/" + name;
-}
-
-ModalDriver::Answer ChooseInTree(const QString& name) {
-    return [name](QWidget* widget) {
-        auto* tree = qobject_cast<RepositoryTreeDialog*>(widget);
-        QVERIFY(tree);
-        QVERIFY(QTest::qWaitFor([&] { return !tree->Tree()->findItems(name, Qt::MatchRecursive).isEmpty(); },
-                                5000));
-        tree->Tree()->setCurrentItem(tree->Tree()->findItems(name, Qt::MatchRecursive).front());
-        QTest::mouseClick(tree->OkButton(), Qt::LeftButton);
-    };
 }
 
 // A window with the six plug-ins over the built converters, a source collection from a fixture
