@@ -52,11 +52,14 @@ void CVSFetchAhead::WatchAbort(const core::AbortToken* sessionAbort) {
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
         if (sessionAbort && sessionAbort->IsAborted()) {
+            // Stopped before the commands end, so nothing is offered or fetched once one has.
+            {
+                std::lock_guard guard(m_lock);
+                m_stopped = true;
+                m_work.notify_all();
+                m_fetched.notify_all();
+            }
             m_stop->Abort();
-            std::lock_guard guard(m_lock);
-            m_stopped = true;
-            m_work.notify_all();
-            m_fetched.notify_all();
         }
     }
 }
