@@ -81,12 +81,14 @@ public:
 
     // --- the revision scan (SVNRevisionScan.cpp) and the paged pass (SVNLogPages.cpp) ---
     // One line of a scan path's history: the revisions From..To that change Path or what lies
-    // below it, From itself (where the line starts) always; every revision of the run when Every
-    // (the revisions between a deleted path and its restore, or everything without the folder scan).
+    // below it, and From itself when the line starts there (Starts: its add, or the copy that made
+    // it); every revision of the run when Every (the revisions between a deleted path and its
+    // restore, or everything without the folder scan).
     struct HistoryLine {
         std::string Path;
         int From = 0, To = 0;
         bool Every = false;
+        bool Starts = false;
     };
     // Finds the lines of history of the revisions first..end (end 0 = head) that the pass reads.
     void CollectRevisions(int first, int end);

@@ -101,7 +101,7 @@ bool SVNAnalysisEngine::InRevisionSet(const svn::LogEntry& entry) const {
         if (revision < line.From || revision > line.To) {
             continue;
         }
-        if (line.Every || revision == line.From) {
+        if (line.Every || (line.Starts && revision == line.From)) {
             return true;
         }
         for (const svn::ChangedPath& change : entry.ChangedPaths) {

@@ -150,7 +150,7 @@ void SVNAnalysisEngine::ConfirmScanPaths(std::vector<std::string>& paths, int en
 void SVNAnalysisEngine::TracePath(const std::string& path, int first, int end) {
     if (path == "/") {
         // Every revision changes the root.
-        m_lines.push_back({path, first, end, true});
+        m_lines.push_back({path, first, end, true, false});
         m_scanLines.emplace_back(path, first);
         return;
     }
@@ -167,7 +167,8 @@ void SVNAnalysisEngine::TracePath(const std::string& path, int first, int end) {
             TraceManager::TraceWarning("The history of " + path + " ends: " + failure.what());
             return;
         }
-        m_lines.push_back({path, std::max(start, first), peg, false});
+        // Resumed inside the line, its first revision is one like any other.
+        m_lines.push_back({path, std::max(start, first), peg, false, start >= first});
         reached = std::max(start, first);
         if (start <= first) {
             break;
@@ -204,7 +205,7 @@ void SVNAnalysisEngine::TracePath(const std::string& path, int first, int end) {
             const int copied = static_cast<int>(record->CopyFromRevision);
             // The revisions in between (the deletion among them) belong to the path too, but
             // never those below the first: they were analysed already, or lie before the start.
-            m_lines.push_back({path, std::max(copied + 1, first), start, true});
+            m_lines.push_back({path, std::max(copied + 1, first), start, true, false});
             reached = std::max(copied + 1, first);
             peg = copied;
         } else if (record->Action == svn::ChangeAction::Replace && start > 1) {

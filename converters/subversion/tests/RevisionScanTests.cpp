@@ -119,6 +119,11 @@ TEST(RevisionScan, EveryPageSizeGivesTheSameSet) {
          {{"TagFolders", "/tags"}},
          Range(1, 200)},
         {"a later start", {Mapping("/trunk", "$/P/trunk")}, {{"StartingChangeset", "120"}}, trunkFrom(120)},
+        // A resumed run starts inside the line: its first revision, a tag, is not the line's.
+        {"a start at a revision that leaves the path alone",
+         {Mapping("/trunk", "$/P/trunk")},
+         {{"StartingChangeset", "175"}},
+         trunkFrom(175)},
     };
     for (const auto& row : rows) {
         for (const char* size : {"1", "7", "250"}) {
