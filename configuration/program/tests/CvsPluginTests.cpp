@@ -26,6 +26,7 @@
 #include "platform/toolkit/PluginLoader.h"
 #pragma push_macro("slots")
 #undef slots
+#include "CheckoutSeconds.h"
 #include "CvsMigrationTestSupport.h"
 #include "EngineModule.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
@@ -217,6 +218,10 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
     QCOMPARE(migration.Run(path), 0);
     const auto groups = migration.Groups();
     QVERIFY2(groups.size() > 15, migration.Problems().c_str());
+    // cvs dates have seconds: a changeset is compared where a checkout at its second shows it.
+    const auto comparable = converters::cvs::test::ComparableAtTheirSecond(
+        groups,
+        converters::cvs::test::ReadRevisionDates(module.Repository.Root(), EngineModule::Module, folder));
     auto collection = tfs::TfsTeamProjectCollection::Open(
         tfs::TfsTeamProjectCollection::FolderToUri(migration.TargetFolder()));
     auto& target = collection->GetVersionControlServer();
@@ -232,9 +237,7 @@ void CvsPluginTests::SessionTypedInTheWindowMigratesThroughTheRunner() {
             differences << QString::fromStdString("C" + std::to_string(group.Changeset) + ": " +
                                                   changeset.Owner + " '" + changeset.Comment + "'");
         }
-        // cvs dates have seconds: only the last changeset of a second is comparable.
-        if (i + 1 < groups.size() &&
-            groups[i + 1].ChangeTimeUtc.substr(0, 19) == group.ChangeTimeUtc.substr(0, 19)) {
+        if (!comparable[i]) {
             continue;
         }
         const auto expected = converters::cvs::test::Checkout(

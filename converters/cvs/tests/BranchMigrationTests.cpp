@@ -4,6 +4,7 @@
 // each branch is a TFS branch of its parent, and every label holds what `cvs checkout -r TAG`
 // gives. Over a :local: root and over a pserver.
 
+#include "CheckoutSeconds.h"
 #include "CvsMigrationTestSupport.h"
 #include "EngineModule.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
@@ -46,22 +47,22 @@ CvsSessionOptions BranchOptions(std::string root) {
     return options;
 }
 
-// The trunk and each branch that exists by then, at every migrated changeset that is the last of
-// its second, against cvs at that date; and every branch at the end.
+// The trunk and each branch that exists by then, at every migrated changeset a checkout at its
+// second can show, against cvs at that date; and every branch at the end.
 std::vector<std::string> CompareBranches(const CvsMigration& migration) {
     std::vector<std::string> differences;
     const EngineModule& module = EngineModule::Get();
     std::vector<std::string> lines = {""};
     lines.insert(lines.end(), module.BranchNames.begin(), module.BranchNames.end());
     const auto groups = migration.Groups();
+    const auto comparable = test::ComparableAtTheirSecond(
+        groups, test::ReadRevisionDates(module.Repository.Root(), EngineModule::Module, migration.Path()));
     std::map<std::string, bool> seen;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& group = groups[i];
         if (group.Name.rfind("Tag", 0) == 0)
             continue;
-        const bool lastOfSecond = i + 1 == groups.size() || groups[i + 1].ChangeTimeUtc.substr(0, 19) !=
-                                                                group.ChangeTimeUtc.substr(0, 19);
-        if (!lastOfSecond)
+        if (!comparable[i])
             continue;
         for (const std::string& branch : lines) {
             const auto actual = migration.TargetTree(FolderOf(branch), group.Changeset);

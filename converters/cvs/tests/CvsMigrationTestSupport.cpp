@@ -9,6 +9,8 @@
 #include "platform/toolkit/testing/RunLogs.h"
 #include "platform/toolkit/testing/XmlText.h"
 
+#include <pugixml.hpp>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -23,12 +25,6 @@ extern char** environ;
 namespace vantrel::converters::cvs::test {
 
 namespace {
-
-std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string& folder) {
-    return tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(folder));
-}
-
-using toolkit::testing::EscapeXml;
 
 bool IsUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -47,6 +43,8 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
+} // namespace
+
 std::string Latin1ToUtf8(const std::string& text) {
     if (IsUtf8(text)) {
         return text;
@@ -62,6 +60,14 @@ std::string Latin1ToUtf8(const std::string& text) {
     }
     return out;
 }
+
+namespace {
+
+std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string& folder) {
+    return tfs::TfsTeamProjectCollection::Open(tfs::TfsTeamProjectCollection::FolderToUri(folder));
+}
+
+using toolkit::testing::EscapeXml;
 
 void ReadTree(const std::string& folder, const std::string& prefix, Tree& tree) {
     DIR* directory = ::opendir(folder.c_str());
@@ -184,11 +190,33 @@ std::vector<MigratedGroup> CvsMigration::Groups() const {
         return groups;
     }
     core::SqliteDatabase database(Path() + "/migration.db", false);
-    auto query = database.Prepare("SELECT Name, Owner, Comment, ChangeTimeUtc, ChangesetId FROM ChangeGroups "
-                                  "WHERE SessionId = 'cvs' AND ChangesetId > 0 ORDER BY ChangesetId");
+    auto query = database.Prepare("SELECT Name, Owner, Comment, ChangeTimeUtc, ChangesetId, ChangeGroupId "
+                                  "FROM ChangeGroups WHERE SessionId = 'cvs' AND ChangesetId > 0 "
+                                  "ORDER BY ChangesetId");
+    auto actions = database.Prepare("SELECT SourceItem FROM MigrationActions WHERE ChangeGroupId = ?1 "
+                                    "AND Action IN (1, 2, 4, 5) ORDER BY OrderIndex");
     while (query.Step()) {
-        groups.push_back({query.ColumnText(0), query.ColumnText(1), query.ColumnText(2), query.ColumnText(3),
-                          query.ColumnInt(4)});
+        groups.push_back({query.ColumnText(0),
+                          query.ColumnText(1),
+                          query.ColumnText(2),
+                          query.ColumnText(3),
+                          query.ColumnInt(4),
+                          {}});
+        actions.Reset();
+        actions.Bind(1, query.ColumnInt64(5));
+        while (actions.Step()) {
+            pugi::xml_document item;
+            item.load_string(actions.ColumnText(0).c_str());
+            const pugi::xml_node root = item.document_element();
+            if (root.child("IsDirectory").text().as_bool()) {
+                continue;
+            }
+            std::string file = root.child("File").text().as_string();
+            if (file.starts_with("/")) {
+                file.erase(0, 1);
+            }
+            groups.back().Revisions.emplace_back(file, root.child("Revision").text().as_string());
+        }
     }
     return groups;
 }

@@ -37,6 +37,8 @@ struct MigratedGroup {
     std::string Comment;
     std::string ChangeTimeUtc;
     int Changeset = 0;
+    // (file below the module, revision) of each revision its adds, edits and deletes bring in.
+    std::vector<std::pair<std::string, std::string>> Revisions;
 };
 
 using Tree = std::map<std::string, std::string>; // path below the mapping -> bytes
@@ -79,6 +81,8 @@ private:
 // repository's names are read as Latin-1 where they are not UTF-8).
 Tree Checkout(const std::string& repositoryRoot, const std::string& module,
               const std::vector<std::string>& options, const std::string& scratch);
+// A name from the repository as UTF-8 (read as Latin-1 where it is not UTF-8).
+std::string Latin1ToUtf8(const std::string& text);
 // "YYYY-MM-DD HH:MM:SS +0000" of an ISO UTC time, for `cvs checkout -D`.
 std::string CvsDate(const std::string& isoUtc);
 std::string Shown(const std::string& bytes);

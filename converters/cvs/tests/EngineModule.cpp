@@ -112,7 +112,7 @@ EngineModule::EngineModule() {
     commit({"a.txt"}, "edit a again");
     cvs({"tag", "-F", "REL2", "a.txt"});
 
-    // Two commits in one second, and one commit whose files are a second apart.
+    // Two commits in one second, and one commit whose files are seconds apart.
     write("s1.txt", "s1\n");
     cvs({"add", "--", "s1.txt"});
     commit({"s1.txt"}, "first of a second");
@@ -124,8 +124,13 @@ EngineModule::EngineModule() {
     commit({"s1.txt", "s2.txt"}, "skewed dates");
     edit("s1.txt", "1.1", {"2025.06.01.12.00.00", std::nullopt, std::nullopt});
     edit("s2.txt", "1.1", {"2025.06.01.12.00.00", std::nullopt, std::nullopt});
-    edit("s1.txt", "1.2", {"2025.06.01.12.00.05", std::nullopt, std::nullopt});
+    edit("s1.txt", "1.2", {"2025.06.01.12.00.04", std::nullopt, std::nullopt});
     edit("s2.txt", "1.2", {"2025.06.01.12.00.06", std::nullopt, std::nullopt});
+    // A commit dated between the skewed commit's files: cvs at its second already holds s1.txt 1.2.
+    write("inside.txt", "inside\n");
+    cvs({"add", "--", "inside.txt"});
+    commit({"inside.txt"}, "inside a skewed commit");
+    edit("inside.txt", "1.1", {"2025.06.01.12.00.05", std::nullopt, std::nullopt});
 
     // After `commit -r 2.0` cvs starts the folder's new files at 2.1 (AddMore's files too).
     write("twice.txt", "one\n");

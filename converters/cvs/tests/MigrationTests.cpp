@@ -2,6 +2,7 @@
 // changeset the tree under each mapping equals `cvs checkout -D` at its date, owners are the
 // mapped authors and comments the cvs messages. Over a :local: root and over a pserver.
 
+#include "CheckoutSeconds.h"
 #include "CvsMigrationTestSupport.h"
 #include "EngineModule.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
@@ -34,14 +35,16 @@ CvsSessionOptions TrunkOptions(const std::string& root) {
 }
 
 // Each difference between the trunk at every migrated changeset and `cvs checkout -D` at its
-// date (changesets of one second after the last of them), and of owners and comments.
+// date (where a checkout at its second can show it), and of owners and comments.
 std::vector<std::string> CompareTrunk(const CvsMigration& migration) {
     std::vector<std::string> differences;
+    const EngineModule& module = EngineModule::Get();
     const auto groups = migration.Groups();
+    const auto comparable = test::ComparableAtTheirSecond(
+        groups, test::ReadRevisionDates(module.Repository.Root(), EngineModule::Module, migration.Path()));
     auto collection = tfs::TfsTeamProjectCollection::Open(
         tfs::TfsTeamProjectCollection::FolderToUri(migration.TargetFolder()));
     auto& server = collection->GetVersionControlServer();
-    const EngineModule& module = EngineModule::Get();
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& group = groups[i];
         if (group.Name.rfind("Tag", 0) == 0) {
@@ -55,9 +58,7 @@ std::vector<std::string> CompareTrunk(const CvsMigration& migration) {
         if (changeset.Comment.rfind(group.Comment, 0) != 0 || group.Comment.empty()) {
             differences.push_back(where + ": comment '" + changeset.Comment + "'");
         }
-        const bool lastOfSecond = i + 1 == groups.size() || groups[i + 1].ChangeTimeUtc.substr(0, 19) !=
-                                                                group.ChangeTimeUtc.substr(0, 19);
-        if (!lastOfSecond) {
+        if (!comparable[i]) {
             continue;
         }
         const auto expected = test::Checkout(module.Repository.Root(), EngineModule::Module,
@@ -104,7 +105,11 @@ TEST(CvsMigrationTest, TheTrunkMatchesCheckoutAtEveryChangesetOverBothRoots) {
         CvsMigration migration;
         const std::string configuration = migration.WriteConfiguration(TrunkOptions(root));
         ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
+        const EngineModule& module = EngineModule::Get();
         const auto groups = migration.Groups();
+        const auto comparable = test::ComparableAtTheirSecond(
+            groups,
+            test::ReadRevisionDates(module.Repository.Root(), EngineModule::Module, migration.Path()));
         ASSERT_GT(groups.size(), 15u) << migration.Problems();
         EXPECT_EQ(Joined(CompareTrunk(migration)), "") << migration.Problems();
         const auto latest = migration.TargetTree(TrunkTarget, migration.TargetLatest());
