@@ -16,6 +16,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace vantrel::converters::cvs {
@@ -112,6 +114,16 @@ public:
         const auto& changesets = store.ConsolidatedChangesets;
         ASSERT_GT(changesets.size(), 10u);
 
+        // The earliest file date (in seconds) of each changeset and every one after it: a commit's
+        // files can lie seconds apart, and its changeset takes the latest of them.
+        std::vector<std::int64_t> earliestAfter(changesets.size());
+        for (std::size_t i = changesets.size(); i-- > 0;) {
+            std::int64_t earliest = changesets[i]->Date().ToUnixSeconds();
+            for (const auto& file : changesets[i]->ReadOnlyFiles())
+                earliest = std::min(earliest, file->Date().ToUnixSeconds());
+            earliestAfter[i] =
+                i + 1 < changesets.size() ? std::min(earliest, earliestAfter[i + 1]) : earliest;
+        }
         Tree trunk;
         std::set<std::string> commentsSeen;
         for (std::size_t i = 0; i < changesets.size(); ++i) {
@@ -138,11 +150,8 @@ public:
             }
             if (!branch.empty())
                 continue;
-            // Changesets of one second are compared after the last of them.
-            const bool lastOfSecond =
-                i + 1 == changesets.size() ||
-                changesets[i + 1]->Date().ToUnixSeconds() != changeset->Date().ToUnixSeconds();
-            if (!lastOfSecond)
+            // cvs at this second must not yet hold a file of a later changeset.
+            if (i + 1 < changesets.size() && earliestAfter[i + 1] <= changeset->Date().ToUnixSeconds())
                 continue;
             const std::string date = changeset->Date().ToIsoString().substr(0, 19);
             const Tree expected = Checkout({"-D", date.substr(0, 10) + " " + date.substr(11) + " +0000"});
