@@ -82,9 +82,11 @@ struct DataAccessManager::HeldWrite {
 // One connection of one thread, with its prepared statements.
 struct DataAccessManager::Connection {
     explicit Connection(const std::string& path) : Db(CreatedPrivate(path), true) {
-        // A savepoint keeps the pages its part changes; on disk, past a small bound, every
-        // change of a batch's part was a write to a temporary file.
-        Db.Execute("PRAGMA temp_store=MEMORY");
+        // A batch's part keeps the pages it changes in a savepoint journal. Kept as a file, that
+        // journal is one 64 KiB block in memory and only a part that changes more pages than that
+        // (a rare large changeset) spills to a temporary file; kept in memory it was a run of
+        // small blocks allocated and freed for every part, a twentieth of an analysis.
+        Db.Execute("PRAGMA temp_store=FILE");
     }
 
     // The savepoint statements of a batch's parts, prepared once.

@@ -124,6 +124,47 @@ TEST(CommitBatch, AFailedPartRollsBackAloneAndThePartsAroundItCommit) {
     EXPECT_EQ(seen.Mark, "4");
 }
 
+// A part that changes more of the batch's pages than its savepoint journal holds in memory (a
+// large changeset) spills the journal to a temporary file; rolled back, it must still restore
+// every page it changed, whether written before the batch or earlier in it.
+TEST(CommitBatch, AFailedPartThatChangesManyPagesRollsBackAloneToo) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    const std::string longComment(2000, 'c');
+    std::vector<std::shared_ptr<ChangeGrouping>> groups;
+    for (int revision = 1; revision <= 200; ++revision) {
+        groups.push_back(MakeGroup(*manager, revision));
+        groups.back()->SetComment(longComment);
+    }
+    manager->SaveAndPromote({groups.begin(), groups.begin() + 100}, std::nullopt);
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 1000, Never);
+        manager->SaveAndPromote({groups.begin() + 100, groups.end()}, std::nullopt);
+        try {
+            DataAccessManager::Transaction part(database.Manager());
+            for (const auto& group : groups) {
+                group->SetComment("changed");
+                group->ClearActions();
+                group->Save();
+            }
+            throw std::runtime_error("the changeset failed");
+        } catch (const std::runtime_error&) {
+        }
+        manager->SaveAndPromote({MakeGroup(*manager, 201)}, std::nullopt);
+        batch.Commit();
+    }
+    std::vector<std::string> expected;
+    for (int revision = 1; revision <= 201; ++revision) {
+        expected.push_back(std::to_string(revision) + ":1:1");
+    }
+    EXPECT_EQ(Observe(database.FilePath()).Groups, expected);
+    core::SqliteDatabase db(database.FilePath(), false);
+    auto comments = db.Prepare("SELECT COUNT(*) FROM ChangeGroups WHERE Comment = ?");
+    comments.Bind(1, longComment);
+    ASSERT_TRUE(comments.Step());
+    EXPECT_EQ(comments.ColumnInt64(0), 200);
+}
+
 TEST(CommitBatch, NothingIsStoredAfterTheDatabaseLostTheBatch) {
     TemporaryDatabase database;
     auto manager = Manager();
