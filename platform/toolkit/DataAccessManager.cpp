@@ -476,6 +476,18 @@ void DataAccessManager::Bind(CachedStatement& prepared, std::string_view stateme
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, std::monostate>) {
                     prepared.Statement.Bind(static_cast<int>(index) + 1, nullptr);
+                } else if constexpr (std::is_same_v<T, std::string>) {
+                    // The parameters outlive the statement's run, whose end clears the bindings:
+                    // no copy of each text (an item's text is a fair part of a kilobyte).
+                    const int rc =
+                        sqlite3_bind_text64(prepared.Statement.Handle(), static_cast<int>(index) + 1,
+                                            value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+                    if (rc != SQLITE_OK) {
+                        throw MigrationDatabaseException("The statement '" + std::string(statement) +
+                                                             "' cannot take its parameter '" +
+                                                             parameter.Name + "': " + sqlite3_errstr(rc),
+                                                         rc);
+                    }
                 } else {
                     prepared.Statement.Bind(static_cast<int>(index) + 1, value);
                 }
@@ -525,6 +537,8 @@ void DataAccessManager::ForEachRowOn(Connection& connection, std::string_view st
         CachedStatement* P;
         ~Release() {
             P->Statement.Reset();
+            // Texts are bound without a copy (see Bind): none may outlive the run.
+            sqlite3_clear_bindings(P->Statement.Handle());
             P->InUse = false;
             C.HasDeadline = false;
         }
