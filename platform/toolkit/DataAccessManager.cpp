@@ -962,7 +962,11 @@ void DataAccessManager::RunWrites(Connection& connection, const std::vector<Held
         auto& prepared = Prepared(connection, write.Statement);
         struct Reset {
             CachedStatement& P;
-            ~Reset() { P.Statement.Reset(); }
+            ~Reset() {
+                P.Statement.Reset();
+                // Bind takes texts without a copy: none may outlive the held write.
+                sqlite3_clear_bindings(P.Statement.Handle());
+            }
         } reset{prepared};
         try {
             Bind(prepared, write.Statement, write.Parameters);

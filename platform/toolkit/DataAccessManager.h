@@ -298,6 +298,8 @@ private:
     void RunWrites(Connection& connection, const std::vector<HeldWrite>& writes);
     void LoseBatch(Connection& connection);
     CachedStatement& Prepared(Connection& connection, std::string_view statement);
+    // Binds every parameter; texts without a copy, so the parameters must outlive the statement's
+    // run and the caller clears the bindings when it ends.
     void Bind(CachedStatement& prepared, std::string_view statement,
               const std::vector<SqlParameter>& parameters);
     [[noreturn]] void Fail(std::string_view statement, const std::exception& failure);
