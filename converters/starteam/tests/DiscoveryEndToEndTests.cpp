@@ -53,6 +53,8 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
         StarTeamMigration migration("deletes-and-labels.st");
+        // The fixture's label "third" gives its time in New York's local time.
+        migration.SetTimeZone("America/New_York");
         MapUsers(migration);
         MigrationOptions options;
         options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}, {"Proj:\\Proj\\outer\\inner", "$/T/inner"}};
@@ -73,6 +75,34 @@ TEST(StarTeamDiscoveryEndToEnd, DeletedItemsAndLabelsMatchTheSourceInEveryMode) 
             EXPECT_FALSE(server.ServerItemExists("$/T/dev/dev.txt"));
             EXPECT_TRUE(server.ServerItemExists("$/T/dev/sub/x.txt"));
         }
+    }
+}
+
+// A label date without 'Z' is the run's local time: the same fixture run elsewhere dates the label
+// "third" hours before the project began, so its revision is left out, loudly.
+TEST(StarTeamDiscoveryEndToEnd, ALabelDateInLocalTimeIsReadInTheRunsTimeZone) {
+    struct Row {
+        const char* Zone;
+        const char* Differences;
+    };
+    const Row rows[] = {
+        {"America/New_York", ""},
+        {"UTC", "label third of Proj:\n  missing keep.txt\n"},
+        {"Asia/Tokyo", "label third of Proj:\n  missing keep.txt\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Zone);
+        StarTeamMigration migration("deletes-and-labels.st");
+        migration.SetTimeZone(row.Zone);
+        MapUsers(migration);
+        MigrationOptions options;
+        options.Mappings = {{"Proj:\\Proj\\src", "$/T/main"}};
+        const std::string log = migration.Path() + "/run.log";
+        ASSERT_EQ(migration.Run(migration.WriteConfiguration(options), log), 0) << core::ReadFile(log);
+        EXPECT_EQ(migration.CompareLabels(), row.Differences) << Messages(migration);
+        const bool leftOut =
+            Messages(migration).find("label third of the view Proj holds 1 revisions") != std::string::npos;
+        EXPECT_EQ(leftOut, *row.Differences != '\0') << Messages(migration);
     }
 }
 

@@ -35,6 +35,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -142,6 +143,8 @@ public:
     }
 
     // --- a vantrel-run child ---
+    // The time zone the children run in (TZ); unset, they take this process's.
+    void SetTimeZone(const std::string& zone) { m_timeZone = zone; }
     pid_t StartRun(const std::string& configuration, const std::string& log) const {
         const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
         posix_spawn_file_actions_t actions;
@@ -153,8 +156,18 @@ public:
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable)
+            if (m_timeZone.empty() || std::string_view(*variable).substr(0, 3) != "TZ=")
+                environment.emplace_back(*variable);
+        if (!m_timeZone.empty())
+            environment.push_back("TZ=" + m_timeZone);
+        std::vector<char*> envp;
+        for (auto& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         return rc == 0 ? pid : -1;
     }
@@ -502,6 +515,7 @@ private:
     StarTeamTestStore m_store;
     std::unique_ptr<StarTeamProvider> m_endpoint;
     MigrationOptions m_options;
+    std::string m_timeZone;
 };
 
 // The fixtures' display names to the target's identities, in the session's user-mapping file.
