@@ -48,7 +48,8 @@ inline int ApplyToTfs(tfs::TfsTeamProjectCollection& collection, const std::stri
         ws->CheckIn(parameters);
         ++made;
     };
-    // A folder is added: the TFS-to-TFS converter takes a folder branch for its whole subtree.
+    // A folder is added rather than branched alone, as it was when this yardstick was first measured,
+    // so that its figures stay comparable with the ones recorded since.
     const auto branchOne = [&](const std::string& from, const std::string& to, bool folder) {
         if (folder) {
             core::CreateDirectories(ws->GetLocalItemForServerItem(to));
