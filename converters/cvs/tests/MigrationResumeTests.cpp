@@ -7,16 +7,11 @@
 #include "platform/core/Process.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
+#include "platform/toolkit/testing/KilledRuns.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <random>
-#include <signal.h>
-#include <sys/wait.h>
-#include <thread>
 
 namespace vantrel::converters::cvs {
 namespace {
@@ -83,34 +78,11 @@ TEST(CvsKilledMigration, ResumesToTheTargetOfAnUninterruptedRun) {
     CvsMigration migration;
     const std::string configuration = migration.WriteConfiguration(Options(repository));
     std::mt19937 random(20261231);
-    std::uniform_int_distribution<int> progress(3, static_cast<int>(expected.size()));
-    std::vector<int> thresholds;
-    for (int i = 0; i < 5; ++i) {
-        thresholds.push_back(progress(random));
-    }
-    std::sort(thresholds.begin(), thresholds.end());
-    int killed = 0;
-    const auto killWhen = [&](const std::function<bool()>& ready) {
-        const pid_t pid = migration.Start(configuration);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (ready()) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
-    };
     // Once during the analysis (the log, the parse, the first groups), then at changeset counts.
-    const auto started = std::chrono::steady_clock::now();
-    const auto early = std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 400)(random));
-    killWhen([&] { return std::chrono::steady_clock::now() - started >= early; });
-    for (const int threshold : thresholds) {
-        killWhen([&] { return migration.TargetLatest() >= threshold; });
-    }
+    const auto points =
+        toolkit::testing::DrawKillPoints(random, 5, {3, static_cast<int>(expected.size())}, {100, 400});
+    const int killed = toolkit::testing::RunKilledAt(
+        points, [&] { return migration.Start(configuration); }, [&] { return migration.TargetLatest(); });
     EXPECT_EQ(migration.Run(configuration), 0) << migration.Problems();
     EXPECT_GE(killed, 4);
 

@@ -11,56 +11,28 @@
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/PluginLoader.h"
+#include "platform/toolkit/testing/PluginUnderTest.h"
 #include "runner/DependencyChecker.h"
 #include "runner/DependencyErrors.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace vantrel::converters::starteam {
 namespace {
 
-constexpr const char* ProviderType = "vantrel_converter_starteam:StarTeamProviderFactory";
-
-std::string Configuration(const std::string& source, const std::string& mappings) {
-    return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Migration>
-  <Providers>
-    <Provider Id="StarTeamProvider"><Type>)") +
-           ProviderType + R"(</Type></Provider>
-  </Providers>
-  <Database Provider="sqlite"><Name>migration</Name></Database>
-  <VC>
-    <Sessions>
-      <Session Id="st1" Provider="StarTeamProvider">
-        <Settings />
-        <Mappings>)" +
-           mappings + R"(</Mappings>
-        )" +
-           source +
-           R"(
-      </Session>
-    </Sessions>
-  </VC>
-</Migration>
-)";
-}
+constexpr toolkit::testing::PluginUnderTest Plugin{
+    "StarTeamProvider", "vantrel_converter_starteam:StarTeamProviderFactory", "st1"};
 
 class PluginTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0); }
+    void SetUp() override { Plugin.UseThisBuild(); }
     void TearDown() override { toolkit::MigrationConfiguration::SetCurrent(nullptr); }
-    toolkit::IConfigFactory& Factory() {
-        return toolkit::PluginLoader::LoadFactory("StarTeamProvider",
-                                                  toolkit::ProviderTypeReference::Parse(ProviderType));
-    }
+    toolkit::IConfigFactory& Factory() { return Plugin.Factory(); }
     std::shared_ptr<toolkit::MigrationConfiguration> Load(const std::string& source,
                                                           const std::string& mappings) {
-        const std::string path = folder.Path() + "/migration.xml";
-        core::WriteFileAtomically(path, Configuration(source, mappings));
-        return toolkit::MigrationConfiguration::Load(path);
+        return Plugin.Load(folder.Path(), mappings, source);
     }
     core::TemporaryFolder folder;
 };

@@ -27,25 +27,17 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/MigrationConfiguration.h"
+#include "platform/toolkit/testing/KilledRuns.h"
+#include "platform/toolkit/testing/QuietRun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace vantrel::converters::starteam::testing {
 
@@ -146,38 +138,16 @@ public:
     // The time zone the children run in (TZ); unset, they take this process's.
     void SetTimeZone(const std::string& zone) { m_timeZone = zone; }
     pid_t StartRun(const std::string& configuration, const std::string& log) const {
-        const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<std::string> arguments = {program, "--quiet", configuration};
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable)
-            if (m_timeZone.empty() || std::string_view(*variable).substr(0, 3) != "TZ=")
-                environment.emplace_back(*variable);
+        std::map<std::string, std::string> environment;
         if (!m_timeZone.empty())
-            environment.push_back("TZ=" + m_timeZone);
-        std::vector<char*> envp;
-        for (auto& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0 ? pid : -1;
+            environment["TZ"] = m_timeZone;
+        return toolkit::testing::StartQuietRun(VANTREL_BINARY_DIR "/bin/vantrel-run", configuration, log,
+                                               environment);
     }
     // The exit status of a run to its end (-1 when it did not exit).
     int Run(const std::string& configuration, const std::string& log) const {
-        const pid_t pid = StartRun(configuration, log);
-        int status = 0;
-        if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        const int status = toolkit::testing::WaitForExit(StartRun(configuration, log));
+        return status < 0 ? -1 : status;
     }
 
     // Runs killed with SIGKILL: one after a random short time (in the analysis), then one each
@@ -186,34 +156,13 @@ public:
     int RunKilledAtRandomPoints(const std::string& configuration, const std::string& log, int before,
                                 int total, int kills, unsigned seed) const {
         std::mt19937 random(seed);
-        std::vector<int> thresholds;
-        std::uniform_int_distribution<int> progress(1, std::max(1, total - 1));
-        for (int i = 0; i < kills; ++i)
-            thresholds.push_back(before + progress(random));
-        std::sort(thresholds.begin(), thresholds.end());
+        const auto points = toolkit::testing::DrawKillPoints(
+            random, kills, {before + 1, before + std::max(1, total - 1)}, {5, 60});
         auto target = Target();
         auto& server = target->GetVersionControlServer();
-        int killed = 0;
-        const auto killWhen = [&](const std::function<bool()>& ready) {
-            const pid_t pid = StartRun(configuration, log);
-            if (pid <= 0)
-                return;
-            int status = 0;
-            while (waitpid(pid, &status, WNOHANG) == 0) {
-                if (ready()) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
-        };
-        const auto started = std::chrono::steady_clock::now();
-        const auto early = std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random));
-        killWhen([&] { return std::chrono::steady_clock::now() - started >= early; });
-        for (const int threshold : thresholds)
-            killWhen([&] { return server.GetLatestChangesetId() >= threshold; });
+        const int killed = toolkit::testing::RunKilledAt(
+            points, [&] { return StartRun(configuration, log); },
+            [&] { return server.GetLatestChangesetId(); });
         Run(configuration, log);
         return killed;
     }

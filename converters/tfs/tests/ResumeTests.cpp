@@ -2,23 +2,15 @@
 // uninterrupted run: the same number of changesets with the same changes and trees.
 #include "converters/tfs/tests/TfsMigrationTestSupport.h"
 #include "platform/core/Sqlite.h"
+#include "platform/toolkit/testing/KilledRuns.h"
+#include "platform/toolkit/testing/QuietRun.h"
 #include "runner/MigrationRunner.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <map>
 #include <random>
-#include <thread>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace vantrel::converters::tfs::testing {
 namespace {
@@ -66,28 +58,10 @@ std::string GeneratedHistory() {
     return script.str();
 }
 
-pid_t StartRun(const std::string& configuration, const std::string& log) {
-    const std::string program = VANTREL_BINARY_DIR "/bin/vantrel-run";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> arguments = {program, "--quiet", configuration};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
+using toolkit::testing::WaitForExit;
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+pid_t StartRun(const std::string& configuration, const std::string& log) {
+    return toolkit::testing::StartQuietRun(VANTREL_BINARY_DIR "/bin/vantrel-run", configuration, log);
 }
 
 std::vector<ChangesetView> TargetHistory(const std::string& folder, int after) {
@@ -127,39 +101,17 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
     // Kill points: one early in the first run (analysis), then once the target holds a random
     // number of migrated changesets, which also lands between a check-in and its bookkeeping.
     std::mt19937 random(20261231);
-    std::vector<int> thresholds;
-    std::uniform_int_distribution<int> progress(1, total - 1);
-    for (int i = 0; i < 5; ++i) {
-        thresholds.push_back(before + progress(random));
-    }
-    std::sort(thresholds.begin(), thresholds.end());
+    const auto points =
+        toolkit::testing::DrawKillPoints(random, 5, {before + 1, before + total - 1}, {5, 60});
     auto target = OpenCollection(migration.TargetFolder());
     auto& targetServer = target->GetVersionControlServer();
-    int killed = 0;
-    const auto killWhen = [&](const std::function<bool()>& ready) {
-        const pid_t pid = StartRun(configuration, log);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (ready()) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
-    };
-    const auto started = std::chrono::steady_clock::now();
-    const auto early = std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random));
-    killWhen([&] { return std::chrono::steady_clock::now() - started >= early; });
-    for (const int threshold : thresholds) {
-        killWhen([&] { return targetServer.GetLatestChangesetId() >= threshold; });
-    }
+    const int killed = toolkit::testing::RunKilledAt(
+        points, [&] { return StartRun(configuration, log); },
+        [&] { return targetServer.GetLatestChangesetId(); });
     // The last run goes to the end.
     const pid_t pid = StartRun(configuration, log);
     ASSERT_GT(pid, 0);
-    WaitFor(pid);
+    WaitForExit(pid);
     // Most rounds die mid-run (two thresholds may fall together, so a round can finish first).
     EXPECT_GE(killed, 4);
 
@@ -238,29 +190,20 @@ TEST(KilledMigration, LabelGroupsAreNeverMadeTwiceAndAPlainRunFinishesThem) {
     for (const auto& [query, threshold] : kills) {
         const pid_t pid = StartRun(configuration, log);
         ASSERT_GT(pid, 0);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (count(query) >= threshold) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+        killed += toolkit::testing::KillWhen(
+            pid, [&] { return count(query) >= threshold; }, std::chrono::milliseconds(1));
     }
     EXPECT_GE(killed, 2) << core::ReadFile(log);
 
     // Plain runs, no setting changed, until one ends well.
     int status = 0;
     for (int run = 0; run < 3; ++run) {
-        status = WaitFor(StartRun(configuration, log));
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        status = WaitForExit(StartRun(configuration, log));
+        if (status == 0) {
             break;
         }
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << core::ReadFile(log) << migration.TraceProblems();
+    EXPECT_EQ(status, 0) << core::ReadFile(log) << migration.TraceProblems();
     EXPECT_EQ(core::ReadFile(log).find("only labels left"), std::string::npos) << core::ReadFile(log);
 
     const auto groups = CountsOf(database, labelGroups);
@@ -355,9 +298,9 @@ void RunAtOnce(TfsMigration& migration, const std::vector<std::string>& configur
         ASSERT_GT(runs.back(), 0);
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const int status = WaitFor(runs[i]);
+        const int status = WaitForExit(runs[i]);
         const std::string log = core::ReadFile(logs[i]);
-        const bool migrated = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool migrated = status == 0;
         const bool refused = log.find("is being run by process") != std::string::npos;
         EXPECT_TRUE(migrated || refused) << "run " << i << ": " << log << migration.TraceProblems();
     }
@@ -370,7 +313,7 @@ TEST(ConcurrentRuns, TwoRunsOfOneConfigurationMigrateItOnce) {
         migration.WriteConfiguration({.Mappings = {{"$/Sample/main", "$/Sample/main"}}});
     RunAtOnce(migration, {configuration, configuration});
     // Whatever the refused run left undone, a later plain run finishes (or finds nothing).
-    WaitFor(StartRun(configuration, migration.Path() + "/last.log"));
+    WaitForExit(StartRun(configuration, migration.Path() + "/last.log"));
     ExpectSameChanges(migration, "$/Sample/main");
     for (const auto& [name, copies] : CountsOf(migration.Path() + "/migration.db",
                                                "SELECT Name, COUNT(*) FROM ChangeGroups GROUP BY Name")) {
@@ -385,8 +328,8 @@ TEST(ConcurrentRuns, TwoSessionsBackDatingIntoOneCollectionBothLandWhole) {
         migration.WriteConfiguration({.Mappings = {{"$/Sample/main", "$/Sample/main"}}});
     const std::string second = SecondSession(migration, first);
     RunAtOnce(migration, {first, second});
-    WaitFor(StartRun(first, migration.Path() + "/last.log"));
-    WaitFor(StartRun(second, migration.Path() + "/last.log"));
+    WaitForExit(StartRun(first, migration.Path() + "/last.log"));
+    WaitForExit(StartRun(second, migration.Path() + "/last.log"));
     ExpectSameChanges(migration, "$/Sample/main");
     ExpectSameChanges(migration, "$/Sample/other");
     // Check-in dates never fall as changeset numbers rise.

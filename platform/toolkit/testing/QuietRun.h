@@ -3,8 +3,10 @@
 // For converters' end-to-end tests: a migration program run as a child, its output kept in a log.
 
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,9 +16,10 @@ extern char** environ;
 namespace vantrel::toolkit::testing {
 
 // Starts `program --quiet configuration` with no input and its output appended to `log`; -1 when
-// it cannot start.
+// it cannot start. `environment` sets variables over this process's own (a time zone, say).
 inline pid_t StartQuietRun(const std::string& program, const std::string& configuration,
-                           const std::string& log) {
+                           const std::string& log,
+                           const std::map<std::string, std::string>& environment = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -28,8 +31,23 @@ inline pid_t StartQuietRun(const std::string& program, const std::string& config
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view text(*variable);
+        if (!environment.contains(std::string(text.substr(0, text.find('='))))) {
+            variables.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : environment) {
+        variables.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
