@@ -212,21 +212,24 @@ void CVSAnalysisEngine::MigrateChangesets(const ChangesetList& changesets) {
             }
             continue;
         }
-        if (HasMappedFiles(*changeset)) {
-            if (isTag) {
-                for (const ItemPtr& file : changeset->ReadOnlyFiles()) {
-                    file->SetChangeset(changeset);
+        // The changeset's groups, the mark and the promotion in one transaction: the groups are
+        // written Pending at once and commit with the mark, or nothing of them does.
+        framework::AnalyseThenPromote(*Manager(), [&] {
+            if (HasMappedFiles(*changeset)) {
+                if (isTag) {
+                    for (const ItemPtr& file : changeset->ReadOnlyFiles()) {
+                        file->SetChangeset(changeset);
+                    }
                 }
+                const int count = Process(changeset);
+                TraceManager::TraceInformation("CVS: " + std::to_string(count) + " actions for " + id);
+            } else {
+                TraceManager::TraceInformation("CVS: nothing of " + id + " is mapped; it is skipped.");
             }
-            const int count = Process(changeset);
-            TraceManager::TraceInformation("CVS: " + std::to_string(count) + " actions for " + id);
-        } else {
-            TraceManager::TraceInformation("CVS: nothing of " + id + " is mapped; it is skipped.");
-        }
-        if (!isTag) {
-            m_mark->Update(id);
-        }
-        Manager()->PromoteAnalysisToPending();
+            if (!isTag) {
+                m_mark->Update(id);
+            }
+        });
     }
     if (UserMappings()) {
         UserMappings()->SaveUserMappings();
