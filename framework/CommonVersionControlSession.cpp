@@ -170,6 +170,14 @@ std::string CommonVersionControlSession::PluginFileName() const {
     return {};
 }
 
+std::string CommonVersionControlSession::PluginFileOf(const void* code) const {
+    Dl_info info{};
+    if (dladdr(code, &info) != 0 && info.dli_fname) {
+        return info.dli_fname;
+    }
+    return CommonVersionControlSession::PluginFileName();
+}
+
 std::string CommonVersionControlSession::PluginFileVersion() const {
     const std::string file = PluginFileName();
     if (file.empty()) {

@@ -177,6 +177,9 @@ protected:
     // The plug-in's file and its compiled-in version (base: found from the converter's module).
     virtual std::string PluginFileName() const;
     virtual std::string PluginFileVersion() const;
+    // For a converter's PluginFileName: the file of the module that holds `code` (one of the
+    // converter's own functions), else the base's answer.
+    std::string PluginFileOf(const void* code) const;
 
     void InitializeSession() override;
     // A new start waits for the threads of an aborted run that still unwind.

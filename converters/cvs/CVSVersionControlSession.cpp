@@ -11,8 +11,6 @@
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 
-#include <dlfcn.h>
-
 namespace vantrel::converters::cvs {
 
 CVSVersionControlSession::CVSVersionControlSession() {
@@ -108,11 +106,7 @@ std::string CVSVersionControlSession::ValidateMappingRoot(const std::optional<st
 }
 
 std::string CVSVersionControlSession::PluginFileName() const {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&CVSProviderFactory::ForClassName), &info) != 0 &&
-        info.dli_fname)
-        return info.dli_fname;
-    return framework::CommonVersionControlSession::PluginFileName();
+    return PluginFileOf(reinterpret_cast<const void*>(&CVSProviderFactory::ForClassName));
 }
 
 } // namespace vantrel::converters::cvs

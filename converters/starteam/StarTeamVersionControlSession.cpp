@@ -10,8 +10,6 @@
 #include "platform/toolkit/SourceToTfsMigrationEngine.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 
-#include <dlfcn.h>
-
 namespace vantrel::converters::starteam {
 
 StarTeamVersionControlSession::StarTeamVersionControlSession() {
@@ -67,11 +65,7 @@ StarTeamVersionControlSession::CreateBackwardMigrationEngine(
 }
 
 std::string StarTeamVersionControlSession::PluginFileName() const {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&StarTeamProviderFactory::ForClassName), &info) != 0 &&
-        info.dli_fname)
-        return info.dli_fname;
-    return framework::CommonVersionControlSession::PluginFileName();
+    return PluginFileOf(reinterpret_cast<const void*>(&StarTeamProviderFactory::ForClassName));
 }
 
 } // namespace vantrel::converters::starteam

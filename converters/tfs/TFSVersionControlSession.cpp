@@ -11,8 +11,6 @@
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/TfsMigrationItem.h"
 
-#include <dlfcn.h>
-
 namespace vantrel::converters::tfs {
 
 TFSVersionControlSession::TFSVersionControlSession() {
@@ -22,11 +20,7 @@ TFSVersionControlSession::TFSVersionControlSession() {
 }
 
 std::string TFSVersionControlSession::PluginFileName() const {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&TFSMappingHelper::FindMapping), &info) != 0 && info.dli_fname) {
-        return info.dli_fname;
-    }
-    return framework::CommonVersionControlSession::PluginFileName();
+    return PluginFileOf(reinterpret_cast<const void*>(&TFSMappingHelper::FindMapping));
 }
 
 TFSProvider& TFSVersionControlSession::Provider() const {

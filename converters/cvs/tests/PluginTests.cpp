@@ -9,48 +9,24 @@
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/PluginLoader.h"
+#include "platform/toolkit/testing/PluginUnderTest.h"
 #include "platform/toolkit/testing/SessionOnlyManager.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace vantrel::converters::cvs {
 namespace {
 
-constexpr const char* ProviderType = "vantrel_converter_cvs:CVSProviderFactory";
+constexpr toolkit::testing::PluginUnderTest Plugin{"CVSProvider", "vantrel_converter_cvs:CVSProviderFactory",
+                                                   "cvs1"};
+constexpr const char* Mappings = R"(<Mapping Source="/" Target="$/P" />)";
 
 class PluginTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0); }
-    toolkit::IConfigFactory& Factory() {
-        return toolkit::PluginLoader::LoadFactory("CVSProvider",
-                                                  toolkit::ProviderTypeReference::Parse(ProviderType));
-    }
+    void SetUp() override { Plugin.UseThisBuild(); }
+    toolkit::IConfigFactory& Factory() { return Plugin.Factory(); }
     core::TemporaryFolder folder;
 };
-
-std::string Configuration(const std::string& source) {
-    return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Migration>
-  <Providers>
-    <Provider Id="CVSProvider"><Type>)") +
-           ProviderType + R"(</Type></Provider>
-  </Providers>
-  <Database Provider="sqlite"><Name>migration</Name></Database>
-  <VC>
-    <Sessions>
-      <Session Id="cvs1" Provider="CVSProvider">
-        <Settings />
-        <Mappings><Mapping Source="/" Target="$/P" /></Mappings>
-        )" +
-           source + R"(
-      </Session>
-    </Sessions>
-  </VC>
-</Migration>
-)";
-}
 
 TEST_F(PluginTest, AConfigurationWithACvsEndpointBuildsTheSessionAndItsEndpoint) {
     struct Row {
@@ -76,9 +52,7 @@ TEST_F(PluginTest, AConfigurationWithACvsEndpointBuildsTheSessionAndItsEndpoint)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
-        const std::string path = folder.Path() + "/migration.xml";
-        core::WriteFileAtomically(path, Configuration(row.Source));
-        auto configuration = toolkit::MigrationConfiguration::Load(path);
+        auto configuration = Plugin.Load(folder.Path(), Mappings, row.Source);
         auto* entry = configuration->VC()->Find("cvs1");
         ASSERT_NE(entry, nullptr);
         auto* session = dynamic_cast<CVSVersionControlSession*>(entry->Session.get());
