@@ -13,9 +13,9 @@
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/SvnUrl.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "shared/Timing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +23,6 @@
 #include <vector>
 
 using namespace vantrel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -61,15 +60,6 @@ std::string Generate(int files, bool folders) {
     return dump.Text();
 }
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Median seconds of the facade's listing and of `svn list` with the given arguments, alternated.
 void Measure(const std::string& url, int rounds, bool createdRevisions,
              const std::vector<std::string>& svnArguments, const char* what) {
@@ -77,27 +67,26 @@ void Measure(const std::string& url, int rounds, bool createdRevisions,
     std::size_t listed = 0, printed = 0;
     for (int round = 0; round < rounds; ++round) {
         // A fresh client each round; the process's libsvn cache stays, as in one converter run.
-        auto start = Clock::now();
-        svn::SvnClient client;
-        svn::ListOptions options;
-        options.ListDepth = svn::Depth::Infinity;
-        options.AllFields = false;
-        options.CreatedRevisions = createdRevisions;
-        listed = client.GetList(url, svn::Revision::Head(), options).size();
-        facade.push_back(Seconds(Clock::now() - start));
+        facade.push_back(bench::Time([&] {
+            svn::SvnClient client;
+            svn::ListOptions options;
+            options.ListDepth = svn::Depth::Infinity;
+            options.AllFields = false;
+            options.CreatedRevisions = createdRevisions;
+            listed = client.GetList(url, svn::Revision::Head(), options).size();
+        }));
 
         std::vector<std::string> arguments{Program("svn")};
         arguments.insert(arguments.end(), svnArguments.begin(), svnArguments.end());
         arguments.push_back(url);
-        start = Clock::now();
-        const auto result = Run(arguments);
-        yardstick.push_back(Seconds(Clock::now() - start));
+        core::ProcessResult result;
+        yardstick.push_back(bench::Time([&] { result = Run(arguments); }));
         printed = static_cast<std::size_t>(std::count(result.Stdout.begin(), result.Stdout.end(), '\n'));
     }
     std::printf("%s (%zu entries; svn printed %zu lines)\n", what, listed, printed);
-    std::printf("  facade    median %8.3f s (first %.3f s)\n", Median(facade), facade.front());
-    std::printf("  yardstick median %8.3f s (first %.3f s)\n", Median(yardstick), yardstick.front());
-    std::printf("  ratio: %.2f\n", Median(facade) / Median(yardstick));
+    std::printf("  facade    median %8.3f s (first %.3f s)\n", bench::Median(facade), facade.front());
+    std::printf("  yardstick median %8.3f s (first %.3f s)\n", bench::Median(yardstick), yardstick.front());
+    std::printf("  ratio: %.2f\n", bench::Median(facade) / bench::Median(yardstick));
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include "platform/core/Process.h"
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "shared/Timing.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -31,7 +31,6 @@
 extern char** environ;
 
 using namespace vantrel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -121,10 +120,6 @@ private:
     int m_port = 0;
 };
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 struct Measurement {
     double Facade = 0, Command = 0;
     double FirstFacade = 0; // round 0, before libsvn's in-process caches are warm
@@ -142,20 +137,20 @@ Measurement Measure(const std::string& url, int rounds) {
             options.ChangedPaths = true;
             options.Ranges = {{svn::Revision::Head(), svn::Revision::Number(1)}};
             std::size_t entries = 0, paths = 0;
-            auto start = Clock::now();
-            client.Log(url, options, [&](svn::LogEntry&& entry) {
-                ++entries;
-                paths += entry.ChangedPaths.size();
-                return true;
-            });
-            facade.push_back(Seconds(Clock::now() - start));
+            facade.push_back(bench::Time([&] {
+                client.Log(url, options, [&](svn::LogEntry&& entry) {
+                    ++entries;
+                    paths += entry.ChangedPaths.size();
+                    return true;
+                });
+            }));
             result.Entries = entries;
             result.Paths = paths;
         };
         auto runCommand = [&] {
-            auto start = Clock::now();
-            Run({Program("svn"), "log", "-v", "--non-interactive", "-r", "HEAD:1", url});
-            command.push_back(Seconds(Clock::now() - start));
+            command.push_back(bench::Time([&] {
+                Run({Program("svn"), "log", "-v", "--non-interactive", "-r", "HEAD:1", url});
+            }));
         };
         if (round % 2 == 0) {
             runFacade();
@@ -166,10 +161,8 @@ Measurement Measure(const std::string& url, int rounds) {
         }
     }
     result.FirstFacade = facade.front();
-    std::sort(facade.begin(), facade.end());
-    std::sort(command.begin(), command.end());
-    result.Facade = facade[facade.size() / 2];
-    result.Command = command[command.size() / 2];
+    result.Facade = bench::Median(facade);
+    result.Command = bench::Median(command);
     return result;
 }
 
@@ -184,12 +177,14 @@ int main(int argc, char** argv) {
         std::string parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
         core::TemporaryFolder folder(parent, "vantrel-svn-bench-");
         std::string repository = folder.Path() + "/repo";
-        auto start = Clock::now();
-        std::string dump = Generate(revisions);
-        Run({Program("svnadmin"), "create", repository});
-        Run({Program("svnadmin"), "load", "--quiet", "--no-flush-to-disk", repository}, dump);
+        std::string dump;
+        const double loaded = bench::Time([&] {
+            dump = Generate(revisions);
+            Run({Program("svnadmin"), "create", repository});
+            Run({Program("svnadmin"), "load", "--quiet", "--no-flush-to-disk", repository}, dump);
+        });
         std::printf("generated and loaded %d revisions (%zu bytes of dump) in %.1f s\n", revisions,
-                    dump.size(), Seconds(Clock::now() - start));
+                    dump.size(), loaded);
 
         core::WriteFileAtomically(repository + "/conf/svnserve.conf", "[general]\nanon-access = read\n");
         Server server(folder.Path());
