@@ -28,15 +28,7 @@ public:
 
     // Records a source change as migrated, as the migration engine does.
     void RecordMigrated(const std::string& sessionId, const std::string& changeId, int changeset) {
-        m_manager->ExecuteNonQuery(toolkit::Statements::InsertConversionHistory,
-                                   {toolkit::SqlParameter::Text("SessionId", sessionId),
-                                    toolkit::SqlParameter::Int("ChangeGroupId", 0),
-                                    toolkit::SqlParameter::Text("SourceChangeId", changeId),
-                                    toolkit::SqlParameter::Int("TfsChangeset", changeset),
-                                    toolkit::SqlParameter::Text("UtcWhen", "2024-01-02T10:00:00.000Z"),
-                                    toolkit::SqlParameter::Int("SourceSystem", 1),
-                                    toolkit::SqlParameter::Text("Comment", ""),
-                                    toolkit::SqlParameter::Int("Direction", 1)});
+        testsupport::RecordMigrated(*m_manager, sessionId, changeId, changeset);
     }
 
 private:

@@ -123,15 +123,7 @@ public:
 
     // Records a source revision as migrated to a changeset, as an earlier run would have.
     void RecordMigrated(const std::string& revision, int changeset) {
-        m_database->ExecuteNonQuery(toolkit::Statements::InsertConversionHistory,
-                                    {toolkit::SqlParameter::Text("SessionId", SessionId),
-                                     toolkit::SqlParameter::Int("ChangeGroupId", 0),
-                                     toolkit::SqlParameter::Text("SourceChangeId", revision),
-                                     toolkit::SqlParameter::Int("TfsChangeset", changeset),
-                                     toolkit::SqlParameter::Text("UtcWhen", "2024-01-02T10:00:00.000Z"),
-                                     toolkit::SqlParameter::Int("SourceSystem", 1),
-                                     toolkit::SqlParameter::Text("Comment", ""),
-                                     toolkit::SqlParameter::Int("Direction", 1)});
+        testsupport::RecordMigrated(*m_database, SessionId, revision, changeset);
     }
 
     std::shared_ptr<toolkit::TfsMigrationItem> TfsItem(const std::string& path, bool folder = false) {

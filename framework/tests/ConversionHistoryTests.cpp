@@ -20,12 +20,7 @@ protected:
 
     void Record(const std::string& session, const std::string& sourceId, std::int64_t changeset,
                 int direction = 1) {
-        m_database->ExecuteNonQuery(
-            S::InsertConversionHistory,
-            {SqlParameter::Text("SessionId", session), SqlParameter::Int("ChangeGroupId", 0),
-             SqlParameter::Text("SourceChangeId", sourceId), SqlParameter::Int("TfsChangeset", changeset),
-             SqlParameter::Text("UtcWhen", "2024-01-02T10:00:00.000Z"), SqlParameter::Int("SourceSystem", 1),
-             SqlParameter::Text("Comment", ""), SqlParameter::Int("Direction", direction)});
+        testsupport::RecordMigrated(*m_database, session, sourceId, changeset, direction);
     }
 
     void ProcessedGroup(const std::string& session, const std::string& name, int changeset) {

@@ -239,15 +239,7 @@ public:
         mark.Update(value);
     }
     void RecordMigrated(const std::string& changeId, int changeset) {
-        database->ExecuteNonQuery(toolkit::Statements::InsertConversionHistory,
-                                  {toolkit::SqlParameter::Text("SessionId", SessionId),
-                                   toolkit::SqlParameter::Int("ChangeGroupId", 0),
-                                   toolkit::SqlParameter::Text("SourceChangeId", changeId),
-                                   toolkit::SqlParameter::Int("TfsChangeset", changeset),
-                                   toolkit::SqlParameter::Text("UtcWhen", "2024-01-02T10:00:00.000Z"),
-                                   toolkit::SqlParameter::Int("SourceSystem", 1),
-                                   toolkit::SqlParameter::Text("Comment", ""),
-                                   toolkit::SqlParameter::Int("Direction", 1)});
+        framework::testsupport::RecordMigrated(*database, SessionId, changeId, changeset);
     }
 
     StarTeamTestStore store;
