@@ -92,16 +92,29 @@ std::string MessageOf(const std::exception_ptr& failure, bool withInner) {
 // The forward analysis stores its changes in commit batches: its mark moves with its groups, so
 // a crash only makes the next run analyse again the changes since the last commit, and a commit
 // per batch in place of one per change is much of its speed. The batch has committed before the
-// migration thread is released.
-void RunInCommitBatch(AnalysisEngineBase& engine) {
+// migration thread is released. A batch that failed to commit takes its changes with it, so the
+// log learns since when: the next run's repeats of those changes' messages are not written again.
+void RunInCommitBatch(AnalysisEngineBase& engine, SessionMessageLog& log) {
     auto database = toolkit::DataAccessManager::Current();
     if (!database) {
         engine.Run();
         return;
     }
     toolkit::DataAccessManager::CommitBatch batch(*database);
-    engine.Run();
-    batch.Commit();
+    try {
+        engine.Run();
+        batch.Commit();
+    } catch (...) {
+        try {
+            batch.Commit(); // keeps what the failed analysis stored before its failure
+        } catch (const std::exception& e) {
+            TraceManager::TraceError(e.what());
+        }
+        if (const auto since = batch.LostSince()) {
+            log.AnalysisLostSince(*since);
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -167,7 +180,7 @@ void CommonVersionControlSession::RunAnalysis() {
                 OnBeforeAnalysis(toolkit::PhaseStartEventArgs(toolkit::SessionPhase::Analysis,
                                                               ResourceStrings::ForwardAnalysisStarted(),
                                                               SystemType::Source, PhaseStatistics()));
-                RunInCommitBatch(*engine);
+                RunInCommitBatch(*engine, *MessageLog());
                 OnAnalysisComplete(toolkit::VersionControlEventArgs(
                     ResourceStrings::ForwardAnalysisCompleted(), SystemType::Source));
                 TraceManager::TraceInformation("session '" + Id() + "': forward analysis took " +

@@ -215,6 +215,23 @@ bool SessionMessageLog::AddMessageOnce(MessageType type, Phase phase, std::strin
     return true;
 }
 
+void SessionMessageLog::AnalysisLostSince(std::chrono::system_clock::time_point since) {
+    std::lock_guard guard(m_lock);
+    if (m_closed) {
+        return;
+    }
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, core::DateTime::TicksPerSecond>>;
+    core::DateTime from(core::DateTime::UnixEpochTicks +
+                        std::chrono::duration_cast<Ticks>(since.time_since_epoch()).count());
+    // A repeat this run did not write is in the file from the earlier run's time on.
+    if (const auto& earlier = m_summary->UnfinishedSince()) {
+        if (const auto parsed = core::DateTime::TryParseIso(*earlier); parsed && *parsed < from) {
+            from = *parsed;
+        }
+    }
+    m_summary->SetAnalysisLostSince(from);
+}
+
 void SessionMessageLog::CloseLocked() {
     m_closed = true;
     m_summary->SetEnd();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -59,11 +60,16 @@ public:
     // A failed write throws core::Error naming the file. After Close the message is traced and
     // dropped. An analysis message that repeats one of the runs killed just before this one is
     // counted but not written again: the killed analysis is redone from its last committed batch,
-    // and that message is in the file already.
+    // and that message is in the file already. So is one of a run before whose analysis lost its
+    // last batch (AnalysisLostSince).
     void AddMessage(MessageType type, Phase phase, std::string_view context, std::string_view message);
     // As AddMessage, unless this message text was written before through AddMessageOnce (whatever
     // the type, phase or context): then nothing is written and the result is false.
     bool AddMessageOnce(MessageType type, Phase phase, std::string_view context, std::string_view message);
+    // This run's analysis lost what it stored since `since` (its commit batch failed): the next
+    // run analyses those changes again, and its repeats of the analysis messages written since
+    // then are counted but not written again, as after a killed run.
+    void AnalysisLostSince(std::chrono::system_clock::time_point since);
     // Records the run's end time, saves the summary, closes the messages file and unregisters the
     // log. Closing twice does nothing.
     void Close();

@@ -42,6 +42,9 @@ RunSummary::RunSummary(std::string path, const SessionLogRun& run) : m_path(std:
             continue;
         }
         if (earlier.child("end")) {
+            if (const pugi::xml_node lost = earlier.child(AnalysisLostName)) {
+                m_unfinishedSince = lost.child_value();
+            }
             break;
         }
         m_unfinishedSince = earlier.child_value("start");
@@ -92,6 +95,19 @@ void RunSummary::SetEnd() {
     if (!m_run.child("end")) {
         m_run.append_child("end").text().set(Now().c_str());
     }
+}
+
+void RunSummary::SetAnalysisLostSince(const core::DateTime& since) {
+    pugi::xml_node lost = m_run.child(AnalysisLostName);
+    if (lost) {
+        const auto earlier = core::DateTime::TryParseIso(lost.child_value());
+        if (earlier && *earlier <= since) {
+            return; // an earlier loss of this run covers this one
+        }
+    } else {
+        lost = m_run.append_child(AnalysisLostName);
+    }
+    lost.text().set(since.ToIsoString().c_str());
 }
 
 void RunSummary::Save() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/SessionMessageLog.h"
+#include "platform/core/DateTime.h"
 
 #include <pugixml.hpp>
 
@@ -19,15 +20,21 @@ public:
 
     // Records the run's end time.
     void SetEnd();
+    // Records that this run's analysis lost what it stored since `since`: a later run analyses
+    // those changes again.
+    void SetAnalysisLostSince(const core::DateTime& since);
     // Writes the document atomically (0600: it holds the session's settings).
     void Save() const;
 
     const std::string& Path() const { return m_path; }
-    // The start of the earliest run of those just before this one that have no end time (killed
-    // runs); none when the run before this one ended or there was none.
+    // Since when the runs just before this one left analysis messages of changes that this run
+    // analyses again: the start of each of them that has no end time (killed runs), back to the
+    // last one that ended, and that one's lost-analysis time if it has one; none when the run
+    // before this one ended with its analysis kept, or there was none.
     const std::optional<std::string>& UnfinishedSince() const { return m_unfinishedSince; }
 
     static constexpr const char* RootName = "sessionSummary";
+    static constexpr const char* AnalysisLostName = "analysisLostSince";
 
 private:
     void Load();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -410,6 +411,66 @@ TEST(SessionMessageLog, OnlyTheRunsThatDidNotEndAreRedone) {
                                                                      "Analysis r6: the item /b is dropped",
                                                                      "Analysis r7: the item /c is dropped",
                                                                      "Analysis r6: the item /b is dropped"}));
+}
+
+// The start of the next millisecond: a message written before it is dated earlier.
+std::chrono::system_clock::time_point NextMillisecond() {
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::floor<milliseconds>(std::chrono::system_clock::now());
+    while (std::chrono::system_clock::now() < now + milliseconds(1)) {
+        std::this_thread::yield();
+    }
+    return now + milliseconds(1);
+}
+
+TEST(SessionMessageLog, AnAnalysisThatLostItsBatchIsRedoneLikeAKilledOne) {
+    const Written w5{MessageType::Warning, Phase::Analysis, "r5", "the item /a is dropped"};
+    const Written w6{MessageType::Warning, Phase::Analysis, "r6", "the item /b is dropped"};
+    const Written w7{MessageType::Error, Phase::Analysis, "r7", "the merge of /c is dropped"};
+    const Written w8{MessageType::Warning, Phase::Analysis, "r8", "the item /d is dropped"};
+    {
+        // r5 committed; r6 and r7 went with the batch that failed to commit, and the run ended.
+        core::TemporaryFolder folder;
+        {
+            auto lost = SessionMessageLog::Open(folder.Path(), "svn", {});
+            Write(*lost, {w5});
+            lost->AnalysisLostSince(NextMillisecond());
+            Write(*lost, {w6, w7});
+            lost->Close();
+        }
+        auto redo = SessionMessageLog::Open(folder.Path(), "svn", {});
+        Write(*redo, {w6, w7, w8, w5});
+        EXPECT_EQ(redo->Count(MessageType::Warning), 3);
+        EXPECT_EQ(redo->Count(MessageType::Error), 1);
+        redo->Close();
+        EXPECT_EQ(Texts(redo->MessagesPath()),
+                  (std::vector<std::string>{
+                      "Analysis r5: the item /a is dropped", "Analysis r6: the item /b is dropped",
+                      "Analysis r7: the merge of /c is dropped",
+                      // The redo's own: a new change, and a report of a
+                      // kept one (its change is not analysed again).
+                      "Analysis r8: the item /d is dropped", "Analysis r5: the item /a is dropped"}));
+    }
+    {
+        // A killed run left r6; the run after it took r6 as already written, wrote r7, and lost
+        // its batch: the next run redoes both, and finds both in the file.
+        core::TemporaryFolder folder;
+        WriteAndDie(folder.Path(), {w6});
+        {
+            auto lost = SessionMessageLog::Open(folder.Path(), "svn", {});
+            const auto start = NextMillisecond();
+            Write(*lost, {w6, w7});
+            lost->AnalysisLostSince(start);
+            lost->Close();
+        }
+        auto redo = SessionMessageLog::Open(folder.Path(), "svn", {});
+        Write(*redo, {w6, w7, w8});
+        redo->Close();
+        EXPECT_EQ(Texts(redo->MessagesPath()),
+                  (std::vector<std::string>{"Analysis r6: the item /b is dropped",
+                                            "Analysis r7: the merge of /c is dropped",
+                                            "Analysis r8: the item /d is dropped"}));
+    }
 }
 
 TEST(SessionMessageLog, RegistryReusesOpenLogsAndForgetsClosedOnes) {

@@ -125,6 +125,8 @@ struct DataAccessManager::Connection {
         int MaxParts = 0;
         std::chrono::milliseconds Interval{};
         std::chrono::steady_clock::time_point Began{};
+        std::chrono::system_clock::time_point Committed{}; // the last commit, or the batch's start
+        std::optional<std::chrono::system_clock::time_point> LostSince; // Committed, once lost
     } Batch;
     // The outermost transaction is a part of the batch.
     bool InPart = false;
@@ -764,6 +766,7 @@ void DataAccessManager::CheckBatch(Connection& connection) {
         // interrupted statement): its parts are gone.
         batch.Open = false;
         batch.Lost = true;
+        batch.LostSince = batch.Committed;
     }
     if (batch.Lost) {
         throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
@@ -776,6 +779,7 @@ void DataAccessManager::CheckBatch(Connection& connection) {
 void DataAccessManager::LoseBatch(Connection& connection) {
     auto& batch = connection.Batch;
     batch.Lost = true;
+    batch.LostSince = batch.Committed;
     connection.InPart = false;
     if (batch.Open && sqlite3_get_autocommit(connection.Db.Handle()) == 0) {
         try {
@@ -840,6 +844,7 @@ void DataAccessManager::CommitOpenBatch(Connection& connection) {
     }
     batch.Open = false;
     batch.Parts = 0;
+    batch.Committed = std::chrono::system_clock::now();
 }
 
 DataAccessManager::CommitBatch::CommitBatch(DataAccessManager& manager, int parts,
@@ -855,6 +860,7 @@ DataAccessManager::CommitBatch::CommitBatch(DataAccessManager& manager, int part
     batch.Active = true;
     batch.MaxParts = std::max(1, parts);
     batch.Interval = interval;
+    batch.Committed = std::chrono::system_clock::now();
 }
 
 DataAccessManager::CommitBatch::~CommitBatch() {
@@ -890,6 +896,10 @@ void DataAccessManager::CommitBatch::Commit() {
                                          0);
     }
     m_manager.CommitOpenBatch(*m_connection);
+}
+
+std::optional<std::chrono::system_clock::time_point> DataAccessManager::CommitBatch::LostSince() const {
+    return m_connection->Batch.LostSince;
 }
 
 // --- held writes -----------------------------------------------------------------------

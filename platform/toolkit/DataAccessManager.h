@@ -202,6 +202,9 @@ public:
         CommitBatch& operator=(const CommitBatch&) = delete;
         // Commits the parts done so far and ends the batch.
         void Commit();
+        // Once the batch lost its open transaction: the time of its last commit (or of its start),
+        // since when nothing it stored is kept. Nullopt while nothing is lost.
+        std::optional<std::chrono::system_clock::time_point> LostSince() const;
 
     private:
         DataAccessManager& m_manager;

@@ -171,8 +171,10 @@ TEST(CommitBatch, NothingIsStoredAfterTheDatabaseLostTheBatch) {
     HighWaterMark<int> mark("svn1", "LastRevision", 0);
     manager->SetLastHighWaterMark(&mark);
     {
+        const auto started = std::chrono::system_clock::now();
         DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
         manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+        EXPECT_FALSE(batch.LostSince());
         // As an I/O error or an interrupted statement does: the database rolls the whole
         // transaction back. Revision 1 is gone; storing 2 and its mark would skip it for ever.
         database.Manager().GetSqlConnection().Execute("ROLLBACK");
@@ -184,6 +186,10 @@ TEST(CommitBatch, NothingIsStoredAfterTheDatabaseLostTheBatch) {
                      MigrationDatabaseException)
             << "a statement outside a part would store past the gap too";
         EXPECT_THROW(batch.Commit(), MigrationDatabaseException);
+        // Nothing was committed: what was lost is all the batch stored since it began.
+        ASSERT_TRUE(batch.LostSince());
+        EXPECT_GE(*batch.LostSince(), started);
+        EXPECT_LE(*batch.LostSince(), std::chrono::system_clock::now());
     }
     const Seen seen = Observe(database.FilePath());
     EXPECT_TRUE(seen.Groups.empty());
@@ -198,6 +204,24 @@ TEST(CommitBatch, NothingIsStoredAfterTheDatabaseLostTheBatch) {
     next->SaveAndPromote({MakeGroup(*next, 1)}, "1");
     batch.Commit();
     EXPECT_EQ(Observe(database.FilePath()).Groups, Pending({1}));
+}
+
+TEST(CommitBatch, ALostBatchNamesItsLastCommitAsTheStartOfWhatIsGone) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    DataAccessManager::CommitBatch batch(database.Manager(), 2, Never);
+    manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+    const auto beforeCommit = std::chrono::system_clock::now();
+    manager->SaveAndPromote({MakeGroup(*manager, 2)}, "2"); // the second part commits the batch
+    const auto afterCommit = std::chrono::system_clock::now();
+    manager->SaveAndPromote({MakeGroup(*manager, 3)}, "3");
+    database.Manager().GetSqlConnection().Execute("ROLLBACK");
+    EXPECT_THROW(manager->SaveAndPromote({MakeGroup(*manager, 4)}, "4"), MigrationDatabaseException);
+    ASSERT_TRUE(batch.LostSince());
+    EXPECT_GE(*batch.LostSince(), beforeCommit);
+    EXPECT_LE(*batch.LostSince(), afterCommit);
+    EXPECT_THROW(batch.Commit(), MigrationDatabaseException);
+    EXPECT_EQ(Observe(database.FilePath()).Groups, Pending({1, 2}));
 }
 
 TEST(CommitBatch, AKilledProcessKeepsTheCommittedBatchesWholeWithTheirMark) {
