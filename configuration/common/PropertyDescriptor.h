@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -33,6 +34,8 @@ struct PropertyDescriptor {
     std::optional<std::string> Description; // the key's text in the class's own descriptions
     bool HasBrowsableMark = false;          // hidden from the grid and never loaded
     std::vector<EnumerationMember> Members; // in declaration order
+    // Int32: the least value its editor takes (a setting whose converter refuses less).
+    std::int32_t Minimum = std::numeric_limits<std::int32_t>::min();
     std::function<PropertyValue()> Get;
     std::function<void(const PropertyValue&)> Set; // empty: read-only
     // A modal editor: the grid opens it instead of editing in place and stores what it returns

@@ -35,7 +35,7 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
     }
     case PropertyKind::Int32: {
         auto* spin = new QSpinBox(parent);
-        spin->setRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        spin->setRange(property->Minimum, std::numeric_limits<std::int32_t>::max());
         return spin;
     }
     case PropertyKind::String:

@@ -1,6 +1,10 @@
 #include "configuration/program/cvs/CVSSessionSettings.h"
 
+#include "configuration/common/ResourceStrings.h"
+#include "configuration/common/detail/MessageBoxes.h"
 #include "configuration/program/cvs/SettingDescriptions.h"
+
+#include <QApplication>
 
 namespace vantrel::setwright {
 
@@ -28,6 +32,18 @@ const std::vector<EnumerationMember>& CVSSessionSettings::CaseDifferenceHandlerM
     return members;
 }
 
+bool CVSSessionSettings::ValidateSettings() {
+    bool valid = true;
+    if (m_iFetchAheadRevisions < 0) {
+        detail::ShowMessage(
+            QApplication::activeWindow(), ResourceStrings::ProgramName(),
+            ResourceStrings::Format(NegativeFetchAheadMessage, {std::to_string(m_iFetchAheadRevisions)}),
+            core::PromptLevel::Warning);
+        valid = false;
+    }
+    return SessionSettings::ValidateSettings() && valid;
+}
+
 std::vector<PropertyDescriptor> CVSSessionSettings::Properties() {
     const char* debugging = "Debugging";
     const char* content = "Migration Content";
@@ -42,6 +58,10 @@ std::vector<PropertyDescriptor> CVSSessionSettings::Properties() {
     p.push_back(Described(BoolProperty("IgnoreDefaultVendorBranch", &m_bIgnoreDefaultVendorBranch), content));
     p.push_back(
         Described(StringProperty("LineEndingBinaryOverrides", &m_szLineEndingBinaryOverrides), content));
+    PropertyDescriptor ahead =
+        Described(Int32Property("FetchAheadRevisions", &m_iFetchAheadRevisions), content);
+    ahead.Minimum = 0;
+    p.push_back(std::move(ahead));
     p.push_back(Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout), content));
     p.push_back(Described(StringProperty("LabelUserMapping", &m_szLabelUserMapping), content));
     for (auto& common : SessionSettings::Properties()) {

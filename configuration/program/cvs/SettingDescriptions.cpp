@@ -22,6 +22,9 @@ std::optional<std::string> SettingDescriptions::Lookup(const std::string& key) {
         {"VCSessionSettingLineEndingBinaryOverrides",
          "File extensions, separated by ';', whose files are fetched in binary mode, so that no "
          "line-ending mapping touches them."},
+        {"VCSessionSettingFetchAheadRevisions",
+         "How many file revisions of the changesets still to migrate are fetched from the server ahead "
+         "of their check-in, while earlier ones are checked in (32 by default; 0 fetches nothing ahead)."},
         {"VCSessionSettingFileDownloadTimeout",
          "Seconds a file download may take before it counts as failed."},
         {"VCSessionSettingLabelUserMapping", "The user named as the owner of the labels made from CVS tags."},

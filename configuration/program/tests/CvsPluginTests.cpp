@@ -13,6 +13,7 @@
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/MappingDialogs.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/PropertyGrid.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/program/cvs/CVSConnectionPage.h"
 #include "configuration/program/cvs/CVSConverterConfiguration.h"
@@ -29,6 +30,7 @@
 #include "CheckoutSeconds.h"
 #include "CvsMigrationTestSupport.h"
 #include "EngineModule.h"
+#include "converters/cvs/CVSMigrationEngine.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
 #pragma pop_macro("slots")
@@ -37,7 +39,10 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +85,7 @@ private slots:
     void ServerAttributeOfANewEndpoint();
     void StoredRootWithAPasswordIsShownAndSavedWithout();
     void SettingsAreTheConvertersKeys();
+    void FetchAheadRevisionsIsEditedOnTheSettingsPage();
     void WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage();
 };
 
@@ -314,7 +320,7 @@ void CvsPluginTests::SettingsAreTheConvertersKeys() {
     const auto properties = settings.Properties();
     QStringList names;
     QStringList categories;
-    for (std::size_t i = 0; i < 9; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         names << QString::fromStdString(properties[i].Name);
         categories << QString::fromStdString(properties[i].Category);
         QVERIFY2(properties[i].Description.has_value(), properties[i].Name.c_str());
@@ -322,16 +328,80 @@ void CvsPluginTests::SettingsAreTheConvertersKeys() {
     }
     QCOMPARE(names, (QStringList{"SaveParsedChangeLog", "SkipCVSInitialize", "CachedChangeLog",
                                  "SkipChangeLogErrors", "CaseDifferenceHandler", "IgnoreDefaultVendorBranch",
-                                 "LineEndingBinaryOverrides", "FileDownloadTimeout", "LabelUserMapping"}));
+                                 "LineEndingBinaryOverrides", "FetchAheadRevisions", "FileDownloadTimeout",
+                                 "LabelUserMapping"}));
     QCOMPARE(categories.count("Debugging"), 4);
-    QCOMPARE(categories.count("Migration Content"), 5);
+    QCOMPARE(categories.count("Migration Content"), 6);
     QCOMPARE(settings.FileDownloadTimeout(), 600);
+    QCOMPARE(settings.FetchAheadRevisions(), converters::cvs::CVSMigrationEngine::DefaultFetchAhead);
+    QCOMPARE(QString(converters::cvs::CVSMigrationEngine::FetchAheadSettingKey),
+             QString("FetchAheadRevisions"));
     QVERIFY(settings.IgnoreDefaultVendorBranch());
-    QCOMPARE(QString::fromStdString(properties[9].Name), QString("SkipAnalysis"));
+    QCOMPARE(QString::fromStdString(properties[10].Name), QString("SkipAnalysis"));
 
     // The plug-in's columns: branch and line endings.
     setwright::CVSConverterConfiguration plugin;
     QCOMPARE(QString::fromStdString(plugin.ProviderModuleName()), QString("vantrel_converter_cvs"));
+}
+
+// The converter refuses a negative count: the editor takes none, and one written by hand is
+// named when the page is saved. Zero (nothing fetched ahead) is a value of its own.
+void CvsPluginTests::FetchAheadRevisionsIsEditedOnTheSettingsPage() {
+    ModalDriver driver;
+    ConfigurationMainForm window;
+    auto settings = std::make_shared<setwright::CVSSessionSettings>();
+    SessionSettingsPage page(settings);
+    page.resize(700, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    PropertyGrid* grid = page.Grid();
+    QCOMPARE(grid->ValueText("FetchAheadRevisions"), QString("32"));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->ValueIndex("FetchAheadRevisions").siblingAtColumn(0));
+    QVERIFY2(page.DescriptionBox()->toPlainText().contains("0 fetches nothing ahead"),
+             qPrintable(page.DescriptionBox()->toPlainText()));
+    Screenshot(&page, "cvs-settings-fetch-ahead");
+
+    // Enter edits the row in its spin box; the text typed replaces the value; Enter commits.
+    const auto typeInto = [&](const QString& text) {
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::qWait(10);
+        auto* spin = qobject_cast<QSpinBox*>(QApplication::focusWidget());
+        if (!spin) {
+            return false;
+        }
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+        QTest::keyClick(spin, Qt::Key_Return);
+        QTest::qWait(10);
+        return true;
+    };
+    QVERIFY(typeInto("-5")); // the minus sign is refused
+    QCOMPARE(grid->ValueText("FetchAheadRevisions"), QString("5"));
+    QVERIFY(typeInto("0"));
+    QCOMPARE(settings->FetchAheadRevisions(), 0);
+    QVERIFY(window.IsModified());
+
+    pugi::xml_document document;
+    QVERIFY(document.load_string(SessionXml("").c_str()));
+    page.SavePage(document, "cvs");
+    QCOMPARE(
+        QString(document.select_node("//Setting[@Key='FetchAheadRevisions']/@Value").attribute().value()),
+        QString("0"));
+    QVERIFY(driver.Messages().isEmpty());
+
+    // Written by hand, a negative count is loaded as it stands and named on saving.
+    document.select_node("//Setting[@Key='FetchAheadRevisions']").node().attribute("Value").set_value("-3");
+    page.LoadPage(document, "cvs");
+    QCOMPARE(grid->ValueText("FetchAheadRevisions"), QString("-3"));
+    driver.Then(ModalDriver::Press(QMessageBox::Ok));
+    page.SavePage(document, "cvs");
+    QVERIFY(driver.WaitUntilDone());
+    QCOMPARE(driver.Messages().size(), 1);
+    QVERIFY2(driver.Messages().front().contains("FetchAheadRevisions must be 0 or more") &&
+                 driver.Messages().front().contains("-3"),
+             qPrintable(driver.Messages().front()));
 }
 
 void CvsPluginTests::WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage() {
