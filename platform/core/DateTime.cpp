@@ -2,7 +2,6 @@
 
 #include "platform/core/Error.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace vantrel::core {
@@ -210,10 +209,21 @@ DateTime DateTime::AddSeconds(std::int64_t seconds) const {
 std::string DateTime::ToIsoString() const {
     const DateTime utc = m_kind == DateTimeKind::Local ? ToUtc() : *this;
     const CivilDate date = CivilFromDays(utc.m_ticks / TicksPerDay);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.Year, date.Month,
-                  date.Day, utc.Hour(), utc.Minute(), utc.Second(), utc.Millisecond());
-    return buffer;
+    // By hand rather than through snprintf: every trace line and every saved group formats a time,
+    // and the format parser cost more than the rest of a trace line together.
+    std::string text = "0000-00-00T00:00:00.000Z";
+    const auto digits = [&text](std::size_t at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, date.Year, 4); // the type's range is years 1 to 9999
+    digits(5, date.Month, 2);
+    digits(8, date.Day, 2);
+    digits(11, utc.Hour(), 2);
+    digits(14, utc.Minute(), 2);
+    digits(17, utc.Second(), 2);
+    digits(20, utc.Millisecond(), 3);
+    return text;
 }
 
 namespace {
