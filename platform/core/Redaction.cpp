@@ -68,6 +68,9 @@ std::size_t CvsMethodLength(std::string_view text, std::size_t at) {
     }
     if (i >= text.size() || text[i] != ':')
         return 0;
+    // "x:https://u:pw@h" is a URL after a colon, not a root: its password is masked as a URL's.
+    if (text.substr(i + 1, 2) == "//")
+        return 0;
     return i + 1 - at;
 }
 
@@ -166,8 +169,12 @@ std::string RedactSecrets(std::string_view text) {
             i = next;
             continue;
         }
-        out += text[i];
-        ++i;
+        // Only a 'p' (a password key) or a ':' (a method, a URL) can start what is masked: copy
+        // the stretch up to the next one at once, as nearly every traced line holds neither.
+        const std::size_t next = text.find_first_of("pP:", i + 1);
+        const std::size_t end = next == std::string_view::npos ? text.size() : next;
+        out.append(text.substr(i, end - i));
+        i = end;
     }
     return out;
 }

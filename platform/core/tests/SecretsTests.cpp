@@ -38,8 +38,9 @@ protected:
     void TearDown() override {
         // Decrypting registers the value with the process-wide tracer; later tests of this
         // process must not see these short test values masked in their lines.
-        for (const std::string& plain : {std::string("hunter2"), std::string("p@ss:w;rd 'with' \"quotes\""),
-                                         std::string("Grüße 日本"), std::string(1000, 'x'), std::string("x")}) {
+        for (const std::string& plain :
+             {std::string("hunter2"), std::string("p@ss:w;rd 'with' \"quotes\""), std::string("Grüße 日本"),
+              std::string(1000, 'x'), std::string("x")}) {
             Tracer::Instance().UnregisterSecret(plain);
         }
         for (int i = 0; i < 16; ++i) {
@@ -274,6 +275,11 @@ TEST(RedactionTest, RemovesPasswordsFromFreeText) {
         {"PasswordHint=kept; mypwd=kept", "PasswordHint=kept; mypwd=kept"},
         {"at 10:20:30 nothing@secret", "at 10:20:30 nothing@secret"},
         {"no secrets here", "no secrets here"},
+        // Masks that start right after plain text with a 'p' or a ':' of its own.
+        {"keep up:pserver:alice:pw@h:/r", "keep up:pserver:alice@h:/r"},
+        {"xpassword=kept ppPassword=x;pwd=y", "xpassword=kept ppPassword=x;pwd=***"},
+        {"a::https://u:p@h/p", "a::https://u:***@h/p"},
+        {"URL:svn+ssh://u:p@h/r", "URL:svn+ssh://u:***@h/r"},
     };
     for (const auto& [text, redacted] : cases)
         EXPECT_EQ(RedactSecrets(text), redacted) << text;
