@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Secrets.h"
+#include "platform/core/detail/TraceFlusher.h"
 
 #include <algorithm>
 #include <sys/syscall.h>
@@ -15,8 +16,10 @@ namespace {
 // locking the tracer a second time.
 thread_local bool InsideSink = false;
 
+// Asked once per thread: a system call for every line cost as much as writing it.
 long CurrentThreadId() {
-    return static_cast<long>(::syscall(SYS_gettid));
+    thread_local const long id = static_cast<long>(::syscall(SYS_gettid));
+    return id;
 }
 
 std::string ReplaceEvery(std::string text, std::string_view value, std::string_view mask) {
@@ -56,12 +59,14 @@ void Tracer::AddSink(std::shared_ptr<TraceSink> sink) {
     std::lock_guard lock(m_mutex);
     if (std::find(m_sinks.begin(), m_sinks.end(), sink) == m_sinks.end())
         m_sinks.push_back(std::move(sink));
+    m_sinkCount.store(m_sinks.size());
 }
 
 void Tracer::RemoveSink(const std::shared_ptr<TraceSink>& sink) {
     // Writes hold the same lock while they call the sinks, so taking it waits for one in flight.
     std::lock_guard lock(m_mutex);
     m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
+    m_sinkCount.store(m_sinks.size());
 }
 
 void Tracer::SetLevel(TraceLevel level) {
@@ -99,6 +104,8 @@ std::string Tracer::Redact(std::string_view text) const {
 }
 
 std::string Tracer::RedactLocked(std::string_view text) const {
+    if (m_secrets.empty())
+        return RedactSecrets(text);
     // Registered values first: a password may itself look like part of a connection string.
     std::string redacted(text);
     for (const std::string& secret : m_secrets)
@@ -107,19 +114,20 @@ std::string Tracer::RedactLocked(std::string_view text) const {
 }
 
 void Tracer::Write(TraceLevel level, std::string_view text) {
-    if (!IsEnabled(level) || InsideSink)
+    // Nothing is formatted for a line no sink receives.
+    if (!IsEnabled(level) || InsideSink || m_sinkCount.load() == 0)
         return;
-    std::string prefix = DateTime::UtcNow().ToIsoString();
-    prefix += " [";
-    prefix += std::to_string(CurrentThreadId());
-    prefix += "] ";
-    prefix += TraceLevelName(level);
-    prefix += ' ';
+    std::string line = DateTime::UtcNow().ToIsoString();
+    line += " [";
+    line += std::to_string(CurrentThreadId());
+    line += "] ";
+    line += TraceLevelName(level);
+    line += ' ';
 
     std::lock_guard lock(m_mutex);
     if (m_sinks.empty())
         return;
-    const std::string line = prefix + RedactLocked(text);
+    line += RedactLocked(text);
     InsideSink = true;
     for (const auto& sink : m_sinks) {
         try {
@@ -129,6 +137,10 @@ void Tracer::Write(TraceLevel level, std::string_view text) {
         }
     }
     InsideSink = false;
+}
+
+void Tracer::Flush() {
+    detail::TraceFlusher::Instance().FlushAll();
 }
 
 std::string Redacted(std::string_view text) {

@@ -22,20 +22,36 @@ public:
     virtual void Write(TraceLevel level, const std::string& line) = 0;
 };
 
+namespace detail {
+class TraceFlusher;
+}
+
 // Appends lines to `folder`/`fileName` (created 0600). `fileName` must be a plain name.
+// Info and verbose lines are held back and written together, a tenth of a second after the first
+// of them at the latest, when 64 KiB are held, at Flush, on destruction and at exit; a warning or
+// an error is written at once with every line before it.
 class FileTraceSink : public TraceSink {
 public:
+    static constexpr std::size_t MaxHeldBytes = 64 * 1024;
+
     FileTraceSink(std::string folder, std::string fileName);
     ~FileTraceSink() override;
     FileTraceSink(const FileTraceSink&) = delete;
     FileTraceSink& operator=(const FileTraceSink&) = delete;
 
     void Write(TraceLevel level, const std::string& line) override;
+    // Writes what is held back.
+    void Flush();
     const std::string& Path() const { return m_path; }
 
 private:
+    friend class detail::TraceFlusher;
+    void WriteHeldLocked();
+
     std::string m_path;
     int m_fd = -1;
+    std::mutex m_mutex; // the flusher writes from its own thread
+    std::string m_pending;
 };
 
 class StderrTraceSink : public TraceSink {
@@ -76,6 +92,8 @@ public:
     void UnregisterSecret(const std::string& value);
 
     void Write(TraceLevel level, std::string_view text);
+    // Writes out what every trace file holds back.
+    void Flush();
 
     // The text as a sink would see it, without time, thread or level.
     std::string Redact(std::string_view text) const;
@@ -86,6 +104,7 @@ private:
 
     mutable std::mutex m_mutex; // guards the sinks, the secrets, and serialises writes
     std::vector<std::shared_ptr<TraceSink>> m_sinks;
+    std::atomic<std::size_t> m_sinkCount{0}; // read without the lock, to skip lines nobody takes
     std::vector<std::string> m_secrets;
     std::atomic<TraceLevel> m_level{TraceLevel::Info};
 };

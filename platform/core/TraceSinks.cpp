@@ -1,5 +1,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
+#include "platform/core/detail/TraceFlusher.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,13 +11,11 @@ namespace vantrel::core {
 
 namespace {
 
-// Writes the line and its line break in one call where possible, so concurrent appenders
-// (another process on the same file) do not split a line.
-void WriteLine(int fd, const std::string& line) {
-    std::string buffer = line;
-    buffer += '\n';
-    const char* data = buffer.data();
-    std::size_t size = buffer.size();
+// Writes whole lines in one call where possible, so concurrent appenders (another process on the
+// same file) do not split a line.
+void WriteAll(int fd, const std::string& lines) {
+    const char* data = lines.data();
+    std::size_t size = lines.size();
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
@@ -27,6 +26,10 @@ void WriteLine(int fd, const std::string& line) {
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+void WriteLine(int fd, const std::string& line) {
+    WriteAll(fd, line + '\n');
 }
 
 } // namespace
@@ -42,15 +45,44 @@ FileTraceSink::FileTraceSink(std::string folder, std::string fileName) {
     m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0)
         throw Error("Cannot open the trace log '" + m_path + "': " + std::strerror(errno));
+    detail::TraceFlusher::Instance().Register(*this);
 }
 
 FileTraceSink::~FileTraceSink() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    detail::TraceFlusher::Instance().Unregister(*this);
+    Flush();
+    ::close(m_fd);
 }
 
-void FileTraceSink::Write(TraceLevel, const std::string& line) {
-    WriteLine(m_fd, line);
+void FileTraceSink::Write(TraceLevel level, const std::string& line) {
+    auto& flusher = detail::TraceFlusher::Instance();
+    {
+        std::lock_guard lock(m_mutex);
+        const bool wasEmpty = m_pending.empty();
+        m_pending += line;
+        m_pending += '\n';
+        if (level <= TraceLevel::Warning || m_pending.size() >= MaxHeldBytes || !flusher.MayHold()) {
+            WriteHeldLocked();
+            return;
+        }
+        if (!wasEmpty)
+            return;
+    }
+    flusher.Holding();
+}
+
+void FileTraceSink::Flush() {
+    std::lock_guard lock(m_mutex);
+    WriteHeldLocked();
+}
+
+void FileTraceSink::WriteHeldLocked() {
+    if (m_pending.empty())
+        return;
+    WriteAll(m_fd, m_pending);
+    m_pending.clear();
+    if (m_pending.capacity() > 4 * MaxHeldBytes)
+        m_pending.shrink_to_fit(); // one huge line does not keep its buffer
 }
 
 void StderrTraceSink::Write(TraceLevel, const std::string& line) {

@@ -1,4 +1,5 @@
 #include "platform/core/Error.h"
+#include "platform/core/Process.h"
 #include "platform/core/Trace.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -211,6 +213,111 @@ TEST(FileTraceSinkTest, RefusesNamesThatLeaveTheFolderAndAppends) {
     std::ifstream in(folder + "/trace.log");
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "one\ntwo\n");
+    fs::remove_all(folder);
+}
+
+std::string Content(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits for the condition without a time it must be met in: only a hang fails.
+template <class Condition> bool Eventually(Condition condition) {
+    for (int i = 0; i < 3000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+TEST(FileTraceSinkTest, HeldLinesReachTheFileOnTheirOwnAndAWarningGoesAtOnce) {
+    const std::string folder = MakeTemporaryFolder();
+    const std::string path = folder + "/trace.log";
+    FileTraceSink sink(folder, "trace.log");
+    sink.Write(TraceLevel::Info, "one");
+    sink.Write(TraceLevel::Verbose, "two");
+    EXPECT_TRUE(Eventually([&] { return Content(path) == "one\ntwo\n"; })) << Content(path);
+    sink.Write(TraceLevel::Info, "three");
+    sink.Write(TraceLevel::Warning, "four");
+    EXPECT_EQ(Content(path), "one\ntwo\nthree\nfour\n") << "a warning is written with the lines before it";
+    sink.Write(TraceLevel::Info, "five");
+    sink.Write(TraceLevel::Error, "six");
+    sink.Write(TraceLevel::Info, "seven");
+    Tracer::Instance().Flush();
+    EXPECT_EQ(Content(path), "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
+    const std::string large(FileTraceSink::MaxHeldBytes, 'x');
+    sink.Write(TraceLevel::Info, large);
+    EXPECT_EQ(Content(path).size(), 34 + large.size() + 1) << "a full buffer is written at once";
+    fs::remove_all(folder);
+}
+
+// The body of the child of the test below, run in a process of its own (a fork would write every
+// line at once): traces from several threads, then ends as VANTREL_TRACE_END says, without closing
+// the file. Skipped when the program runs as itself.
+TEST(FileTraceSinkChild, TracesAndEnds) {
+    const char* folder = std::getenv("VANTREL_TRACE_FOLDER");
+    const char* end = std::getenv("VANTREL_TRACE_END");
+    if (!folder || !end)
+        GTEST_SKIP() << "runs only as the child process of the trace file tests";
+    Tracer::Instance().AddSink(std::make_shared<FileTraceSink>(folder, "trace.log"));
+    Tracer::Instance().SetLevel(TraceLevel::Info);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2500; ++i)
+                TraceInfo("t" + std::to_string(t) + " line " + std::to_string(i));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    TraceInfo("last");
+    if (std::string(end) == "terminate")
+        std::thread([] { throw std::runtime_error("unhandled"); }).join();
+    std::exit(0);
+}
+
+TEST(FileTraceSinkTest, NoLineIsLostOrSplitWhenTheProcessExitsOrTerminates) {
+    for (const std::string end : {"exit", "terminate"}) {
+        SCOPED_TRACE(end);
+        const std::string folder = MakeTemporaryFolder();
+        ProcessOptions options;
+        options.Arguments = {fs::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=FileTraceSinkChild.TracesAndEnds"};
+        options.Environment = {{"VANTREL_TRACE_FOLDER", folder}, {"VANTREL_TRACE_END", end}};
+        const ProcessResult result = RunProcess(options);
+        if (end == "exit")
+            EXPECT_TRUE(result.Succeeded()) << result.Stdout << result.Stderr;
+        else
+            EXPECT_EQ(result.Signal, SIGABRT) << result.Stdout << result.Stderr;
+        std::istringstream lines(Content(folder + "/trace.log"));
+        const std::regex shape(R"(\S+Z \[\d+\] INFO (t\d line \d+|last))");
+        std::set<std::string> seen;
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_TRUE(std::regex_match(line, shape)) << line;
+            EXPECT_TRUE(seen.insert(line.substr(line.find(" INFO ") + 6)).second) << "twice: " << line;
+        }
+        EXPECT_EQ(seen.size(), 10001u);
+        EXPECT_EQ(seen.count("last"), 1u);
+        fs::remove_all(folder);
+    }
+}
+
+TEST(FileTraceSinkTest, AForkedChildDoesNotWriteItsParentsHeldLinesAgain) {
+    const std::string folder = MakeTemporaryFolder();
+    const std::string path = folder + "/trace.log";
+    {
+        FileTraceSink sink(folder, "trace.log");
+        sink.Write(TraceLevel::Info, "parent");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sink.Write(TraceLevel::Info, "child");
+            std::exit(0); // runs the exit handlers, which write what the child holds
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Content(path), "child\nparent\n");
     fs::remove_all(folder);
 }
 
