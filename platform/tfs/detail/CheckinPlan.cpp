@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,12 +277,20 @@ void CheckinPlan::Apply(const std::vector<PendingRow>& rows) {
 
 void CheckinPlan::CheckTree() {
     std::map<std::string, int> livePaths;
+    std::set<int> staying; // live before at the very same path
+    bool foldersChange = false;
     for (auto& [id, state] : m_states) {
+        foldersChange = foldersChange || state.Type == ItemType::Folder;
         if (state.DeletionId != 0)
             continue;
-        PathRules::ValidateServerPath(state.Path, state.Type == ItemType::Folder);
+        // A path the item already had was checked when it got it.
+        const bool samePath = state.Before && state.Before->ServerItem == state.Path;
+        if (!samePath)
+            PathRules::ValidateServerPath(state.Path, state.Type == ItemType::Folder);
         auto key = Store::Key(state.Path);
-        if (!livePaths.emplace(key, id).second)
+        if (samePath && state.Before->DeletionId == 0)
+            staying.insert(id);
+        if (!livePaths.emplace(std::move(key), id).second)
             throw ItemExistsException("The item " + state.Path + " already exists.", FailureCodes::ItemExists,
                                       state.Path);
     }
@@ -289,8 +298,8 @@ void CheckinPlan::CheckTree() {
     for (auto& [key, id] : livePaths) {
         auto& state = m_states.at(id);
         // An item that was live at this very path holds it already: a path has one live item.
-        bool stays =
-            state.Before && state.Before->DeletionId == 0 && Store::Key(state.Before->ServerItem) == key;
+        bool stays = staying.contains(id) || (state.Before && state.Before->DeletionId == 0 &&
+                                              Store::Key(state.Before->ServerItem) == key);
         int holder = 0;
         if (auto told = m_pathHolders.find(key); !stays && told != m_pathHolders.end())
             holder = told->second;
@@ -309,6 +318,9 @@ void CheckinPlan::CheckTree() {
         bool parentLive = false;
         if (auto p = livePaths.find(parentKey); p != livePaths.end()) {
             parentLive = m_states.at(p->second).Type == ItemType::Folder;
+        } else if (staying.contains(id) && !foldersChange) {
+            // Its parent held it at the latest changeset and no folder changes in this one.
+            parentLive = true;
         } else if (auto known = committedFolders.find(parentKey); known != committedFolders.end()) {
             parentLive = known->second;
         } else {

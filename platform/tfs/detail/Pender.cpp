@@ -50,18 +50,27 @@ void Pender::CheckTeamProject(const std::string& path) {
         throw TeamProjectPendingChangeException(
             "The team project folder " + path + " cannot take a pending change; only the items below it can.",
             FailureCodes::TeamProjectPendingChange, path);
-    // Team projects are never renamed or deleted through a workspace, so the committed tree answers
-    // (once per request).
+    // Team projects are never renamed or deleted through a workspace, so the committed tree answers,
+    // and one found stays found. A request's paths mostly lie below one project, named alike.
+    if (!m_project.empty() && path.size() > m_project.size() && path.starts_with(m_project) &&
+        path[m_project.size()] == '/')
+        return;
     auto project = VersionControlPath::GetTeamProject(path);
     auto key = Store::Key(project);
-    auto known = m_projects.find(key);
-    if (known == m_projects.end()) {
-        auto item = ItemQueries::AtPath(m_ws.GetStore(), project, m_ws.Latest());
-        known = m_projects.emplace(key, item && item->IsFolder()).first;
+    auto& store = m_ws.GetStore();
+    bool exists = store.IsKnownTeamProject(key);
+    if (!exists) {
+        auto item = ItemQueries::AtPath(store, project, m_ws.Latest());
+        exists = item && item->IsFolder();
+        if (exists)
+            store.KnowTeamProject(key);
     }
-    if (!known->second)
-        throw ItemNotFoundException("The team project " + project + " does not exist.",
-                                    FailureCodes::ItemNotFound, path);
+    if (exists) {
+        m_project = project;
+        return;
+    }
+    throw ItemNotFoundException("The team project " + project + " does not exist.",
+                                FailureCodes::ItemNotFound, path);
 }
 
 bool Pender::FolderShown(const std::string& path) {

@@ -5,7 +5,6 @@
 #include "platform/tfs/detail/WorkspaceData.h"
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,7 +55,7 @@ private:
 
     VersionControlServer& m_server;
     WorkspaceData& m_ws;
-    std::map<std::string, bool> m_projects; // team project key -> exists
+    std::string m_project; // the team project (as the request names it) that the last check found
     // Set by Add: a Pender serves one request, and only an add request may trust m_shownFolders.
     bool m_adding = false;
     std::set<std::string> m_shownFolders; // folder keys an add request found shown (or pended)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,11 @@ public:
     // pend and check-in: read once, then kept (SetMeta on this store keeps them current).
     int ServerVersion();
     bool SupportsCheckinDates();
+
+    // Team projects are never renamed or deleted, so one seen to exist stays known for the life of
+    // the connection: a pend request would otherwise look its project up every time.
+    bool IsKnownTeamProject(const std::string& key) const { return m_teamProjects.contains(key); }
+    void KnowTeamProject(const std::string& key) { m_teamProjects.insert(key); }
 
     int LatestChangeset();
     // Where pend requests number their changes; kept for the life of the connection.
@@ -96,6 +102,7 @@ private:
     bool m_crashDuringCheckin = false;
     std::optional<int> m_serverVersion;
     std::optional<bool> m_checkinDates;
+    std::set<std::string> m_teamProjects;
     PendingIds m_pendingIds{*this};
     core::StatementCache m_statements;
 };

@@ -129,10 +129,17 @@ int WorkspaceData::Latest() {
 std::optional<std::string> WorkspaceData::LocalPathFor(const std::string& serverPath) {
     const WorkingFolder* best = nullptr;
     const auto& folders = CachedFolders();
+    // A path that begins with the folder's own text, up to a separator, is below it without
+    // folding either (this runs for every file of a pend and a check-in).
+    auto below = [&](const std::string& folder) {
+        if (serverPath.starts_with(folder) &&
+            (serverPath.size() == folder.size() || folder.ends_with('/') || serverPath[folder.size()] == '/'))
+            return true;
+        return core::IsServerPathAtOrBelow(serverPath, folder);
+    };
     for (const auto& f : folders)
-        if (core::IsServerPathAtOrBelow(serverPath, f.ServerItem) &&
-            (!best || VersionControlPath::GetFolderDepth(f.ServerItem) >
-                          VersionControlPath::GetFolderDepth(best->ServerItem)))
+        if (below(f.ServerItem) && (!best || VersionControlPath::GetFolderDepth(f.ServerItem) >
+                                                 VersionControlPath::GetFolderDepth(best->ServerItem)))
             best = &f;
     if (!best || best->IsCloaked)
         return std::nullopt;
@@ -306,6 +313,9 @@ int WorkspaceData::Insert(const PendingRow& row) {
         m_idsChecked = true;
     }
     const int id = ids.Next();
+    // A usual batch's rows without growing the vector row by row (each move copies its rows).
+    if (m_unwritten.empty())
+        m_unwritten.reserve(16);
     m_unwritten.push_back({row, Store::Key(c.ServerItem)});
     m_unwritten.back().Row.Change.PendingChangeId = id;
     // Written a statement's worth at a time: the reads above look through what is held, so a
