@@ -111,6 +111,19 @@ protected:
         delete s_reference;
     }
 
+    // Runs the migration in `folder` again to its end and checks it reached what the uninterrupted
+    // run did, with no intent left open.
+    static void ExpectResumedToTheUninterruptedOutcome(const std::string& folder) {
+        const auto resumed = RunChild(folder, Step::None, "");
+        ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
+        const auto outcome = Inspect(folder);
+        EXPECT_EQ(outcome.Target, s_expected->Target);
+        EXPECT_EQ(outcome.History, s_expected->History);
+        EXPECT_EQ(outcome.Status, s_expected->Status);
+        EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
+        EXPECT_FALSE(outcome.OpenIntent);
+    }
+
     static core::TemporaryFolder* s_reference;
     static Outcome* s_expected;
 };
@@ -167,15 +180,7 @@ TEST_F(EngineCrashTest, AKilledRunResumesToTheSameTargetAtEveryStep) {
             const auto killed = RunChild(folder, step, group);
             ASSERT_EQ(killed.Signal, SIGKILL) << "the run was not killed at that step:\n" << killed.Combined;
         }
-        const auto resumed = RunChild(folder, Step::None, "");
-        ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
-
-        const auto outcome = Inspect(folder);
-        EXPECT_EQ(outcome.Target, s_expected->Target);
-        EXPECT_EQ(outcome.History, s_expected->History);
-        EXPECT_EQ(outcome.Status, s_expected->Status);
-        EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
-        EXPECT_FALSE(outcome.OpenIntent);
+        ExpectResumedToTheUninterruptedOutcome(folder);
     }
 }
 
@@ -218,14 +223,7 @@ TEST_F(EngineCrashTest, AKillWhileCompletionsAreHeldLosesAndRepeatsNothing) {
                 }
             }
         }
-        const auto resumed = RunChild(folder, Step::None, "");
-        ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
-        const auto outcome = Inspect(folder);
-        EXPECT_EQ(outcome.Target, s_expected->Target);
-        EXPECT_EQ(outcome.History, s_expected->History);
-        EXPECT_EQ(outcome.Status, s_expected->Status);
-        EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
-        EXPECT_FALSE(outcome.OpenIntent);
+        ExpectResumedToTheUninterruptedOutcome(folder);
     }
 }
 
@@ -253,13 +251,7 @@ TEST_F(EngineCrashTest, ARecoveryThatFailsKeepsTheRunRowOfTheChecksInItDidNotRec
         EXPECT_ANY_THROW(engine->Run());
     }
     EXPECT_EQ(runRow(), before);
-    const auto resumed = RunChild(folder, Step::None, "");
-    ASSERT_TRUE(resumed.Succeeded()) << resumed.Combined;
-    const auto outcome = Inspect(folder);
-    EXPECT_EQ(outcome.Target, s_expected->Target);
-    EXPECT_EQ(outcome.History, s_expected->History);
-    EXPECT_EQ(outcome.Status, s_expected->Status);
-    EXPECT_EQ(outcome.ActionStates, s_expected->ActionStates);
+    ExpectResumedToTheUninterruptedOutcome(folder);
     EXPECT_EQ(runRow(), "") << "a run that ends with nothing unrecorded removes its row";
 }
 
