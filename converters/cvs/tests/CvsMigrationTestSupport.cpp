@@ -7,6 +7,7 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/testing/QuietRun.h"
 #include "platform/toolkit/testing/RunLogs.h"
+#include "platform/toolkit/testing/ShownBytes.h"
 #include "platform/toolkit/testing/XmlText.h"
 
 #include <pugixml.hpp>
@@ -305,17 +306,7 @@ std::string CvsDate(const std::string& isoUtc) {
 }
 
 std::string Shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
+    return toolkit::testing::ShownBytes(bytes);
 }
 
 std::string Describe(const Tree& tree) {
