@@ -171,8 +171,9 @@ std::string RedactSecrets(std::string_view text) {
         }
         // Only a 'p' (a password key) or a ':' (a method, a URL) can start what is masked: copy
         // the stretch up to the next one at once, as nearly every traced line holds neither.
-        const std::size_t next = text.find_first_of("pP:", i + 1);
-        const std::size_t end = next == std::string_view::npos ? text.size() : next;
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != 'p' && text[end] != 'P' && text[end] != ':')
+            ++end;
         out.append(text.substr(i, end - i));
         i = end;
     }
