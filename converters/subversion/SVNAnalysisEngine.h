@@ -6,6 +6,7 @@
 #include "converters/subversion/SVNAnalysisProvider.h"
 #include "converters/subversion/SVNChangeset.h"
 #include "converters/subversion/SVNHistoryItem.h"
+#include "converters/subversion/detail/ItemTypeCache.h"
 #include "converters/subversion/detail/ReadAhead.h"
 #include "framework/CommonAnalysisEngine.h"
 #include "framework/PathMatcher.h"
@@ -124,7 +125,9 @@ public:
 
     // --- the item-type cache (SVNItemTypes.cpp) ---
     framework::CommonItemType GetItemType(const std::string& path, int revision);
-    std::size_t ItemTypeCacheSize() const { return m_itemTypes.size(); }
+    std::size_t ItemTypeCacheSize() const { return m_itemTypes.Size(); }
+    // Below its default only in tests, which show that an evicted path is answered as before.
+    void SetItemTypeCacheCapacity(std::size_t capacity) { m_itemTypes.SetCapacity(capacity); }
 
     // --- the converted-changeset table (SVNConvertedChangesets.cpp) ---
     // The changesets of a revision, built again when the table no longer holds them; `entries`
@@ -141,7 +144,7 @@ public:
     int ConvertedCacheSize() const { return m_convertedCacheSize; }
 
     // The classification's step and item, shown when a revision fails.
-    std::string Breadcrumb() const { return m_breadcrumbStep + " " + m_breadcrumbItem; }
+    std::string Breadcrumb() const;
 
     // --- operations of the classification, public for their tests (SVNChangeExpansion.cpp) ---
     using ItemList = std::vector<ItemPtr>;
@@ -292,7 +295,7 @@ private:
                               const std::map<std::string, svn::ChangedPath, SegmentLess>& copies);
     void ClassifyRevision(const ChangesetPtr& revision,
                           const std::map<std::string, svn::ChangedPath, SegmentLess>& copies);
-    void SetBreadcrumb(std::string step, const ItemPtr& item);
+    void SetBreadcrumb(std::string_view step, const ItemPtr& item);
 
     // SVNTagLabels.cpp
     ChangesetPtr TagChangesetFor(const ChangesetPtr& revision, std::vector<ChangesetPtr>& tags,
@@ -405,7 +408,7 @@ private:
     std::deque<svn::LogEntry> m_entries;
     int m_firstRequested = 0;
     bool m_firstEntry = true;
-    std::map<std::string, framework::CommonItemType, SegmentLess> m_itemTypes;
+    detail::ItemTypeCache m_itemTypes;
     std::map<std::tuple<std::string, int, int>, std::vector<svn::LogEntry>> m_parentLogs;
     std::map<int, ChangesetLink> m_converted;
     KeptKeywordFiles m_keywordFiles;
@@ -413,7 +416,11 @@ private:
     const svn::LogEntry* m_analysing = nullptr; // the entry Run analyses now
     // Each scanned path with the oldest revision of its history the revision set holds.
     std::vector<std::pair<std::string, int>> m_scanLines;
-    std::string m_breadcrumbStep, m_breadcrumbItem;
+    // Copied into kept buffers and formatted only when shown: the classification sets it for
+    // every item at every step.
+    std::string m_breadcrumbStep, m_breadcrumbName, m_breadcrumbRevision;
+    int m_breadcrumbKind = 0;
+    bool m_breadcrumbHasItem = false;
     int m_rebuilding = 0; // revisions being built again for the converted-changeset table
     Statistics m_statistics;
     // Declared last: stopped before anything it reads goes.

@@ -246,9 +246,23 @@ SVNAnalysisEngine::ChangesetPtr SVNAnalysisEngine::BuildChangesets(const svn::Lo
     return changeset;
 }
 
-void SVNAnalysisEngine::SetBreadcrumb(std::string step, const ItemPtr& item) {
-    m_breadcrumbStep = std::move(step);
-    m_breadcrumbItem = item ? item->ToString() : std::string();
+void SVNAnalysisEngine::SetBreadcrumb(std::string_view step, const ItemPtr& item) {
+    m_breadcrumbStep.assign(step);
+    m_breadcrumbHasItem = item != nullptr;
+    if (item) {
+        m_breadcrumbName.assign(item->Name());
+        m_breadcrumbRevision.assign(item->Revision());
+        m_breadcrumbKind = framework::ToInt(item->ChangeKind());
+    }
+}
+
+std::string SVNAnalysisEngine::Breadcrumb() const {
+    // As SVNHistoryItem::ToString gave it when the step was set.
+    std::string text = m_breadcrumbStep + " ";
+    if (m_breadcrumbHasItem) {
+        text += m_breadcrumbName + "@" + m_breadcrumbRevision + " (" + std::to_string(m_breadcrumbKind) + ")";
+    }
+    return text;
 }
 
 } // namespace vantrel::converters::subversion

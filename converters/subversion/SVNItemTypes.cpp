@@ -18,9 +18,9 @@ void SVNAnalysisEngine::PrefetchItemTypes(const svn::LogEntry& entry) {
     // cost no call of their own. A path the server does not describe is looked up when needed.
     for (const svn::ChangedPath& change : entry.ChangedPaths) {
         if (const auto type = detail::ItemTypeOf(change.Kind)) {
-            m_itemTypes[change.Path] = *type;
+            m_itemTypes.Set(change.Path, *type);
         } else if (change.Action != svn::ChangeAction::Modify) {
-            m_itemTypes.erase(change.Path);
+            m_itemTypes.Erase(change.Path);
         }
     }
 }
@@ -41,19 +41,19 @@ void SVNAnalysisEngine::ListIntoCache(const std::string& path, int revision, svn
             throw MigrationException("The repository lists " + full + " at revision " +
                                      std::to_string(revision) + " as neither a file nor a folder.");
         }
-        m_itemTypes[full] = *type;
+        m_itemTypes.Set(full, *type);
     }
 }
 
 CommonItemType SVNAnalysisEngine::GetItemType(const std::string& path, int revision) {
-    if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
+    if (const auto found = m_itemTypes.Find(path)) {
         ++m_statistics.TypeCacheHits;
-        return found->second;
+        return *found;
     }
     try {
         ListIntoCache(path, revision, svn::Depth::Empty);
-        if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
-            return found->second;
+        if (const auto found = m_itemTypes.Find(path)) {
+            return *found;
         }
         throw MigrationException("The type of " + path + " at revision " + std::to_string(revision) +
                                  " cannot be determined: the repository lists nothing there.");
@@ -69,8 +69,8 @@ CommonItemType SVNAnalysisEngine::GetItemType(const std::string& path, int revis
                                      " cannot be determined: " + failure.what(),
                                  std::current_exception());
     }
-    if (const auto found = m_itemTypes.find(path); found != m_itemTypes.end()) {
-        return found->second;
+    if (const auto found = m_itemTypes.Find(path)) {
+        return *found;
     }
     throw MigrationException("The type of " + path + " at revision " + std::to_string(revision) +
                              " cannot be determined: its folder does not list it.");
@@ -78,14 +78,10 @@ CommonItemType SVNAnalysisEngine::GetItemType(const std::string& path, int revis
 
 void SVNAnalysisEngine::PruneItemTypes() {
     for (const std::string& folder : m_tagFolders) {
-        m_itemTypes.emplace(folder, CommonItemType::Folder);
-        for (auto it = m_itemTypes.upper_bound(folder); it != m_itemTypes.end();) {
-            if (!m_matcher.IsBelow(it->first, folder)) {
-                break;
-            }
-            it = IsMapped(it->first) ? std::next(it) : m_itemTypes.erase(it);
-        }
+        m_itemTypes.Add(folder, CommonItemType::Folder);
+        m_itemTypes.EraseBelow(folder, [this](const std::string& path) { return IsMapped(path); });
     }
+    m_itemTypes.EndRevision();
 }
 
 } // namespace vantrel::converters::subversion

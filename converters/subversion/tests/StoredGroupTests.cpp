@@ -145,5 +145,52 @@ TEST(StoredChangeGroups, ReadBackAsTheAnalysisMadeThemWithEveryItemInItsFormerTe
     }
 }
 
+// Every group an analysis made, by id, with the number of listings it asked for.
+std::pair<std::map<std::int64_t, std::string>, std::int64_t> Analysed(const Case& c, std::size_t typeCache) {
+    AnalysisRig rig(c.Dump, c.Mappings, c.Settings);
+    rig.Engine->SetItemTypeCacheCapacity(typeCache);
+    std::map<std::int64_t, std::string> made;
+    auto connection = rig.Session->AnalyzingChangeComplete.Connect(
+        [&](toolkit::VersionControlSession&, const toolkit::GroupProcessedEventArgs& e) {
+            if (e.Group() && e.Group()->ChangeGroupId() != 0) {
+                // Each analysis has a repository of its own.
+                std::string fields = Fields(*e.Group());
+                const std::string url = rig.Repository->FileUrl();
+                for (std::size_t at = 0; (at = fields.find(url, at)) != std::string::npos;) {
+                    fields.replace(at, url.size(), "REPO");
+                }
+                made[e.Group()->ChangeGroupId()] = fields;
+            }
+        });
+    rig.Engine->Run();
+    return {made, rig.Engine->Counters().ListCalls};
+}
+
+TEST(StoredChangeGroups, AnItemTypeTheCacheLetGoIsLookedUpAgainWithTheSameAnswer) {
+    // With room for one path, every type a revision asks for of a path an earlier revision told
+    // is listed again; the groups must not change.
+    const std::vector<toolkit::VersionControlMapping> trunkAndBranches = {
+        Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")};
+    const Case cases[] = {
+        {"tags.dump", trunkAndBranches, {{"TagFolders", "/tags"}}},
+        {"rename.dump", {Mapping("/trunk", "$/P/trunk")}, {}},
+        {"resurrect.dump", {Mapping("/trunk", "$/P/trunk")}, {}},
+        {"branch-older.dump", trunkAndBranches, {}},
+        {"replace-folder.dump", {Mapping("/trunk", "$/P/trunk")}, {}},
+        {"keywords.dump", {Mapping("/trunk", "$/P/trunk")}, {}},
+    };
+    std::int64_t moreListings = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dump);
+        const auto [whole, listings] = Analysed(c, 65536);
+        const auto [bounded, boundedListings] = Analysed(c, 1);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_EQ(bounded, whole);
+        EXPECT_GE(boundedListings, listings);
+        moreListings += boundedListings - listings;
+    }
+    EXPECT_GT(moreListings, 0) << "no type was looked up again: the test shows nothing";
+}
+
 } // namespace
 } // namespace vantrel::converters::subversion::test
