@@ -410,7 +410,7 @@ bool SourceToTfsMigrationEngine::Checkin(ChangeGrouping& group, int& changeset) 
     } catch (const std::exception&) {
         // A failure reported after the store committed would otherwise be retried as a second
         // copy; the token says whether the changeset exists.
-        if (auto found = TargetServer().FindChangesetByToken(parameters.CheckinToken)) {
+        if (auto found = FindCheckinByToken(parameters.CheckinToken)) {
             changeset = *found;
             return true;
         }

@@ -161,6 +161,9 @@ public:
                                      const tfs::WorkspaceCheckInParameters& parameters);
     // Recovery recorded a group, or found that it runs again. Base: a warning trace.
     virtual void RecoveryWarning(const ChangeGrouping& group, const std::string& text);
+    // The changeset a check-in with this token made, or none; throws when TFS cannot be asked.
+    // Every decision on whether a check-in landed asks here. Base: the target server.
+    virtual std::optional<int> FindCheckinByToken(const std::string& token);
     // Writes the completions held so far (before a prompt, which may wait long).
     void CommitHeldCompletions();
     // The token a check-in of the group carries in this run.

@@ -120,7 +120,7 @@ void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
     if (!m_checkinToken.empty()) {
         // Until TFS says the check-in is not there (asking may fail too), the run row stays.
         m_unsettled = true;
-        if (TargetServer().FindChangesetByToken(m_checkinToken)) {
+        if (FindCheckinByToken(m_checkinToken)) {
             // The check-in happened and only its bookkeeping failed: the next run records it
             // instead of checking in a second copy. Shown in progress until then.
             TraceManager::TraceWarning(DescribeGroup(group) +
@@ -152,6 +152,10 @@ void SourceToTfsMigrationEngine::RollBackGroup(ChangeGrouping& group) {
 
 void SourceToTfsMigrationEngine::RecoveryWarning(const ChangeGrouping&, const std::string& text) {
     TraceManager::TraceWarning(text);
+}
+
+std::optional<int> SourceToTfsMigrationEngine::FindCheckinByToken(const std::string& token) {
+    return TargetServer().FindChangesetByToken(token);
 }
 
 void SourceToTfsMigrationEngine::RecoverInterruptedCheckins() {
@@ -196,7 +200,7 @@ bool SourceToTfsMigrationEngine::RecoverGroup(const std::shared_ptr<ChangeGroupi
                                               const std::string& token, bool fromIntent) {
     auto& server = TargetServer();
     auto& workspace = TargetWorkspace();
-    if (auto changeset = server.FindChangesetByToken(token)) {
+    if (auto changeset = FindCheckinByToken(token)) {
         RecoveryWarning(*group, DescribeGroup(*group) + " reached TFS as changeset " +
                                     std::to_string(*changeset) +
                                     " before the last run stopped; it is recorded with that changeset.");

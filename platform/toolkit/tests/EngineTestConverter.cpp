@@ -76,6 +76,13 @@ TestEngine::CreateCheckinParameters(ChangeGrouping& group, const std::vector<tfs
     return parameters;
 }
 
+std::optional<int> TestEngine::FindCheckinByToken(const std::string& token) {
+    if (OnTokenLookup) {
+        OnTokenLookup(token);
+    }
+    return SourceToTfsMigrationEngine::FindCheckinByToken(token);
+}
+
 void TestEngine::Branch(IMigrationAction& action, BatchingContext& context) {
     const auto changeset =
         GetChangeIdFromConversionHistory(Manager().SessionId(), action.Version(), SystemType::Tfs);

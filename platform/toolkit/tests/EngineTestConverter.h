@@ -77,6 +77,10 @@ public:
     void Branch(IMigrationAction& action, BatchingContext& context) override;
     // A merge into a path no working folder maps is passed over, as a converter's engine does.
     void Merge(IMigrationAction& action, BatchingContext& context) override;
+    // Asks OnTokenLookup first (a test throws from it as a TFS out of reach fails the look-up).
+    std::optional<int> FindCheckinByToken(const std::string& token) override;
+
+    std::function<void(const std::string& token)> OnTokenLookup;
 };
 
 // One step of a group's life at which a test stops the process, in order. Intent is the

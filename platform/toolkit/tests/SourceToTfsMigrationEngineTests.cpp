@@ -257,6 +257,60 @@ TEST_F(EngineTest, ACheckinWhoseBookkeepingFailedIsRecordedNotRepeated) {
     EXPECT_EQ(DescribeTarget(M().Server()), DescribeTarget(uninterrupted.Server()));
 }
 
+// A check-in whose outcome TFS cannot tell (the look-up by its token fails too) is neither
+// recorded nor undone: the group stays as it is and so does the run row, through any run that
+// still cannot ask; the first run that can settles it from the token, with no second copy.
+TEST_F(EngineTest, ACheckinTfsCannotTellOfKeepsTheRunRowUntilARunThatCanAskSettlesIt) {
+    M().AddHistory();
+    bool tfsAway = false;
+    const auto lookUp = [&](const std::string&) {
+        if (tfsAway) {
+            throw std::runtime_error("TFS cannot be reached");
+        }
+    };
+    const auto runRows = [this] {
+        return M()
+            .Database()
+            .ExecuteReader(Statements::FindRun, {SqlParameter::Text("SessionId", M().Manager().SessionId())})
+            .Rows.size();
+    };
+    {
+        auto failing = M().CreateEngine("r3", [&](Step step) {
+            if (step == Step::Checkin) {
+                tfsAway = true; // the check-in went through, then the connection went
+                throw std::runtime_error("connection lost");
+            }
+        });
+        failing->OnTokenLookup = lookUp;
+        EXPECT_THROW(failing->Run(), ChangeGroupMigrationException);
+    }
+    const int landed = M().Server().GetLatestChangesetId();
+    EXPECT_EQ(M().Server().GetChangeset(landed, false).Comment, "Docs; c is dropped");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the failed run" : "after a run that could not ask TFS");
+        EXPECT_EQ(runRows(), 1u) << "the run row stays while a check-in may be unrecorded";
+        EXPECT_EQ(M().StatusOf("r3"), ChangeStatus::Pending);
+        EXPECT_EQ(ConversionHistory(M().Database()).count("r3"), 0u);
+        EXPECT_EQ(M().Server().GetLatestChangesetId(), landed);
+        if (run == 0) {
+            auto blind = M().CreateEngine();
+            blind->OnTokenLookup = lookUp;
+            EXPECT_ANY_THROW(blind->Run());
+        }
+    }
+
+    tfsAway = false;
+    M().CreateEngine()->Run();
+    EXPECT_EQ(ConversionHistory(M().Database()).at("r3"), landed) << "the landed changeset was recorded";
+    EXPECT_EQ(runRows(), 0u);
+    core::TemporaryFolder reference;
+    Migration::Create(reference.Path() + "/run");
+    Migration uninterrupted(reference.Path() + "/run");
+    uninterrupted.AddHistory();
+    uninterrupted.CreateEngine()->Run();
+    EXPECT_EQ(DescribeTarget(M().Server()), DescribeTarget(uninterrupted.Server()));
+}
+
 // What became of each action is stored with its group's completion: migrated actions are
 // Completed (which the actions tool never edits by hand), an action left out keeps its state,
 // and a group checked in but not yet recorded keeps its actions unchanged until recovery
