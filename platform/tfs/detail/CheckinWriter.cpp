@@ -7,6 +7,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlPath.h"
 #include "platform/tfs/VersionControlServer.h"
+#include "platform/tfs/detail/BindKept.h"
 #include "platform/tfs/detail/CheckinPlan.h"
 #include "platform/tfs/detail/Identities.h"
 #include "platform/tfs/detail/ItemQueries.h"
@@ -175,17 +176,20 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
             q->Bind(1, id).Bind(2, itemId).Bind(3, state.Before->ChangesetId);
             q->Step();
         }
-        auto key = Store::Key(state.Path);
+        // The texts below outlive each statement's run: bound without a copy.
+        const auto key = Store::Key(state.Path);
         {
             Cursor q(store.Sql(
                 "INSERT INTO versions(item_id, version_from, version_to, path, path_key, item_type, "
                 "deletion_id, hash, length, encoding) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            q->Bind(1, itemId).Bind(2, id).Bind(3, Store::OpenVersion).Bind(4, state.Path).Bind(5, key);
+            q->Bind(1, itemId).Bind(2, id).Bind(3, Store::OpenVersion);
+            BindKept(*q, 4, state.Path);
+            BindKept(*q, 5, key);
             q->Bind(6, static_cast<int>(state.Type)).Bind(7, state.DeletionId);
             if (state.Hash.empty())
                 q->Bind(8, nullptr);
             else
-                q->Bind(8, state.Hash);
+                BindKept(*q, 8, state.Hash);
             q->Bind(9, state.Length).Bind(10, state.Encoding);
             q->Step();
         }
@@ -193,7 +197,8 @@ int CheckinWriter::CheckIn(const WorkspaceCheckInParameters& parameters) {
         if (state.HasBits) {
             Cursor q(store.Sql(
                 "INSERT INTO changes(changeset_id, item_id, change_type, path_key) VALUES(?, ?, ?, ?)"));
-            q->Bind(1, id).Bind(2, itemId).Bind(3, static_cast<int>(state.Bits)).Bind(4, key);
+            q->Bind(1, id).Bind(2, itemId).Bind(3, static_cast<int>(state.Bits));
+            BindKept(*q, 4, key);
             q->Step();
         }
         // A version-1 server also records the old path of a live item's rename, so the history of

@@ -4,6 +4,7 @@
 #include "platform/core/Text.h"
 #include "platform/tfs/Exceptions.h"
 #include "platform/tfs/VersionControlPath.h"
+#include "platform/tfs/detail/BindKept.h"
 #include "platform/tfs/detail/ItemQueries.h"
 #include "platform/tfs/detail/Schema.h"
 #include "platform/tfs/detail/StoreTransaction.h"
@@ -326,21 +327,26 @@ int WorkspaceData::Insert(const PendingRow& row) {
 }
 
 void WorkspaceData::WriteRows(const std::vector<Unwritten>& rows) {
+    // The rows outlive the statement's run: their texts are bound without a copy.
     Cursor q(m_store.Sql(InsertSql(rows.size())));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [row, key] = rows[i];
         const auto& c = row.Change;
         const int at = static_cast<int>(i) * InsertColumns;
-        q->Bind(at + 1, c.PendingChangeId).Bind(at + 2, m_key).Bind(at + 3, static_cast<int>(c.ChangeType));
-        q->Bind(at + 4, static_cast<int>(c.ItemType)).Bind(at + 5, c.ServerItem).Bind(at + 6, key);
-        q->Bind(at + 7, c.SourceServerItem).Bind(at + 8, c.ItemId).Bind(at + 9, c.Version);
+        q->Bind(at + 1, c.PendingChangeId).Bind(at + 3, static_cast<int>(c.ChangeType));
+        BindKept(*q, at + 2, m_key);
+        q->Bind(at + 4, static_cast<int>(c.ItemType));
+        BindKept(*q, at + 5, c.ServerItem);
+        BindKept(*q, at + 6, key);
+        BindKept(*q, at + 7, c.SourceServerItem);
+        q->Bind(at + 8, c.ItemId).Bind(at + 9, c.Version);
         q->Bind(at + 10, c.DeletionId).Bind(at + 11, c.MergeVersionFrom).Bind(at + 12, c.MergeVersionTo);
         q->Bind(at + 13, row.SourceItemId);
         if (row.SourceHash.empty())
             q->Bind(at + 14, nullptr);
         else
-            q->Bind(at + 14, row.SourceHash);
-        q->Bind(at + 15, c.LocalItem);
+            BindKept(*q, at + 14, row.SourceHash);
+        BindKept(*q, at + 15, c.LocalItem);
     }
     q->Step();
 }
@@ -527,7 +533,9 @@ void WorkspaceData::SetLocalItem(int itemId, const std::string& localPath, int v
         m_store.Sql("INSERT INTO local_items(workspace_key, item_id, local_path, version) VALUES(?, ?, ?, ?) "
                     "ON CONFLICT(workspace_key, item_id) DO UPDATE SET local_path = excluded.local_path, "
                     "version = excluded.version"));
-    q->Bind(1, m_key).Bind(2, itemId).Bind(3, localPath).Bind(4, version);
+    BindKept(*q, 1, m_key);
+    BindKept(*q, 3, localPath);
+    q->Bind(2, itemId).Bind(4, version);
     q->Step();
 }
 
