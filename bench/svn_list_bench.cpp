@@ -13,13 +13,13 @@
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/SvnUrl.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 #include "shared/Timing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace vantrel;
@@ -33,10 +33,10 @@ std::string Program(const char* name) {
     return *path;
 }
 
-core::ProcessResult Run(std::vector<std::string> arguments, std::optional<std::string> input = std::nullopt) {
+// The yardstick's run of the command line client, with its output.
+core::ProcessResult Run(std::vector<std::string> arguments) {
     core::ProcessOptions options;
     options.Arguments = std::move(arguments);
-    options.StdinText = std::move(input);
     options.Environment["LC_ALL"] = "C";
     core::ProcessResult result = core::RunProcess(options);
     if (!result.Succeeded())
@@ -100,13 +100,10 @@ int main(int argc, char** argv) {
             folders = folders || std::string(argv[i]) == "--folders";
             revisions = revisions || std::string(argv[i]) == "--revisions";
         }
-        std::string parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-        core::TemporaryFolder folder(parent);
-        const std::string repository = folder.Path() + "/repo";
-        Run({Program("svnadmin"), "create", repository});
-        Run({Program("svnadmin"), "load", "--quiet", "--no-flush-to-disk", repository},
-            Generate(entries, folders));
-        const std::string url = svn::JoinUrl("file://" + repository, "big");
+        core::TemporaryFolder folder;
+        core::WriteFileAtomically(folder.Path() + "/big.dump", Generate(entries, folders));
+        const svn::test::TestRepository repository(folder.Path() + "/big.dump");
+        const std::string url = svn::JoinUrl(repository.FileUrl(), "big");
         std::printf("a folder of %d %s over file://, median of %d\n", entries,
                     folders ? "sub-folders" : "files", rounds);
         Measure(url, rounds, false, {"list", "-R", "--non-interactive"},

@@ -12,41 +12,19 @@
 #include "platform/core/Process.h"
 #include "platform/svn/SvnClient.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "platform/svn/testing/SvnTestSupport.h"
 #include "shared/Timing.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace vantrel;
 
 namespace {
-
-std::string Generate(int revisions) {
-    return svn::test::GenerateHistory(revisions);
-}
-
-void Run(std::vector<std::string> arguments, std::optional<std::string> input = std::nullopt) {
-    core::ProcessOptions options;
-    options.Arguments = std::move(arguments);
-    options.StdinText = std::move(input);
-    options.Environment["LC_ALL"] = "C";
-    core::ProcessResult result = core::RunProcess(options);
-    if (!result.Succeeded())
-        throw core::Error(options.Arguments[0] + " failed: " + result.Stderr);
-}
 
 std::string Program(const char* name) {
     auto path = core::FindExecutable(name);
@@ -55,70 +33,20 @@ std::string Program(const char* name) {
     return *path;
 }
 
-// svnserve on a free port of 127.0.0.1 for the svn:// measurements.
-class Server {
-public:
-    explicit Server(const std::string& root) {
-        for (int attempt = 0; attempt < 10 && m_pid < 0; ++attempt)
-            TryStart(root, FreePort());
-        if (m_pid < 0)
-            throw core::Error("svnserve did not start");
-    }
-    ~Server() {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    int Port() const { return m_port; }
+// The yardstick's run of the command line client, with its output.
+core::ProcessResult Run(std::vector<std::string> arguments) {
+    core::ProcessOptions options;
+    options.Arguments = std::move(arguments);
+    options.Environment["LC_ALL"] = "C";
+    core::ProcessResult result = core::RunProcess(options);
+    if (!result.Succeeded())
+        throw core::Error(options.Arguments[0] + " failed: " + result.Stderr);
+    return result;
+}
 
-private:
-    static int FreePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-    static bool CanConnect(int port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return ok;
-    }
-    void TryStart(const std::string& root, int port) {
-        std::vector<std::string> arguments{Program("svnserve"),  "-d",        "--foreground",
-                                           "--listen-host",      "127.0.0.1", "--listen-port",
-                                           std::to_string(port), "-r",        root};
-        std::vector<char*> argv;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return;
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid)
-                return;
-            if (CanConnect(port)) {
-                m_pid = pid;
-                m_port = port;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
+std::string Generate(int revisions) {
+    return svn::test::GenerateHistory(revisions);
+}
 
 struct Measurement {
     double Facade = 0, Command = 0;
@@ -172,29 +100,28 @@ int main(int argc, char** argv) {
     int revisions = argc > 1 ? std::atoi(argv[1]) : 10000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     try {
-        // fsfs makes some eighty file-system calls per loaded revision; a memory file system
-        // makes generating the repository several times faster.
-        std::string parent = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
-        core::TemporaryFolder folder(parent, "vantrel-svn-bench-");
-        std::string repository = folder.Path() + "/repo";
+        // fsfs makes some eighty file-system calls per loaded revision; the repository is made in
+        // a memory file system where there is one, which makes it several times faster.
+        core::TemporaryFolder folder(svn::test::FastTemporaryParent(), "vantrel-svn-bench-");
         std::string dump;
+        std::unique_ptr<svn::test::TestRepository> repository;
         const double loaded = bench::Time([&] {
             dump = Generate(revisions);
-            Run({Program("svnadmin"), "create", repository});
-            Run({Program("svnadmin"), "load", "--quiet", "--no-flush-to-disk", repository}, dump);
+            core::WriteFileAtomically(folder.Path() + "/history.dump", dump);
+            repository = std::make_unique<svn::test::TestRepository>(folder.Path() + "/history.dump");
         });
         std::printf("generated and loaded %d revisions (%zu bytes of dump) in %.1f s\n", revisions,
                     dump.size(), loaded);
 
-        core::WriteFileAtomically(repository + "/conf/svnserve.conf", "[general]\nanon-access = read\n");
-        Server server(folder.Path());
+        core::WriteFileAtomically(repository->Path() + "/conf/svnserve.conf",
+                                  "[general]\nanon-access = read\n");
+        // Several transports of many rounds of a long history outlast a test's time limit.
+        svn::test::SvnServer server(*repository, std::chrono::hours(24));
         struct Transport {
             const char* name;
             std::string url;
         };
-        std::vector<Transport> transports{
-            {"file://", "file://" + repository},
-            {"svn://", "svn://127.0.0.1:" + std::to_string(server.Port()) + "/repo"}};
+        std::vector<Transport> transports{{"file://", repository->FileUrl()}, {"svn://", server.Url()}};
         bool met = true;
         for (const Transport& transport : transports) {
             Measurement m = Measure(transport.url, rounds);
