@@ -29,7 +29,6 @@
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
-#include "platform/tfs/FixtureScript.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/toolkit/DataAccessManager.h"
 #include "platform/toolkit/SqlChangeGroupingMananger.h"
@@ -178,6 +177,26 @@ std::string OwnBuild() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
 }
 
+// The collection `build` migrates into, made by that build's own store tool: a store refuses a
+// collection of a newer schema than its own, so an older build compared with this one needs a
+// collection of its own making.
+void CreateCollection(const std::string& build, const std::string& collection, const std::string& script) {
+    const std::string tool = build + "/bin/tfsstore";
+    if (::access(tool.c_str(), X_OK) != 0)
+        throw core::Error("the build " + build + " has no " + tool +
+                          " to create its target collection with; build it there first (cmake --build " +
+                          build + " --target tfsstore)");
+    const std::string scriptFile = collection + ".fixture";
+    core::WriteFileAtomically(scriptFile, script);
+    for (const char* step : {"create", "apply"}) {
+        core::ProcessOptions options;
+        options.Arguments = {tool, step, collection};
+        if (std::string_view(step) == "apply")
+            options.Arguments.push_back(scriptFile);
+        Check(core::RunProcess(options), tool + " " + step);
+    }
+}
+
 // `build`: the build folder whose vantrel-run and plug-ins migrate (default: this program's).
 // `extraSetting` ("Key=Value", optional) is one more session setting.
 double MigrateThroughRunner(const std::string& repository, const std::string& folder,
@@ -189,13 +208,10 @@ double MigrateThroughRunner(const std::string& repository, const std::string& fo
     setenv("VANTREL_PLUGIN_PATH", (build + "/lib").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     const std::string collection = folder + "/target";
-    {
-        auto target = tfs::TfsTeamProjectCollection::Create(collection);
-        tfs::FixtureScript(*target).Apply("identity CORP\\ann \"Ann\"\nidentity CORP\\bob \"Bob\"\n"
-                                          "identity CORP\\carol \"Carol\"\nidentity CORP\\dave \"Dave\"\n"
-                                          "identity CORP\\erin \"Erin\"\nproject Sample\n"
-                                          "reset-dates 2009-12-31T00:00:00Z\n");
-    }
+    CreateCollection(build, collection,
+                     "identity CORP\\ann \"Ann\"\nidentity CORP\\bob \"Bob\"\n"
+                     "identity CORP\\carol \"Carol\"\nidentity CORP\\dave \"Dave\"\n"
+                     "identity CORP\\erin \"Erin\"\nproject Sample\nreset-dates 2009-12-31T00:00:00Z\n");
     const std::string configuration = folder + "/migration.xml";
     core::WriteFileAtomically(
         configuration,
@@ -345,9 +361,15 @@ int CompareBuilds(const std::string& otherBuild, int commits, int rounds, const 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory")
         return MeasureMemory(argv[2], std::atoi(argv[3]));
-    if (argc >= 3 && std::string(argv[1]) == "--compare")
-        return CompareBuilds(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000,
-                             argc > 4 ? std::atoi(argv[4]) : 3, argc > 5 ? argv[5] : "");
+    if (argc >= 3 && std::string(argv[1]) == "--compare") {
+        try {
+            return CompareBuilds(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000,
+                                 argc > 4 ? std::atoi(argv[4]) : 3, argc > 5 ? argv[5] : "");
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "cvs_converter --compare: %s\n", failure.what());
+            return 1;
+        }
+    }
     const int commits = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const int migrated = argc > 3 ? std::atoi(argv[3]) : commits;
