@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct FixtureCase {
     const char* Script;
     int ServerVersion;
 };
+
+// Failures and test lists name the case, not the bytes of its pointers.
+void PrintTo(const FixtureCase& row, std::ostream* out) {
+    *out << row.Name << " (" << row.Script << ", server version " << row.ServerVersion << ")";
+}
 
 class FixtureMigration : public ::testing::TestWithParam<FixtureCase> {};
 

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vantrel::converters::tfs {
 namespace {
 
@@ -18,6 +20,11 @@ struct FolderCase {
     int Changeset;
     std::vector<std::string> Expected;
 };
+
+// Failures and test lists name the case, not the bytes of its pointers.
+void PrintTo(const FolderCase& row, std::ostream* out) {
+    *out << row.Name << " (" << row.Script << ", changeset " << row.Changeset << ")";
+}
 
 class FolderChangeExpansionTest : public ::testing::TestWithParam<FolderCase> {};
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 namespace vantrel::converters::tfs {
@@ -218,6 +219,11 @@ struct RangeCase {
     int Analysed;
     std::vector<std::string> Chosen;
 };
+
+// Failures and test lists name the case, not the bytes of its members.
+void PrintTo(const RangeCase& row, std::ostream* out) {
+    *out << row.Name << " (low " << row.Low << ", end " << row.End << ", analysed " << row.Analysed << ")";
+}
 
 class LabelRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
