@@ -68,6 +68,9 @@ void MigrationRunner::WriteConsole(const std::string& line) {
 }
 
 void MigrationRunner::Report(RunnerMessageLevel level, const std::string& text) {
+    if (!Reports(level)) {
+        return;
+    }
     // Subscribers show the text to people (a console, the run page): redacted as the trace is.
     Relay(MessageReported, level, core::Redacted(text));
 }

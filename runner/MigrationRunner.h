@@ -110,6 +110,9 @@ public:
 
     // Where the console lines go (default: standard output).
     void SetConsole(std::ostream& console) { m_console = &console; }
+    // Messages below the level are not reported, nor their texts made (default: every message);
+    // a host that shows only warnings and errors spares two texts per changeset.
+    void SetLowestReportedLevel(RunnerMessageLevel level) { m_lowestReported.store(level); }
     void SetConfigurationLoadedHandler(ConfigurationLoadedHandler handler) { m_loaded = std::move(handler); }
     // The check every converter session makes of its source-system client when it starts
     // (default: the dependency checker on the session's plug-in file), whatever the host.
@@ -159,6 +162,9 @@ private:
         }
     }
     static void TraceSubscriberFailure(const char* what);
+    bool Reports(RunnerMessageLevel level) const {
+        return level >= m_lowestReported.load() && MessageReported.HasSubscribers();
+    }
     void RelayGeneral(const std::string& sender, const toolkit::MigrationEventArgs& e);
     void WriteConsole(const std::string& line);
 
@@ -166,6 +172,7 @@ private:
     std::shared_ptr<toolkit::MigrationConfiguration> m_configuration;
     std::shared_ptr<detail::RunnerControl> m_control;
     std::atomic<int> m_pollIntervalSeconds{60};
+    std::atomic<RunnerMessageLevel> m_lowestReported{RunnerMessageLevel::Debug};
     std::ostream* m_console;
     ConfigurationLoadedHandler m_loaded;
     std::vector<Entry> m_sessions;

@@ -91,7 +91,9 @@ void MigrationRunner::HookVersionControlSession(Session& session) {
     using Level = RunnerMessageLevel;
     auto& c = m_connections;
     const auto info = [this](const Session& s, const std::string& what, const std::string& description) {
-        Report(Level::Info, WithDescription(s, what, description));
+        if (Reports(Level::Info)) {
+            Report(Level::Info, WithDescription(s, what, description));
+        }
     };
     const auto error = [this](const Session& s, const std::string& what, const std::string& description) {
         Report(Level::Error, WithDescription(s, what, description));

@@ -209,9 +209,15 @@ int Run(const Options& options) {
         runner.MessageReported.Connect([&display](runner::RunnerMessageLevel level, const std::string& text) {
             display.Message(level, text);
         });
-    auto statistics = runner.StatisticsUpdated.Connect(
-        [&display](toolkit::VersionControlSession& session, const toolkit::Statistics& counts,
-                   bool incremental) { display.Statistics(session.Id(), counts, incremental); });
+    // Quiet, the display shows neither progress nor info lines: the runner need not make them.
+    toolkit::SignalConnection statistics;
+    if (options.Quiet) {
+        runner.SetLowestReportedLevel(runner::RunnerMessageLevel::Warning);
+    } else {
+        statistics = runner.StatisticsUpdated.Connect(
+            [&display](toolkit::VersionControlSession& session, const toolkit::Statistics& counts,
+                       bool incremental) { display.Statistics(session.Id(), counts, incremental); });
+    }
     runner.SetConfigurationLoadedHandler([&options](toolkit::MigrationConfiguration& configuration) {
         AdjustSessions(configuration, options);
     });

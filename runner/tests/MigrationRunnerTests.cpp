@@ -205,6 +205,26 @@ TEST(MigrationRunner, ASessionThatAbortsGivesTwoWhileTheOthersRunToTheirEnd) {
     }
 }
 
+TEST(MigrationRunner, MessagesBelowTheLowestReportedLevelAreNotRelayed) {
+    MigrationFolder folder;
+    folder.AddTarget("good");
+    folder.AddTarget("bad");
+    SessionSpec broken{"broken", folder.Source(), "bad"};
+    broken.Source = folder.Path() + "/no-such-collection";
+    const auto config = folder.WriteConfiguration({broken, {"fine", folder.Source(), "good"}});
+    MigrationRunner runner;
+    runner.SetPollIntervalSeconds(1);
+    runner.SetLowestReportedLevel(RunnerMessageLevel::Warning);
+    Recorder recorder(runner);
+    EXPECT_EQ(runner.RunConfiguration(config), MigrationRunner::SessionAborted);
+    EXPECT_TRUE(recorder.HasMessage(RunnerMessageLevel::Error, "no-such-collection"));
+    for (const auto& [level, text] : recorder.Messages()) {
+        EXPECT_NE(level, RunnerMessageLevel::Info) << text;
+    }
+    EXPECT_EQ(folder.Describe("good"), ExpectedTarget(folder)) << "the sessions run as before";
+    EXPECT_EQ(recorder.RunningTotals().at("fine").Processed, 7) << "statistics are relayed as before";
+}
+
 // The runner itself has every converter session check its source-system client, whatever host
 // runs it; a session whose client is missing does not start, the others do.
 TEST(MigrationRunner, EverySessionChecksItsClientWhenItStarts) {
