@@ -191,12 +191,88 @@ NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
     }
 }
 
+namespace {
+
+// The log of a repository root, read through the kept session: the root lies at the same place in
+// every revision, so nothing needs tracing and the answer is the client layer's, without the
+// connection of its own that the client layer opens for every call (a page of the analysis reads
+// one). False, having read nothing, when the request is not of that form.
+bool LogOfRootOnKeptSession(detail::ClientContext& context, const std::string& canonical,
+                            const LogOptions& options, const SvnClient::LogReceiver& receiver) {
+    const Revision peg =
+        options.Peg.GetKind() == Revision::Kind::Unspecified ? Revision::Head() : options.Peg;
+    std::vector<RevisionRange> ranges = options.Ranges;
+    if (ranges.empty())
+        ranges.push_back({peg, Revision::Number(0)});
+    RevisionNumber youngest = 0;
+    for (const RevisionRange& range : ranges) {
+        for (const Revision& end : {range.Start, range.End}) {
+            if (end.GetKind() == Revision::Kind::Unspecified || (peg.IsNumber() && end.IsHead()))
+                return false;
+            youngest = std::max(youngest, end.Value());
+        }
+    }
+    // A peg the ranges do not reach, or a limit over several ranges, are left to the client layer.
+    if ((peg.IsNumber() && peg.Value() != youngest) || (ranges.size() > 1 && options.Limit != 0))
+        return false;
+    return context.WithSession(canonical, [&](detail::RaSession& session) {
+        if (session.RootUrl() != canonical)
+            return false;
+        Pool pool;
+        apr_array_header_t* paths = apr_array_make(pool, 1, sizeof(const char*));
+        if (options.Paths.empty())
+            APR_ARRAY_PUSH(paths, const char*) = "";
+        for (const std::string& path : options.Paths)
+            APR_ARRAY_PUSH(paths, const char*) = apr_pstrdup(pool, CanonicalRelativePath(path).c_str());
+        apr_array_header_t* revprops = nullptr; // all
+        if (!options.AllRevisionProperties) {
+            revprops = apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()),
+                                      sizeof(const char*));
+            for (const std::string& name : options.RevisionProperties)
+                APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
+        }
+        const std::string what = "reading the log of " + At(canonical, options.Peg);
+        svn_revnum_t head = SVN_INVALID_REVNUM;
+        const auto number = [&](const Revision& revision) {
+            if (revision.IsNumber())
+                return static_cast<svn_revnum_t>(revision.Value());
+            if (!SVN_IS_VALID_REVNUM(head))
+                Finish(context, svn_ra_get_latest_revnum(session.Get(), &head, pool), what);
+            return head;
+        };
+        for (const RevisionRange& range : ranges) {
+            detail::LogBaton baton(receiver, context.Get()->cancel_func, context.Get()->cancel_baton);
+            svn_error_t* error =
+                svn_ra_get_log2(session.Get(), paths, number(range.Start), number(range.End), options.Limit,
+                                options.ChangedPaths, options.StrictNodeHistory,
+                                options.IncludeMergedRevisions, revprops, detail::LogCallback, &baton, pool);
+            // A stopped or failed answer may be only partly read: over svn:// the rest would be
+            // taken for the answer of the next request, so the connection goes.
+            try {
+                Finish(context, baton.Failure, error, what);
+            } catch (...) {
+                context.DropSession();
+                throw;
+            }
+            if (baton.Failure.Stopped()) {
+                context.DropSession();
+                break;
+            }
+        }
+        return true;
+    });
+}
+
+} // namespace
+
 void SvnClient::Log(const std::string& url, const LogOptions& options, const LogReceiver& receiver) {
     std::string canonical = CanonicalUrl(url);
     const auto watch = WatchFor(canonical);
     Run(watch, canonical,
         [canonical, options, receiver = Watched(watch, receiver)](detail::ClientContext& context) {
             context.BeginRequest();
+            if (LogOfRootOnKeptSession(context, canonical, options, receiver))
+                return;
             Pool pool;
             apr_array_header_t* targets = apr_array_make(pool, 1, sizeof(const char*));
             APR_ARRAY_PUSH(targets, const char*) = apr_pstrdup(pool, canonical.c_str());

@@ -140,6 +140,39 @@ TEST_F(SvnConnectionTest, RevisionPropertiesAreReadOverOneConnection) {
     EXPECT_EQ(proxy.Connections(), 1u);
 }
 
+TEST_F(SvnConnectionTest, TheRootsLogIsReadInPagesOverOneConnection) {
+    test::StallingProxy proxy(m_server->Port());
+    const std::string url = "svn://127.0.0.1:" + std::to_string(proxy.Port()) + "/repo";
+    SvnClient client(Options());
+    std::vector<RevisionNumber> revisions;
+    for (const auto& [oldest, youngest] : {std::pair{1, 3}, {4, 6}, {7, 8}}) {
+        LogOptions page;
+        page.Peg = Revision::Number(youngest);
+        page.Ranges = {{Revision::Number(oldest), Revision::Number(youngest)}};
+        page.ChangedPaths = true;
+        for (const LogEntry& entry : client.GetLog(url, page)) {
+            revisions.push_back(entry.Revision);
+            EXPECT_FALSE(entry.ChangedPaths.empty()) << entry.Revision;
+        }
+    }
+    LogOptions paths;
+    paths.Peg = Revision::Number(8);
+    paths.Ranges = {{Revision::Number(1), Revision::Number(8)}};
+    paths.Paths = {"branches", "trunk/guide"};
+    paths.StrictNodeHistory = true;
+    for (const LogEntry& entry : client.GetLog(url, paths))
+        revisions.push_back(entry.Revision);
+    EXPECT_EQ(revisions, (std::vector<RevisionNumber>{1, 2, 3, 4, 5, 6, 7, 8, 1, 3, 4, 5, 7}));
+    EXPECT_EQ(proxy.Connections(), 1u);
+
+    // A log stopped early leaves its answer half read: the next request connects anew.
+    int seen = 0;
+    client.Log(url, {}, [&](LogEntry&&) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(client.GetLog(url, {}).size(), 9u);
+    EXPECT_EQ(proxy.Connections(), 2u);
+}
+
 TEST_F(SvnConnectionTest, AMoveAssignedRemoteSessionKeepsWorking) {
     SvnRemoteSession session(Options());
     session.Open(Url("trunk"));
