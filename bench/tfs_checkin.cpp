@@ -1,7 +1,9 @@
 // Check-in cost of the collection store as it grows, block by block, against bare SQLite inserting
-// the same rows at the same durability (the two run in alternating blocks, so both meet the same
-// machine load), and history query time as the store grows. The store's cost per changeset must
-// not grow with the collection: the last block is compared with the first.
+// the same rows at the same durability (the sides take turns, so all meet the same machine load),
+// and history query time as the store grows. The store's cost per changeset must not grow with the
+// collection: the last block is compared with the first. Two yardsticks: bare SQLite as SQLite
+// comes (its default checkpoints), and bare SQLite with the store's own log settings, so that the
+// reader sees what the store's statements cost and what the settings give.
 // Usage: tfs_checkin [changesets] [blocks] (defaults 100000 and 10).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
@@ -10,6 +12,7 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/tfs/Workspace.h"
 #include "platform/tfs/detail/Schema.h"
+#include "platform/tfs/detail/WalSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,19 +103,20 @@ struct Statement {
     }
 };
 
-// The same database settings as the store (WAL, NORMAL sync, foreign keys, 32 MB cache) and the
-// rows one check-in of the store leaves: the changeset, and per file its content, item,
-// version, change and workspace record.
+// The same database settings as the store (WAL, NORMAL sync, foreign keys, 32 MB cache), with
+// or without its log settings, and the rows one check-in of the store leaves: the changeset, and
+// per file its content, item, version, change and workspace record.
 class BareSqlite {
 public:
-    explicit BareSqlite(const std::string& folder) {
-        Check(sqlite3_open((folder + "/bare.db").c_str(), &m_db), m_db);
+    BareSqlite(const std::string& file, const std::string& settings) {
+        Check(sqlite3_open(file.c_str(), &m_db), m_db);
         Check(
             sqlite3_exec(m_db,
                          "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
                          "PRAGMA cache_size = -32768;",
                          nullptr, nullptr, nullptr),
             m_db);
+        Check(sqlite3_exec(m_db, settings.c_str(), nullptr, nullptr, nullptr), m_db);
         Check(sqlite3_exec(m_db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), m_db);
         Check(sqlite3_exec(m_db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr,
                            nullptr),
@@ -243,9 +247,25 @@ struct Spent {
         Wall += Seconds(Clock::now() - wall);
         Cpu += CpuSeconds() - cpu;
     }
-    void Add(const Spent& other) {
-        Wall += other.Wall;
-        Cpu += other.Cpu;
+};
+
+// One side of the comparison: its totals and its cost per changeset in each block.
+struct Side {
+    explicit Side(const char* name) : Name(name) {}
+    const char* Name;
+    Spent Total;
+    std::vector<double> Blocks, CpuBlocks; // ms per changeset
+    void Add(const Spent& block, int changesets) {
+        Total.Wall += block.Wall;
+        Total.Cpu += block.Cpu;
+        Blocks.push_back(block.Wall * 1e3 / changesets);
+        CpuBlocks.push_back(block.Cpu * 1e3 / changesets);
+    }
+    double WorstAgainst(const Side& yardstick) const {
+        double worst = 0;
+        for (std::size_t b = 0; b < Blocks.size(); ++b)
+            worst = std::max(worst, Blocks[b] / yardstick.Blocks[b]);
+        return worst;
     }
 };
 
@@ -295,26 +315,27 @@ int main(int argc, char** argv) {
     // a block's timing starts, plainly (their durability is not what is measured), flushed to disk
     // before the timing starts so that writing them back does not fall into either side's time,
     // and removed after it, so a long run does not fill the disk.
-    BareSqlite bare(folder.Path());
-    Spent store, yardstick;
+    BareSqlite bare(folder.Path() + "/bare.db", "");
+    BareSqlite tuned(folder.Path() + "/tuned.db", tfs::detail::WalSettingsSql);
+    Side store("collection store"), plain("bare SQLite"), same("bare, store's log settings");
     double earlySingle = 0, earlyRecursive = 0;
     std::string probe = "$/P/" + FileName(FirstChangeset, 0);
     const int block = changesets / blocks;
     // Wall time per changeset is the goal's measure; processor time beside it shows what the work
     // costs when the shared machine's load changes between the first block and the last.
-    std::vector<double> storeBlocks, bareBlocks, storeCpu, bareCpu;
     std::printf("check-in of %d changesets of %d adds and %d edits each, in %d blocks (ms per changeset)\n",
                 changesets, AddsPerChangeset, EditsPerChangeset, blocks);
-    std::printf("  %10s %10s %10s %8s %10s %10s %8s\n", "up to", "store", "bare", "ratio", "store cpu",
-                "bare cpu", "ratio");
+    std::printf("  bare: SQLite's default checkpoints; same: bare with the store's log settings\n");
+    std::printf("  %8s %8s %8s %8s %6s %6s | %9s %8s %8s %6s %6s\n", "up to", "store", "bare", "same",
+                "/bare", "/same", "store cpu", "bare cpu", "same cpu", "/bare", "/same");
     for (int first = FirstChangeset; first < changesets + FirstChangeset; first += block) {
         int last = std::min(first + block, changesets + FirstChangeset);
         for (int c = first; c < last; ++c)
             for (int f = 0; f < AddsPerChangeset; ++f)
                 std::ofstream(root + "/P/" + FileName(c, f), std::ios::binary) << Content(c, f);
         SyncFileSystem(root);
-        Spent storeBlock, bareBlock;
-        int turn = first; // the first changeset of the turn the bare side has still to take
+        Spent storeBlock, plainBlock, sameBlock;
+        int turn = first; // the first changeset of the turn the bare sides have still to take
         for (int c = first; c < last; ++c) {
             // One batch per kind, as the framework's batching sends them. An edited file is written
             // after its pend made it writable, as a download does, outside the timing.
@@ -336,9 +357,13 @@ int main(int argc, char** argv) {
                 ws->CheckIn(p);
             });
             if (c + 1 - turn == ChangesetsPerTurn || c + 1 == last) {
-                bareBlock.Measure([&] {
+                plainBlock.Measure([&] {
                     for (int b = turn; b <= c; ++b)
                         bare.CheckIn(b);
+                });
+                sameBlock.Measure([&] {
+                    for (int b = turn; b <= c; ++b)
+                        tuned.CheckIn(b);
                 });
                 turn = c + 1;
             }
@@ -347,35 +372,33 @@ int main(int argc, char** argv) {
             for (int f = 0; f < AddsPerChangeset; ++f)
                 std::filesystem::remove(root + "/P/" + FileName(c, f));
         SyncFileSystem(root);
-        store.Add(storeBlock);
-        yardstick.Add(bareBlock);
         const int count = last - first;
-        storeBlocks.push_back(storeBlock.Wall * 1e3 / count);
-        bareBlocks.push_back(bareBlock.Wall * 1e3 / count);
-        storeCpu.push_back(storeBlock.Cpu * 1e3 / count);
-        bareCpu.push_back(bareBlock.Cpu * 1e3 / count);
-        std::printf("  %10d %10.3f %10.3f %8.2f %10.3f %10.3f %8.2f\n", last - FirstChangeset,
-                    storeBlocks.back(), bareBlocks.back(), storeBlocks.back() / bareBlocks.back(),
-                    storeCpu.back(), bareCpu.back(), storeCpu.back() / bareCpu.back());
+        store.Add(storeBlock, count);
+        plain.Add(plainBlock, count);
+        same.Add(sameBlock, count);
+        std::printf("  %8d %8.3f %8.3f %8.3f %6.2f %6.2f | %9.3f %8.3f %8.3f %6.2f %6.2f\n",
+                    last - FirstChangeset, store.Blocks.back(), plain.Blocks.back(), same.Blocks.back(),
+                    store.Blocks.back() / plain.Blocks.back(), store.Blocks.back() / same.Blocks.back(),
+                    store.CpuBlocks.back(), plain.CpuBlocks.back(), same.CpuBlocks.back(),
+                    store.CpuBlocks.back() / plain.CpuBlocks.back(),
+                    store.CpuBlocks.back() / same.CpuBlocks.back());
         std::fflush(stdout);
         if (first == FirstChangeset)
             std::tie(earlySingle, earlyRecursive) = HistoryQueries(server, probe);
     }
     auto [lateSingle, lateRecursive] = HistoryQueries(server, probe);
 
-    double worst = 0;
-    for (std::size_t b = 0; b < storeBlocks.size(); ++b)
-        worst = std::max(worst, storeBlocks[b] / bareBlocks[b]);
-    std::printf("  collection store: %8.3f s  %9.0f changesets/s (pend + check-in), cpu %.3f s\n", store.Wall,
-                changesets / store.Wall, store.Cpu);
-    std::printf("  bare SQLite:      %8.3f s  %9.0f changesets/s (same rows), cpu %.3f s\n", yardstick.Wall,
-                changesets / yardstick.Wall, yardstick.Cpu);
-    std::printf("  ratio store / bare: %.2f overall (cpu %.2f), worst block %.2f (goal: at most 1.5)\n",
-                store.Wall / yardstick.Wall, store.Cpu / yardstick.Cpu, worst);
-    std::printf(
-        "  store, last block / first block: %.2f (goal: at most 1.2); bare: %.2f; by cpu %.2f and %.2f\n",
-        storeBlocks.back() / storeBlocks.front(), bareBlocks.back() / bareBlocks.front(),
-        storeCpu.back() / storeCpu.front(), bareCpu.back() / bareCpu.front());
+    for (const Side* side : {&store, &plain, &same})
+        std::printf("  %-28s %8.3f s %8.0f changesets/s, cpu %7.3f s; last block / first %.2f (cpu %.2f)\n",
+                    side->Name, side->Total.Wall, changesets / side->Total.Wall, side->Total.Cpu,
+                    side->Blocks.back() / side->Blocks.front(),
+                    side->CpuBlocks.back() / side->CpuBlocks.front());
+    for (const Side* yardstick : {&plain, &same})
+        std::printf("  store / %-26s %.2f overall (cpu %.2f), worst block %.2f (goal: at most 1.5)\n",
+                    yardstick->Name, store.Total.Wall / yardstick->Total.Wall,
+                    store.Total.Cpu / yardstick->Total.Cpu, store.WorstAgainst(*yardstick));
+    std::printf("  store, last block / first block: %.2f (goal: at most 1.2)\n",
+                store.Blocks.back() / store.Blocks.front());
     std::printf("history of one file, at %d and at %d changesets\n", block, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);

@@ -11,6 +11,7 @@
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionSpec.h"
 #include "platform/tfs/detail/Schema.h"
+#include "platform/tfs/detail/WalSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +37,7 @@ Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(f
     // WAL with NORMAL sync: a commit is atomic and the store stays consistent after a crash; a
     // power cut may lose the last commits, which the check-in token lets a caller detect.
     m_db.Execute("PRAGMA synchronous = NORMAL");
+    m_db.Execute(WalSettingsSql);
     // The path indexes of a large history outgrow SQLite's default 2 MB page cache.
     SetPageCacheKibibytes(TfsTeamProjectCollection::DefaultPageCacheKibibytes);
     // A rollback may undo the move of the pending ids' sequence that this connection's block
