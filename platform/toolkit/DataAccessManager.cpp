@@ -5,8 +5,10 @@
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 
+#include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/TraceManager.h"
+#include "platform/toolkit/detail/BatchMarks.h"
 #include "platform/toolkit/detail/Statements.h"
 
 #include <fcntl.h>
@@ -130,6 +132,8 @@ struct DataAccessManager::Connection {
     } Batch;
     // The outermost transaction is a part of the batch.
     bool InPart = false;
+    // The marks the open batch stores when it commits.
+    detail::BatchMarks Marks;
 
     // The held writes of this thread (HeldWrites).
     struct HeldState {
@@ -767,6 +771,7 @@ void DataAccessManager::CheckBatch(Connection& connection) {
         batch.Open = false;
         batch.Lost = true;
         batch.LostSince = batch.Committed;
+        connection.Marks.Clear();
     }
     if (batch.Lost) {
         throw MigrationDatabaseException("The migration database '" + m_settings.FilePath +
@@ -781,6 +786,7 @@ void DataAccessManager::LoseBatch(Connection& connection) {
     batch.Lost = true;
     batch.LostSince = batch.Committed;
     connection.InPart = false;
+    connection.Marks.Clear();
     if (batch.Open && sqlite3_get_autocommit(connection.Db.Handle()) == 0) {
         try {
             connection.Db.Execute("ROLLBACK");
@@ -820,6 +826,7 @@ void DataAccessManager::EndPart(Connection& connection, bool keep) {
         LoseBatch(connection);
         Fail(keep ? "ending a part of a batch" : "rolling back a part of a batch", e);
     }
+    connection.Marks.EndPart(keep);
     if (keep) {
         ++batch.Parts;
     }
@@ -836,6 +843,12 @@ void DataAccessManager::CommitOpenBatch(Connection& connection) {
     }
     CheckBatch(connection);
     try {
+        StoreBatchMarks(connection);
+    } catch (...) {
+        LoseBatch(connection);
+        throw;
+    }
+    try {
         connection.Db.Execute("COMMIT");
     } catch (const std::exception& e) {
         const int parts = batch.Parts;
@@ -845,6 +858,51 @@ void DataAccessManager::CommitOpenBatch(Connection& connection) {
     batch.Open = false;
     batch.Parts = 0;
     batch.Committed = std::chrono::system_clock::now();
+}
+
+void DataAccessManager::StoreBatchMarks(Connection& connection) {
+    for (const auto& [key, mark] : connection.Marks.Kept()) {
+        std::vector<SqlParameter> parameters = {SqlParameter::Text("SessionId", key.first),
+                                                SqlParameter::Text("Name", key.second),
+                                                SqlParameter::Text("Value", mark.Value)};
+        if (mark.Committed) {
+            parameters.push_back(SqlParameter::Text("Expected", *mark.Committed));
+        }
+        if (ExecuteNonQueryOn(
+                connection, mark.Committed ? Statements::ReplaceHighWaterMark : Statements::AddHighWaterMark,
+                parameters) != 1) {
+            std::optional<std::string> stored;
+            ForEachRowOn(connection, Statements::GetHighWaterMark,
+                         {SqlParameter::Text("SessionId", key.first), SqlParameter::Text("Name", key.second)},
+                         [&](const SqlRow& row) {
+                             stored = row.Text(0);
+                             return false;
+                         });
+            throw HighWaterMarkMoved(key.first, key.second, mark.Committed, stored);
+        }
+    }
+    connection.Marks.Clear();
+}
+
+bool DataAccessManager::StoreMarkAtBatchCommit(const std::string& sessionId, const std::string& name,
+                                               const std::optional<std::string>& expected,
+                                               const std::string& value) {
+    Connection& connection = ThisThread();
+    if (!connection.Batch.Open || connection.Batch.Lost) {
+        return false;
+    }
+    if (!connection.Marks.Store({sessionId, name}, expected, value, connection.InPart)) {
+        const std::string* waiting = connection.Marks.Waiting({sessionId, name});
+        throw HighWaterMarkMoved(sessionId, name, expected,
+                                 waiting ? std::optional<std::string>(*waiting) : std::nullopt);
+    }
+    return true;
+}
+
+std::optional<std::string> DataAccessManager::MarkAwaitingBatchCommit(const std::string& sessionId,
+                                                                      const std::string& name) {
+    const std::string* waiting = ThisThread().Marks.Waiting({sessionId, name});
+    return waiting ? std::optional<std::string>(*waiting) : std::nullopt;
 }
 
 DataAccessManager::CommitBatch::CommitBatch(DataAccessManager& manager, int parts,

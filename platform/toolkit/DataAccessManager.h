@@ -259,6 +259,17 @@ public:
         Connection* m_connection;
     };
 
+    // High-water marks inside this thread's open commit batch: a mark is stored once, just before
+    // the batch commits and in its transaction, with the value of the last part kept (a part that
+    // rolls back takes its value with it), in place of a write by every part. The one write still
+    // compares with what the database held when the batch first stored the mark. False when no
+    // batch is open on this thread: the caller stores the mark at once. MigrationException when
+    // `expected` is not the value the batch holds for the mark.
+    bool StoreMarkAtBatchCommit(const std::string& sessionId, const std::string& name,
+                                const std::optional<std::string>& expected, const std::string& value);
+    // The value this thread's open batch stores for the mark when it commits, if any.
+    std::optional<std::string> MarkAwaitingBatchCommit(const std::string& sessionId, const std::string& name);
+
     // Whether a group name is a change number of the session's converter (label and tag groups
     // have other names).
     using ChangeNameTest = std::function<bool(std::string_view groupName)>;
@@ -289,6 +300,8 @@ private:
     void BeginPart(Connection& connection);
     void EndPart(Connection& connection, bool keep);
     void CommitOpenBatch(Connection& connection);
+    // The marks of the batch, in its transaction just before its commit.
+    void StoreBatchMarks(Connection& connection);
     // Throws when the batch's transaction is lost (and notes it when the database rolled it back).
     void CheckBatch(Connection& connection);
     // Held writes: true when the statement was kept in the open held part; SettleHeld writes what

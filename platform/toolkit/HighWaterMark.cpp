@@ -27,6 +27,16 @@ const std::string& SessionIdOf(const VersionControlSession& session) {
     return session.Id();
 }
 
+MigrationException HighWaterMarkMoved(const std::string& sessionId, const std::string& name,
+                                      const std::optional<std::string>& expected,
+                                      const std::optional<std::string>& found) {
+    return MigrationException("The high-water mark '" + name + "' of session '" + sessionId +
+                              "' was moved from '" + expected.value_or("(none)") + "' to '" +
+                              found.value_or("(none)") +
+                              "' while this run worked from it: another process ran the session. "
+                              "Nothing of this step was saved; run the session again.");
+}
+
 std::int64_t ParseHighWaterMarkNumber(const std::string& sessionId, const std::string& name,
                                       const std::string& text) {
     std::int64_t value = 0;
@@ -63,6 +73,10 @@ std::string HighWaterMarkBase::ValueText() const {
 }
 
 std::optional<std::string> HighWaterMarkBase::ReadStored() const {
+    // A value the open commit batch stores when it commits is the one this run stands on.
+    if (auto waiting = m_database->MarkAwaitingBatchCommit(m_sessionId, m_name)) {
+        return waiting;
+    }
     auto stored =
         m_database->ExecuteScalar(Statements::GetHighWaterMark, {SqlParameter::Text("SessionId", m_sessionId),
                                                                  SqlParameter::Text("Name", m_name)});
@@ -101,6 +115,11 @@ void HighWaterMarkBase::StoreNow(const std::string& value) {
         std::lock_guard guard(m_lock);
         expected = m_expected;
     }
+    if (m_database->StoreMarkAtBatchCommit(m_sessionId, m_name, expected, value)) {
+        std::lock_guard guard(m_lock);
+        m_expected = value;
+        return;
+    }
     // One statement compares and sets, so it needs no transaction of its own.
     std::vector<SqlParameter> parameters = {SqlParameter::Text("SessionId", m_sessionId),
                                             SqlParameter::Text("Name", m_name),
@@ -110,12 +129,7 @@ void HighWaterMarkBase::StoreNow(const std::string& value) {
     }
     if (m_database->ExecuteNonQuery(
             expected ? Statements::ReplaceHighWaterMark : Statements::AddHighWaterMark, parameters) != 1) {
-        const auto stored = ReadStored();
-        throw MigrationException("The high-water mark '" + m_name + "' of session '" + m_sessionId +
-                                 "' was moved from '" + expected.value_or("(none)") + "' to '" +
-                                 stored.value_or("(none)") +
-                                 "' while this run worked from it: another process ran the session. "
-                                 "Nothing of this step was saved; run the session again.");
+        throw HighWaterMarkMoved(m_sessionId, m_name, expected, ReadStored());
     }
     std::lock_guard guard(m_lock);
     m_expected = value;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/toolkit/MigrationException.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,7 +34,8 @@ public:
     void Reload();
     // Sets the value. Stored at once, unless the mark is a change-group manager's
     // LastHighWaterMark and that manager holds unpromoted groups: then it is stored by the
-    // promotion, in the same transaction.
+    // promotion, in the same transaction; inside an open commit batch it is stored when the
+    // batch commits.
     void UpdateText(const std::string& value);
 
     // Used by the change-group manager.
@@ -41,7 +44,8 @@ public:
     // Stores the value without asking the manager (inside the manager's transaction). Compare
     // and set: when the stored value is no longer the one this mark last read or stored (another
     // process moved it), MigrationException is raised and the transaction saves nothing, so no
-    // path can save a history twice.
+    // path can save a history twice. Inside an open commit batch the value is stored once, when
+    // the batch commits (DataAccessManager::StoreMarkAtBatchCommit).
     void StoreNow(const std::string& value);
 
 protected:
@@ -87,6 +91,12 @@ private:
     T FromText(const std::string& text) const;
     void Validate(const std::string& text) const override { (void)FromText(text); }
 };
+
+// The failure of a mark's compare and set: the database no longer holds `expected` (it holds
+// `found`), since another process ran the session.
+MigrationException HighWaterMarkMoved(const std::string& sessionId, const std::string& name,
+                                      const std::optional<std::string>& expected,
+                                      const std::optional<std::string>& found);
 
 std::int64_t ParseHighWaterMarkNumber(const std::string& sessionId, const std::string& name,
                                       const std::string& text);

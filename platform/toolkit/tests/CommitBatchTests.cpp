@@ -127,6 +127,84 @@ TEST(CommitBatch, AFailedPartRollsBackAloneAndThePartsAroundItCommit) {
 // A part that changes more of the batch's pages than its savepoint journal holds in memory (a
 // large changeset) spills the journal to a temporary file; rolled back, it must still restore
 // every page it changed, whether written before the batch or earlier in it.
+// The mark is stored once per batch, as its commit's last write: with the value of the last part
+// kept, never with that of a part rolled back, and read back as that value by every mark of the
+// run meanwhile (a mark made anew in the batch must not start the analysis over).
+TEST(CommitBatch, TheMarkCommitsWithTheLastPartKept) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    auto storedHere = [&] {
+        auto row = database.Manager().GetSqlConnection().Prepare(
+            "SELECT Value FROM HighWaterMarks WHERE Name = 'LastRevision'");
+        return row.Step() ? row.ColumnText(0) : std::string();
+    };
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+        manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+        manager->SaveAndPromote({MakeGroup(*manager, 2)}, "2");
+        EXPECT_EQ(storedHere(), "") << "no part writes the mark; the commit does";
+        EXPECT_EQ(HighWaterMark<int>("svn1", "LastRevision", 0).Value(), 2);
+        mark.Reload();
+        EXPECT_EQ(mark.Value(), 2);
+        // A revision that fails after its promotion: its mark goes with its groups.
+        try {
+            DataAccessManager::Transaction part(database.Manager());
+            manager->SaveAndPromote({MakeGroup(*manager, 3)}, "3");
+            throw std::runtime_error("the revision failed after its promotion");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(HighWaterMark<int>("svn1", "LastRevision", 0).Value(), 2);
+        batch.Commit();
+    }
+    const Seen seen = Observe(database.FilePath());
+    EXPECT_EQ(seen.Groups, Pending({1, 2}));
+    EXPECT_EQ(seen.Mark, "2") << "a mark past revision 3 would skip it for ever";
+
+    // Between parts (a revision passed over by its skip marker) the mark waits for the commit
+    // too; with no batch transaction open it is stored at once.
+    HighWaterMark<int> next("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&next);
+    next.Update(3);
+    EXPECT_EQ(Observe(database.FilePath()).Mark, "3");
+    {
+        DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+        manager->SaveAndPromote({MakeGroup(*manager, 4)}, "4");
+        next.Update(5);
+        EXPECT_EQ(storedHere(), "3");
+    }
+    EXPECT_EQ(Observe(database.FilePath()).Mark, "5");
+}
+
+// The batch's one write still compares and sets: a mark another run moved before this batch
+// stored it fails the commit, and nothing of the batch is kept.
+TEST(CommitBatch, AMarkMovedBeforeTheBatchCommitsFailsItWhole) {
+    TemporaryDatabase database;
+    auto manager = Manager();
+    HighWaterMark<int> mark("svn1", "LastRevision", 0);
+    manager->SetLastHighWaterMark(&mark);
+    manager->SaveAndPromote({MakeGroup(*manager, 1)}, "1");
+    {
+        core::SqliteDatabase other(database.FilePath(), false);
+        other.Execute("UPDATE HighWaterMarks SET Value = '7' WHERE Name = 'LastRevision'");
+    }
+    DataAccessManager::CommitBatch batch(database.Manager(), 100, Never);
+    manager->SaveAndPromote({MakeGroup(*manager, 2)}, "2");
+    try {
+        batch.Commit();
+        FAIL() << "a second history was saved";
+    } catch (const MigrationException& failure) {
+        EXPECT_NE(
+            std::string(failure.what()).find("'LastRevision' of session 'svn1' was moved from '1' to '7'"),
+            std::string::npos)
+            << failure.what();
+    }
+    const Seen seen = Observe(database.FilePath());
+    EXPECT_EQ(seen.Groups, Pending({1}));
+    EXPECT_EQ(seen.Mark, "7");
+}
+
 TEST(CommitBatch, AFailedPartThatChangesManyPagesRollsBackAloneToo) {
     TemporaryDatabase database;
     auto manager = Manager();
