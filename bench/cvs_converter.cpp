@@ -7,7 +7,8 @@
 //    goal at most 1.2x. Both sides run in alternating blocks.
 //  - the engine's analysis from the log command to the final changeset list (log, parse, vendor
 //    trunk, change kinds, consolidation, the passes) against the same rlog; goal at most 2x. The
-//    saving of the change groups (the rest of the engine's run) is reported apart.
+//    saving of the change groups (the rest of the engine's run, in one commit batch as vantrel-run
+//    runs it) is reported apart.
 //  - the whole migration through vantrel-run into a fresh collection, everything counted; goal at
 //    least 10,000 commits a minute, also printed as a ratio to the rlog time.
 //  - peak memory at 2,500 and 10,000 commits, one size per child process: the log alone (streamed
@@ -161,6 +162,14 @@ public:
         Engine->ComputeChangeKinds(store.ParsedChangesets);
         store.Consolidate();
         return Engine->AnalyseHistory(store.ConsolidatedChangesets, store.Branches, store.Tags).size();
+    }
+
+    // The engine's whole run as vantrel-run's analysis thread makes it: inside one commit batch of
+    // the migration database, committed at its end.
+    void Run() {
+        toolkit::DataAccessManager::CommitBatch batch(*m_database);
+        Engine->Run();
+        batch.Commit();
     }
 
     std::shared_ptr<converters::cvs::CVSAnalysisEngine> Engine;
@@ -425,7 +434,7 @@ int main(int argc, char** argv) {
             engine.push_back(Seconds(Clock::now() - start));
         }
         const auto start = Clock::now();
-        rig.Engine->Run();
+        rig.Run();
         wholeRun = Seconds(Clock::now() - start);
     }
     std::printf(
