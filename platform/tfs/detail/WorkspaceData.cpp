@@ -221,7 +221,8 @@ std::vector<PendingRow> WorkspaceData::Pending() {
 std::vector<CheckinRow> WorkspaceData::PendingForCheckIn() {
     Flush();
     // An item's latest version is the one that starts last (one look-up on the item's key however
-    // long its history); a new item's path is free unless a live open version holds it.
+    // long its history, which gives the row itself); a new item's path is free unless a live open
+    // version holds it.
     static const auto sql =
         std::string("SELECT p.id, p.change_type, p.item_type, p.server_path, p.source_path, p.item_id, "
                     "p.version, p.deletion_id, p.merge_from, p.merge_to, p.source_item_id, p.source_hash, "
@@ -230,8 +231,8 @@ std::vector<CheckinRow> WorkspaceData::PendingForCheckIn() {
         ", CASE WHEN p.item_id = 0 THEN COALESCE((SELECT o.item_id FROM versions o WHERE o.version_to = " +
         std::to_string(Store::OpenVersion) +
         " AND o.path_key = p.server_key AND o.deletion_id = 0 LIMIT 1), 0) END "
-        "FROM pending p LEFT JOIN versions v ON v.item_id = p.item_id AND v.version_from = "
-        "(SELECT MAX(x.version_from) FROM versions x WHERE x.item_id = p.item_id) "
+        "FROM pending p LEFT JOIN versions v ON v.rowid = (SELECT x.rowid FROM versions x WHERE x.item_id = "
+        "p.item_id ORDER BY x.version_from DESC LIMIT 1) "
         "LEFT JOIN changesets c ON c.id = v.version_from WHERE p.workspace_key = ?";
     constexpr int ItemColumn = 13;
     constexpr int HolderColumn = ItemColumn + 9;
