@@ -17,7 +17,26 @@ bool PathMatcher::PathsEqual(std::string_view a, std::string_view b) const {
     return m_caseSensitive ? a == b : core::EqualsIgnoreCase(a, b);
 }
 
+namespace {
+
+bool AtOrBelow(std::string_view path, std::string_view prefix, char separator) {
+    if (!path.starts_with(prefix)) {
+        return false;
+    }
+    return path.size() == prefix.size() || prefix.back() == separator || path[prefix.size()] == separator;
+}
+
+} // namespace
+
 bool PathMatcher::IsBelow(std::string_view path, std::string_view folder) const {
+    if (m_caseSensitive) {
+        // Without copies: the analyses ask this for every item against every mapping.
+        if (folder.empty() || folder.back() != m_separator) {
+            return path.size() > folder.size() && path.starts_with(folder) &&
+                   path[folder.size()] == m_separator;
+        }
+        return path != folder && path.starts_with(folder);
+    }
     const std::string foldedPath = Fold(path);
     std::string foldedFolder = Fold(folder);
     if (foldedPath.size() < foldedFolder.size()) {
@@ -33,13 +52,10 @@ bool PathMatcher::IsAtOrBelow(std::string_view path, std::string_view prefix) co
     if (prefix.empty()) {
         return true;
     }
-    const std::string foldedPath = Fold(path);
-    const std::string foldedPrefix = Fold(prefix);
-    if (!foldedPath.starts_with(foldedPrefix)) {
-        return false;
+    if (m_caseSensitive) {
+        return AtOrBelow(path, prefix, m_separator);
     }
-    return foldedPath.size() == foldedPrefix.size() || foldedPrefix.back() == m_separator ||
-           foldedPath[foldedPrefix.size()] == m_separator;
+    return AtOrBelow(Fold(path), Fold(prefix), m_separator);
 }
 
 bool PathMatcher::StartsWithNotEqual(std::string_view path, std::string_view prefix) const {

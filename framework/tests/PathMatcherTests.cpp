@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vantrel::framework {
 namespace {
 
@@ -56,6 +59,30 @@ TEST(PathMatcher, Comparisons) {
     };
     for (const Case& test : cases) {
         EXPECT_EQ((test.matcher->*test.test)(test.path, test.other), test.expected) << test.name;
+    }
+}
+
+TEST(PathMatcher, TheExactAndTheFoldingMatcherAgreeOnEveryPairOfLowerCasePaths) {
+    // The exact matcher compares the texts as they stand, the folding one folded copies: on texts
+    // that folding leaves alone both must answer alike, the empty text and separators at either
+    // end included.
+    std::vector<std::string> paths{""};
+    for (std::size_t length = 1; length <= 4; ++length) {
+        const std::size_t before = paths.size();
+        for (std::size_t i = 0; i < before; ++i) {
+            if (paths[i].size() + 1 == length) {
+                for (const char c : {'a', 'b', '/'}) {
+                    paths.push_back(paths[i] + c);
+                }
+            }
+        }
+    }
+    for (const std::string& path : paths) {
+        for (const std::string& other : paths) {
+            EXPECT_EQ(exact.IsBelow(path, other), folded.IsBelow(path, other)) << path << " " << other;
+            EXPECT_EQ(exact.IsAtOrBelow(path, other), folded.IsAtOrBelow(path, other))
+                << path << " " << other;
+        }
     }
 }
 
