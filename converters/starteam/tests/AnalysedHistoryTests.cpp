@@ -4,6 +4,7 @@
 #include "converters/starteam/StarTeamAnalysisProvider.h"
 #include "converters/starteam/StarTeamProvider.h"
 #include "converters/starteam/StarTeamVersionControlSession.h"
+#include "converters/starteam/tests/StarTeamProviderRig.h"
 #include "converters/starteam/tests/StarTeamTestStore.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
@@ -26,27 +27,13 @@ public:
     using StarTeamAnalysisProvider::StarTeamAnalysisProvider;
 };
 
+// A one-item changeset whose view version is not the default one, so a field the history file
+// drops shows.
 std::shared_ptr<StarTeamChangeset> One(const char* date, const std::string& view, const std::string& name,
                                        int itemId, CommonChangeKind kind,
                                        CommonItemType type = CommonItemType::File) {
-    auto changeset = std::make_shared<StarTeamChangeset>();
-    changeset->SetDate(core::DateTime::ParseIso(date));
-    changeset->SetName(view);
-    changeset->SetAuthor("ann");
-    auto item = std::make_shared<StarTeamHistoryItem>();
-    item->SetName(name);
-    item->SetBranch(view);
-    item->SetDate(changeset->Date());
-    item->SetChangeKind(kind);
-    item->SetItemType(type);
-    item->SetRevision("1.0");
-    item->DotNotation = "1.0";
-    item->ItemId = itemId;
-    item->ObjectId = itemId + 1000;
-    item->RootObjectId = itemId + 2000;
-    item->ViewVersion = 3;
-    item->SetChangeset(changeset);
-    changeset->Files().push_back(item);
+    auto changeset = testing::OneItem(date, view, name, itemId, kind, type);
+    changeset->Files().front()->ViewVersion = 3;
     return changeset;
 }
 
