@@ -173,5 +173,27 @@ TEST(BatchPends, WhatAFailureHandlerPendsIsSeenByTheRestOfTheBatch) {
     EXPECT_EQ(pending, (std::vector<std::string>{"Edit $/P/a.txt", "Delete $/P/b.txt"}));
 }
 
+TEST(BatchPends, EachPathsTeamProjectIsCheckedAndOneMadeSinceIsFound) {
+    // A found project is remembered; a missing one is looked up again, so a project another client
+    // makes later takes pends, and a project whose name begins with a found one's is not taken
+    // for it. (The pends after it run on this connection, whose look-up missed it.)
+    TestCollection t;
+    for (const auto* p : {"$/P/a.txt", "$/PX/a.txt", "$/Q/a.txt", "$/P/b.txt"})
+        t.Write(p, p);
+    std::vector<std::string> failures;
+    auto c = t.Server->NonFatalError.Connect([&](const ExceptionEventArgs& e) {
+        failures.push_back(e.Failure->Code + " " + e.Failure->ServerItem);
+    });
+    EXPECT_EQ(t.Ws->PendAdd(std::vector<std::string>{"$/P/a.txt", "$/PX/a.txt", "$/Q/a.txt", "$/P/b.txt"}),
+              2);
+    EXPECT_EQ(failures, (std::vector<std::string>{"ItemNotFound $/PX/a.txt", "ItemNotFound $/Q/a.txt"}));
+
+    auto other = TfsTeamProjectCollection::Open(t.Collection->Uri());
+    other->GetVersionControlServer().CreateTeamProject("Q");
+    EXPECT_EQ(t.Ws->PendAdd(std::vector<std::string>{"$/Q/a.txt"}), 1);
+    EXPECT_EQ(t.Ws->GetPendingChanges().size(), 3u);
+    EXPECT_EQ(failures.size(), 2u);
+}
+
 } // namespace
 } // namespace vantrel::tfs
