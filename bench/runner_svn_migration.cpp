@@ -10,8 +10,11 @@
 // holds a tag every 100 revisions (tag folder /tags, so they become labels; now and then one is
 // changed after its creation) and externals definitions edited over time (translated files).
 //
-// Usage: runner_svn_migration [--big MB] [--analysis-only] [--keep FOLDER] [revisions...]; needs
-// vantrel-run and the plug-in built (--big 0 leaves the large file out; --keep leaves the
+// The analysis and `svn log -v` are measured in turns, --rounds times (default 5), and their medians
+// compared, since one pair on a busy machine can be off by a third either way.
+//
+// Usage: runner_svn_migration [--big MB] [--analysis-only] [--rounds N] [--keep FOLDER] [revisions...];
+// needs vantrel-run and the plug-in built (--big 0 leaves the large file out; --keep leaves the
 // repositories and the runs' folders, configuration, trace and databases in FOLDER, to profile a
 // run again with the same input).
 #include "platform/core/Error.h"
@@ -196,6 +199,11 @@ void WriteBigDump(const std::string& path, int megabytes) {
     out << "\n\n";
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,12 +211,15 @@ int main(int argc, char** argv) {
         std::vector<int> sizes;
         int big = 1024;
         bool analysisOnly = false;
+        int rounds = 5;
         std::string keep;
         for (int i = 1; i < argc; ++i) {
             if (std::string(argv[i]) == "--big" && i + 1 < argc)
                 big = std::atoi(argv[++i]);
             else if (std::string(argv[i]) == "--analysis-only")
                 analysisOnly = true;
+            else if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+                rounds = std::max(1, std::atoi(argv[++i]));
             else if (std::string(argv[i]) == "--keep" && i + 1 < argc)
                 keep = argv[++i];
             else
@@ -232,8 +243,17 @@ int main(int argc, char** argv) {
             const std::string repository = folder.Path() + "/repo";
             Load(repository, dump);
             const std::string url = "file://" + repository;
-            const Measured log = Spawn({Program("svn"), "log", "-v", "--non-interactive", url});
-            const Measured analysis = Migrate(folder.Path(), repository, true);
+            std::vector<double> logTimes, analysisTimes;
+            Measured analysis;
+            for (int round = 0; round < rounds; ++round) {
+                logTimes.push_back(Spawn({Program("svn"), "log", "-v", "--non-interactive", url}).Seconds);
+                const Measured analysed = Migrate(folder.Path(), repository, true);
+                analysisTimes.push_back(analysed.Seconds);
+                analysis.PeakMegabytes = std::max(analysis.PeakMegabytes, analysed.PeakMegabytes);
+            }
+            Measured log;
+            log.Seconds = Median(logTimes);
+            analysis.Seconds = Median(analysisTimes);
             const Measured dumped = Spawn({Program("svnadmin"), "dump", "--quiet", repository});
             const Measured whole = analysisOnly ? analysis : Migrate(folder.Path(), repository, false);
             std::printf("%8d %9.2fs %9.2fs %6.2f %9.2fs %9.2fs %6.2f %10.0f %12.1f %10.1f %10.1f\n",
