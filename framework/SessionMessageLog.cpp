@@ -230,6 +230,9 @@ void SessionMessageLog::AnalysisLostSince(std::chrono::system_clock::time_point 
         }
     }
     m_summary->SetAnalysisLostSince(from);
+    // The session may be started again in this process, with this log still open: its redo
+    // finds those messages here, as the next process's would in the file.
+    m_unfinished = std::make_unique<detail::UnfinishedRunMessages>(m_messages->Path(), from.ToIsoString());
 }
 
 void SessionMessageLog::CloseLocked() {

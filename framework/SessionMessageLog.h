@@ -67,8 +67,9 @@ public:
     // the type, phase or context): then nothing is written and the result is false.
     bool AddMessageOnce(MessageType type, Phase phase, std::string_view context, std::string_view message);
     // This run's analysis lost what it stored since `since` (its commit batch failed): the next
-    // run analyses those changes again, and its repeats of the analysis messages written since
-    // then are counted but not written again, as after a killed run.
+    // run analyses those changes again (in a new process, or the session started again with this
+    // log open), and its repeats of the analysis messages written since then are counted but not
+    // written again, as after a killed run.
     void AnalysisLostSince(std::chrono::system_clock::time_point since);
     // Records the run's end time, saves the summary, closes the messages file and unregisters the
     // log. Closing twice does nothing.

@@ -331,51 +331,64 @@ TEST_F(SessionRun, AStartAfterAnAbortWaitsForTheThreadsOfTheAbortedRun) {
 
 // A batch the database failed to commit takes its changes with it and the run ends; the next run
 // analyses them again, and the log holds each of their messages once, as the target will hold
-// each change once.
+// each change once: the next run of a new session (a new process), and the session started
+// again in the same process (which keeps its log open).
 TEST_F(SessionRun, MessagesOfABatchThatFailedToCommitAreWrittenOnceWhenItsChangesAreAnalysedAgain) {
     history = {TcChangeset::Make("c1", "alice", "one", {TcItem::Make("/src/a.txt", K::Add)}),
                TcChangeset::Make("c2", "bob", "two", {TcItem::Make("/src/a.txt", K::Edit)}),
                TcChangeset::Make("c3", "carol", "three", {TcItem::Make("/src/b.txt", K::Add)})};
-    std::string messagesPath;
-    // One run of a fresh session over the changes not stored yet; true when its analysis failed.
-    const auto run = [&](std::size_t from, bool loseTheBatchAtC3) {
-        auto once = MakeSession(database.Folder(), {{"SessionContinuationWarning", "false"}},
-                                {Mapping("/src", "$/P")});
-        once->History.assign(history.begin() + static_cast<std::ptrdiff_t>(from), history.end());
-        once->CreateMigration = false;
-        TcSession* self = once.get();
-        once->BeforeEach = [self, loseTheBatchAtC3](TcChangeset& changeset) {
-            self->MessageLog()->AddMessage(SessionMessageLog::MessageType::Warning,
-                                           SessionMessageLog::Phase::Analysis, changeset.Name(),
-                                           "a look at " + changeset.Name() + " is needed");
-            if (loseTheBatchAtC3 && changeset.Name() == "c3") {
-                // As a full disk or an I/O error does: the database rolls the open batch back.
-                toolkit::DataAccessManager::Current()->GetSqlConnection().Execute("ROLLBACK");
+    for (const bool restarted : {false, true}) {
+        const std::string id = restarted ? "restarted" : "fresh";
+        SCOPED_TRACE(id);
+        std::unique_ptr<TcSession> kept;
+        std::string messagesPath;
+        // One run over the changes not stored yet; true when its analysis failed.
+        const auto run = [&](std::size_t from, bool loseTheBatchAtC3) {
+            if (!kept) {
+                kept = MakeSession(database.Folder(), {{"SessionContinuationWarning", "false"}},
+                                   {Mapping("/src", "$/P")}, id);
             }
+            TcSession* self = kept.get();
+            self->History.assign(history.begin() + static_cast<std::ptrdiff_t>(from), history.end());
+            self->CreateMigration = false;
+            self->BeforeEach = [self, loseTheBatchAtC3](TcChangeset& changeset) {
+                self->MessageLog()->AddMessage(SessionMessageLog::MessageType::Warning,
+                                               SessionMessageLog::Phase::Analysis, changeset.Name(),
+                                               "a look at " + changeset.Name() + " is needed");
+                if (loseTheBatchAtC3 && changeset.Name() == "c3") {
+                    // As a full disk or an I/O error does: the database rolls the open batch back.
+                    toolkit::DataAccessManager::Current()->GetSqlConnection().Execute("ROLLBACK");
+                }
+            };
+            self->Synchronize(toolkit::SystemType::Source);
+            self->WaitForThreads();
+            const bool failed = self->IsAborted();
+            messagesPath = self->MessageLog()->MessagesPath();
+            if (!restarted || !loseTheBatchAtC3) {
+                self->CleanupSession();
+                kept.reset();
+            }
+            return failed;
         };
-        once->Synchronize(toolkit::SystemType::Source);
-        once->WaitForThreads();
-        const bool failed = once->IsAborted();
-        messagesPath = once->MessageLog()->MessagesPath();
-        once->CleanupSession();
-        return failed;
-    };
-    EXPECT_TRUE(run(0, true));
-    // A batch that committed on its interval before the loss keeps its changes: the next run, as a
-    // converter does from its mark, starts after them.
-    auto count = database.Manager().GetSqlConnection().Prepare("SELECT COUNT(*) FROM ChangeGroups");
-    ASSERT_TRUE(count.Step());
-    const auto kept = static_cast<std::size_t>(count.ColumnInt64(0));
-    count.Reset();
-    ASSERT_LT(kept, 3u);
-    EXPECT_FALSE(run(kept, false));
-    std::vector<std::string> texts;
-    for (const auto& message : framework::testing::ReadMessages(messagesPath)) {
-        texts.push_back(message.Type + " " + message.Context + ": " + message.Text);
+        EXPECT_TRUE(run(0, true));
+        // A batch that committed on its interval before the loss keeps its changes: the next run,
+        // as a converter does from its mark, starts after them.
+        auto count = database.Manager().GetSqlConnection().Prepare(
+            "SELECT COUNT(*) FROM ChangeGroups WHERE SessionId = ?");
+        count.Bind(1, id);
+        ASSERT_TRUE(count.Step());
+        const auto stored = static_cast<std::size_t>(count.ColumnInt64(0));
+        count.Reset();
+        ASSERT_LT(stored, 3u);
+        EXPECT_FALSE(run(stored, false));
+        std::vector<std::string> texts;
+        for (const auto& message : framework::testing::ReadMessages(messagesPath)) {
+            texts.push_back(message.Type + " " + message.Context + ": " + message.Text);
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"Warning c1: a look at c1 is needed",
+                                                   "Warning c2: a look at c2 is needed",
+                                                   "Warning c3: a look at c3 is needed"}));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Warning c1: a look at c1 is needed",
-                                               "Warning c2: a look at c2 is needed",
-                                               "Warning c3: a look at c3 is needed"}));
 }
 
 TEST_F(SessionRun, ItemsOutsideEveryMappingAddNothing) {
