@@ -146,7 +146,12 @@ std::string RedactCvsRoot(std::string_view root) {
 
 std::string RedactSecrets(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    AppendRedactedSecrets(out, text);
+    return out;
+}
+
+void AppendRedactedSecrets(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         if (const std::size_t key = PasswordKeyLength(text, i)) {
@@ -177,7 +182,6 @@ std::string RedactSecrets(std::string_view text) {
         out.append(text.substr(i, end - i));
         i = end;
     }
-    return out;
 }
 
 } // namespace vantrel::core

@@ -38,5 +38,7 @@ inline constexpr std::string_view HiddenSettingValue = "(hidden)";
 // Pwd= in connection strings (any case, quoted or not), passwords embedded in CVSROOTs and in
 // URLs of the form scheme://user:secret@host.
 std::string RedactSecrets(std::string_view text);
+// The same, appended to `out`.
+void AppendRedactedSecrets(std::string& out, std::string_view text);
 
 } // namespace vantrel::core

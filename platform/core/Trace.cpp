@@ -117,7 +117,9 @@ void Tracer::Write(TraceLevel level, std::string_view text) {
     // Nothing is formatted for a line no sink receives.
     if (!IsEnabled(level) || InsideSink || m_sinkCount.load() == 0)
         return;
-    std::string line = DateTime::UtcNow().ToIsoString();
+    std::string line;
+    line.reserve(48 + text.size());
+    line += DateTime::UtcNow().ToIsoString();
     line += " [";
     line += std::to_string(CurrentThreadId());
     line += "] ";
@@ -127,7 +129,10 @@ void Tracer::Write(TraceLevel level, std::string_view text) {
     std::lock_guard lock(m_mutex);
     if (m_sinks.empty())
         return;
-    line += RedactLocked(text);
+    if (m_secrets.empty())
+        AppendRedactedSecrets(line, text);
+    else
+        line += RedactLocked(text);
     InsideSink = true;
     for (const auto& sink : m_sinks) {
         try {

@@ -26,11 +26,15 @@ thread_local std::string t_operation;
 
 std::string Decorate(std::string_view text) {
     std::string line;
+    line.reserve(t_sessionId.size() + t_operation.size() + text.size() + 5);
     if (!t_sessionId.empty()) {
-        line += "[" + t_sessionId + "] ";
+        line += '[';
+        line += t_sessionId;
+        line += "] ";
     }
     if (!t_operation.empty()) {
-        line += t_operation + ": ";
+        line += t_operation;
+        line += ": ";
     }
     line += text;
     return line;

@@ -281,8 +281,12 @@ TEST(RedactionTest, RemovesPasswordsFromFreeText) {
         {"a::https://u:p@h/p", "a::https://u:***@h/p"},
         {"URL:svn+ssh://u:p@h/r", "URL:svn+ssh://u:***@h/r"},
     };
-    for (const auto& [text, redacted] : cases)
+    for (const auto& [text, redacted] : cases) {
         EXPECT_EQ(RedactSecrets(text), redacted) << text;
+        std::string line = "2024 [1] INFO ";
+        AppendRedactedSecrets(line, text);
+        EXPECT_EQ(line, "2024 [1] INFO " + std::string(redacted)) << text;
+    }
 }
 
 TEST(RedactionTest, SettingsNamedLikeAPasswordOrSecretAnywhereInAnyCaseAreSecret) {
