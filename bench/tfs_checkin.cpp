@@ -4,7 +4,8 @@
 // collection: the last block is compared with the first. Two yardsticks: bare SQLite as SQLite
 // comes (its default checkpoints), and bare SQLite with the store's own log settings, so that the
 // reader sees what the store's statements cost and what the settings give.
-// Usage: tfs_checkin [changesets] [blocks] (defaults 100000 and 10).
+// Usage: tfs_checkin [changesets] [blocks] [page cache KiB] (defaults 100000, 10 and the store's
+// default cache; every side takes the same cache).
 #include "platform/core/DateTime.h"
 #include "platform/core/Files.h"
 #include "platform/core/Hashing.h"
@@ -103,19 +104,17 @@ struct Statement {
     }
 };
 
-// The same database settings as the store (WAL, NORMAL sync, foreign keys, 32 MB cache), with
+// The same database settings as the store (WAL, NORMAL sync, foreign keys, its page cache), with
 // or without its log settings, and the rows one check-in of the store leaves: the changeset, and
 // per file its content, item, version, change and workspace record.
 class BareSqlite {
 public:
-    BareSqlite(const std::string& file, const std::string& settings) {
+    BareSqlite(const std::string& file, int cacheKibibytes, const std::string& settings) {
         Check(sqlite3_open(file.c_str(), &m_db), m_db);
-        Check(
-            sqlite3_exec(m_db,
-                         "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                         "PRAGMA cache_size = -32768;",
-                         nullptr, nullptr, nullptr),
-            m_db);
+        const auto common = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = "
+                            "ON; PRAGMA cache_size = -" +
+                            std::to_string(cacheKibibytes);
+        Check(sqlite3_exec(m_db, common.c_str(), nullptr, nullptr, nullptr), m_db);
         Check(sqlite3_exec(m_db, settings.c_str(), nullptr, nullptr, nullptr), m_db);
         Check(sqlite3_exec(m_db, tfs::detail::SchemaSql, nullptr, nullptr, nullptr), m_db);
         Check(sqlite3_exec(m_db, "INSERT INTO workspaces VALUES('ws', 'ws', 'me', '')", nullptr, nullptr,
@@ -290,12 +289,15 @@ std::pair<double, double> HistoryQueries(tfs::VersionControlServer& server, cons
 int main(int argc, char** argv) {
     int changesets = argc > 1 ? std::atoi(argv[1]) : 100000;
     int blocks = argc > 2 ? std::atoi(argv[2]) : 10;
-    if (changesets < 100 || blocks < 2 || changesets / blocks < 10) {
-        std::fprintf(stderr, "usage: tfs_checkin [changesets >= 100] [blocks >= 2]\n");
+    int cache = argc > 3 ? std::atoi(argv[3]) : tfs::TfsTeamProjectCollection::DefaultPageCacheKibibytes;
+    if (changesets < 100 || blocks < 2 || changesets / blocks < 10 || cache < 1024) {
+        std::fprintf(stderr,
+                     "usage: tfs_checkin [changesets >= 100] [blocks >= 2] [page cache KiB >= 1024]\n");
         return 2;
     }
     core::TemporaryFolder folder;
     auto collection = tfs::TfsTeamProjectCollection::Create(folder.Path() + "/collection");
+    collection->SetPageCacheKibibytes(cache);
     auto& server = collection->GetVersionControlServer();
     server.CreateTeamProject("P");
     auto root = folder.Path() + "/work";
@@ -315,16 +317,17 @@ int main(int argc, char** argv) {
     // a block's timing starts, plainly (their durability is not what is measured), flushed to disk
     // before the timing starts so that writing them back does not fall into either side's time,
     // and removed after it, so a long run does not fill the disk.
-    BareSqlite bare(folder.Path() + "/bare.db", "");
-    BareSqlite tuned(folder.Path() + "/tuned.db", tfs::detail::WalSettingsSql);
+    BareSqlite bare(folder.Path() + "/bare.db", cache, "");
+    BareSqlite tuned(folder.Path() + "/tuned.db", cache, tfs::detail::WalSettingsSql);
     Side store("collection store"), plain("bare SQLite"), same("bare, store's log settings");
     double earlySingle = 0, earlyRecursive = 0;
     std::string probe = "$/P/" + FileName(FirstChangeset, 0);
     const int block = changesets / blocks;
     // Wall time per changeset is the goal's measure; processor time beside it shows what the work
     // costs when the shared machine's load changes between the first block and the last.
-    std::printf("check-in of %d changesets of %d adds and %d edits each, in %d blocks (ms per changeset)\n",
-                changesets, AddsPerChangeset, EditsPerChangeset, blocks);
+    std::printf("check-in of %d changesets of %d adds and %d edits each, in %d blocks (ms per changeset), "
+                "page cache %d KiB\n",
+                changesets, AddsPerChangeset, EditsPerChangeset, blocks, cache);
     std::printf("  bare: SQLite's default checkpoints; same: bare with the store's log settings\n");
     std::printf("  %8s %8s %8s %8s %6s %6s | %9s %8s %8s %6s %6s\n", "up to", "store", "bare", "same",
                 "/bare", "/same", "store cpu", "bare cpu", "same cpu", "/bare", "/same");
@@ -399,6 +402,9 @@ int main(int argc, char** argv) {
                     store.Total.Cpu / yardstick->Total.Cpu, store.WorstAgainst(*yardstick));
     std::printf("  store, last block / first block: %.2f (goal: at most 1.2)\n",
                 store.Blocks.back() / store.Blocks.front());
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("  peak resident size of the process (all three sides): %.1f MB\n", usage.ru_maxrss / 1024.0);
     std::printf("history of one file, at %d and at %d changesets\n", block, changesets);
     std::printf("  single item:   %8.1f us  %8.1f us  ratio %.2f\n", earlySingle * 1e6, lateSingle * 1e6,
                 lateSingle / earlySingle);
