@@ -52,11 +52,14 @@ public:
     // Acts as another identity from now on (tests and fixtures); IdentityNotFoundException if unknown.
     void Impersonate(const std::string& accountName);
     void EnsureAuthenticated() const {}
-    // Bounds this connection's page cache (default DefaultPageCacheKibibytes, which the path
-    // look-ups of check-ins into a large history need). A client that reads a history once, as
-    // a migration's source does, needs less, and its memory then stops growing with the store.
+    // Bounds this connection's page cache (default DefaultPageCacheKibibytes, at least 1 MB). A
+    // client that reads a history once, as a migration's source does, needs less, and its memory
+    // then stops growing with the store. The default holds the pages a check-in into a large
+    // history comes back to, and no more: at the end of each transaction that split a page,
+    // SQLite walks every page its cache holds, which at 32 MB cost a check-in more than the
+    // reads it saved.
     void SetPageCacheKibibytes(int kibibytes);
-    static constexpr int DefaultPageCacheKibibytes = 32768;
+    static constexpr int DefaultPageCacheKibibytes = 8192;
 
     // The URI marker text that tells a collection of server version 1.
     static constexpr const char* ServerVersionMarker = "tfs2010";

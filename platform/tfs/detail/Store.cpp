@@ -38,7 +38,8 @@ Store::Store(std::string folder, core::SqliteDatabase db) : m_folder(std::move(f
     // power cut may lose the last commits, which the check-in token lets a caller detect.
     m_db.Execute("PRAGMA synchronous = NORMAL");
     m_db.Execute(WalSettingsSql);
-    // The path indexes of a large history outgrow SQLite's default 2 MB page cache.
+    // The path indexes of a large history outgrow SQLite's default 2 MB page cache; a larger
+    // cache than the default costs each commit more than it saves (see the header).
     SetPageCacheKibibytes(TfsTeamProjectCollection::DefaultPageCacheKibibytes);
     // A rollback may undo the move of the pending ids' sequence that this connection's block
     // relies on.
