@@ -620,13 +620,22 @@ std::optional<SqlValue> DataAccessManager::ExecuteScalar(std::string_view statem
 
 std::int64_t DataAccessManager::ExecuteInsert(std::string_view statement,
                                               const std::vector<SqlParameter>& parameters) {
+    return ExecuteInsert(statement, parameters, 1);
+}
+
+std::int64_t DataAccessManager::ExecuteInsert(std::string_view statement,
+                                              const std::vector<SqlParameter>& parameters, int rows) {
     Connection& connection = ThisThread();
     const int inserted = ExecuteNonQueryOn(connection, statement, parameters);
-    if (inserted != 1) {
+    if (inserted != rows) {
         throw MigrationDatabaseException("The statement '" + std::string(statement) + "' stored " +
-                                             std::to_string(inserted) + " rows, not one.",
+                                             std::to_string(inserted) + " rows, not " + std::to_string(rows) +
+                                             ".",
                                          0);
     }
+    // SQLite gives each new row the largest key plus one, so the rows of one insert are
+    // consecutive (it draws keys at random only once a table holds the greatest possible key,
+    // which keys given this way never reach).
     return sqlite3_last_insert_rowid(connection.Db.Handle());
 }
 

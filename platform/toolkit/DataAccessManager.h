@@ -156,6 +156,10 @@ public:
     // Runs a named insert of one row and returns the key the database gave it (no RETURNING
     // clause: an ephemeral result table per row was a fair part of saving a change group).
     std::int64_t ExecuteInsert(std::string_view statement, const std::vector<SqlParameter>& parameters);
+    // Runs a named insert of `rows` rows and returns the key of the last: the rows of one insert
+    // take consecutive keys, the first `rows - 1` below it.
+    std::int64_t ExecuteInsert(std::string_view statement, const std::vector<SqlParameter>& parameters,
+                               int rows);
     // The first column of the first row, or nullopt without a row.
     std::optional<SqlValue> ExecuteScalar(std::string_view statement,
                                           const std::vector<SqlParameter>& parameters = {});

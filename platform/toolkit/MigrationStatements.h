@@ -12,6 +12,12 @@ inline constexpr std::string_view InsertChangeGroup = "ChangeGroup.Insert";
 inline constexpr std::string_view UpdateChangeGroup = "ChangeGroup.Update";
 inline constexpr std::string_view DeleteActionsOfGroup = "ChangeGroup.DeleteActions";
 inline constexpr std::string_view InsertAction = "Action.Insert";
+// Two, three or four actions of one group in one statement (a statement's own cost is a fair part
+// of an action's insert): ChangeGroupId is shared, row r > 0 takes Action.Insert's other
+// parameters with r appended (OrderIndex1, SourceItem1, ...).
+inline constexpr std::string_view InsertActions2 = "Action.Insert2";
+inline constexpr std::string_view InsertActions3 = "Action.Insert3";
+inline constexpr std::string_view InsertActions4 = "Action.Insert4";
 inline constexpr std::string_view PromoteAnalysis = "ChangeGroup.PromoteAnalysis";
 inline constexpr std::string_view DiscardAnalysis = "ChangeGroup.DiscardAnalysis";
 inline constexpr std::string_view NextPendingGroup = "ChangeGroup.NextPending";

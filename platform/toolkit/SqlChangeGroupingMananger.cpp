@@ -6,6 +6,7 @@
 #include "platform/toolkit/VersionControlSession.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vantrel::toolkit {
 
@@ -13,6 +14,39 @@ namespace {
 
 constexpr int SideTarget = static_cast<int>(SystemType::Tfs);
 constexpr int SideSource = static_cast<int>(SystemType::Source);
+
+// Actions of a group stored by one insert: a statement's own cost is a fair part of an action's.
+constexpr int MaxRows = 4;
+constexpr std::string_view InsertRows[MaxRows] = {Statements::InsertAction, Statements::InsertActions2,
+                                                  Statements::InsertActions3, Statements::InsertActions4};
+
+// The parameter names of row r of those inserts: Action.Insert's, with r appended past the first.
+constexpr std::size_t Columns = 12;
+using RowNames = std::array<std::string, Columns>;
+const std::array<RowNames, MaxRows>& RowParameterNames() {
+    static const std::array<RowNames, MaxRows> names = [] {
+        const RowNames first = {"OrderIndex",
+                                "Action",
+                                "SourceItem",
+                                "TargetSourceItem",
+                                "TargetSourceItemSide",
+                                "TargetTargetItem",
+                                "Version",
+                                "MergeVersionTo",
+                                "Label",
+                                "Recursive",
+                                "ItemType",
+                                "State"};
+        std::array<RowNames, MaxRows> all;
+        for (int row = 0; row < MaxRows; ++row) {
+            for (std::size_t column = 0; column < first.size(); ++column) {
+                all[row][column] = row == 0 ? first[column] : first[column] + std::to_string(row);
+            }
+        }
+        return all;
+    }();
+    return names;
+}
 
 // The item's text moves into the parameter: it can be a fair part of a kilobyte.
 SqlParameter OptionalText(std::string name, std::optional<std::string> text) {
@@ -66,7 +100,7 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
         m_wroteAnalysis = true;
     }
     std::vector<SqlParameter> parameters;
-    parameters.reserve(13);
+    parameters.reserve(1 + Columns * MaxRows);
     parameters.push_back(SqlParameter::Text("Name", group.Name()));
     parameters.push_back(SqlParameter::Text("Owner", group.Owner()));
     parameters.push_back(SqlParameter::Text("Comment", group.Comment()));
@@ -83,6 +117,16 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
         database->ExecuteNonQuery(Statements::DeleteActionsOfGroup,
                                   {SqlParameter::Int("ChangeGroupId", group.ChangeGroupId())});
     }
+    // The actions go in inserts of up to MaxRows rows, each taking consecutive keys.
+    std::array<IMigrationAction*, MaxRows> rows{};
+    int rowCount = 0;
+    const auto insertRows = [&] {
+        const std::int64_t last = database->ExecuteInsert(InsertRows[rowCount - 1], parameters, rowCount);
+        for (int row = 0; row < rowCount; ++row) {
+            rows[row]->SetActionId(last - (rowCount - 1) + row);
+        }
+        rowCount = 0;
+    };
     int order = 0;
     for (const auto& action : group.Actions()) {
         std::optional<std::string> source, targetSource, targetTarget;
@@ -116,23 +160,31 @@ void SqlChangeGroupingMananger::Write(ChangeGrouping& group) {
             targetTarget = m_targetSerializer->SerializeItem(*action->TargetTargetItem());
         }
         action->SetOrder(order);
-        parameters.clear();
-        parameters.push_back(SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()));
-        parameters.push_back(SqlParameter::Int("OrderIndex", order));
-        parameters.push_back(SqlParameter::Int("Action", static_cast<int>(action->Action())));
-        parameters.push_back(OptionalText("SourceItem", std::move(source)));
-        parameters.push_back(OptionalText("TargetSourceItem", std::move(targetSource)));
-        parameters.push_back(SqlParameter::Int("TargetSourceItemSide", targetSourceSide));
-        parameters.push_back(OptionalText("TargetTargetItem", std::move(targetTarget)));
-        parameters.push_back(SqlParameter::Text("Version", action->Version()));
-        parameters.push_back(SqlParameter::Text("MergeVersionTo", action->MergeVersionTo()));
-        parameters.push_back(SqlParameter::Text("Label", action->Label()));
-        parameters.push_back(SqlParameter::Bit("Recursive", action->Recursive()));
-        parameters.push_back(SqlParameter::Int("ItemType", static_cast<int>(action->GetItemType())));
-        parameters.push_back(SqlParameter::Int("State", static_cast<int>(action->State())));
-        const std::int64_t id = database->ExecuteInsert(Statements::InsertAction, parameters);
-        action->SetActionId(id);
+        if (rowCount == 0) {
+            parameters.clear();
+            parameters.push_back(SqlParameter::Int("ChangeGroupId", group.ChangeGroupId()));
+        }
+        const auto& name = RowParameterNames()[rowCount];
+        parameters.push_back(SqlParameter::Int(name[0], order));
+        parameters.push_back(SqlParameter::Int(name[1], static_cast<int>(action->Action())));
+        parameters.push_back(OptionalText(name[2], std::move(source)));
+        parameters.push_back(OptionalText(name[3], std::move(targetSource)));
+        parameters.push_back(SqlParameter::Int(name[4], targetSourceSide));
+        parameters.push_back(OptionalText(name[5], std::move(targetTarget)));
+        parameters.push_back(SqlParameter::Text(name[6], action->Version()));
+        parameters.push_back(SqlParameter::Text(name[7], action->MergeVersionTo()));
+        parameters.push_back(SqlParameter::Text(name[8], action->Label()));
+        parameters.push_back(SqlParameter::Bit(name[9], action->Recursive()));
+        parameters.push_back(SqlParameter::Int(name[10], static_cast<int>(action->GetItemType())));
+        parameters.push_back(SqlParameter::Int(name[11], static_cast<int>(action->State())));
+        rows[rowCount++] = action.get();
+        if (rowCount == MaxRows) {
+            insertRows();
+        }
         ++order;
+    }
+    if (rowCount > 0) {
+        insertRows();
     }
 }
 

@@ -19,9 +19,46 @@ namespace {
 
 namespace S = vantrel::toolkit::Statements;
 
+// The insert of `rows` actions of one group (Action.Insert2 ... 4): the one-row insert's columns,
+// ChangeGroupId shared, row r > 0's parameters named with r appended.
+std::string InsertActionRows(int rows) {
+    static constexpr std::string_view columns[] = {"OrderIndex",
+                                                   "Action",
+                                                   "SourceItem",
+                                                   "TargetSourceItem",
+                                                   "TargetSourceItemSide",
+                                                   "TargetTargetItem",
+                                                   "Version",
+                                                   "MergeVersionTo",
+                                                   "Label",
+                                                   "Recursive",
+                                                   "ItemType",
+                                                   "State"};
+    std::string sql = "INSERT INTO MigrationActions (ChangeGroupId";
+    for (const auto column : columns) {
+        sql += ", ";
+        sql += column;
+    }
+    sql += ") VALUES ";
+    for (int row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(:ChangeGroupId" : ", (:ChangeGroupId";
+        for (const auto column : columns) {
+            sql += ", :";
+            sql += column;
+            if (row > 0) {
+                sql += std::to_string(row);
+            }
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
 // Change-group statuses used below: 0 Analysis, 1 Pending, 2 InProgress, 3 Complete,
 // 4 Skipped, 5 Failed. "Unfinished" is 0, 1, 2 and 5.
 const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
+    static const std::string insertActions[] = {InsertActionRows(2), InsertActionRows(3),
+                                                InsertActionRows(4)};
     static const std::vector<std::pair<std::string_view, std::string_view>> table = {
         {S::InsertChangeGroup,
          "INSERT INTO ChangeGroups (SessionId, Direction, Name, Owner, Comment, ChangeTimeUtc, Status, "
@@ -39,6 +76,9 @@ const std::vector<std::pair<std::string_view, std::string_view>>& Table() {
          "VALUES (:ChangeGroupId, :OrderIndex, :Action, :SourceItem, :TargetSourceItem, "
          ":TargetSourceItemSide, "
          ":TargetTargetItem, :Version, :MergeVersionTo, :Label, :Recursive, :ItemType, :State)"},
+        {S::InsertActions2, insertActions[0]},
+        {S::InsertActions3, insertActions[1]},
+        {S::InsertActions4, insertActions[2]},
         {S::PromoteAnalysis, "UPDATE ChangeGroups SET Status = 1 WHERE SessionId = :SessionId AND Direction "
                              "= :Direction AND Status = 0"},
         {S::DiscardAnalysis,

@@ -414,6 +414,61 @@ TEST(ChangeGroups, TwoThreadsSavingAtOnce) {
     }
 }
 
+// A group's actions are inserted up to four to a statement: every action of every size of group
+// keeps its own fields (a row taking its neighbour's would go unnoticed until the migration) and
+// gets the key it is stored under, in order, also when a row leaves an item out.
+TEST(ChangeGroups, EveryActionOfAGroupIsStoredWithItsOwnFieldsAndKey) {
+    TemporaryDatabase database;
+    auto manager = Manager("s");
+    const ChangeAction kinds[] = {ChangeAction::Add, ChangeAction::Edit, ChangeAction::Branch,
+                                  ChangeAction::Delete};
+    auto path = [](const std::string& text) -> std::string { return text.empty() ? "-" : text; };
+    auto describe = [&](const IMigrationAction& action) {
+        const auto item = [&](const std::shared_ptr<IMigrationItem>& held) {
+            return held ? path(static_cast<const PathItem&>(*held).Path()) : std::string("none");
+        };
+        return std::to_string(static_cast<int>(action.Action())) + "|" + item(action.SourceItem()) + "|" +
+               item(action.TargetSourceItem()) + "|" + item(action.TargetTargetItem()) + "|" +
+               action.Version() + "|" + action.MergeVersionTo() + "|" + action.Label() + "|" +
+               (action.Recursive() ? "r" : "-") + "|" +
+               std::to_string(static_cast<int>(action.GetItemType())) + "|" +
+               std::to_string(static_cast<int>(action.State())) + "|" + std::to_string(action.Order());
+    };
+    for (const int size : {1, 2, 3, 4, 5, 7, 8, 9}) {
+        auto group = manager->Create("group of " + std::to_string(size));
+        group->SetChangeTimeUtc(core::DateTime::FromUtcParts(2024, 1, 2));
+        for (int i = 0; i < size; ++i) {
+            const std::string name = std::to_string(size) + "." + std::to_string(i);
+            auto action = group->CreateAction(kinds[i % 4], i % 2 ? ItemType::Folder : ItemType::File);
+            if (i % 3 != 1) {
+                action->SetSourceItem(std::make_shared<PathItem>("/trunk/" + name));
+            }
+            if (i % 2 == 1) {
+                action->SetTargetSourceItem(std::make_shared<PathItem>("$/P/from/" + name));
+            }
+            action->SetTargetTargetItem(std::make_shared<PathItem>("$/P/" + name));
+            action->SetVersion("v" + name);
+            action->SetMergeVersionTo(i % 3 == 2 ? "m" + name : "");
+            action->SetLabel("l" + name);
+            action->SetRecursive(i % 2 == 0);
+            action->SetState(static_cast<ActionState>(i % 3));
+            group->AddAction(action);
+        }
+        group->Save();
+        auto loaded = manager->Load(group->ChangeGroupId());
+        ASSERT_EQ(loaded->ActionCount(), static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            const auto& saved = *group->Actions()[i];
+            const auto& read = *loaded->Actions()[i];
+            EXPECT_EQ(describe(read), describe(saved)) << "action " << i << " of a group of " << size;
+            EXPECT_EQ(read.ActionId(), saved.ActionId()) << "action " << i << " of a group of " << size;
+            if (i > 0) {
+                EXPECT_GT(saved.ActionId(), group->Actions()[i - 1]->ActionId());
+            }
+        }
+    }
+}
+
 TEST(ChangeGroups, ResaveReplacesActionsAndStateUpdates) {
     TemporaryDatabase database;
     auto manager = Manager("s");
