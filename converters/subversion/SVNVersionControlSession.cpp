@@ -13,8 +13,6 @@
 #include "platform/toolkit/TfsMigrationItem.h"
 #include "platform/toolkit/TraceManager.h"
 
-#include <dlfcn.h>
-
 namespace vantrel::converters::subversion {
 
 using toolkit::TraceManager;
@@ -71,12 +69,7 @@ std::string SVNVersionControlSession::ValidateMappingRoot(const std::optional<st
 }
 
 std::string SVNVersionControlSession::PluginFileName() const {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&SVNProviderFactory::ForClassName), &info) != 0 &&
-        info.dli_fname) {
-        return info.dli_fname;
-    }
-    return framework::CommonVersionControlSession::PluginFileName();
+    return PluginFileOf(reinterpret_cast<const void*>(&SVNProviderFactory::ForClassName));
 }
 
 void SVNVersionControlSession::NonFatalError(const void* sender, const tfs::ExceptionEventArgs& e) {

@@ -8,52 +8,26 @@
 #include "platform/toolkit/MigrationConfiguration.h"
 #include "platform/toolkit/MigrationException.h"
 #include "platform/toolkit/PluginLoader.h"
+#include "platform/toolkit/testing/PluginUnderTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
 namespace vantrel::converters::subversion {
 namespace {
 
-constexpr const char* ProviderType = "vantrel_converter_subversion:SVNProviderFactory";
+constexpr toolkit::testing::PluginUnderTest Plugin{"SubversionProvider",
+                                                   "vantrel_converter_subversion:SVNProviderFactory", "svn1"};
+constexpr const char* Mappings = R"(<Mapping Source="/trunk" Target="$/P/trunk" />)";
 
 class PluginTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // ctest sets it; a run of the test program by hand finds the plug-in in the same build.
-        ::setenv("VANTREL_PLUGIN_PATH", VANTREL_BINARY_DIR "/lib", 0);
-    }
-    toolkit::IConfigFactory& Factory() {
-        return toolkit::PluginLoader::LoadFactory("SubversionProvider",
-                                                  toolkit::ProviderTypeReference::Parse(ProviderType));
-    }
+    void SetUp() override { Plugin.UseThisBuild(); }
+    toolkit::IConfigFactory& Factory() { return Plugin.Factory(); }
     core::TemporaryFolder folder;
 };
-
-std::string Configuration(const std::string& source) {
-    return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<Migration>
-  <Providers>
-    <Provider Id="SubversionProvider"><Type>)") +
-           ProviderType + R"(</Type></Provider>
-  </Providers>
-  <Database Provider="sqlite"><Name>migration</Name></Database>
-  <VC>
-    <Sessions>
-      <Session Id="svn1" Provider="SubversionProvider">
-        <Settings />
-        <Mappings><Mapping Source="/trunk" Target="$/P/trunk" /></Mappings>
-        )" +
-           source + R"(
-      </Session>
-    </Sessions>
-  </VC>
-</Migration>
-)";
-}
 
 TEST_F(PluginTest, AConfigurationWithAnSvnEndpointBuildsTheSessionAndItsEndpoint) {
     struct Row {
@@ -71,9 +45,7 @@ TEST_F(PluginTest, AConfigurationWithAnSvnEndpointBuildsTheSessionAndItsEndpoint
          R"(</Source>)"},
     };
     for (const Row& row : rows) {
-        const std::string path = folder.Path() + "/migration.xml";
-        core::WriteFileAtomically(path, Configuration(row.Source));
-        auto configuration = toolkit::MigrationConfiguration::Load(path);
+        auto configuration = Plugin.Load(folder.Path(), Mappings, row.Source);
         auto* entry = configuration->VC()->Find("svn1");
         ASSERT_NE(entry, nullptr) << row.What;
         auto* session = dynamic_cast<SVNVersionControlSession*>(entry->Session.get());
@@ -91,10 +63,8 @@ TEST_F(PluginTest, AConfigurationWithAnSvnEndpointBuildsTheSessionAndItsEndpoint
 }
 
 TEST_F(PluginTest, ARunStartsWithThePluginsBannerAndAMissingRepositoryEndsItWithAnErrorNamingIt) {
-    const std::string path = folder.Path() + "/migration.xml";
-    core::WriteFileAtomically(
-        path, Configuration(R"(<Source><SVN><Server>file:///nowhere</Server></SVN></Source>)"));
-    auto configuration = toolkit::MigrationConfiguration::Load(path);
+    auto configuration = Plugin.Load(folder.Path(), Mappings,
+                                     R"(<Source><SVN><Server>file:///nowhere</Server></SVN></Source>)");
     toolkit::DataAccessManager::Current()->CreateSchema(false); // as the runner does
     auto session = configuration->VC()->Find("svn1")->Session;
     auto* svnSession = dynamic_cast<SVNVersionControlSession*>(session.get());

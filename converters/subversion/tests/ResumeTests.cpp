@@ -7,6 +7,7 @@
 #include "platform/core/Sqlite.h"
 #include "platform/core/Text.h"
 #include "platform/svn/testing/DumpWriter.h"
+#include "platform/toolkit/testing/KilledRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -60,22 +61,13 @@ TEST(KilledMigration, ResumesToTheSameTargetAsAnUninterruptedRun) {
     SvnMigration migration(history);
     const std::string configuration = migration.WriteConfiguration(Options);
     std::mt19937 random(20240301);
-    std::uniform_int_distribution<int> pause(10, std::max(20, static_cast<int>(whole.count() / 3)));
-    int kills = 0;
-    bool finished = false;
-    for (int attempt = 0; attempt < 15 && !finished; ++attempt) {
-        const pid_t run = migration.Start(configuration);
-        ASSERT_GT(run, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        ::kill(run, SIGKILL);
-        const int status = SvnMigration::Wait(run);
-        finished = status == 0;
-        kills += status == -SIGKILL ? 1 : 0;
-    }
-    if (!finished) {
+    const auto kills =
+        toolkit::testing::KillAfterPauses(random, {10, std::max(20, static_cast<int>(whole.count() / 3))}, 15,
+                                          [&] { return migration.Start(configuration); });
+    if (!kills.Finished) {
         ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
     }
-    EXPECT_GT(kills, 0);
+    EXPECT_GT(kills.Killed, 0);
 
     const auto differences = migration.Compare(Options);
     EXPECT_TRUE(differences.empty()) << Describe(differences) << migration.Problems();

@@ -7,6 +7,7 @@
 #include "platform/svn/testing/DumpWriter.h"
 #include "platform/tfs/TfsTeamProjectCollection.h"
 #include "platform/tfs/VersionControlServer.h"
+#include "platform/toolkit/testing/KilledRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <signal.h>
-#include <thread>
 
 namespace vantrel::converters::subversion::test {
 namespace {
@@ -201,22 +200,13 @@ TEST(TagMigration, AKilledRunWithTagsResumesToTheSameChangesetsTreesAndLabels) {
     SvnMigration migration(path);
     const std::string configuration = migration.WriteConfiguration(options);
     std::mt19937 random(20241231);
-    std::uniform_int_distribution<int> pause(10, std::max(20, static_cast<int>(whole.count() / 3)));
-    int kills = 0;
-    bool finished = false;
-    for (int attempt = 0; attempt < 15 && !finished; ++attempt) {
-        const pid_t run = migration.Start(configuration);
-        ASSERT_GT(run, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        ::kill(run, SIGKILL);
-        const int status = SvnMigration::Wait(run);
-        finished = status == 0;
-        kills += status == -SIGKILL ? 1 : 0;
-    }
-    if (!finished) {
+    const auto kills =
+        toolkit::testing::KillAfterPauses(random, {10, std::max(20, static_cast<int>(whole.count() / 3))}, 15,
+                                          [&] { return migration.Start(configuration); });
+    if (!kills.Finished) {
         ASSERT_EQ(migration.Run(configuration), 0) << migration.Problems();
     }
-    EXPECT_GT(kills, 0);
+    EXPECT_GT(kills.Killed, 0);
     EXPECT_EQ(migration.TargetLatest(), reference.TargetLatest()) << "no revision checked in twice";
     EXPECT_EQ(migration.MigratedRevisions(), reference.MigratedRevisions());
     EXPECT_EQ(Labels(migration), referenceLabels) << "every label as in the uninterrupted run, none twice";

@@ -3,6 +3,8 @@
 // For converters' resume tests: migration runs killed with SIGKILL at random points, so that one
 // dies in the analysis and others between a check-in and its bookkeeping.
 
+#include "platform/toolkit/testing/QuietRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -72,6 +74,33 @@ inline int RunKilledAt(const KillPoints& points, const std::function<pid_t()>& s
         killed += KillWhen(started(), [&] { return progress() >= threshold; });
     }
     return killed;
+}
+
+// What runs killed after pauses came to: how many died by the signal, and whether one ended well
+// first.
+struct PausedKills {
+    int Killed = 0;
+    bool Finished = false;
+};
+
+// Runs from `start`, each killed with SIGKILL after a pause drawn from `pauseMilliseconds`, until
+// one ends well before its kill or `attempts` runs were made. Throws when a run cannot start.
+inline PausedKills KillAfterPauses(std::mt19937& random, std::pair<int, int> pauseMilliseconds, int attempts,
+                                   const std::function<pid_t()>& start) {
+    std::uniform_int_distribution<int> pause(pauseMilliseconds.first, pauseMilliseconds.second);
+    PausedKills result;
+    for (int attempt = 0; attempt < attempts && !result.Finished; ++attempt) {
+        const pid_t pid = start();
+        if (pid <= 0) {
+            throw std::runtime_error("a migration run did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        kill(pid, SIGKILL);
+        const int status = WaitForExit(pid);
+        result.Finished = status == 0;
+        result.Killed += status == -SIGKILL ? 1 : 0;
+    }
+    return result;
 }
 
 } // namespace vantrel::toolkit::testing
