@@ -12,6 +12,7 @@
 #include "platform/tfs/VersionControlServer.h"
 #include "platform/toolkit/testing/QuietRun.h"
 #include "platform/toolkit/testing/RunLogs.h"
+#include "platform/toolkit/testing/ShownBytes.h"
 #include "platform/toolkit/testing/XmlText.h"
 
 #include <algorithm>
@@ -36,19 +37,7 @@ std::shared_ptr<tfs::TfsTeamProjectCollection> OpenCollection(const std::string&
 
 using toolkit::testing::EscapeXml;
 
-std::string Shown(const std::string& content) {
-    std::string out;
-    for (unsigned char c : content) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+using toolkit::testing::ShownBytes;
 
 // Whether a mapping or cloak deeper than `source` covers path: that one decides where it lands.
 bool CoveredDeeper(const SvnSessionOptions& options, const std::string& source, const std::string& path) {
@@ -241,7 +230,7 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
             if (entry.Kind == svn::NodeKind::Directory) {
                 tree[path] = "(folder)";
             } else {
-                tree[path] = Shown(
+                tree[path] = ShownBytes(
                     client.CatToString(svn::JoinUrl(url, entry.Path), svn::Revision::Number(revision), cat));
             }
         }
@@ -249,7 +238,7 @@ std::map<std::string, std::string> SvnMigration::SourceTree(const SvnSessionOpti
             for (const svn::PropertyValue& value : client.GetProperty(
                      url, svn::Revision::Number(revision), "svn:externals", svn::Depth::Infinity)) {
                 const std::string below = value.RepositoryPath.substr(source.size());
-                tree[target + below + "/svn-externals.txt"] = Shown(options.ExternalsFile(value.Value));
+                tree[target + below + "/svn-externals.txt"] = ShownBytes(options.ExternalsFile(value.Value));
             }
         }
     }
@@ -275,7 +264,7 @@ std::map<std::string, std::string> SvnMigration::TargetTree(const SvnSessionOpti
             if (item.ServerItem.size() <= target.size()) {
                 continue;
             }
-            tree[item.ServerItem] = item.IsFolder() ? "(folder)" : Shown(item.DownloadContent());
+            tree[item.ServerItem] = item.IsFolder() ? "(folder)" : ShownBytes(item.DownloadContent());
         }
     }
     return tree;
