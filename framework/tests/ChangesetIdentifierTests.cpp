@@ -1,12 +1,11 @@
 #include "TestHistory.h"
 
 #include "platform/core/Hashing.h"
+#include "platform/core/testing/ScopedZone.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
 #include <locale>
 
 namespace vantrel::framework::testing {
@@ -33,34 +32,12 @@ std::shared_ptr<TestChangeset> GoldenChangeset() {
     return changeset;
 }
 
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            m_old = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (m_old.empty()) {
-            unsetenv("TZ");
-        } else {
-            setenv("TZ", m_old.c_str(), 1);
-        }
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
-
 TEST(ChangesetIdentifier, MatchesTheFixedValue) {
     EXPECT_EQ(GoldenChangeset()->ChangesetIdentifier(), GoldenIdentifier);
 }
 
 TEST(ChangesetIdentifier, DoesNotDependOnTheZoneOrTheLocale) {
-    ScopedZone zone("America/New_York");
+    core::testing::ScopedZone zone("America/New_York");
     const std::string before = std::setlocale(LC_ALL, nullptr);
     // Whichever of these the machine has: decimal commas, other date forms, other collation.
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8", "C.UTF-8"}) {

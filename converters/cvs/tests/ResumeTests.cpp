@@ -7,6 +7,7 @@
 #include "converters/cvs/CVSProvider.h"
 #include "cvsclient/testing/TestChildProcess.h"
 #include "platform/core/Files.h"
+#include "platform/core/testing/ScopedZone.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 namespace vantrel::converters::cvs {
 namespace {
 
+using core::testing::ScopedZone;
 using vantrel::cvs::testing::ChildrenOf;
 using vantrel::cvs::testing::ReadProcessStatus;
 using vantrel::cvs::testing::TestChildProcess;
@@ -159,26 +161,6 @@ TEST(ResumeTest, ARunKilledAnywhereAndRunAgainGivesTheSameLogAndIdentifiers) {
         EXPECT_EQ(core::ReadFile(folder.Path() + "/ids.txt"), ids);
     }
 }
-
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedZone() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 TEST(ResumeTest, IdentifiersDoNotDependOnTheTimeZone) {
     const std::string root = ":local:" + test::ModuleFixture::Get().Repository.Root();

@@ -5,13 +5,11 @@
 
 #include "converters/starteam/tests/StarTeamProviderRig.h"
 #include "platform/core/Files.h"
+#include "platform/core/testing/ScopedZone.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 namespace vantrel::converters::starteam {
@@ -43,32 +41,9 @@ std::string Labels(StarTeamAnalysisProvider& provider) {
     return text;
 }
 
-// The process zone set for the scope, and the one before it (or none) put back after.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* previous = std::getenv("TZ"))
-            m_previous = previous;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope() {
-        if (m_previous)
-            ::setenv("TZ", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    std::optional<std::string> m_previous;
-};
-
 TEST(LabelDiscovery, EachModeGivesItsTagChangesets) {
     // The description of "third" holds a local time: New York, summer time.
-    const ZoneScope zone("America/New_York");
+    const core::testing::ScopedZone zone("America/New_York");
     struct Row {
         const char* What;
         LabelMode Mode;

@@ -1,13 +1,11 @@
 #include "platform/core/DateTime.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/testing/ScopedZone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 namespace vantrel::core {
@@ -175,23 +173,8 @@ TEST(DateTimeTests, PartsArithmeticAndOrder) {
 
 // Runs its tests with the process zone set to New York, and puts the previous zone back.
 class DateTimeLocalTests : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ"))
-            m_previous = tz;
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_previous)
-            setenv("TZ", m_previous->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
 private:
-    std::optional<std::string> m_previous;
+    testing::ScopedZone m_zone{"America/New_York"};
 };
 
 TEST_F(DateTimeLocalTests, ToLocalAcrossDaylightSavingChanges) {
