@@ -103,8 +103,12 @@ std::vector<PropertyDescriptor> SessionSettings::Properties() {
                           "Migration Content", "VCSessionSettingSkipFileDownloadFailures"));
     p.push_back(Described(BoolProperty("SkipLabelFailures", &m_bSkipLabelFailures), "Migration Content",
                           "VCSessionSettingSkipLabelFailures"));
-    p.push_back(Described(Int32Property("FileDownloadRetryCount", &m_iFileDownloadRetryCount),
-                          "Migration Content", "VCSessionSettingFileDownloadRetryCount"));
+    // Fewer than no retries means none to the download code.
+    PropertyDescriptor retries =
+        Described(Int32Property("FileDownloadRetryCount", &m_iFileDownloadRetryCount), "Migration Content",
+                  "VCSessionSettingFileDownloadRetryCount");
+    retries.Minimum = 0;
+    p.push_back(std::move(retries));
     p.push_back(StringProperty("ScannedPaths", &m_scannedPaths));
     return p;
 }

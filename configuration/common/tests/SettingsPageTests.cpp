@@ -247,6 +247,10 @@ void SettingsPageTests::KeyboardEditsEachKind_data() {
     QTest::newRow("Enter on an integer, typed, Enter") << "FileDownloadRetryCount"
                                                        << "enter type:12 enter"
                                                        << "12" << true;
+    // Fewer than no retries are none: the count's spin box takes no minus sign.
+    QTest::newRow("a retry count takes nothing below 0") << "FileDownloadRetryCount"
+                                                         << "enter type:-2 enter"
+                                                         << "2" << true;
     QTest::newRow("F2 on a text, typed, Enter") << "PrefixLabels"
                                                 << "f2 type:mig- enter"
                                                 << "mig-" << true;

@@ -62,7 +62,11 @@ std::vector<PropertyDescriptor> CVSSessionSettings::Properties() {
         Described(Int32Property("FetchAheadRevisions", &m_iFetchAheadRevisions), content);
     ahead.Minimum = 0;
     p.push_back(std::move(ahead));
-    p.push_back(Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout), content));
+    // 0 sets no deadline; the download code reads a negative one as 0.
+    PropertyDescriptor timeout =
+        Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout), content);
+    timeout.Minimum = 0;
+    p.push_back(std::move(timeout));
     p.push_back(Described(StringProperty("LabelUserMapping", &m_szLabelUserMapping), content));
     for (auto& common : SessionSettings::Properties()) {
         p.push_back(std::move(common));

@@ -163,8 +163,11 @@ std::vector<PropertyDescriptor> SVNSessionSettings::Properties() {
     p.push_back(
         Described(EnumerationProperty("ExternalsHandler", &m_ehtExternalsHandler, ExternalsHandlerMembers()),
                   content, "VCSessionSettingExternalsHandler"));
-    p.push_back(Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout), content,
-                          "VCSessionSettingFileDownloadTimeout"));
+    // 0 sets no deadline; the download code reads a negative one as 0.
+    PropertyDescriptor timeout = Described(Int32Property("FileDownloadTimeout", &m_iFileDownloadTimeout),
+                                           content, "VCSessionSettingFileDownloadTimeout");
+    timeout.Minimum = 0;
+    p.push_back(std::move(timeout));
     auto tagFolders =
         Described(StringProperty("TagFolders", &m_szTagFolders), "Labels", "VCSessionSettingTagFolders");
     tagFolders.EditModally = [this](const PropertyValue& value) {

@@ -42,7 +42,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +60,7 @@ using vantrel::converters::cvs::test::CvsMigration;
 using vantrel::converters::cvs::test::EngineModule;
 
 using configuration::testing::Shown;
+using configuration::testing::TypeIntoNumberRow;
 using core::ReadFile;
 
 namespace {
@@ -86,6 +86,7 @@ private slots:
     void StoredRootWithAPasswordIsShownAndSavedWithout();
     void SettingsAreTheConvertersKeys();
     void FetchAheadRevisionsIsEditedOnTheSettingsPage();
+    void DownloadTimeoutAndRetriesTakeNothingBelowZero();
     void WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage();
 };
 
@@ -363,23 +364,9 @@ void CvsPluginTests::FetchAheadRevisionsIsEditedOnTheSettingsPage() {
              qPrintable(page.DescriptionBox()->toPlainText()));
     Screenshot(&page, "cvs-settings-fetch-ahead");
 
-    // Enter edits the row in its spin box; the text typed replaces the value; Enter commits.
-    const auto typeInto = [&](const QString& text) {
-        QTest::keyClick(grid, Qt::Key_Return);
-        QTest::qWait(10);
-        auto* spin = qobject_cast<QSpinBox*>(QApplication::focusWidget());
-        if (!spin) {
-            return false;
-        }
-        spin->selectAll();
-        QTest::keyClicks(spin, text);
-        QTest::keyClick(spin, Qt::Key_Return);
-        QTest::qWait(10);
-        return true;
-    };
-    QVERIFY(typeInto("-5")); // the minus sign is refused
+    QVERIFY(TypeIntoNumberRow(grid, "FetchAheadRevisions", "-5")); // the minus sign is refused
     QCOMPARE(grid->ValueText("FetchAheadRevisions"), QString("5"));
-    QVERIFY(typeInto("0"));
+    QVERIFY(TypeIntoNumberRow(grid, "FetchAheadRevisions", "0"));
     QCOMPARE(settings->FetchAheadRevisions(), 0);
     QVERIFY(window.IsModified());
 
@@ -402,6 +389,28 @@ void CvsPluginTests::FetchAheadRevisionsIsEditedOnTheSettingsPage() {
     QVERIFY2(driver.Messages().front().contains("FetchAheadRevisions must be 0 or more") &&
                  driver.Messages().front().contains("-3"),
              qPrintable(driver.Messages().front()));
+}
+
+// A negative timeout sets no deadline, as 0 does, and fewer than no retries are none: the
+// editors take nothing below 0, and 0 stays a value of its own.
+void CvsPluginTests::DownloadTimeoutAndRetriesTakeNothingBelowZero() {
+    ConfigurationMainForm window;
+    auto settings = std::make_shared<setwright::CVSSessionSettings>();
+    SessionSettingsPage page(settings);
+    page.resize(700, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    PropertyGrid* grid = page.Grid();
+    for (const char* key : {"FileDownloadTimeout", "FileDownloadRetryCount"}) {
+        QVERIFY2(TypeIntoNumberRow(grid, key, "-7"), key);
+        QCOMPARE(grid->ValueText(key), QString("7"));
+        QVERIFY2(TypeIntoNumberRow(grid, key, "0"), key);
+        QCOMPARE(grid->ValueText(key), QString("0"));
+    }
+    QCOMPARE(settings->FileDownloadTimeout(), 0);
+    QCOMPARE(settings->FileDownloadRetryCount(), 0);
+    QVERIFY(window.IsModified());
 }
 
 void CvsPluginTests::WithoutTheClientSoftwareThereIsNoBrowsingAndNoRunPage() {

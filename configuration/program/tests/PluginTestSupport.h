@@ -8,13 +8,16 @@
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/ListChoiceDialog.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/PropertyGrid.h"
 #include "configuration/common/RepositoryTreeDialog.h"
 #include "configuration/common/TfsServerPage.h"
 #include "configuration/program/ConverterRegistration.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -126,6 +129,24 @@ inline ModalDriver::Answer PickWhenListed(ListPick pick) {
         dialog->List()->setCurrentItem(dialog->List()->findItems(pick.Name, Qt::MatchExactly).value(0));
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     };
+}
+
+// Edits a number row of the grid as a person does: Enter opens its spin box, the typed text
+// replaces the value and Enter commits; false when no spin box took the focus.
+[[nodiscard]] inline bool TypeIntoNumberRow(PropertyGrid* grid, const std::string& key, const QString& text) {
+    grid->setFocus();
+    grid->setCurrentIndex(grid->ValueIndex(key).siblingAtColumn(0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::qWait(10);
+    auto* spin = qobject_cast<QSpinBox*>(QApplication::focusWidget());
+    if (!spin) {
+        return false;
+    }
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTest::qWait(10);
+    return true;
 }
 
 } // namespace vantrel::configuration::testing

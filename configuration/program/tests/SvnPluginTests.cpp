@@ -7,6 +7,7 @@
 #include "configuration/common/ConfigurationMainForm.h"
 #include "configuration/common/FormTabHost.h"
 #include "configuration/common/NewSessionDialog.h"
+#include "configuration/common/PropertyGrid.h"
 #include "configuration/common/SessionSettingsPage.h"
 #include "configuration/program/subversion/SVNConnectionPage.h"
 #include "configuration/program/subversion/SVNSessionSettings.h"
@@ -37,6 +38,7 @@ using configuration::testing::ModalDriver;
 using configuration::testing::OpenNewSession;
 
 using configuration::testing::Shown;
+using configuration::testing::TypeIntoNumberRow;
 using core::ReadFile;
 
 namespace {
@@ -60,6 +62,7 @@ private slots:
     void ServerAttributeOfANewEndpoint_data();
     void ServerAttributeOfANewEndpoint();
     void SettingsAreTheConvertersKeys();
+    void DownloadTimeoutTakesNothingBelowZero();
 
 private:
     QTemporaryDir m_home;
@@ -255,6 +258,24 @@ void SvnPluginTests::SettingsAreTheConvertersKeys() {
         QVERIFY2(properties[i].Description.has_value(), properties[i].Name.c_str());
     }
     QCOMPARE(QString::fromStdString(properties[7].Category), QString("Labels"));
+}
+
+// A negative timeout sets no deadline, as 0 does: the editor takes nothing below 0, and 0 stays
+// a value of its own.
+void SvnPluginTests::DownloadTimeoutTakesNothingBelowZero() {
+    ConfigurationMainForm window;
+    auto settings = std::make_shared<setwright::SVNSessionSettings>();
+    SessionSettingsPage page(settings);
+    page.resize(700, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    PropertyGrid* grid = page.Grid();
+    QVERIFY(TypeIntoNumberRow(grid, "FileDownloadTimeout", "-7"));
+    QCOMPARE(grid->ValueText("FileDownloadTimeout"), QString("7"));
+    QVERIFY(TypeIntoNumberRow(grid, "FileDownloadTimeout", "0"));
+    QCOMPARE(settings->FileDownloadTimeout(), 0);
+    QVERIFY(window.IsModified());
 }
 
 QTEST_MAIN(SvnPluginTests)
