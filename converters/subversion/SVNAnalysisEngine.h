@@ -281,7 +281,9 @@ private:
 
     // SVNItemTypes.cpp
     void PrefetchItemTypes(const svn::LogEntry& entry);
-    void ListIntoCache(const std::string& path, int revision, svn::Depth depth);
+    // Lists `path` at `revision` into the cache and answers the kind the listing gives `wanted`.
+    std::optional<framework::CommonItemType> ListIntoCache(const std::string& path, int revision,
+                                                           svn::Depth depth, const std::string& wanted);
     void PruneItemTypes();
 
     // SVNChangesetBuilding.cpp

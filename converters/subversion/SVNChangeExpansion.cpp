@@ -299,7 +299,7 @@ SVNAnalysisEngine::ItemList SVNAnalysisEngine::ListItems(const ChangesetPtr& rev
         if (!includeUnmapped && !IsMapped(name)) {
             continue;
         }
-        m_itemTypes.Set(name, *type);
+        m_itemTypes.SetListed(name, *type, atRevision);
         items.push_back(
             MakeItem(revision, name, *type, kind,
                      useEntryRevision ? static_cast<int>(entry.Entry.CreatedRevision) : atRevision));

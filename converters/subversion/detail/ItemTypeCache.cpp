@@ -5,20 +5,35 @@
 
 namespace vantrel::converters::subversion::detail {
 
-std::optional<framework::CommonItemType> ItemTypeCache::Find(const std::string& path) {
+std::optional<framework::CommonItemType> ItemTypeCache::Find(const std::string& path, int revision) {
     const auto found = m_types.find(path);
-    if (found == m_types.end())
+    if (found == m_types.end() || revision < found->second.From || revision > found->second.Until)
         return std::nullopt;
     found->second.Touched = m_revisions;
     return found->second.Type;
 }
 
-void ItemTypeCache::Set(const std::string& path, framework::CommonItemType type) {
-    m_types.insert_or_assign(path, Entry{type, m_revisions});
+void ItemTypeCache::Set(const std::string& path, framework::CommonItemType type, int revision) {
+    const auto [at, added] = m_types.try_emplace(path, Entry{type, revision, Open, m_revisions});
+    Entry& entry = at->second;
+    entry.Touched = m_revisions;
+    if (added || entry.From > revision || (entry.Type == type && entry.Until == Open))
+        return;
+    entry = Entry{type, revision, Open, m_revisions};
 }
 
-void ItemTypeCache::Add(const std::string& path, framework::CommonItemType type) {
-    const auto [at, added] = m_types.try_emplace(path, Entry{type, m_revisions});
+void ItemTypeCache::SetListed(const std::string& path, framework::CommonItemType type, int revision) {
+    const auto [at, added] = m_types.try_emplace(path, Entry{type, revision, revision, m_revisions});
+    Entry& entry = at->second;
+    entry.Touched = m_revisions;
+    const bool agrees = entry.Type == type && entry.From <= revision && revision <= entry.Until;
+    if (added || agrees || entry.From > revision)
+        return;
+    entry = Entry{type, revision, revision, m_revisions};
+}
+
+void ItemTypeCache::Add(const std::string& path, framework::CommonItemType type, int revision) {
+    const auto [at, added] = m_types.try_emplace(path, Entry{type, revision, Open, m_revisions});
     at->second.Touched = m_revisions;
 }
 

@@ -120,6 +120,21 @@ TEST(Classification, ReplacedFoldersBecomeTheChangesOfTheirContents) {
            {"a replaced file", 5, {"8 /trunk/d/p.txt"}}});
 }
 
+// kind-change.dump: /trunk/x a file in 1, replaced by a folder in 2; revisions 4 and 5 branch
+// trunk from before and after the replace, each without x. Each copy and each delete inside one
+// takes the kind x had at its source revision.
+TEST(Classification, ACopyTakesTheKindItsSourceHadAtTheCopiedRevision) {
+    Check("kind-change.dump", {Mapping("/trunk", "$/P/trunk"), Mapping("/branches", "$/P/branches")},
+          {{"the file, copied from before the replace", 3, {"2 /trunk/y <- /trunk/x@1"}},
+           {"deleted from a branch of before the replace: the file",
+            4,
+            {"2R /branches/old <- /trunk@1", "4 /branches/old/x <- /trunk/x@1"}},
+           {"deleted from a branch of after it, once the file was looked up: the folder",
+            5,
+            {"2R /branches/new <- /trunk@4", "4R /branches/new/x <- /trunk/x@4"}},
+           {"edits in the copies", 6, {"8 /branches/new/s.txt", "8 /trunk/y"}}});
+}
+
 TEST(Classification, CopiesAcrossTheMappingsEdgeAreAddsAndDeletes) {
     Check("outside.dump", {Mapping("/project/trunk", "$/P/trunk")},
           {{"a folder copied in", 2, {"1 /project/trunk/lib", "1 /project/trunk/lib/x.c"}},
