@@ -4,6 +4,7 @@
 #include "platform/toolkit/HighWaterMark.h"
 #include "platform/toolkit/MigrationStatements.h"
 #include "platform/toolkit/VersionControlSession.h"
+#include "platform/toolkit/detail/Statements.h"
 
 #include <algorithm>
 #include <array>
@@ -21,26 +22,18 @@ constexpr std::string_view InsertRows[MaxRows] = {Statements::InsertAction, Stat
                                                   Statements::InsertActions3, Statements::InsertActions4};
 
 // The parameter names of row r of those inserts: Action.Insert's, with r appended past the first.
-constexpr std::size_t Columns = 12;
+constexpr std::size_t Columns = detail::ActionInsertColumns.size();
 using RowNames = std::array<std::string, Columns>;
 const std::array<RowNames, MaxRows>& RowParameterNames() {
     static const std::array<RowNames, MaxRows> names = [] {
-        const RowNames first = {"OrderIndex",
-                                "Action",
-                                "SourceItem",
-                                "TargetSourceItem",
-                                "TargetSourceItemSide",
-                                "TargetTargetItem",
-                                "Version",
-                                "MergeVersionTo",
-                                "Label",
-                                "Recursive",
-                                "ItemType",
-                                "State"};
+        const auto& first = detail::ActionInsertColumns;
         std::array<RowNames, MaxRows> all;
         for (int row = 0; row < MaxRows; ++row) {
             for (std::size_t column = 0; column < first.size(); ++column) {
-                all[row][column] = row == 0 ? first[column] : first[column] + std::to_string(row);
+                all[row][column] = std::string(first[column]);
+                if (row > 0) {
+                    all[row][column] += std::to_string(row);
+                }
             }
         }
         return all;

@@ -22,18 +22,7 @@ namespace S = vantrel::toolkit::Statements;
 // The insert of `rows` actions of one group (Action.Insert2 ... 4): the one-row insert's columns,
 // ChangeGroupId shared, row r > 0's parameters named with r appended.
 std::string InsertActionRows(int rows) {
-    static constexpr std::string_view columns[] = {"OrderIndex",
-                                                   "Action",
-                                                   "SourceItem",
-                                                   "TargetSourceItem",
-                                                   "TargetSourceItemSide",
-                                                   "TargetTargetItem",
-                                                   "Version",
-                                                   "MergeVersionTo",
-                                                   "Label",
-                                                   "Recursive",
-                                                   "ItemType",
-                                                   "State"};
+    const auto& columns = ActionInsertColumns;
     std::string sql = "INSERT INTO MigrationActions (ChangeGroupId";
     for (const auto column : columns) {
         sql += ", ";

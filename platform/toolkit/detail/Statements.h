@@ -1,9 +1,25 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 namespace vantrel::toolkit::detail {
+
+// The columns an action insert sets beside ChangeGroupId, in the order of its parameters (a
+// multi-row insert names row r's parameters with r appended past the first row).
+inline constexpr std::array<std::string_view, 12> ActionInsertColumns = {"OrderIndex",
+                                                                         "Action",
+                                                                         "SourceItem",
+                                                                         "TargetSourceItem",
+                                                                         "TargetSourceItemSide",
+                                                                         "TargetTargetItem",
+                                                                         "Version",
+                                                                         "MergeVersionTo",
+                                                                         "Label",
+                                                                         "Recursive",
+                                                                         "ItemType",
+                                                                         "State"};
 
 // The SQL of a named statement; an unknown name throws MigrationDatabaseException.
 std::string_view StatementSql(std::string_view name);
