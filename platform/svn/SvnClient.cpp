@@ -193,6 +193,17 @@ NodeKind SvnClient::CheckPath(const std::string& url, Revision revision) {
 
 namespace {
 
+// The revision properties a log asks for; null asks for all of them.
+apr_array_header_t* RevisionPropertiesAsked(const LogOptions& options, apr_pool_t* pool) {
+    if (options.AllRevisionProperties)
+        return nullptr;
+    apr_array_header_t* revprops =
+        apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()), sizeof(const char*));
+    for (const std::string& name : options.RevisionProperties)
+        APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
+    return revprops;
+}
+
 // The log of a repository root, read through the kept session: the root lies at the same place in
 // every revision, so nothing needs tracing and the answer is the client layer's, without the
 // connection of its own that the client layer opens for every call (a page of the analysis reads
@@ -224,13 +235,7 @@ bool LogOfRootOnKeptSession(detail::ClientContext& context, const std::string& c
             APR_ARRAY_PUSH(paths, const char*) = "";
         for (const std::string& path : options.Paths)
             APR_ARRAY_PUSH(paths, const char*) = apr_pstrdup(pool, CanonicalRelativePath(path).c_str());
-        apr_array_header_t* revprops = nullptr; // all
-        if (!options.AllRevisionProperties) {
-            revprops = apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()),
-                                      sizeof(const char*));
-            for (const std::string& name : options.RevisionProperties)
-                APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
-        }
+        apr_array_header_t* revprops = RevisionPropertiesAsked(options, pool);
         const std::string what = "reading the log of " + At(canonical, options.Peg);
         svn_revnum_t head = SVN_INVALID_REVNUM;
         const auto number = [&](const Revision& revision) {
@@ -295,13 +300,7 @@ void SvnClient::Log(const std::string& url, const LogOptions& options, const Log
                 range->end = detail::ToOptRevision(r.End);
                 APR_ARRAY_PUSH(ranges, svn_opt_revision_range_t*) = range;
             }
-            apr_array_header_t* revprops = nullptr; // all
-            if (!options.AllRevisionProperties) {
-                revprops = apr_array_make(pool, static_cast<int>(options.RevisionProperties.size()),
-                                          sizeof(const char*));
-                for (const std::string& name : options.RevisionProperties)
-                    APR_ARRAY_PUSH(revprops, const char*) = apr_pstrdup(pool, name.c_str());
-            }
+            apr_array_header_t* revprops = RevisionPropertiesAsked(options, pool);
             svn_opt_revision_t peg = detail::ToOptRevision(options.Peg);
 
             detail::LogBaton baton(receiver, context.Get()->cancel_func, context.Get()->cancel_baton);
